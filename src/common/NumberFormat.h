@@ -1,0 +1,21 @@
+#pragma once
+// Fixed display patterns of the value fields. Texts always use "." as the
+// decimal separator, whatever the locale, so readers can parse them back.
+#include <QString>
+
+namespace tw {
+
+// Pattern "0" (decimals = 0), "0.00" (2) or "0.000" (3): the value is first
+// rounded to 15 significant digits, then a half rounds away from zero on the
+// decimal value, so 0.015 gives "0.02" and 310.5 gives "311".
+QString FormatFixed(double value, int decimals);
+
+// The value in its shortest decimal form ("23.25", "74", "-0.5").
+QString FormatShortest(double value);
+
+// Reads a number the user typed or a field shows, with "," or "." as the
+// decimal separator. Returns false for anything that is not a number
+// (e.g. "N/A" or an empty text).
+bool ParseDisplayNumber(const QString& text, double& value);
+
+}  // namespace tw

@@ -1,0 +1,113 @@
+#include "common/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <cmath>
+#include <limits>
+
+namespace tw {
+
+SettingsStore::SettingsStore(const QString& iniPath)
+    : path_(iniPath), settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+
+SettingsStore::~SettingsStore() = default;
+
+QString SettingsStore::DefaultPath() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.config/tarnwell-consult");
+    return dir + QStringLiteral("/settings.ini");
+}
+
+QString SettingsStore::resolveGroup(const QString& section) const {
+    for (const QString& g : settings_->childGroups())
+        if (g.compare(section, Qt::CaseInsensitive) == 0) return g;
+    return section;
+}
+
+QString SettingsStore::resolveKey(const QString& group, const QString& key) const {
+    settings_->beginGroup(group);
+    const QStringList keys = settings_->childKeys();
+    settings_->endGroup();
+    for (const QString& k : keys)
+        if (k.compare(key, Qt::CaseInsensitive) == 0) return k;
+    return key;
+}
+
+QString SettingsStore::ReadSetting(const QString& section, const QString& key, const QString& defaultValue) const {
+    const QString group = resolveGroup(section);
+    const QString k = resolveKey(group, key);
+    const QVariant v = settings_->value(group + QLatin1Char('/') + k);
+    if (!v.isValid()) return defaultValue;
+    return v.toString();
+}
+
+QString SettingsStore::ReadSetting(const QString& section, const QString& key, qint64 defaultValue) const {
+    return ReadSetting(section, key, QString::number(defaultValue));
+}
+
+QString SettingsStore::ReadSetting(const QString& section, const QString& key, bool defaultValue) const {
+    return ReadSetting(section, key, BoolSettingText(defaultValue));
+}
+
+bool SettingsStore::WriteSetting(const QString& section, const QString& key, const QString& value, QString* error) {
+    const QFileInfo fi(path_);
+    if (!QDir().mkpath(fi.absolutePath())) {
+        if (error) *error = QStringLiteral("Cannot create the settings folder %1").arg(fi.absolutePath());
+        return false;
+    }
+    const QString group = resolveGroup(section);
+    const QString k = resolveKey(group, key);
+    settings_->setValue(group + QLatin1Char('/') + k, value);
+    settings_->sync();
+    if (settings_->status() != QSettings::NoError) {
+        if (error) *error = QStringLiteral("Cannot write the settings file %1").arg(path_);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+bool toInt64(const QString& text, qint64& v) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    bool ok = false;
+    v = t.toLongLong(&ok);
+    if (ok) return true;
+    // a number with a fraction rounds, as the old store did ("12.6" -> 13)
+    const double d = t.toDouble(&ok);
+    if (!ok || d > 9.2e18 || d < -9.2e18) return false;
+    v = qint64(std::nearbyint(d));
+    return true;
+}
+}  // namespace
+
+bool SettingToInt32(const QString& text, qint32& out) {
+    qint64 v = 0;
+    if (!toInt64(text, v)) return false;
+    if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()) return false;
+    out = qint32(v);
+    return true;
+}
+
+bool SettingToInt16(const QString& text, qint16& out) {
+    qint64 v = 0;
+    if (!toInt64(text, v)) return false;
+    if (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max()) return false;
+    out = qint16(v);
+    return true;
+}
+
+bool SettingToBool(const QString& text, bool& out) {
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) { out = true; return true; }
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) { out = false; return true; }
+    qint64 v = 0;
+    if (toInt64(t, v)) { out = v != 0; return true; }
+    return false;
+}
+
+QString BoolSettingText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+}  // namespace tw

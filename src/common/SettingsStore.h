@@ -1,0 +1,55 @@
+#pragma once
+// The per-user settings store: text values addressed by section and key.
+// Section and key names are matched without regard to letter case: the first
+// spelling ever written is kept, and any later spelling reaches that value.
+#include <QString>
+#include <memory>
+
+class QSettings;
+
+namespace tw {
+
+class SettingsStore {
+public:
+    // Store in an INI file at `iniPath`.
+    explicit SettingsStore(const QString& iniPath);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // The default per-user store location.
+    static QString DefaultPath();
+
+    QString ReadSetting(const QString& section, const QString& key, const QString& defaultValue) const;
+    QString ReadSetting(const QString& section, const QString& key, const char* defaultValue) const {
+        return ReadSetting(section, key, QString::fromUtf8(defaultValue));
+    }
+    QString ReadSetting(const QString& section, const QString& key, qint64 defaultValue) const;
+    QString ReadSetting(const QString& section, const QString& key, int defaultValue) const {
+        return ReadSetting(section, key, qint64(defaultValue));
+    }
+    QString ReadSetting(const QString& section, const QString& key, bool defaultValue) const;
+
+    // Stores the text; returns false (with `error` set) when the store cannot
+    // be written.
+    bool WriteSetting(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
+
+    QString path() const { return path_; }
+
+private:
+    QString resolveGroup(const QString& section) const;
+    QString resolveKey(const QString& group, const QString& key) const;
+
+    QString path_;
+    std::unique_ptr<QSettings> settings_;
+};
+
+// Value-kind conversions of stored texts. Each returns false and leaves
+// `out` unchanged when the text does not convert.
+bool SettingToInt32(const QString& text, qint32& out);
+bool SettingToInt16(const QString& text, qint16& out);
+// "True"/"False" in any case, or a number (0 = false).
+bool SettingToBool(const QString& text, bool& out);
+QString BoolSettingText(bool value);
+
+}  // namespace tw

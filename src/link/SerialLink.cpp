@@ -1,0 +1,147 @@
+#include "link/SerialLink.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPort>
+#include <QThread>
+#include <QTimer>
+
+namespace tw {
+
+SerialLink::SerialLink(PortResolver resolver, QObject* parent)
+    : QObject(parent), resolver_(std::move(resolver)), port_(new QSerialPort(this)) {
+    port_->setReadBufferSize(0);
+    connect(port_, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
+    connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::ResourceError && port_->isOpen()) {
+            broken_ = true;
+            error_ = port_->errorString();
+            emit portLost(error_);
+        }
+    });
+}
+
+SerialLink::~SerialLink() = default;
+
+QString SerialLink::devicePath() const { return resolver_ ? resolver_(commPort_) : QString(); }
+
+bool SerialLink::PortOpen() const { return port_->isOpen(); }
+
+bool SerialLink::open() {
+    close();
+    broken_ = false;
+    error_.clear();
+    const QString path = devicePath();
+    if (path.isEmpty()) {
+        error_ = QStringLiteral("Invalid port number");
+        return false;
+    }
+    port_->setPortName(path);
+    if (!port_->open(QIODevice::ReadWrite)) {
+        error_ = port_->errorString();
+        return false;
+    }
+    port_->setBaudRate(QSerialPort::Baud9600);
+    port_->setDataBits(QSerialPort::Data8);
+    port_->setParity(QSerialPort::NoParity);
+    port_->setStopBits(QSerialPort::OneStop);
+    port_->setFlowControl(QSerialPort::NoFlowControl);
+    port_->clear(QSerialPort::AllDirections);
+    return true;
+}
+
+void SerialLink::close() {
+    if (port_->isOpen()) port_->close();
+    eventQueued_ = false;
+}
+
+bool SerialLink::Output(quint8 byte) {
+    if (!port_->isOpen() || broken_) return false;
+    const char c = char(byte);
+    if (port_->write(&c, 1) != 1) return false;
+    // The byte must leave before the pause that follows it.
+    QDeadlineTimer deadline(1000);
+    while (port_->bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!port_->waitForBytesWritten(int(deadline.remainingTime()))) break;
+    }
+    return port_->bytesToWrite() == 0;
+}
+
+QByteArray SerialLink::Input() {
+    if (!port_->isOpen()) return {};
+    if (inputLen_ == 0) return port_->readAll();
+    return port_->read(inputLen_);
+}
+
+int SerialLink::InBufferCount() const { return port_->isOpen() ? int(port_->bytesAvailable()) : 0; }
+
+void SerialLink::EmptyInput() {
+    if (!port_->isOpen()) return;
+    port_->clear(QSerialPort::Input);
+    port_->readAll();
+}
+
+void SerialLink::setRThreshold(int t) {
+    rThreshold_ = t > 0 ? 1 : 0;
+    if (rThreshold_ == 1 && InBufferCount() > 0) raiseIfArmed();
+}
+
+void SerialLink::Pause(int ms) {
+    ++pauseDepth_;
+    QDeadlineTimer deadline(ms < 0 ? 0 : ms);
+    while (!deadline.hasExpired()) {
+        const int left = int(deadline.remainingTime());
+        if (port_->isOpen() && !broken_) {
+            if (!port_->waitForReadyRead(left)) {
+                // nothing arrived (or the port errored): sleep out the rest
+                if (!deadline.hasExpired() && (broken_ || !port_->isOpen()))
+                    QThread::msleep(ulong(deadline.remainingTime()));
+            }
+        } else {
+            QThread::msleep(ulong(left));
+        }
+    }
+    --pauseDepth_;
+    if (pauseDepth_ == 0 && rThreshold_ == 1 && InBufferCount() > 0) raiseIfArmed();
+}
+
+bool SerialLink::WaitForData(int ms) {
+    if (InBufferCount() > 0) return true;
+    if (!port_->isOpen()) return false;
+    ++pauseDepth_;
+    QDeadlineTimer deadline(ms < 0 ? 0 : ms);
+    while (InBufferCount() == 0 && !deadline.hasExpired() && !broken_) {
+        if (!port_->waitForReadyRead(int(deadline.remainingTime()))) break;
+    }
+    --pauseDepth_;
+    return InBufferCount() > 0;
+}
+
+void SerialLink::Poll() {
+    if (port_->isOpen() && !broken_) {
+        ++pauseDepth_;
+        port_->waitForReadyRead(0);
+        --pauseDepth_;
+    }
+}
+
+void SerialLink::onReadyRead() {
+    if (pauseDepth_ > 0 || rThreshold_ != 1) return;
+    raiseIfArmed();
+}
+
+void SerialLink::raiseIfArmed() {
+    if (eventQueued_) return;
+    eventQueued_ = true;
+    // Raised from the event loop, never nested inside the caller.
+    QTimer::singleShot(0, this, [this] {
+        eventQueued_ = false;
+        if (rThreshold_ != 1 || !port_->isOpen() || InBufferCount() == 0 || inEvent_) return;
+        inEvent_ = true;
+        emit OnComm(2);
+        inEvent_ = false;
+        // bytes that came while the handler ran and the event is armed again
+        if (rThreshold_ == 1 && port_->isOpen() && InBufferCount() > 0) raiseIfArmed();
+    });
+}
+
+}  // namespace tw

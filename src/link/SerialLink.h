@@ -1,0 +1,94 @@
+#pragma once
+// The serial port of the link, with the members the protocol code uses:
+// port number, open/close, one-byte output, reads of all waiting bytes or one
+// byte, bytes waiting, emptying the input, a receive threshold that gates the
+// receive event, and blocking pauses that keep the port moving.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QSerialPort;
+
+namespace tw {
+
+class SerialLink : public QObject {
+    Q_OBJECT
+public:
+    // Maps a COM port number (1..6) to a device path.
+    using PortResolver = std::function<QString(int port)>;
+
+    explicit SerialLink(PortResolver resolver, QObject* parent = nullptr);
+    ~SerialLink() override;
+
+    int CommPort() const { return commPort_; }
+    void setCommPort(int port) { commPort_ = port; }
+
+    bool PortOpen() const;
+    // Opens on CommPort at 9600 8N1 (closing first when open). Returns false
+    // and keeps the platform's error text (errorString()) when it fails.
+    bool open();
+    void close();
+    // Closes when open, sets the port number, opens.
+    bool reopen(int port) {
+        close();
+        setCommPort(port);
+        return open();
+    }
+    QString errorString() const { return error_; }
+    QString devicePath() const;
+
+    // Writes exactly one byte and waits until it has left the program.
+    bool Output(quint8 byte);
+
+    // Reads the waiting bytes: all of them (InputLen 0) or at most InputLen.
+    QByteArray Input();
+    int InputLen() const { return inputLen_; }
+    void setInputLen(int n) { inputLen_ = n < 0 ? 0 : n; }
+
+    // Bytes received and not yet read.
+    int InBufferCount() const;
+    // Discards every waiting byte (InBufferCount = 0).
+    void EmptyInput();
+
+    // 0: no receive events (polled). 1: OnComm(2) whenever bytes arrive.
+    // Arming with bytes already waiting raises the event at once (queued).
+    int RThreshold() const { return rThreshold_; }
+    void setRThreshold(int t);
+
+    // Blocking pause that keeps receiving into the input buffer while it waits.
+    // No receive event is raised during the pause.
+    void Pause(int ms);
+
+    // Waits up to `ms` for at least one byte; returns as soon as one waits.
+    bool WaitForData(int ms);
+
+    // Pumps the port once without waiting (collects bytes that arrived).
+    void Poll();
+
+    // True when the device vanished or reported a fatal error since open().
+    bool Broken() const { return broken_; }
+
+signals:
+    // CommEvent 2 = bytes received.
+    void OnComm(int commEvent);
+    // The device reported a resource error (unplugged, pty gone).
+    void portLost(const QString& error);
+
+private:
+    void onReadyRead();
+    void raiseIfArmed();
+
+    PortResolver resolver_;
+    QSerialPort* port_ = nullptr;
+    int commPort_ = 1;
+    int inputLen_ = 0;
+    int rThreshold_ = 0;
+    int pauseDepth_ = 0;
+    bool eventQueued_ = false;
+    bool inEvent_ = false;
+    bool broken_ = false;
+    QString error_;
+};
+
+}  // namespace tw

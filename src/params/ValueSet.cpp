@@ -1,0 +1,62 @@
+#include "params/ValueSet.h"
+
+namespace tw {
+
+ValueSet::ValueSet(QStringList fieldNames, int switchCount, int captionCount, int pictureCount, QObject* parent)
+    : QObject(parent), names_(std::move(fieldNames)) {
+    fields_.resize(names_.size());
+    for (auto& f : fields_) f.text = QStringLiteral("N/A");
+    switches_.fill(false, switchCount);
+    captions_.fill(true, captionCount);
+    pictures_.fill(PicNotUsed, pictureCount);
+}
+
+int ValueSet::fieldIndex(const QString& name) const { return names_.indexOf(name); }
+
+void ValueSet::touch() {
+    dirty_ = true;
+    if (batchDepth_ == 0) emitChanged();
+}
+
+void ValueSet::emitChanged() {
+    dirty_ = false;
+    emit changed();
+}
+
+void ValueSet::setText(int i, const QString& text) {
+    if (i < 0 || i >= fields_.size() || fields_[i].text == text) return;
+    fields_[i].text = text;
+    touch();
+}
+
+void ValueSet::setEnabled(int i, bool enabled) {
+    if (i < 0 || i >= fields_.size() || fields_[i].enabled == enabled) return;
+    fields_[i].enabled = enabled;
+    touch();
+}
+
+void ValueSet::setColour(int i, quint32 colour) {
+    if (i < 0 || i >= fields_.size() || fields_[i].colour == colour) return;
+    fields_[i].colour = colour;
+    touch();
+}
+
+void ValueSet::setSwitch(int i, bool on) {
+    if (i < 0 || i >= switches_.size() || switches_[i] == on) return;
+    switches_[i] = on;
+    touch();
+}
+
+void ValueSet::setCaptionEnabled(int i, bool enabled) {
+    if (i < 0 || i >= captions_.size() || captions_[i] == enabled) return;
+    captions_[i] = enabled;
+    touch();
+}
+
+void ValueSet::setPicture(int i, int picture) {
+    if (i < 0 || i >= pictures_.size() || pictures_[i] == picture) return;
+    pictures_[i] = picture;
+    touch();
+}
+
+}  // namespace tw

@@ -1,0 +1,20 @@
+#pragma once
+// Per-test settings store and data folder, so no test touches the user's.
+#include <QTemporaryDir>
+#include <memory>
+
+#include "common/AppState.h"
+
+namespace twtest {
+
+struct Sandbox {
+    QTemporaryDir dir;
+    std::unique_ptr<tw::AppState> state;
+    Sandbox() {
+        state = std::make_unique<tw::AppState>(dir.filePath(QStringLiteral("settings.ini")),
+                                               dir.filePath(QStringLiteral("data")));
+    }
+    QString settingsPath() const { return dir.filePath(QStringLiteral("settings.ini")); }
+};
+
+}  // namespace twtest

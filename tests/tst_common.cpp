@@ -1,0 +1,170 @@
+// Hex and bit helpers, the stopwatch, number patterns and the settings store.
+#include <QtTest>
+
+#include "TestSupport.h"
+#include "common/BitOperations.h"
+#include "common/NumberFormat.h"
+#include "common/SettingsStore.h"
+#include "common/TimeIt.h"
+
+using namespace tw;
+
+class TestCommon : public QObject {
+    Q_OBJECT
+private slots:
+    void hexToByte_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("00") << "00" << 0 << false;
+        QTest::newRow("single 0") << "0" << 0 << true;
+        QTest::newRow("empty") << "" << 0 << true;
+        QTest::newRow("FF") << "FF" << 255 << false;
+        QTest::newRow("ff") << "ff" << 255 << false;
+        QTest::newRow("A") << "A" << 10 << false;
+        QTest::newRow("not hex") << "ZZ" << 0 << true;
+        QTest::newRow("leading digits") << "1G" << 1 << false;
+        QTest::newRow("three digits in range") << "0FF" << 255 << false;
+    }
+    void hexToByte() {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QFETCH(bool, error);
+        bool err = !error;
+        QCOMPARE(int(HexToByte(text, err)), value);
+        QCOMPARE(err, error);
+    }
+    void hexToByteOverflow() {
+        bool err = false;
+        QVERIFY_THROWS_EXCEPTION(HexOverflow, HexToByte(u"100", err));
+    }
+    void bits_data() {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("bits");
+        QTest::newRow("0") << 0 << "00000000";
+        QTest::newRow("1") << 1 << "00000001";
+        QTest::newRow("80") << 0x80 << "10000000";
+        QTest::newRow("FF") << 0xFF << "11111111";
+        QTest::newRow("A5") << 0xA5 << "10100101";
+    }
+    void bits() {
+        QFETCH(int, value);
+        QFETCH(QString, bits);
+        BitFlags f;
+        f.fill(true);
+        ByteToBits(quint8(value), f);
+        QCOMPARE(BitsToString(f), bits);
+        QCOMPARE(f[0], (value & 0x80) != 0);
+        QCOMPARE(f[7], (value & 0x01) != 0);
+    }
+    void byteHex() {
+        QCOMPARE(ByteHex(0x0A), QStringLiteral("0A"));
+        QCOMPARE(ByteHex(0xFF), QStringLiteral("FF"));
+        QCOMPARE(ByteHex(0), QStringLiteral("00"));
+    }
+    void stopwatch() {
+        qint64 now = 1000;
+        cTimeIt t([&now] { return now; });
+        QCOMPARE(t.Result(), -1.0);
+        t.StopNow();  // never started: measures from 0
+        QCOMPARE(t.Result(), 0.0);
+        t.Start();
+        QCOMPARE(t.Result(), -1.0);
+        now += 1'234'560'000;  // 1.23456 s
+        t.StopNow();
+        QCOMPARE(t.Result(), 1.2346);
+        now += 1'000'000'000;
+        t.StopNow();
+        QCOMPARE(t.Result(), 2.2346);
+    }
+    void stopwatchMonotonic() {
+        cTimeIt t;
+        t.Start();
+        QThread::msleep(20);
+        t.StopNow();
+        QVERIFY(t.Result() >= 0.019);
+    }
+    void fixedPatterns_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("rpm 1000") << 80 * 12.5 << 0 << "1000";
+        QTest::newRow("rpm w=1") << 12.5 << 0 << "13";
+        QTest::newRow("310.5") << 310.5 << 0 << "311";
+        QTest::newRow("-2.5") << -2.5 << 0 << "-3";
+        QTest::newRow("maf 3*5") << (3 * 5) * 0.001 << 2 << "0.02";
+        QTest::newRow("battery 150") << (150 * 80) * 0.001 << 2 << "12.00";
+        QTest::newRow("o2 45") << (45 * 10) * 0.001 << 3 << "0.450";
+        QTest::newRow("inj 2.91") << 291 / 100.0 << 2 << "2.91";
+        QTest::newRow("rounds up carry") << 9.999 << 2 << "10.00";
+        QTest::newRow("small") << 0.004 << 2 << "0.00";
+        QTest::newRow("half small") << 0.005 << 2 << "0.01";
+        QTest::newRow("zero") << 0.0 << 0 << "0";
+        QTest::newRow("big") << 819187.5 << 0 << "819188";
+        QTest::newRow("negative tiny") << -0.4 << 0 << "0";
+        QTest::newRow("F temp") << (140 - 50) * 1.8 + 32 << 0 << "194";
+        QTest::newRow("mph 255") << (255 + 255) * 0.621 << 0 << "317";
+    }
+    void fixedPatterns() {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, text);
+        QCOMPARE(FormatFixed(value, decimals), text);
+    }
+    void shortest() {
+        QCOMPARE(FormatShortest(23.25), QStringLiteral("23.25"));
+        QCOMPARE(FormatShortest(74), QStringLiteral("74"));
+        QCOMPARE(FormatShortest(-0.5), QStringLiteral("-0.5"));
+        QCOMPARE(FormatShortest(0.1 + 0.2), QStringLiteral("0.3"));
+    }
+    void parseNumber() {
+        double v = 0;
+        QVERIFY(ParseDisplayNumber(QStringLiteral("12,50"), v));
+        QCOMPARE(v, 12.5);
+        QVERIFY(ParseDisplayNumber(QStringLiteral("12.50"), v));
+        QVERIFY(!ParseDisplayNumber(QStringLiteral("N/A"), v));
+        QVERIFY(!ParseDisplayNumber(QString(), v));
+    }
+    void settingsCaseInsensitive() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.ini"));
+        {
+            SettingsStore s(path);
+            QCOMPARE(s.ReadSetting("Settings", "BARFG1", 16711680), QStringLiteral("16711680"));
+            QVERIFY(s.WriteSetting("Settings", "BARfG1", "255"));
+            QVERIFY(s.WriteSetting("settings", "HicasInit", "FFFFE4"));
+            QCOMPARE(s.ReadSetting("Settings", "BARFG1", 0), QStringLiteral("255"));
+        }
+        SettingsStore again(path);
+        QCOMPARE(again.ReadSetting("SETTINGS", "barfg1", 0), QStringLiteral("255"));
+        QCOMPARE(again.ReadSetting("Settings", "Hicasinit", "x"), QStringLiteral("FFFFE4"));
+        QCOMPARE(again.ReadSetting("Settings", "Display Warning", true), QStringLiteral("True"));
+        // a later write in another case replaces the one value
+        QVERIFY(again.WriteSetting("Settings", "barFG1", "1"));
+        QCOMPARE(again.ReadSetting("Settings", "BARFG1", 0), QStringLiteral("1"));
+    }
+    void settingsWriteFailure() {
+        SettingsStore s(QStringLiteral("/proc/no-such-dir/settings.ini"));
+        QString err;
+        QVERIFY(!s.WriteSetting("Settings", "Temp", "C", &err));
+        QVERIFY(!err.isEmpty());
+    }
+    void settingKinds() {
+        bool b = true;
+        QVERIFY(SettingToBool("false", b)); QCOMPARE(b, false);
+        QVERIFY(SettingToBool("TRUE", b)); QCOMPARE(b, true);
+        QVERIFY(SettingToBool("0", b)); QCOMPARE(b, false);
+        QVERIFY(SettingToBool("-1", b)); QCOMPARE(b, true);
+        b = true;
+        QVERIFY(!SettingToBool("yes", b)); QCOMPARE(b, true);
+        qint16 s16 = 7;
+        QVERIFY(!SettingToInt16("40000", s16)); QCOMPARE(s16, qint16(7));
+        QVERIFY(SettingToInt16("40", s16)); QCOMPARE(s16, qint16(40));
+        qint32 s32 = 0;
+        QVERIFY(!SettingToInt32("abc", s32));
+        QVERIFY(SettingToInt32("-2147483633", s32)); QCOMPARE(s32, qint32(-2147483633));
+    }
+};
+
+QTEST_MAIN(TestCommon)
+#include "tst_common.moc"

@@ -1,0 +1,1 @@
+#include "ConsultSim.h"

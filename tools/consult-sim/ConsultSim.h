@@ -1,0 +1,2 @@
+#pragma once
+namespace consultsim { class ConsultSim; }
