@@ -9,6 +9,7 @@
 
 #include "common/SettingsStore.h"
 #include "params/EngineValues.h"
+#include "params/OtherValues.h"
 
 namespace tw {
 
@@ -128,6 +129,10 @@ public:
     QString RawDisplayBase = QStringLiteral("DECIMAL");
 
     EngineValues Engine;
+    TransValues Trans;
+    HicasValues Hicas;
+    ACValues AC;
+    Engine2Values Engine2;
 
 private:
     std::unique_ptr<SettingsStore> settings_;

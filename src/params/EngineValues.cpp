@@ -19,7 +19,7 @@ constexpr int kCaptions[Eng::FieldCount] = {36, 35, 0, 11, 5, 9, 8, 7, 6, 10, 4,
 }  // namespace
 
 EngineValues::EngineValues(QObject* parent)
-    : ValueSet(kEngineFieldNames, Eng::SwitchCount, Eng::CaptionCount, Eng::PictureCount, parent) {}
+    : ValueSet(kEngineFieldNames, Eng::SwitchCount, Eng::CaptionCount, Eng::PictureCount, 0, parent) {}
 
 int EngineValues::CaptionOf(int field) {
     return (field >= 0 && field < Eng::FieldCount) ? kCaptions[field] : -1;

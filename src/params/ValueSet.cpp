@@ -2,13 +2,15 @@
 
 namespace tw {
 
-ValueSet::ValueSet(QStringList fieldNames, int switchCount, int captionCount, int pictureCount, QObject* parent)
+ValueSet::ValueSet(QStringList fieldNames, int switchCount, int captionCount, int pictureCount, int lampCount,
+                   QObject* parent)
     : QObject(parent), names_(std::move(fieldNames)) {
     fields_.resize(names_.size());
     for (auto& f : fields_) f.text = QStringLiteral("N/A");
     switches_.fill(false, switchCount);
     captions_.fill(true, captionCount);
     pictures_.fill(PicNotUsed, pictureCount);
+    lamps_.fill(false, lampCount);
 }
 
 int ValueSet::fieldIndex(const QString& name) const { return names_.indexOf(name); }
@@ -59,4 +61,12 @@ void ValueSet::setPicture(int i, int picture) {
     touch();
 }
 
+}  // namespace tw
+
+namespace tw {
+void ValueSet::setLamp(int i, bool on) {
+    if (i < 0 || i >= lamps_.size() || lamps_[i] == on) return;
+    lamps_[i] = on;
+    touch();
+}
 }  // namespace tw

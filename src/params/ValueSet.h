@@ -28,8 +28,10 @@ public:
     // fieldNames: object names of the value labels ("lblRPMpos", ...).
     // captionCount: size of the caption label array (Label1 indices).
     // pictureCount: size of the register status picture array (Image1).
+    // lampCount: further on/off pictures (A/T position lamps, HICAS steering
+    // arrows).
     ValueSet(QStringList fieldNames, int switchCount, int captionCount, int pictureCount,
-             QObject* parent = nullptr);
+             int lampCount = 0, QObject* parent = nullptr);
 
     int fieldCount() const { return int(fields_.size()); }
     int fieldIndex(const QString& name) const;  // -1 when unknown
@@ -53,6 +55,10 @@ public:
     int pictureCount() const { return int(pictures_.size()); }
     int picture(int i) const { return (i >= 0 && i < pictures_.size()) ? pictures_[i] : PicNotUsed; }
     void setPicture(int i, int picture);
+
+    int lampCount() const { return int(lamps_.size()); }
+    bool lampOn(int i) const { return i >= 0 && i < lamps_.size() && lamps_[i]; }
+    void setLamp(int i, bool on);
 
     // Groups many changes into one changed() signal (a frame is decoded whole,
     // then the screen updates once).
@@ -86,6 +92,7 @@ private:
     QVector<bool> switches_;
     QVector<bool> captions_;
     QVector<int> pictures_;
+    QVector<bool> lamps_;
     int batchDepth_ = 0;
     bool dirty_ = false;
 };

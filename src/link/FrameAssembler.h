@@ -1,0 +1,33 @@
+#pragma once
+// Frame assembly: turns the bytes of the stream port into complete frames
+// (FF, length N == ExpectedFrameLength, N data bytes -> FrameHex) and the
+// bytes of the self-diagnosis port into reply frames.
+#include <QByteArray>
+#include <functional>
+
+#include "common/AppState.h"
+
+namespace tw {
+
+class SerialLink;
+
+// Pure state machine of the stream handler over RxState. Feeds `bytes` in
+// order; for each completed frame whose FrameHex holds exactly 2*FrameLength
+// characters calls onFrame() and continues Searching after it returns.
+// Returns false when the read must end early (the rest of the bytes dropped):
+// a frame of length 0, or onFrame() returning false.
+bool AssembleStreamBytes(RxState& rx, const char* bytes, qsizetype count,
+                         const std::function<bool()>& onFrame);
+
+// The stream port's receive event (CommEvent 2): LinkUp check, the 900-byte
+// flush outside a frame, one read of every waiting byte, RThreshold 0 and the
+// refresh pause before each frame is handed to `dispatch`, which re-arms the
+// port at its end.
+void StreamReceiveEvent(AppState& state, SerialLink& port, const std::function<void()>& dispatch);
+
+// The self-diagnosis port's receive event: one byte per event, 700-byte
+// flush, length byte taken as it comes; on a complete reply sets RegCode from
+// RequestRegister, disarms the port and calls `processCodeFrame` (LinkUp only).
+void CodeReceiveEvent(AppState& state, SerialLink& port, const std::function<void()>& processCodeFrame);
+
+}  // namespace tw
