@@ -1,0 +1,7 @@
+#include "params/ACDecoders.h"
+
+namespace tw {
+
+Decoder ACDecoderFor(int) { return nullptr; }
+
+}  // namespace tw

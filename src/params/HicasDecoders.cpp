@@ -1,0 +1,7 @@
+#include "params/HicasDecoders.h"
+
+namespace tw {
+
+Decoder HicasDecoderFor(int) { return nullptr; }
+
+}  // namespace tw

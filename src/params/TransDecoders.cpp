@@ -1,0 +1,7 @@
+#include "params/TransDecoders.h"
+
+namespace tw {
+
+Decoder TransDecoderFor(int) { return nullptr; }
+
+}  // namespace tw
