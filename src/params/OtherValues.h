@@ -40,24 +40,56 @@ class TransValues : public ValueSet {
     Q_OBJECT
 public:
     explicit TransValues(QObject* parent = nullptr);
+
+    // Value field of a register (00..11), -1 for 05, 07, 08, 09, 0A, 0B, 0D
+    // and anything else.
+    static int FieldOfRegister(int reg);
+    // Label1 index of the caption of a value field, -1 when unknown.
+    static int CaptionOf(int field);
+
+    // No-data state: the eleven fields "N/A", the eleven captions disabled,
+    // all twelve position lamps dark, the ten fields other than the gear
+    // disabled (the gear keeps its enabled state), every switch off.
+    // Register pictures are not touched.
+    void ResetTransScreen();
 };
 
 class HicasValues : public ValueSet {
     Q_OBJECT
 public:
     explicit HicasValues(QObject* parent = nullptr);
+
+    // Value field of a register (01, 02, 03, 05, 06), -1 otherwise.
+    static int FieldOfRegister(int reg);
+
+    // No-data state: the five fields "N/A" and disabled, every switch off.
+    // The steering arrows, captions and register pictures are not touched.
+    void ResetHicasScreen();
 };
 
 class ACValues : public ValueSet {
     Q_OBJECT
 public:
     explicit ACValues(QObject* parent = nullptr);
+
+    // Value field of a register (20..2F, 40, 41, 42), -1 otherwise (43, 47
+    // are switch registers).
+    static int FieldOfRegister(int reg);
+
+    // No-data state: the nineteen fields "N/A" and disabled, every switch off.
+    void ResetACScreen();
 };
 
 class Engine2Values : public ValueSet {
     Q_OBJECT
 public:
     explicit Engine2Values(QObject* parent = nullptr);
+
+    // Value field of a register (25..39), -1 for 2B, 2C, 2D and others.
+    static int FieldOfRegister(int reg);
+
+    // No-data state: the eighteen fields "N/A" and disabled.
+    void ResetEngineExtendedScreen();
 };
 
 }  // namespace tw
