@@ -1,1 +1,352 @@
 #include "ConsultSim.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace consultsim {
+
+namespace {
+
+// One byte on a 9600-baud line: start bit, 8 data bits, stop bit.
+constexpr qint64 kByteNs = 10LL * 1000000000LL / 9600;
+// A stream that nobody reads stops growing here; the rest is dropped.
+constexpr int kQueueLimit = 16384;
+
+qint64 nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString errnoText(const char* what) { return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno))); }
+
+}  // namespace
+
+ConsultSim::ConsultSim() = default;
+
+ConsultSim::~ConsultSim() { stop(); }
+
+bool ConsultSim::start(QString* error) {
+    if (running_) return true;
+    auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        closeAll();
+        return false;
+    };
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0) return fail(errnoText("posix_openpt"));
+    if (grantpt(master_) != 0) return fail(errnoText("grantpt"));
+    if (unlockpt(master_) != 0) return fail(errnoText("unlockpt"));
+    char name[256] = {};
+    if (ptsname_r(master_, name, sizeof name) != 0) return fail(errnoText("ptsname_r"));
+    slavePath_ = QString::fromLocal8Bit(name);
+    // our own descriptor of the slave keeps the pty alive while the program
+    // closes and reopens its port
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (slave_ < 0) return fail(errnoText("open slave"));
+    termios tio{};
+    if (tcgetattr(slave_, &tio) != 0) return fail(errnoText("tcgetattr"));
+    cfmakeraw(&tio);  // no echo, no line editing, 8 bits
+    cfsetispeed(&tio, B9600);
+    cfsetospeed(&tio, B9600);
+    if (tcsetattr(slave_, TCSANOW, &tio) != 0) return fail(errnoText("tcsetattr"));
+    const int flags = fcntl(master_, F_GETFL);
+    if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) return fail(errnoText("fcntl"));
+    if (pipe2(wakePipe_, O_NONBLOCK | O_CLOEXEC) != 0) return fail(errnoText("pipe2"));
+
+    quit_ = false;
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void ConsultSim::stop() {
+    if (thread_.joinable()) {
+        quit_ = true;
+        wake();
+        thread_.join();
+    }
+    closeAll();
+    if (!linkPath_.isEmpty()) {
+        QFileInfo fi(linkPath_);
+        if (fi.isSymLink()) QFile::remove(linkPath_);
+    }
+    running_ = false;
+    changed_.notify_all();
+}
+
+void ConsultSim::closeAll() {
+    for (int* fd : {&master_, &slave_, &wakePipe_[0], &wakePipe_[1]}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+}
+
+bool ConsultSim::createLink(const QString& linkPath) {
+    if (slavePath_.isEmpty()) return false;
+    QFileInfo fi(linkPath);
+    if (fi.exists() || fi.isSymLink()) QFile::remove(linkPath);
+    if (::symlink(slavePath_.toLocal8Bit().constData(), linkPath.toLocal8Bit().constData()) != 0) return false;
+    linkPath_ = linkPath;
+    return true;
+}
+
+void ConsultSim::wake() {
+    if (wakePipe_[1] >= 0) {
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakePipe_[1], &c, 1);
+    }
+}
+
+void ConsultSim::run() {
+    qint64 nextByteNs = 0;   // paced mode: the earliest moment the next byte may leave
+    qint64 nextFrameNs = 0;  // the earliest moment the next stream frame may start
+    bool writeBlocked = false;
+    char buf[512];
+
+    while (!quit_) {
+        qint64 now = nowNs();
+        int timeoutMs = -1;
+        bool wantOut = false;
+        {
+            std::lock_guard lock(mutex_);
+            while (!delayed_.empty() && delayed_.front().dueNs <= now) {
+                queue_ += delayed_.front().bytes;
+                delayed_.pop_front();
+            }
+            if (queue_.isEmpty() && delayed_.empty() && protocol_.streaming() && now >= nextFrameNs)
+                queue_ = protocol_.nextFrame();
+
+            if (!queue_.isEmpty() && !writeBlocked) {
+                ssize_t n = 0;
+                if (fast_) {
+                    n = ::write(master_, queue_.constData(), size_t(queue_.size()));
+                } else if (now >= nextByteNs) {
+                    n = ::write(master_, queue_.constData(), 1);
+                    // keep a steady cadence, but never burst after a pause
+                    nextByteNs = (now - nextByteNs < kByteNs ? nextByteNs : now) + kByteNs;
+                }
+                if (n > 0) {
+                    sent_ += queue_.left(int(n));
+                    queue_.remove(0, int(n));
+                    if (queue_.isEmpty()) {
+                        const int gap = frameGapMs_ >= 0 ? frameGapMs_ : (fast_ ? 5 : 2);
+                        nextFrameNs = (fast_ ? now : nextByteNs) + qint64(gap) * 1000000;
+                        changed_.notify_all();
+                    }
+                } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                    writeBlocked = true;  // nobody reads: wait until there is room
+                    if (!fast_) nextByteNs = now;
+                }
+            }
+            if (queue_.size() > kQueueLimit) queue_.clear();
+
+            // how long to sleep
+            auto until = [&](qint64 t) {
+                const qint64 ms = t <= now ? 0 : (t - now + 999999) / 1000000;
+                if (timeoutMs < 0 || ms < timeoutMs) timeoutMs = int(ms);
+            };
+            if (!queue_.isEmpty()) {
+                if (writeBlocked)
+                    wantOut = true;
+                else if (!fast_)
+                    until(nextByteNs);
+                else
+                    until(now);
+            }
+            if (!delayed_.empty()) until(delayed_.front().dueNs);
+            if (queue_.isEmpty() && delayed_.empty() && protocol_.streaming()) until(nextFrameNs);
+        }
+
+        // sub-millisecond waits for the byte cadence: spin briefly instead of
+        // sleeping a whole millisecond
+        pollfd fds[2] = {{master_, short(POLLIN | (wantOut ? POLLOUT : 0)), 0}, {wakePipe_[0], POLLIN, 0}};
+        timespec ts{};
+        timespec* tsp = nullptr;
+        if (timeoutMs >= 0) {
+            qint64 waitNs = qint64(timeoutMs) * 1000000;
+            {
+                std::lock_guard lock(mutex_);
+                if (!queue_.isEmpty() && !fast_ && !writeBlocked) waitNs = std::max<qint64>(0, nextByteNs - nowNs());
+            }
+            ts.tv_sec = time_t(waitNs / 1000000000);
+            ts.tv_nsec = long(waitNs % 1000000000);
+            tsp = &ts;
+        }
+        const int rc = ppoll(fds, 2, tsp, nullptr);
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[1].revents & POLLIN) {
+            while (::read(wakePipe_[0], buf, sizeof buf) > 0) {
+            }
+        }
+        if (fds[0].revents & POLLOUT) writeBlocked = false;
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n > 0) {
+                std::lock_guard lock(mutex_);
+                const qint64 t = nowNs();
+                for (ssize_t i = 0; i < n; ++i) {
+                    const quint8 b = quint8(buf[i]);
+                    received_.append(char(b));
+                    const QByteArray reply = protocol_.receive(b);
+                    if (reply.isEmpty()) continue;
+                    if (protocol_.faults().replyDelayMs > 0)
+                        delayed_.push_back(Pending{t + qint64(protocol_.faults().replyDelayMs) * 1000000, reply});
+                    else
+                        queue_ += reply;
+                }
+                changed_.notify_all();
+            }
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            // cannot normally happen while we hold the slave open
+            ::usleep(1000);
+        }
+    }
+}
+
+// ---- configuration, each under the lock ----
+
+#define SIM_LOCKED(expr)              \
+    do {                              \
+        std::lock_guard lock(mutex_); \
+        expr;                         \
+    } while (0)
+
+void ConsultSim::setFastMode(bool fast) {
+    SIM_LOCKED(fast_ = fast);
+    wake();
+}
+void ConsultSim::setFrameGapMs(int ms) {
+    SIM_LOCKED(frameGapMs_ = ms);
+    wake();
+}
+void ConsultSim::setAnsweringKinds(const QList<EcuKind>& kinds) { SIM_LOCKED(protocol_.setAnsweringKinds(kinds)); }
+void ConsultSim::setInitBytes(EcuKind kind, quint8 i1, quint8 i2, quint8 i3) {
+    SIM_LOCKED(protocol_.setInitBytes(kind, i1, i2, i3));
+}
+void ConsultSim::setSupportedRegisters(EcuKind kind, const QList<int>& regs) {
+    SIM_LOCKED(protocol_.setSupportedRegisters(kind, regs));
+}
+QList<int> ConsultSim::supportedRegisters(EcuKind kind) const {
+    std::lock_guard lock(mutex_);
+    return protocol_.supportedRegisters(kind);
+}
+void ConsultSim::setScenario(Scenario s) { SIM_LOCKED(protocol_.setScenario(s)); }
+void ConsultSim::setRegisterValue(EcuKind kind, int reg, quint8 value) {
+    SIM_LOCKED(protocol_.setRegisterValue(kind, reg, value));
+}
+void ConsultSim::setRegisterBytes(EcuKind kind, int reg, const QByteArray& bytes) {
+    SIM_LOCKED(protocol_.setRegisterBytes(kind, reg, bytes));
+}
+void ConsultSim::clearRegisterValues() { SIM_LOCKED(protocol_.clearRegisterValues()); }
+void ConsultSim::setStoredCodes(EcuKind kind, const QByteArray& data) { SIM_LOCKED(protocol_.setStoredCodes(kind, data)); }
+void ConsultSim::setCurrentCodes(EcuKind kind, const QByteArray& data) {
+    SIM_LOCKED(protocol_.setCurrentCodes(kind, data));
+}
+void ConsultSim::setEcuIdentification(const QByteArray& data22) { SIM_LOCKED(protocol_.setEcuIdentification(data22)); }
+void ConsultSim::setMemoryByte(quint16 address, quint8 value) { SIM_LOCKED(protocol_.setMemoryByte(address, value)); }
+quint8 ConsultSim::memoryByte(quint16 address) const {
+    std::lock_guard lock(mutex_);
+    return protocol_.memoryByte(address);
+}
+void ConsultSim::sleepEcus() { SIM_LOCKED(protocol_.sleep()); }
+
+void ConsultSim::setFaults(const Faults& f) {
+    SIM_LOCKED(protocol_.setFaults(f));
+    wake();
+}
+Faults ConsultSim::faults() const {
+    std::lock_guard lock(mutex_);
+    return protocol_.faults();
+}
+void ConsultSim::setSilent(bool on) {
+    Faults f = faults();
+    f.silent = on;
+    setFaults(f);
+}
+void ConsultSim::setReplyDelayMs(int ms) {
+    Faults f = faults();
+    f.replyDelayMs = ms;
+    setFaults(f);
+}
+void ConsultSim::setReplyOverride(quint8 byte, const QByteArray& reply) {
+    SIM_LOCKED(protocol_.setReplyOverride(byte, reply));
+}
+void ConsultSim::clearReplyOverrides() { SIM_LOCKED(protocol_.clearReplyOverrides()); }
+
+// ---- observation ----
+
+QByteArray ConsultSim::received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+void ConsultSim::clearReceived() { SIM_LOCKED(received_.clear()); }
+QByteArray ConsultSim::sent() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
+}
+void ConsultSim::clearSent() { SIM_LOCKED(sent_.clear()); }
+
+bool ConsultSim::waitForReceived(int count, int timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return received_.size() >= count || !running_; }) &&
+           received_.size() >= count;
+}
+
+bool ConsultSim::waitForQuiet(int timeoutMs) const {
+    const qint64 deadline = nowNs() + qint64(timeoutMs) * 1000000;
+    int quietChecks = 0;
+    while (nowNs() < deadline) {
+        {
+            std::lock_guard lock(mutex_);
+            const bool quiet = queue_.isEmpty() && delayed_.empty() && !protocol_.streaming();
+            quietChecks = quiet ? quietChecks + 1 : 0;
+        }
+        if (quietChecks >= 3) return true;
+        ::usleep(2000);
+    }
+    return false;
+}
+
+int ConsultSim::framesSent() const {
+    std::lock_guard lock(mutex_);
+    return protocol_.framesSent();
+}
+int ConsultSim::stopBytesSeen() const {
+    std::lock_guard lock(mutex_);
+    return protocol_.stopBytesSeen();
+}
+int ConsultSim::codeClears() const {
+    std::lock_guard lock(mutex_);
+    return protocol_.codeClears();
+}
+int ConsultSim::selfLearnClears() const {
+    std::lock_guard lock(mutex_);
+    return protocol_.selfLearnClears();
+}
+bool ConsultSim::streaming() const {
+    std::lock_guard lock(mutex_);
+    return protocol_.streaming();
+}
+std::optional<EcuKind> ConsultSim::awakeKind() const {
+    std::lock_guard lock(mutex_);
+    return protocol_.awakeKind();
+}
+QList<ActiveTest> ConsultSim::activeTests() const {
+    std::lock_guard lock(mutex_);
+    return protocol_.activeTests();
+}
+
+}  // namespace consultsim

@@ -1,2 +1,135 @@
 #pragma once
-namespace consultsim { class ConsultSim; }
+// A simulated Consult vehicle on a pseudo-terminal. start() opens a pty
+// pair, puts the slave in raw mode and keeps a descriptor of it open (so the
+// device survives the program closing and reopening its port), and runs a
+// thread that answers on the master side with the rules of EcuProtocol.
+//
+// Timing: by default the ECU's bytes leave at the pace of a 9600-baud line
+// (about 1.04 ms per byte) with a short gap between stream frames; fast mode
+// drops the byte pacing (tests). The program's bytes are taken as they come.
+//
+// Every member may be called from any thread; configuration changes apply
+// to the next byte handled.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "EcuProtocol.h"
+
+namespace consultsim {
+
+class ConsultSim {
+public:
+    ConsultSim();
+    ~ConsultSim();
+    ConsultSim(const ConsultSim&) = delete;
+    ConsultSim& operator=(const ConsultSim&) = delete;
+
+    // Opens the pty pair and starts the thread. False (with `error`) when
+    // the pty cannot be made.
+    bool start(QString* error = nullptr);
+    // Stops the thread, closes both sides and removes the link.
+    void stop();
+    bool running() const { return running_; }
+    // The device path the program opens ("/dev/pts/N").
+    QString slavePath() const { return slavePath_; }
+    // A symlink at `linkPath` to the slave (replacing what is there), so a
+    // settings file can name a stable path. Removed by stop().
+    bool createLink(const QString& linkPath);
+    QString linkPath() const { return linkPath_; }
+    // The pty disappears as an unplugged adaptor does: both sides closed,
+    // link removed. The program's port sees a hang-up.
+    void vanish() { stop(); }
+
+    // ---- behaviour ----
+    void setFastMode(bool fast);
+    bool fastMode() const { return fast_; }
+    // Pause between the end of one stream frame and the start of the next.
+    // Negative (the default): 2 ms at line speed, 5 ms in fast mode, so a
+    // fast stream does not outrun the program's decoding by too much.
+    void setFrameGapMs(int ms);
+
+    // Which ECUs answer their wake-up (default: all five).
+    void setEcuKind(EcuKind kind) { setAnsweringKinds({kind}); }
+    void setAnsweringKinds(const QList<EcuKind>& kinds);
+    void setInitBytes(EcuKind kind, quint8 i1, quint8 i2, quint8 i3);
+    void setSupportedRegisters(EcuKind kind, const QList<int>& regs);
+    QList<int> supportedRegisters(EcuKind kind) const;
+    void setScenario(Scenario s);
+    void setRegisterValue(EcuKind kind, int reg, quint8 value);
+    void setRegisterBytes(EcuKind kind, int reg, const QByteArray& bytes);
+    void clearRegisterValues();
+    void setStoredCodes(EcuKind kind, const QByteArray& data);
+    void setCurrentCodes(EcuKind kind, const QByteArray& data);
+    void setEcuIdentification(const QByteArray& data22);
+    void setMemoryByte(quint16 address, quint8 value);
+    quint8 memoryByte(quint16 address) const;
+    // Puts the ECUs back to sleep (a new wake-up is needed).
+    void sleepEcus();
+
+    // ---- faults ----
+    void setFaults(const Faults& f);
+    Faults faults() const;
+    void setSilent(bool on);
+    void setReplyDelayMs(int ms);
+    void setReplyOverride(quint8 byte, const QByteArray& reply);
+    void clearReplyOverrides();
+
+    // ---- observation ----
+    // Every byte the program sent since start (or the last clear).
+    QByteArray received() const;
+    void clearReceived();
+    // Every byte the ECU side wrote to the line.
+    QByteArray sent() const;
+    void clearSent();
+    // Waits until received() holds at least `count` bytes.
+    bool waitForReceived(int count, int timeoutMs) const;
+    // Waits until the ECU has been idle (nothing queued, nothing streaming)
+    // for a moment, or the time-out passes.
+    bool waitForQuiet(int timeoutMs) const;
+
+    int framesSent() const;
+    int stopBytesSeen() const;
+    int codeClears() const;
+    int selfLearnClears() const;
+    bool streaming() const;
+    std::optional<EcuKind> awakeKind() const;
+    QList<ActiveTest> activeTests() const;
+
+private:
+    void run();
+    void wake();
+    void closeAll();
+
+    struct Pending {
+        qint64 dueNs;
+        QByteArray bytes;
+    };
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    EcuProtocol protocol_;
+    QByteArray received_;
+    QByteArray sent_;
+    std::deque<Pending> delayed_;
+    QByteArray queue_;  // bytes waiting to leave, in order
+    bool fast_ = false;
+    int frameGapMs_ = -1;
+
+    int master_ = -1;
+    int slave_ = -1;
+    int wakePipe_[2] = {-1, -1};
+    QString slavePath_;
+    QString linkPath_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> quit_{false};
+};
+
+}  // namespace consultsim

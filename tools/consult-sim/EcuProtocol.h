@@ -1,0 +1,194 @@
+#pragma once
+// The Consult protocol as the ECUs of one vehicle speak it, without any
+// timing or device: bytes from the diagnostic program go in through
+// receive(), the ECU's immediate answers come back from it, and while a
+// stream runs nextFrame() hands out one frame at a time. The pty layer
+// (ConsultSim) adds the wire timing; tests can drive this class directly.
+//
+// Wire rules modelled:
+//  - Wake-up: three initialisation bytes per ECU kind (default FF FF EF
+//    engine, EA A/T, E4 HICAS, DF A/C, DC airbag); the ECU answers the
+//    complement of the third byte and stays awake until another kind wakes.
+//  - Command bytes are acknowledged with their complement: 5A -> A5,
+//    9F -> 60, C9 -> 36, 0A -> F5, D0 -> 2F, D1 -> 2E, 51 -> AE, C1 -> 3E.
+//  - 5A r: a supported register is echoed and added to the request; an
+//    unsupported one gets no answer and is left out.
+//  - C9 hh ll: both address bytes are echoed; the address is added to the
+//    request (one byte of memory).
+//  - F0 starts the stream of the request: frames FF N data... until the
+//    stop byte 30, which is answered with CF after the frame in progress.
+//  - 9F F0 streams every supported register of the awake kind.
+//  - D0 / D1 / 51 / C1 followed by F0 send one reply frame (identification,
+//    stored codes, current codes, stored codes after clearing them).
+//  - 0A id value [value2] is an active test (A/C tests other than 41 carry
+//    two value bytes); 0A 8B 00 clears the self-learnt values.
+//  - 30 while awake and idle is answered with CF.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <array>
+#include <optional>
+
+namespace consultsim {
+
+enum class EcuKind { Engine = 0, Trans = 1, Hicas = 2, AC = 3, Airbag = 4 };
+constexpr int kEcuKindCount = 5;
+
+// "engine", "at", "hicas", "ac", "airbag".
+QString kindName(EcuKind kind);
+// Accepts the names above (case-insensitive) and "trans", "a/t", "a/c",
+// "engine2" (the engine ECU).
+std::optional<EcuKind> parseKind(const QString& name);
+
+// How the simulated engine (and the other ECUs) behave while streaming.
+enum class Scenario { Idle, Rev, WarmUp };
+std::optional<Scenario> parseScenario(const QString& name);  // idle, rev, warmup
+
+// Deliberate misbehaviour, for tests of the program's error paths.
+struct Faults {
+    bool silent = false;          // answers nothing at all, streams nothing
+    int replyDelayMs = 0;         // every answer leaves this much later (pty layer)
+    bool wrongInitReply = false;  // wake-up answered with complement ^ 01
+    bool wrongAck = false;        // command bytes answered with complement ^ 01
+    bool wrongEcho = false;       // register / address echo ^ 01
+    QByteArray garbageBetweenFrames;  // sent before every stream frame
+    bool ffInData = false;        // first data byte of every frame reads FF
+    int lengthDelta = 0;          // added to the length byte of stream frames
+};
+
+struct ActiveTest {
+    EcuKind kind;
+    quint8 id;
+    QByteArray value;
+};
+
+class EcuProtocol {
+public:
+    EcuProtocol();
+
+    // ---- configuration ----
+    void setAnsweringKinds(const QList<EcuKind>& kinds);
+    QList<EcuKind> answeringKinds() const;
+    bool answers(EcuKind kind) const { return answering_[idx(kind)]; }
+
+    void setInitBytes(EcuKind kind, quint8 i1, quint8 i2, quint8 i3);
+    std::array<quint8, 3> initBytes(EcuKind kind) const { return init_[idx(kind)]; }
+
+    // Registers 00..FF the kind echoes (and streams).
+    void setSupportedRegisters(EcuKind kind, const QList<int>& regs);
+    QList<int> supportedRegisters(EcuKind kind) const;
+    bool supports(EcuKind kind, int reg) const;
+    static QList<int> defaultSupportedRegisters(EcuKind kind);
+    // Data bytes a register carries in a frame: 2 for A/C registers except
+    // 41, 43 and 47, otherwise 1.
+    static int registerWidth(EcuKind kind, int reg);
+
+    void setScenario(Scenario s) { scenario_ = s; }
+    Scenario scenario() const { return scenario_; }
+    // Pins a register's first (or only) byte; for two-byte A/C registers
+    // use setRegisterBytes.
+    void setRegisterValue(EcuKind kind, int reg, quint8 value);
+    void setRegisterBytes(EcuKind kind, int reg, const QByteArray& bytes);
+    void clearRegisterValues();
+    // The bytes the register would carry in the next frame.
+    QByteArray registerBytes(EcuKind kind, int reg) const;
+
+    // Data bytes of the reply frames of D1 (stored codes) and 51 (current
+    // codes). Engine layout: code, starts per record; A/T: code high, code
+    // low, starts; airbag: raw bytes.
+    void setStoredCodes(EcuKind kind, const QByteArray& data);
+    QByteArray storedCodes(EcuKind kind) const { return stored_[idx(kind)]; }
+    void setCurrentCodes(EcuKind kind, const QByteArray& data);
+    QByteArray currentCodes(EcuKind kind) const { return current_[idx(kind)]; }
+    // What D1 shows after C1 ("no malfunction": engine 55 00).
+    static QByteArray noCodes(EcuKind kind);
+    // 22 data bytes of the D0 reply.
+    void setEcuIdentification(const QByteArray& data) { ident_ = data; }
+    QByteArray ecuIdentification() const { return ident_; }
+    static QByteArray defaultEcuIdentification();
+
+    // Memory read by C9: a fixed image unless a byte is set.
+    void setMemoryByte(quint16 address, quint8 value) { memory_.insert(address, value); }
+    quint8 memoryByte(quint16 address) const;
+    static quint8 defaultMemoryByte(quint16 address);
+
+    void setFaults(const Faults& f) { faults_ = f; }
+    const Faults& faults() const { return faults_; }
+    // Whatever the ECU would answer to `byte`, it answers `reply` instead
+    // (an empty reply: nothing). The protocol state moves on as usual.
+    void setReplyOverride(quint8 byte, const QByteArray& reply) { overrides_.insert(byte, reply); }
+    void clearReplyOverrides() { overrides_.clear(); }
+
+    // ---- wire ----
+    // One byte from the program; returns the immediate answer.
+    QByteArray receive(quint8 byte);
+    // True while frames are due (a stream or a one-frame reply).
+    bool streaming() const;
+    // The next frame (FF N data, preceded by any garbage fault bytes), or
+    // empty when nothing is streaming.
+    QByteArray nextFrame();
+    // Forgets the wake-up (as after the ignition was switched off).
+    void sleep();
+
+    // ---- observation ----
+    std::optional<EcuKind> awakeKind() const { return awake_; }
+    QList<ActiveTest> activeTests() const { return tests_; }
+    int framesSent() const { return framesSent_; }
+    int stopBytesSeen() const { return stopBytes_; }
+    int codeClears() const { return codeClears_; }
+    int selfLearnClears() const { return selfLearnClears_; }
+
+private:
+    enum class State { Idle, AwaitRegister, AwaitAddressHigh, AwaitAddressLow, AwaitTestId, AwaitTestValue, Streaming };
+    enum class Pending { None, Items, StreamAll, Diag };
+    struct Item {
+        bool memory = false;
+        int reg = 0;
+        quint16 address = 0;
+    };
+
+    static int idx(EcuKind k) { return int(k); }
+    QByteArray react(quint8 byte);
+    QByteArray ack(quint8 command) const;
+    QByteArray echo(quint8 byte) const;
+    void startStream();
+    QByteArray diagData(quint8 command) const;
+    QByteArray scenarioBytes(EcuKind kind, int reg) const;
+
+    std::array<bool, kEcuKindCount> answering_{};
+    std::array<std::array<quint8, 3>, kEcuKindCount> init_{};
+    std::array<QList<int>, kEcuKindCount> supported_;
+    std::array<QByteArray, kEcuKindCount> stored_;
+    std::array<QByteArray, kEcuKindCount> current_;
+    QHash<int, QByteArray> pinned_;  // key kind * 256 + reg
+    QHash<quint16, quint8> memory_;
+    QHash<quint8, QByteArray> overrides_;
+    QByteArray ident_;
+    Scenario scenario_ = Scenario::Idle;
+    Faults faults_;
+
+    std::optional<EcuKind> awake_;
+    State state_ = State::Idle;
+    Pending pending_ = Pending::None;
+    quint8 diagCommand_ = 0;
+    QList<Item> items_;
+    QList<Item> streamItems_;
+    bool oneShot_ = false;
+    QByteArray oneShotData_;
+    quint8 addressHigh_ = 0;
+    quint8 testId_ = 0;
+    int testValuesNeeded_ = 0;
+    QByteArray testValue_;
+    QByteArray history_;  // last bytes received while idle, for the wake-up
+
+    QList<ActiveTest> tests_;
+    int framesSent_ = 0;
+    int stopBytes_ = 0;
+    int codeClears_ = 0;
+    int selfLearnClears_ = 0;
+    quint64 tick_ = 0;  // frames streamed; drives the scenario
+};
+
+}  // namespace consultsim
