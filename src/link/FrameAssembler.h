@@ -22,7 +22,8 @@ bool AssembleStreamBytes(RxState& rx, const char* bytes, qsizetype count,
 // The stream port's receive event (CommEvent 2): LinkUp check, the 900-byte
 // flush outside a frame, one read of every waiting byte, RThreshold 0 and the
 // refresh pause before each frame is handed to `dispatch`, which re-arms the
-// port at its end.
+// port at its end. A dispatch that throws loses its frame only: the port is
+// re-armed and the rest of the read is assembled.
 void StreamReceiveEvent(AppState& state, SerialLink& port, const std::function<void()>& dispatch);
 
 // The self-diagnosis port's receive event: one byte per event, 700-byte

@@ -2,7 +2,11 @@
 // Frame dispatch: walks a complete frame register by register in ascending
 // order over RegisterRequested, fills DecodeState and calls each register's
 // decoder. Every cut of FrameHex is bounds-checked: a frame that is too short
-// leaves the fields of its missing registers unchanged.
+// leaves the fields of its missing registers unchanged, and a two-byte
+// register whose second byte is missing is not decoded at all. A frame whose
+// text is not hex, or whose walk fails, is dropped whole; the stream goes on
+// with the next frame.
+#include <QString>
 #include <functional>
 
 #include "common/AppState.h"
@@ -15,7 +19,8 @@ class SerialLink;
 struct DispatchHooks {
     std::function<void()> restartWatchdog;   // disable + enable TimeOutEngine
     std::function<void(const QString& frameHex)> appendSequenceLog;  // ENGINE, TRANS
-    std::function<void(const QString& frameHex)> writeRandomLog;     // ENGINE only
+    // ENGINE only; the record number is state.Log.RandomRecordNo at the call.
+    std::function<void(const QString& frameHex)> writeRandomLog;
     std::function<void(int frameCount)> showFrameCount;              // recorder panel 2
     SerialLink* streamPort = nullptr;        // re-armed (RThreshold 1) at the end
 };
@@ -28,5 +33,25 @@ void ProcessEngine2Frame(AppState& state, const DispatchHooks& hooks);
 
 // Calls the dispatcher of state.CurrentModule (nothing for "AIRBAG").
 void ProcessStreamFrame(AppState& state, const DispatchHooks& hooks);
+
+// The self-diagnosis decoders a reply frame is routed to. The self-diagnosis
+// screen fills them; an empty entry point is skipped. Check1State gives the
+// state of "CONVERT TO 4 DIGIT CODE": 0 unchecked, 1 checked, 2 grey (an
+// empty function counts as unchecked).
+struct CodeFrameHooks {
+    std::function<void()> DecodeEcuInfo;
+    std::function<void()> ShowStoredCodesTwoDigit;
+    std::function<void()> ShowStoredCodesFourDigit;
+    std::function<void()> ShowTransCodes;
+    std::function<void()> ShowAirbagCodes;
+    std::function<void()> ShowCurrentCodesTwoDigit;
+    std::function<void()> ShowCurrentCodesFourDigit;
+    std::function<int()> Check1State;
+};
+
+// A complete self-diagnosis reply (FrameHex, RegCode set): ValueHex(0) takes
+// the whole frame and the decoder chosen by RegCode, CurrentModule and
+// Check1State runs. Nothing happens while LinkUp is false.
+void ProcessCodeFrame(AppState& state, const CodeFrameHooks& hooks);
 
 }  // namespace tw

@@ -1,0 +1,136 @@
+#include "link/FrameAssembler.h"
+
+#include "common/BitOperations.h"
+#include "link/SerialLink.h"
+
+namespace tw {
+
+namespace {
+
+constexpr unsigned char kFrameStart = 0xFF;
+constexpr int kStreamFlushAbove = 900;
+constexpr int kCodeFlushAbove = 700;
+
+// RxByteHex := the byte, in place (keeps the string's capacity).
+void SetByteHex(QString& s, std::uint8_t byte) {
+    s.resize(0);
+    AppendByteHex(s, byte);
+}
+
+}  // namespace
+
+bool AssembleStreamBytes(RxState& rx, const char* bytes, qsizetype count, const std::function<bool()>& onFrame) {
+    if (!bytes) return true;
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto byte = static_cast<std::uint8_t>(bytes[i]);
+        SetByteHex(rx.RxByteHex, byte);
+        if (rx.InFrame) {
+            AppendByteHex(rx.FrameHex, byte);
+            ++rx.FrameBytesCollected;
+            if (rx.FrameBytesCollected < rx.FrameLength) continue;
+            // complete
+            rx.FrameBytesCollected = 0;
+            rx.InFrame = false;
+            // Only a frame of length 0 fails this: its one collected byte
+            // gives two characters. It costs the rest of the read.
+            if (rx.FrameHex.size() != 2 * qsizetype(rx.FrameLength)) return false;
+            if (onFrame && !onFrame()) return false;
+            continue;
+        }
+        if (rx.SawFrameStart) {
+            rx.SawFrameStart = false;
+            rx.FrameHex.resize(0);
+            if (byte == kFrameStart) {
+                // a second FF: it does not start a frame
+                rx.RxByteHex.resize(0);
+                continue;
+            }
+            rx.FrameLength = byte;
+            if (byte == rx.ExpectedFrameLength) rx.InFrame = true;
+            continue;
+        }
+        // searching
+        rx.FrameHex.resize(0);
+        if (byte == kFrameStart) rx.SawFrameStart = true;
+    }
+    return true;
+}
+
+void StreamReceiveEvent(AppState& state, SerialLink& port, const std::function<void()>& dispatch) {
+    RxState& rx = state.Rx;
+    if (!state.LinkUp) {
+        port.EmptyInput();
+        return;
+    }
+    if (port.InBufferCount() > kStreamFlushAbove && !rx.InFrame) {
+        port.EmptyInput();
+        rx.InFrame = false;
+        rx.SawFrameStart = false;
+        rx.FrameHex.resize(0);
+        rx.RxByteHex.resize(0);
+        return;
+    }
+    const QByteArray data = port.Input();
+    AssembleStreamBytes(rx, data.constData(), data.size(), [&]() -> bool {
+        if (!state.LinkUp) return false;
+        port.setRThreshold(0);
+        port.Pause(state.Settings.RefreshDelayMs);
+        try {
+            if (dispatch) dispatch();
+        } catch (...) {
+            // The frame is dropped; receive events must not stay off, or no
+            // further frame would ever be decoded.
+            rx.FrameHex.resize(0);
+            rx.RxByteHex.resize(0);
+            port.setRThreshold(1);
+        }
+        return true;
+    });
+}
+
+void CodeReceiveEvent(AppState& state, SerialLink& port, const std::function<void()>& processCodeFrame) {
+    RxState& rx = state.Rx;
+    if (!state.LinkUp) return;
+    if (port.InBufferCount() > kCodeFlushAbove) {
+        port.setInputLen(0);
+        port.EmptyInput();
+        port.setInputLen(1);
+        return;
+    }
+    // One byte per event (InputLen 1); should a read bring more, they are
+    // taken in order up to the end of the reply.
+    const QByteArray data = port.Input();
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(data[i]);
+        SetByteHex(rx.RxByteHex, byte);
+        if (rx.InFrame) {
+            AppendByteHex(rx.FrameHex, byte);
+            ++rx.FrameBytesCollected;
+            if (rx.FrameBytesCollected < rx.FrameLength) continue;
+            rx.FrameBytesCollected = 0;
+            rx.InFrame = false;
+            SetByteHex(state.Decode.RegCode, std::uint8_t(state.RequestRegister & 0xFF));
+            port.setInputLen(0);
+            port.setRThreshold(0);
+            port.Pause(1);
+            port.EmptyInput();
+            if (state.LinkUp && processCodeFrame) {
+                try {
+                    processCodeFrame();
+                } catch (...) {
+                    // that reply is lost
+                }
+            }
+            return;
+        }
+        if (rx.SawFrameStart) {
+            rx.SawFrameStart = false;
+            rx.InFrame = true;
+            rx.FrameLength = byte;
+            continue;
+        }
+        if (byte == kFrameStart) rx.SawFrameStart = true;
+    }
+}
+
+}  // namespace tw

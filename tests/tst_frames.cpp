@@ -1,0 +1,665 @@
+// Frame assembly (stream and self-diagnosis handlers) and frame dispatch:
+// the receive state machine, the overflow flushes over a real pty, the
+// register walks of every kind, the self-diagnosis routing, and what a short,
+// garbled or failing frame must not break.
+#include <QtTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "TestSupport.h"
+#include "link/FrameAssembler.h"
+#include "link/FrameDispatch.h"
+#include "link/SerialLink.h"
+#include "params/ACDecoders.h"
+#include "params/HicasDecoders.h"
+#include "params/TransDecoders.h"
+
+using namespace tw;
+
+namespace {
+
+QByteArray Bytes(const char* hex) { return QByteArray::fromHex(hex); }
+
+// A pseudo terminal: the program's SerialLink on the slave side, the test
+// writes the ECU's bytes into the master side.
+struct PtyPort {
+    int master = -1;
+    int slave = -1;
+    QString path;
+    std::unique_ptr<SerialLink> link;
+
+    PtyPort() {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
+        termios t{};
+        ::tcgetattr(slave, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(slave, TCSANOW, &t);
+        path = QString::fromLocal8Bit(name);
+        const QString p = path;
+        link = std::make_unique<SerialLink>([p](int) { return p; });
+        link->open();
+    }
+    ~PtyPort() {
+        link.reset();
+        if (slave >= 0) ::close(slave);
+        if (master >= 0) ::close(master);
+    }
+    bool ok() const { return link && link->PortOpen(); }
+    void send(const QByteArray& b) { QCOMPARE(::write(master, b.constData(), size_t(b.size())), ssize_t(b.size())); }
+    // Waits until the program's side holds at least n bytes.
+    bool waitFor(int n) {
+        QDeadlineTimer deadline(3000);
+        while (link->InBufferCount() < n) {
+            link->Poll();
+            if (deadline.hasExpired()) return false;
+            if (link->InBufferCount() < n) QThread::msleep(1);
+        }
+        return true;
+    }
+};
+
+void Require(AppState& s, std::initializer_list<int> regs) {
+    s.Registers.RegisterRequested.fill(false);
+    for (int r : regs) s.Registers.RegisterRequested[std::size_t(r)] = true;
+}
+
+}  // namespace
+
+class TestFrames : public QObject {
+    Q_OBJECT
+private slots:
+    // ---- stream assembler -------------------------------------------------
+
+    void assemble_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QStringList>("frames");
+        QTest::addColumn<bool>("readEnds");  // rest of the read dropped
+        QTest::newRow("leading bytes skipped") << Bytes("A500A501FF021234") << 2 << QStringList{"1234"} << false;
+        QTest::newRow("second FF restarts") << Bytes("FFFF021234") << 2 << QStringList{} << false;
+        QTest::newRow("FF FF then a real frame") << Bytes("FFFF021234FF025678") << 2 << QStringList{"5678"} << false;
+        QTest::newRow("wrong length skipped") << Bytes("FF03123456") << 2 << QStringList{} << false;
+        QTest::newRow("data of a skipped frame scanned for FF")
+            << Bytes("FF0312FF02AABB") << 2 << QStringList{"AABB"} << false;
+        QTest::newRow("FF inside a frame is data") << Bytes("FF02FFFF") << 2 << QStringList{"FFFF"} << false;
+        QTest::newRow("two frames and the start of a third")
+            << Bytes("FF021234FF025678FF029A") << 2 << QStringList{"1234", "5678"} << false;
+        QTest::newRow("length 0 ends the read") << Bytes("FF0012FF020102") << 0 << QStringList{} << true;
+        QTest::newRow("length 0 not expected") << Bytes("FF00FF021234") << 2 << QStringList{"1234"} << false;
+    }
+    void assemble() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, expected);
+        QFETCH(QStringList, frames);
+        QFETCH(bool, readEnds);
+        RxState rx;
+        rx.ExpectedFrameLength = expected;
+        QStringList seen;
+        const bool whole = AssembleStreamBytes(rx, bytes.constData(), bytes.size(), [&] {
+            seen << rx.FrameHex;
+            rx.FrameHex.resize(0);  // as the dispatcher does
+            return true;
+        });
+        QCOMPARE(seen, frames);
+        QCOMPARE(whole, !readEnds);
+    }
+
+    // A frame split over several reads continues where it stopped.
+    void assembleAcrossReads() {
+        RxState rx;
+        rx.ExpectedFrameLength = 3;
+        QStringList seen;
+        auto onFrame = [&] {
+            seen << rx.FrameHex;
+            return true;
+        };
+        const QByteArray a = Bytes("00FF03AA"), b = Bytes("BB"), c = Bytes("CCFF03");
+        AssembleStreamBytes(rx, a.constData(), a.size(), onFrame);
+        QVERIFY(rx.InFrame);
+        QCOMPARE(rx.FrameBytesCollected, 1);
+        AssembleStreamBytes(rx, b.constData(), b.size(), onFrame);
+        QVERIFY(seen.isEmpty());
+        AssembleStreamBytes(rx, c.constData(), c.size(), onFrame);
+        QCOMPARE(seen, QStringList{"AABBCC"});
+        QCOMPARE(rx.FrameBytesCollected, 0);
+        QVERIFY(rx.InFrame);  // the next frame's length already matched
+        QCOMPARE(rx.FrameLength, 3);
+        QCOMPARE(rx.RxByteHex, QStringLiteral("03"));
+    }
+
+    void assembleStopsWhenHandOverRefuses() {
+        RxState rx;
+        rx.ExpectedFrameLength = 1;
+        const QByteArray bytes = Bytes("FF0111FF0122");
+        int calls = 0;
+        QVERIFY(!AssembleStreamBytes(rx, bytes.constData(), bytes.size(), [&] { return ++calls > 5; }));
+        QCOMPARE(calls, 1);
+    }
+
+    // ---- stream receive event over a pty ----------------------------------
+
+    void streamEventHandsOverEachFrame() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        PtyPort pty;
+        QVERIFY(pty.ok());
+        s.LinkUp = true;
+        s.Settings.RefreshDelayMs = 1;
+        s.Rx.ExpectedFrameLength = 2;
+        pty.link->setRThreshold(1);
+        pty.send(Bytes("A5FF021234FF025678FF029A"));
+        QVERIFY(pty.waitFor(12));
+        QStringList seen;
+        QList<int> thresholds;
+        auto dispatch = [&] {
+            seen << s.Rx.FrameHex;
+            thresholds << pty.link->RThreshold();
+            s.Rx.FrameHex.resize(0);
+            pty.link->setRThreshold(1);
+        };
+        StreamReceiveEvent(s, *pty.link, dispatch);
+        QCOMPARE(seen, (QStringList{"1234", "5678"}));
+        QCOMPARE(thresholds, (QList<int>{0, 0}));  // receive events off during each hand-over
+        QVERIFY(s.Rx.InFrame);
+        pty.send(Bytes("BC"));
+        QVERIFY(pty.waitFor(1));
+        StreamReceiveEvent(s, *pty.link, dispatch);
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen.last(), QStringLiteral("9ABC"));
+    }
+
+    // A failing hand-over loses its frame only: the port is re-armed and the
+    // next frame of the same read still goes through.
+    void streamEventSurvivesFailingDispatch() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        PtyPort pty;
+        QVERIFY(pty.ok());
+        s.LinkUp = true;
+        s.Settings.RefreshDelayMs = 0;
+        s.Rx.ExpectedFrameLength = 1;
+        pty.send(Bytes("FF0111FF0122"));
+        QVERIFY(pty.waitFor(6));
+        QStringList seen;
+        StreamReceiveEvent(s, *pty.link, [&] {
+            const QString f = s.Rx.FrameHex;
+            seen << f;
+            if (f == QLatin1String("11")) throw std::runtime_error("decoder failed");
+            s.Rx.FrameHex.resize(0);
+            pty.link->setRThreshold(1);
+        });
+        QCOMPARE(seen, (QStringList{"11", "22"}));
+        QCOMPARE(pty.link->RThreshold(), 1);
+    }
+
+    void streamEventFlush_data() {
+        QTest::addColumn<int>("filler");
+        QTest::addColumn<bool>("inFrame");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<bool>("flushed");
+        // filler zero bytes, then FF 02 12 34 (4 bytes)
+        QTest::newRow("900 waiting: read") << 896 << false << 1 << false;
+        QTest::newRow("901 waiting between frames: thrown away") << 897 << false << 0 << true;
+        QTest::newRow("901 waiting inside a frame: read") << 897 << true << 1 << false;
+    }
+    void streamEventFlush() {
+        QFETCH(int, filler);
+        QFETCH(bool, inFrame);
+        QFETCH(int, frames);
+        QFETCH(bool, flushed);
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        PtyPort pty;
+        QVERIFY(pty.ok());
+        s.LinkUp = true;
+        s.Settings.RefreshDelayMs = 0;
+        s.Rx.ExpectedFrameLength = 2;
+        s.Rx.RxByteHex = "02";
+        if (inFrame) {  // a frame of 2 that takes the first two filler bytes
+            s.Rx.InFrame = true;
+            s.Rx.FrameLength = 2;
+        }
+        pty.send(QByteArray(filler, '\0') + Bytes("FF021234"));
+        QVERIFY(pty.waitFor(filler + 4));
+        int handed = 0;
+        QStringList seen;
+        StreamReceiveEvent(s, *pty.link, [&] {
+            seen << s.Rx.FrameHex;
+            ++handed;
+            s.Rx.FrameHex.resize(0);
+        });
+        QCOMPARE(handed, frames + (inFrame ? 1 : 0));
+        if (!seen.isEmpty()) QCOMPARE(seen.last(), QStringLiteral("1234"));
+        QCOMPARE(pty.link->InBufferCount(), 0);
+        if (flushed) {
+            QVERIFY(!s.Rx.InFrame);
+            QVERIFY(!s.Rx.SawFrameStart);
+            QVERIFY(s.Rx.RxByteHex.isEmpty());
+        }
+    }
+
+    void streamEventLinkDown() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        PtyPort pty;
+        QVERIFY(pty.ok());
+        s.LinkUp = false;
+        s.Rx.ExpectedFrameLength = 2;
+        pty.send(Bytes("FF021234"));
+        QVERIFY(pty.waitFor(4));
+        int handed = 0;
+        StreamReceiveEvent(s, *pty.link, [&] { ++handed; });
+        QCOMPARE(handed, 0);
+        QCOMPARE(pty.link->InBufferCount(), 0);
+        QVERIFY(!s.Rx.SawFrameStart);
+    }
+
+    // ---- self-diagnosis receive event over a pty ---------------------------
+
+    void codeEvent_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<int>("length");
+        QTest::newRow("stored codes") << Bytes("FF04D101D203") << "D101D203" << 4;
+        QTest::newRow("length 00: one byte") << Bytes("00FF00ABCD") << "AB" << 0;
+        QByteArray full = Bytes("FFFF");
+        QString text;
+        for (int i = 0; i < 255; ++i) {
+            full.append(char(i));
+            text += QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
+        }
+        full.append(Bytes("EEEE"));
+        QTest::newRow("length FF: 255 bytes") << full << text << 255;
+    }
+    void codeEvent() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, frame);
+        QFETCH(int, length);
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        PtyPort pty;
+        QVERIFY(pty.ok());
+        s.LinkUp = true;
+        s.RequestRegister = 0xD1;
+        pty.link->setInputLen(1);
+        pty.link->setRThreshold(1);
+        pty.send(bytes);
+        QVERIFY(pty.waitFor(int(bytes.size())));
+        int calls = 0;
+        QString seen;
+        for (int guard = 0; guard < 1000 && pty.link->InBufferCount() > 0; ++guard)
+            CodeReceiveEvent(s, *pty.link, [&] {
+                ++calls;
+                seen = s.Rx.FrameHex;
+            });
+        QCOMPARE(calls, 1);
+        QCOMPARE(seen, frame);
+        QCOMPARE(s.Rx.FrameLength, length);
+        QCOMPARE(s.Decode.RegCode, QStringLiteral("D1"));
+        QCOMPARE(pty.link->RThreshold(), 0);  // disarmed until the next request
+        QCOMPARE(pty.link->InBufferCount(), 0);
+    }
+
+    void codeEventFlushAndLinkDown() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        PtyPort pty;
+        QVERIFY(pty.ok());
+        pty.link->setInputLen(1);
+        s.Rx.SawFrameStart = true;
+        pty.send(QByteArray(701, '\x11'));
+        QVERIFY(pty.waitFor(701));
+        int calls = 0;
+        s.LinkUp = false;
+        CodeReceiveEvent(s, *pty.link, [&] { ++calls; });
+        QCOMPARE(pty.link->InBufferCount(), 701);  // ignored, bytes stay
+        s.LinkUp = true;
+        CodeReceiveEvent(s, *pty.link, [&] { ++calls; });
+        QCOMPARE(pty.link->InBufferCount(), 0);
+        QCOMPARE(pty.link->InputLen(), 1);
+        QVERIFY(s.Rx.SawFrameStart);  // state left as it was
+        QCOMPARE(calls, 0);
+    }
+
+    // ---- dispatch ------------------------------------------------------------
+
+    void engineWalk() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.Settings.TempUnit = "C";
+        Require(s, {0x00, 0x01, 0x08});
+        s.Rx.FrameHex = "004064";
+        SerialLink port(nullptr);
+        DispatchHooks hooks;
+        hooks.streamPort = &port;
+        int restarts = 0;
+        hooks.restartWatchdog = [&] { ++restarts; };
+        QSignalSpy changed(&s.Engine, &ValueSet::changed);
+        ProcessEngineFrame(s, hooks);
+        QCOMPARE(s.Engine.text(Eng::RPMpos), QStringLiteral("800"));  // w = 0x0040
+        QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("50"));  // 0x64 = 100
+        QCOMPARE(s.Decode.ValueHex[0], QStringLiteral("64"));
+        QCOMPARE(s.Decode.ValueDec[0], QStringLiteral("100"));
+        QCOMPARE(s.Decode.ValueHex[1], QStringLiteral("40"));  // from register 00's step
+        QCOMPARE(s.Decode.ValueDec[1], QStringLiteral("64"));
+        QVERIFY(s.Decode.RegCode.isEmpty());  // last step (22) not requested
+        QCOMPARE(restarts, 1);
+        QCOMPARE(changed.count(), 1);  // one screen update per frame
+        QVERIFY(s.Rx.FrameHex.isEmpty());
+        QCOMPARE(port.RThreshold(), 1);
+    }
+
+    // A pair whose second byte is not in the frame, or a frame shorter than
+    // announced: the missing registers keep what they showed.
+    void shortFrames_data() {
+        QTest::addColumn<QList<int>>("regs");
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QList<int>>("decoded");
+        QTest::addColumn<QList<int>>("untouched");
+        QTest::newRow("pair cut after its first byte")
+            << QList<int>{0x08, 0x14, 0x15} << "6402" << QList<int>{Eng::Coolant} << QList<int>{Eng::InjectLH};
+        QTest::newRow("pair with only its first byte in the frame")
+            << QList<int>{0x00, 0x01} << "12" << QList<int>{} << QList<int>{Eng::RPMpos};
+        QTest::newRow("frame shorter than announced")
+            << QList<int>{0x08, 0x09, 0x0B} << "6432" << QList<int>{Eng::Coolant, Eng::O2LH}
+            << QList<int>{Eng::Speed};
+        QTest::newRow("odd text length") << QList<int>{0x08, 0x09} << "643" << QList<int>{Eng::Coolant}
+                                         << QList<int>{Eng::O2LH};
+        QTest::newRow("empty frame") << QList<int>{0x08} << "" << QList<int>{} << QList<int>{Eng::Coolant};
+    }
+    void shortFrames() {
+        QFETCH(QList<int>, regs);
+        QFETCH(QString, frame);
+        QFETCH(QList<int>, decoded);
+        QFETCH(QList<int>, untouched);
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.Settings.TempUnit = "C";
+        s.Settings.SpeedUnit = "KPH";
+        s.Registers.RegisterRequested.fill(false);
+        for (int r : regs) s.Registers.RegisterRequested[std::size_t(r)] = true;
+        for (int f = 0; f < Eng::FieldCount; ++f) s.Engine.setText(f, "old");
+        s.Rx.FrameHex = frame;
+        SerialLink port(nullptr);
+        DispatchHooks hooks;
+        hooks.streamPort = &port;
+        ProcessEngineFrame(s, hooks);
+        for (int f : decoded) QVERIFY2(s.Engine.text(f) != "old", qPrintable(s.Engine.fieldName(f)));
+        for (int f : untouched) QCOMPARE(s.Engine.text(f), QStringLiteral("old"));
+        QVERIFY(s.Rx.FrameHex.isEmpty());
+        QCOMPARE(port.RThreshold(), 1);
+    }
+
+    // A two-byte A/C register cut short is not decoded either.
+    void acPairCutShort() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.Settings.TempUnit = "C";
+        Require(s, {0x41, 0x42});
+        s.Rx.FrameHex = "0101";
+        ProcessACFrame(s, {});
+        QVERIFY(s.AC.text(AC::UserSet) == QStringLiteral("N/A"));
+    }
+
+    // Text that is not hex never reaches a decoder or the log; the stream
+    // goes on and the next frame decodes.
+    void garbageFrameDropped() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.Settings.TempUnit = "C";
+        s.Log.SequenceRecording = true;
+        Require(s, {0x08, 0x09});
+        SerialLink port(nullptr);
+        DispatchHooks hooks;
+        hooks.streamPort = &port;
+        QStringList logged;
+        hooks.appendSequenceLog = [&](const QString& f) { logged << f; };
+        s.Rx.FrameHex = "Z!40";
+        ProcessEngineFrame(s, hooks);
+        QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("N/A"));
+        QCOMPARE(s.Engine.text(Eng::O2LH), QStringLiteral("N/A"));
+        QVERIFY(logged.isEmpty());
+        QVERIFY(s.Rx.FrameHex.isEmpty());
+        QCOMPARE(port.RThreshold(), 1);
+        s.Rx.FrameHex = "6432";
+        ProcessEngineFrame(s, hooks);
+        QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("50"));
+        QCOMPARE(logged, QStringList{"6432"});
+    }
+
+    // A failure inside the frame's work (here the log write) drops that frame
+    // only: the port is re-armed and the next frame decodes.
+    void failingFrameDropped() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.Settings.TempUnit = "C";
+        s.Log.SequenceRecording = true;
+        Require(s, {0x08});
+        SerialLink port(nullptr);
+        DispatchHooks hooks;
+        hooks.streamPort = &port;
+        bool fail = true;
+        hooks.appendSequenceLog = [&](const QString&) {
+            if (fail) throw std::runtime_error("disk full");
+        };
+        s.Rx.FrameHex = "64";
+        ProcessEngineFrame(s, hooks);
+        QCOMPARE(port.RThreshold(), 1);
+        QVERIFY(s.Rx.FrameHex.isEmpty());
+        fail = false;
+        s.Rx.FrameHex = "64";
+        ProcessEngineFrame(s, hooks);
+        QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("50"));
+    }
+
+    void logAppend() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        Require(s, {0x08});
+        s.Log.SequenceRecording = true;
+        s.Log.RandomRecording = true;
+        s.Log.RandomRecordNo = 120;
+        DispatchHooks hooks;
+        QStringList seq;
+        QList<int> records, panel;
+        hooks.appendSequenceLog = [&](const QString& f) { seq << f; };
+        hooks.writeRandomLog = [&](const QString&) { records << s.Log.RandomRecordNo; };
+        hooks.showFrameCount = [&](int n) { panel << n; };
+        s.Rx.FrameHex = "64";
+        ProcessEngineFrame(s, hooks);
+        s.Rx.FrameHex = "65";
+        ProcessEngineFrame(s, hooks);
+        QCOMPARE(seq, (QStringList{"64", "65"}));
+        QCOMPARE(records, (QList<int>{120, 121}));
+        QCOMPARE(panel, (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(s.Log.LogFrameCount, 4);
+        // TRANS: the sequence log only
+        s.Log.LogFrameCount = 0;
+        seq.clear();
+        records.clear();
+        Require(s, {0x00});
+        s.Rx.FrameHex = "10";
+        ProcessTransFrame(s, hooks);
+        QCOMPARE(seq, QStringList{"10"});
+        QVERIFY(records.isEmpty());
+        QCOMPARE(s.Log.LogFrameCount, 1);
+        // the other kinds log nothing
+        s.Rx.FrameHex = "10";
+        Require(s, {0x01});
+        ProcessHicasFrame(s, hooks);
+        QCOMPARE(seq.size(), 1);
+    }
+
+    // Register 05 has no decoder: its byte is consumed, 06 gets its own.
+    void transSkipsDecoderlessRegister() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.Settings.SpeedUnit = "KPH";
+        Require(s, {0x04, 0x05, 0x06});
+        s.Rx.FrameHex = "961020";
+        ProcessTransFrame(s, {});
+        QCOMPARE(s.Decode.ValueHex[0], QStringLiteral("20"));
+        QCOMPARE(s.Decode.RegCode, QString());  // 11 was the last step
+        twtest::Sandbox ref;
+        ref.state->Decode.ValueHex[0] = "20";
+        ref.state->Decode.ValueDec[0] = "32";
+        TransDecoderFor(0x06)(*ref.state);
+        ref.state->Decode.ValueHex[0] = "96";
+        ref.state->Decode.ValueDec[0] = "150";
+        TransDecoderFor(0x04)(*ref.state);
+        QCOMPARE(s.Trans.text(Trans::RPM), ref.state->Trans.text(Trans::RPM));
+        QCOMPARE(s.Trans.text(Trans::Battery), ref.state->Trans.text(Trans::Battery));
+    }
+
+    // While 02 is requested every step also reads the following byte.
+    void hicasLookAhead() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        Require(s, {0x02, 0x03});
+        s.Rx.FrameHex = "1020";
+        ProcessHicasFrame(s, {});
+        QCOMPARE(s.Decode.ValueHex[0], QStringLiteral("20"));
+        QCOMPARE(s.Decode.ValueDec[0], QStringLiteral("32"));
+        QCOMPARE(s.Decode.ValueDec[1], QStringLiteral("0"));
+        twtest::Sandbox ref;
+        ref.state->Decode.ValueHex[0] = "10";
+        ref.state->Decode.ValueDec = {QStringLiteral("16"), QStringLiteral("32")};
+        HicasDecoderFor(0x02)(*ref.state);
+        ref.state->Decode.ValueHex[0] = "20";
+        ref.state->Decode.ValueDec = {QStringLiteral("32"), QStringLiteral("0")};
+        HicasDecoderFor(0x03)(*ref.state);
+        QCOMPARE(s.Hicas.text(Hicas::SteerAng1), ref.state->Hicas.text(Hicas::SteerAng1));
+        QCOMPARE(s.Hicas.text(Hicas::SteerAng2), ref.state->Hicas.text(Hicas::SteerAng2));
+        QVERIFY(s.Hicas.text(Hicas::SteerAng1) != QStringLiteral("N/A"));
+    }
+
+    void acWord() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.Settings.TempUnit = "C";
+        Require(s, {0x20, 0x41});
+        s.Rx.FrameHex = "012C05";
+        ProcessACFrame(s, {});
+        QCOMPARE(s.Decode.ValueHex[0], QStringLiteral("05"));
+        twtest::Sandbox ref;
+        ref.state->Settings.TempUnit = "C";
+        ref.state->Decode.ValueHex = {QStringLiteral("01"), QStringLiteral("2C")};
+        ref.state->Decode.ValueDec = {QStringLiteral("1"), QStringLiteral("44")};
+        ref.state->Decode.ACWordText = "300";
+        ACDecoderFor(0x20)(*ref.state);
+        QCOMPARE(s.AC.text(AC::Ambient), ref.state->AC.text(AC::Ambient));
+        QVERIFY(s.AC.text(AC::Ambient) != QStringLiteral("N/A"));
+        ref.state->Decode.ValueHex[0] = "05";
+        ref.state->Decode.ValueDec[0] = "5";
+        ACDecoderFor(0x41)(*ref.state);
+        QCOMPARE(s.AC.text(AC::Compressor), ref.state->AC.text(AC::Compressor));
+    }
+
+    void engine2Base_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("byte");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("HEX 0A") << "HEX" << "0A" << "0A";
+        QTest::newRow("DECIMAL 0A") << "DECIMAL" << "0A" << "10";
+        QTest::newRow("HEX 00") << "HEX" << "00" << "00";
+        QTest::newRow("DECIMAL 00") << "DECIMAL" << "00" << "0";
+        QTest::newRow("other base") << "OCTAL" << "0A" << "N/A";
+    }
+    void engine2Base() {
+        QFETCH(QString, base);
+        QFETCH(QString, byte);
+        QFETCH(QString, text);
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.RawDisplayBase = base;
+        Require(s, {0x2B, 0x30});  // 2B has no label: its byte is consumed
+        s.Rx.FrameHex = "FF" + byte;
+        ProcessEngine2Frame(s, {});
+        QCOMPARE(s.Engine2.text(Eng2::O2FR1), text);
+    }
+
+    void streamFrameByModule() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.Settings.TempUnit = "C";
+        s.RawDisplayBase = "DECIMAL";
+        Require(s, {0x08, 0x30});
+        int restarts = 0;
+        DispatchHooks hooks;
+        hooks.restartWatchdog = [&] { ++restarts; };
+        s.CurrentModule = "AIRBAG";
+        s.Rx.FrameHex = "64";
+        ProcessStreamFrame(s, hooks);
+        QCOMPARE(restarts, 0);
+        s.CurrentModule = "ENGINE2";
+        ProcessStreamFrame(s, hooks);
+        QCOMPARE(s.Engine2.text(Eng2::O2FR1), QStringLiteral("100"));
+        QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("N/A"));
+        s.CurrentModule = "ENGINE";
+        s.Rx.FrameHex = "64";
+        ProcessStreamFrame(s, hooks);
+        QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("50"));
+        QCOMPARE(restarts, 2);
+    }
+
+    // ---- self-diagnosis routing ------------------------------------------
+
+    void codeRouting_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<int>("check");
+        QTest::addColumn<QString>("called");
+        QTest::newRow("D0 any") << "D0" << "HICAS" << 2 << "DecodeEcuInfo";
+        QTest::newRow("D1 engine 2 digit") << "D1" << "ENGINE" << 0 << "ShowStoredCodesTwoDigit";
+        QTest::newRow("C1 engine2 4 digit") << "C1" << "ENGINE2" << 1 << "ShowStoredCodesFourDigit";
+        QTest::newRow("D1 engine grey") << "D1" << "ENGINE" << 2 << "";
+        QTest::newRow("D1 trans") << "D1" << "TRANS" << 2 << "ShowTransCodes";
+        QTest::newRow("C1 airbag") << "C1" << "AIRBAG" << 1 << "ShowAirbagCodes";
+        QTest::newRow("D1 hicas") << "D1" << "HICAS" << 0 << "";
+        QTest::newRow("D1 ac") << "D1" << "AC" << 0 << "";
+        QTest::newRow("51 2 digit") << "51" << "AC" << 0 << "ShowCurrentCodesTwoDigit";
+        QTest::newRow("51 4 digit") << "51" << "TRANS" << 1 << "ShowCurrentCodesFourDigit";
+        QTest::newRow("51 grey") << "51" << "ENGINE" << 2 << "";
+        QTest::newRow("other code") << "5A" << "ENGINE" << 0 << "";
+    }
+    void codeRouting() {
+        QFETCH(QString, code);
+        QFETCH(QString, module);
+        QFETCH(int, check);
+        QFETCH(QString, called);
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.LinkUp = true;
+        s.CurrentModule = module;
+        s.Decode.RegCode = code;
+        s.Rx.FrameHex = "D101D203";
+        QStringList calls;
+        CodeFrameHooks h;
+        auto hook = [&](const char* name) { return [&calls, name] { calls << QString::fromLatin1(name); }; };
+        h.DecodeEcuInfo = hook("DecodeEcuInfo");
+        h.ShowStoredCodesTwoDigit = hook("ShowStoredCodesTwoDigit");
+        h.ShowStoredCodesFourDigit = hook("ShowStoredCodesFourDigit");
+        h.ShowTransCodes = hook("ShowTransCodes");
+        h.ShowAirbagCodes = hook("ShowAirbagCodes");
+        h.ShowCurrentCodesTwoDigit = hook("ShowCurrentCodesTwoDigit");
+        h.ShowCurrentCodesFourDigit = hook("ShowCurrentCodesFourDigit");
+        h.Check1State = [check] { return check; };
+        ProcessCodeFrame(s, h);
+        QCOMPARE(calls, called.isEmpty() ? QStringList{} : QStringList{called});
+        QCOMPARE(s.Decode.ValueHex[0], QStringLiteral("D101D203"));
+        s.LinkUp = false;
+        calls.clear();
+        ProcessCodeFrame(s, h);
+        QVERIFY(calls.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFrames)
+#include "tst_frames.moc"
