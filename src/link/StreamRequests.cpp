@@ -1,0 +1,341 @@
+#include "link/StreamRequests.h"
+
+#include <QByteArray>
+
+#include "link/SerialLink.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kRegisterLimit = 19;  // registers taken per request
+constexpr quint8 kRegisterRead = 0x5A;
+constexpr quint8 kStreamEnd = 0xF0;
+constexpr quint8 kStop = 0x30;
+constexpr quint8 kLengthProbe = 0x9F;
+
+void ResetRx(RxState& rx) {
+    rx.RxByteHex.resize(0);
+    rx.FrameHex.resize(0);
+    rx.FrameLength = 0;
+    rx.FrameBytesCollected = 0;
+    rx.SawFrameStart = false;
+    rx.InFrame = false;
+}
+
+void ClearRequested(AppState& state, int first, int last) {
+    for (int r = first; r <= last; ++r) state.Registers.RegisterRequested[std::size_t(r)] = false;
+}
+
+bool Gate(const AppState& state, const SerialLink& port) { return port.PortOpen() && state.LinkUp; }
+
+// One byte per output, each followed by ByteDelay, the last one included.
+// False when the port refuses a byte: the request ends there.
+bool SendMessage(const AppState& state, SerialLink& port, const QByteArray& message) {
+    for (char c : message) {
+        if (!port.Output(static_cast<quint8>(c))) return false;
+        port.Pause(state.ByteDelay);
+    }
+    return true;
+}
+
+void EnableField(ValueSet& set, int field, int caption = -1) {
+    set.setEnabled(field, true);
+    if (caption >= 0) set.setCaptionEnabled(caption, true);
+}
+
+// ---- ENGINE -------------------------------------------------------------
+
+// A two-byte engine value travels as a pair of registers, high byte first.
+bool IsEnginePair(int reg) {
+    switch (reg) {
+    case 0x00: case 0x02: case 0x04: case 0x06: case 0x14: case 0x22: return true;
+    default: return false;
+    }
+}
+
+bool IsEngineNeverTaken(int reg) {
+    return reg == 0x0E || reg == 0x10 || reg == 0x18 || reg == 0x19 || reg == 0x20;
+}
+
+// The value field of an engine register (the first of a pair), or -1.
+int EngineField(int reg) {
+    switch (reg) {
+    case 0x00: return Eng::RPMpos;
+    case 0x02: return Eng::RPMref;
+    case 0x04: return Eng::MAF;
+    case 0x06: return Eng::MAFRH;
+    case 0x08: return Eng::Coolant;
+    case 0x09: return Eng::O2LH;
+    case 0x0A: return Eng::O2RH;
+    case 0x0B: return Eng::Speed;
+    case 0x0C: return Eng::VBatt;
+    case 0x0D: return Eng::TPS;
+    case 0x0F: return Eng::Fuel;
+    case 0x11: return Eng::Intake;
+    case 0x12: return Eng::Exhaust;
+    case 0x14: return Eng::InjectLH;
+    case 0x16: return Eng::Timing;
+    case 0x17: return Eng::AirValve;
+    case 0x1A: return Eng::AlphaLH;
+    case 0x1B: return Eng::AlphaRH;
+    case 0x1C: return Eng::LearnAlphaLH;
+    case 0x1D: return Eng::LearnAlphaRH;
+    case 0x22: return Eng::InjectionRH;
+    default: return -1;
+    }
+}
+
+void EnableEngineLabels(EngineValues& engine, int reg) {
+    if (reg == 0x21) {
+        EnableField(engine, Eng::Bank1LH, EngineValues::CaptionOf(Eng::Bank1LH));
+        EnableField(engine, Eng::Bank1RH, EngineValues::CaptionOf(Eng::Bank1RH));
+        return;
+    }
+    const int field = EngineField(reg);
+    if (field >= 0) EnableField(engine, field, EngineValues::CaptionOf(field));
+}
+
+// ---- TRANS / HICAS --------------------------------------------------------
+
+struct RegisterLabel {
+    int reg;
+    int field;
+    int caption;
+};
+
+constexpr RegisterLabel kTransLabels[] = {
+    {0x00, Trans::VehicleAT, 36}, {0x01, Trans::VehicleMT, 35}, {0x02, Trans::TpsVolts, 0},
+    {0x03, Trans::FluidTemp, 11}, {0x04, Trans::Battery, 10},   {0x06, Trans::RPM, 9},
+    {0x0C, Trans::Gear, 1},       {0x0E, Trans::Speed, 8},      {0x0F, Trans::Tps, 7},
+    {0x10, Trans::LinePress, 6},  {0x11, Trans::Tcc, 5},
+};
+
+constexpr RegisterLabel kHicasLabels[] = {
+    {0x01, Hicas::Speed, -1},         {0x02, Hicas::SteerAng1, -1}, {0x03, Hicas::SteerAng2, -1},
+    {0x05, Hicas::HicasSolenoid, -1}, {0x06, Hicas::PS, -1},
+};
+
+template <std::size_t N>
+void EnableListed(ValueSet& set, const RegisterLabel (&table)[N], int reg) {
+    for (const RegisterLabel& l : table)
+        if (l.reg == reg) EnableField(set, l.field, l.caption);
+}
+
+// Requested := valid for first..last; a requested register's indicator turns
+// green and its labels are enabled.
+template <std::size_t N>
+void MarkValidRegisters(AppState& state, ValueSet& set, int first, int last, const RegisterLabel (&labels)[N]) {
+    ValueSet::Batch batch(set);
+    auto& flags = state.Registers;
+    for (int r = first; r <= last; ++r) {
+        const bool valid = flags.RegisterValid[std::size_t(r)];
+        flags.RegisterRequested[std::size_t(r)] = valid;
+        if (!valid) continue;
+        set.setPicture(r, PicStreamed);
+        EnableListed(set, labels, r);
+    }
+}
+
+// Learns the frame length from the start of the stream, then starts the
+// stream for good with 9F F0.
+void LengthProbeAndStart(AppState& state, SerialLink& port, bool hicas) {
+    port.setInputLen(0);
+    port.setRThreshold(0);
+    port.Pause(10);
+    port.EmptyInput();
+    if (!port.Output(kLengthProbe)) return;
+    port.Pause(50);
+    if (!port.Output(kStreamEnd)) return;
+    port.Pause(300);
+    if (!port.Output(kStop)) return;
+    // Everything waiting right now: the answer to 9F, then FF and the length.
+    port.Poll();
+    const QByteArray reply = port.Input();
+    state.Rx.ExpectedFrameLength = reply.size() >= 3 ? static_cast<quint8>(reply[2]) : 0;
+    port.Pause(500);
+    port.EmptyInput();
+    port.setRThreshold(1);
+    if (!port.Output(kLengthProbe)) return;
+    port.Pause(state.ByteDelay);
+    if (!port.Output(kStreamEnd)) return;
+    if (hicas) {
+        port.EmptyInput();
+        port.setRThreshold(1);
+    }
+}
+
+// ---- AC / ENGINE2 ---------------------------------------------------------
+
+int ACField(int reg) {
+    if (reg >= 0x20 && reg <= 0x2F) return AC::Ambient + (reg - 0x20);
+    switch (reg) {
+    case 0x40: return AC::TempAdjust;
+    case 0x41: return AC::Compressor;
+    case 0x42: return AC::UserSet;
+    default: return -1;
+    }
+}
+
+int Engine2Field(int reg) {
+    if (reg >= 0x25 && reg <= 0x2A) return Eng2::PurgeValve + (reg - 0x25);
+    if (reg >= 0x2E && reg <= 0x39) return Eng2::PositionCounter + (reg - 0x2E);
+    return -1;
+}
+
+}  // namespace
+
+// Registers 00..23 in ascending order, at most 19 taken. A two-byte value
+// (00/01, 02/03, 04/05, 06/07, 14/15, 22/23) is taken whole or not at all: it
+// counts two, is taken only when both registers are selected and both fit,
+// and otherwise both are deselected, so a frame never carries half of one.
+// Registers are taken first come first served: a pair that no longer fits
+// does not stop a later single register that still does. Every selected
+// register that is not taken is deselected. 0E, 10, 18, 19 and 20 are never
+// sent; within the limit they show the streamed picture like the others.
+void RequestEngineStream(AppState& state, SerialLink& port) {
+    port.setRThreshold(0);
+    ResetRx(state.Rx);
+    state.Rx.ExpectedFrameLength = 0;
+    ClearRequested(state, 0x00, 0x23);
+    if (!Gate(state, port)) return;
+
+    auto& flags = state.Registers;
+    QByteArray message;
+    message.reserve(2 * kRegisterLimit + 1);
+    {
+        ValueSet::Batch batch(state.Engine);
+        int taken = 0;
+        for (int r = 0x00; r <= 0x23;) {
+            const int width = IsEnginePair(r) ? 2 : 1;
+            const int next = r + width;
+            for (int k = r; k < next; ++k)
+                if (flags.RegisterValid[std::size_t(k)]) state.Engine.setPicture(k, PicSupported);
+            bool anySelected = false, allSelected = true;
+            for (int k = r; k < next; ++k) {
+                anySelected = anySelected || flags.RegisterSelected[std::size_t(k)];
+                allSelected = allSelected && flags.RegisterSelected[std::size_t(k)];
+            }
+            if (!anySelected) {
+                r = next;
+                continue;
+            }
+            if (!allSelected || taken + width > kRegisterLimit) {
+                for (int k = r; k < next; ++k) flags.RegisterSelected[std::size_t(k)] = false;
+                r = next;
+                continue;
+            }
+            if (!IsEngineNeverTaken(r)) {
+                for (int k = r; k < next; ++k) {
+                    flags.RegisterRequested[std::size_t(k)] = true;
+                    message.append(char(kRegisterRead));
+                    message.append(char(k));
+                }
+                taken += width;
+                state.Rx.ExpectedFrameLength += width;
+                EnableEngineLabels(state.Engine, r);
+            }
+            for (int k = r; k < next; ++k) state.Engine.setPicture(k, PicStreamed);
+            r = next;
+        }
+    }
+    message.append(char(kStreamEnd));
+    if (!SendMessage(state, port, message)) return;
+    port.EmptyInput();
+    port.setRThreshold(1);
+}
+
+void RequestTransStream(AppState& state, SerialLink& port) {
+    ResetRx(state.Rx);
+    if (!Gate(state, port)) return;
+    state.Rx.ExpectedFrameLength = 0;
+    MarkValidRegisters(state, state.Trans, 0x00, 0x11, kTransLabels);
+    LengthProbeAndStart(state, port, false);
+}
+
+void RequestHicasStream(AppState& state, SerialLink& port) {
+    port.setRThreshold(0);
+    ResetRx(state.Rx);
+    state.Rx.ExpectedFrameLength = 0;
+    ClearRequested(state, 0x01, 0x06);
+    if (!Gate(state, port)) return;
+    state.Rx.ExpectedFrameLength = 0;
+    MarkValidRegisters(state, state.Hicas, 0x01, 0x06, kHicasLabels);
+    LengthProbeAndStart(state, port, true);
+}
+
+// Registers 20..2F, 40, 41, 42, 43 and 47, at most 19 taken; a selected
+// register beyond the limit is skipped and stays selected. Each register adds
+// two bytes to the frame, 41, 43 and 47 one. 43 (the mode indicators) is
+// taken like any other one-byte register.
+void RequestACStream(AppState& state, SerialLink& port) {
+    static constexpr int kWalk[] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A,
+                                    0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x40, 0x41, 0x42, 0x43, 0x47};
+    port.setRThreshold(0);
+    ResetRx(state.Rx);
+    state.Rx.ExpectedFrameLength = 0;
+    ClearRequested(state, 0x20, 0x47);
+    if (!Gate(state, port)) return;
+
+    auto& flags = state.Registers;
+    QByteArray message;
+    message.reserve(2 * kRegisterLimit + 1);
+    {
+        ValueSet::Batch batch(state.AC);
+        int taken = 0;
+        for (int r : kWalk) {
+            if (!flags.RegisterSelected[std::size_t(r)] || taken >= kRegisterLimit) continue;
+            flags.RegisterRequested[std::size_t(r)] = true;
+            message.append(char(kRegisterRead));
+            message.append(char(r));
+            ++taken;
+            state.Rx.ExpectedFrameLength += (r == 0x41 || r == 0x43 || r == 0x47) ? 1 : 2;
+            const int field = ACField(r);
+            if (field >= 0) EnableField(state.AC, field);
+        }
+    }
+    message.append(char(kStreamEnd));
+    if (!SendMessage(state, port, message)) return;
+    port.EmptyInput();
+    port.setRThreshold(1);
+}
+
+// Registers 25..39 (2B, 2C, 2D never sent): 18 candidates, so every selected
+// one is taken. The module menu has armed the port and cleared the frame.
+void RequestEngine2Stream(AppState& state, SerialLink& port) {
+    state.Rx.ExpectedFrameLength = 0;
+    ClearRequested(state, 0x25, 0x39);
+    if (!Gate(state, port)) return;
+
+    auto& flags = state.Registers;
+    QByteArray message;
+    message.reserve(2 * kRegisterLimit + 1);
+    {
+        ValueSet::Batch batch(state.Engine2);
+        int taken = 0;
+        for (int r = 0x25; r <= 0x39; ++r) {
+            if (!flags.RegisterSelected[std::size_t(r)] || taken >= kRegisterLimit) continue;
+            const int field = Engine2Field(r);
+            if (field < 0) continue;  // 2B, 2C, 2D
+            flags.RegisterRequested[std::size_t(r)] = true;
+            message.append(char(kRegisterRead));
+            message.append(char(r));
+            ++taken;
+            ++state.Rx.ExpectedFrameLength;
+            EnableField(state.Engine2, field);
+        }
+    }
+    message.append(char(kStreamEnd));
+    SendMessage(state, port, message);
+}
+
+void RequestStream(AppState& state, SerialLink& port) {
+    const QString& m = state.CurrentModule;
+    if (m == QLatin1String("ENGINE")) RequestEngineStream(state, port);
+    else if (m == QLatin1String("TRANS")) RequestTransStream(state, port);
+    else if (m == QLatin1String("HICAS")) RequestHicasStream(state, port);
+    else if (m == QLatin1String("AC")) RequestACStream(state, port);
+    else if (m == QLatin1String("ENGINE2")) RequestEngine2Stream(state, port);
+}
+
+}  // namespace tw
