@@ -1,0 +1,120 @@
+#include "params/CustomData.h"
+
+#include "link/SerialLink.h"
+#include "link/StreamRequests.h"
+
+namespace tw {
+
+int CustomPartnerOf(int box) {
+    switch (box) {
+    case 0: return 1;
+    case 2: return 3;
+    case 4: return 5;
+    case 6: return 7;
+    case 20: return 21;
+    case 34: return 35;
+    default: return -1;
+    }
+}
+
+bool CustomBoxShown(int box) { return !CustomRowCaption(box).isEmpty(); }
+
+QString CustomRowCaption(int box) {
+    static const char* const kCaptions[kCustomBoxCount] = {
+        "CAS POSITION (RPM)", nullptr, "CAS REFERENCE (RPM)", nullptr, "MAF (LH)", nullptr, "MAF (RH)", nullptr,
+        "COOLANT TEMPERATURE", "O2 SENSOR VOLTAGE (LH)", "O2 SENSOR VOLTAGE (RH)", "VEHICLE SPEED", "BATTERY",
+        "TPS", nullptr, "FUEL TEMPERATURE SENSOR", nullptr, "INTAKE AIR TEMPERATURE", "EXHAUST GAS TEMPERATURE",
+        "REGISTER 13", "INJECTION TIME (LH)", nullptr, "IGNITION TIMING", "AAC VALVE", nullptr, nullptr,
+        "A/F ALPHA (LH)", "A/F ALPHA (RH)", "A/F ALPHA SELF LEARN (LH)", "A/F ALPHA SELF LEARN (RH)",
+        "REGISTER 1E", "REGISTER 1F", nullptr, "M/R F/C MNT", "INJECTOR TIME (RH)", nullptr,
+    };
+    if (box < 0 || box >= kCustomBoxCount || !kCaptions[box]) return {};
+    return QString::fromLatin1(kCaptions[box]);
+}
+
+void CustomDataList::Load(const RegisterFlags& flags) {
+    boxes_.fill(Box{});
+    for (int i = 0; i < kCustomBoxCount - 1; ++i) {
+        const auto r = std::size_t(i);
+        boxes_[r].text = !flags.RegisterValid[r] ? kBoxNA : flags.RegisterSelected[r] ? kBoxEnabled : kBoxDisabled;
+    }
+    // In box order; a box ticked here ticks its partner, whose own turn then
+    // finds it "ENABLED".
+    for (int i = 0; i < kCustomBoxCount - 1; ++i) {
+        Box& b = boxes_[std::size_t(i)];
+        if (b.text == kBoxNA) {
+            b.colour = kBoxColourNA;
+            b.enabled = false;
+        } else if (b.text == kBoxEnabled) {
+            b.colour = kBoxColourEnabled;
+            b.enabled = true;
+            SetTicked(i, true);
+        } else if (b.text == kBoxDisabled) {
+            b.colour = kBoxColourDisabled;
+            SetTicked(i, false);
+        }
+    }
+}
+
+void CustomDataList::SetTicked(int i, bool ticked) {
+    if (i < 0 || i >= kCustomBoxCount) return;
+    Box& b = boxes_[std::size_t(i)];
+    if (b.ticked == ticked) return;
+    b.ticked = ticked;
+    SetTicked(CustomPartnerOf(i), ticked);
+    b.colour = ticked ? kBoxColourEnabled : kBoxColourDisabled;
+    b.text = ticked ? kBoxEnabled : kBoxDisabled;
+}
+
+void CustomDataList::SelectAll(bool ticked) {
+    for (int i = 0; i < kCustomBoxCount - 1; ++i)
+        if (boxes_[std::size_t(i)].text != kBoxNA) SetTicked(i, ticked);
+}
+
+int CustomDataList::TickedCount() const {
+    int n = 0;
+    for (const Box& b : boxes_) n += b.ticked ? 1 : 0;
+    return n;
+}
+
+CustomDataList::Verdict CustomDataList::Check() const {
+    const int n = TickedCount();
+    if (n > kCustomMaxRegisters) return Verdict::TooMany;
+    if (n == 0) return Verdict::NoneTicked;
+    return Verdict::Accepted;
+}
+
+void CustomDataList::WriteBack(AppState& state) const {
+    ValueSet::Batch batch(state.Engine);
+    for (int i = 0; i < kCustomBoxCount; ++i) {
+        const Box& b = boxes_[std::size_t(i)];
+        state.Registers.RegisterSelected[std::size_t(i)] = b.ticked;
+        if (!b.ticked && i != kCustomBoxCount - 1 && b.text != kBoxNA) state.Engine.setPicture(i, PicSupported);
+    }
+}
+
+void CustomDataList::Restream(AppState& state, SerialLink& streamPort) const {
+    WriteBack(state);
+    if (streamPort.PortOpen()) {
+        streamPort.Output(0x30);
+        streamPort.Pause(30);
+        streamPort.EmptyInput();
+    }
+    state.Engine.ResetEngineScreen();
+    RequestEngineStream(state, streamPort);
+}
+
+QString CustomDataMessage(CustomDataList::Verdict verdict) {
+    switch (verdict) {
+    case CustomDataList::Verdict::TooMany:
+        return QStringLiteral("Maximum PIDS Allowed Is 19 \n"
+                              "Some PIDS Requires 2 Registers Such As RPM, MAF, And Injection Time.");
+    case CustomDataList::Verdict::NoneTicked:
+        return QStringLiteral("You Must Have At Least 1 Of The PIDS Selected!");
+    case CustomDataList::Verdict::Accepted:
+        break;
+    }
+    return {};
+}
+
+}  // namespace tw
