@@ -12,11 +12,21 @@ SerialLink::SerialLink(PortResolver resolver, QObject* parent)
     port_->setReadBufferSize(0);
     connect(port_, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
     connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::ResourceError && port_->isOpen()) {
-            broken_ = true;
-            error_ = port_->errorString();
-            emit portLost(error_);
-        }
+        // A device that went away (adaptor unplugged, pty closed) hangs up:
+        // its reads end with nothing, which the port reports as a read error
+        // rather than a resource error on Linux.
+        if ((e != QSerialPort::ResourceError && e != QSerialPort::ReadError) || !port_->isOpen() || broken_) return;
+        broken_ = true;
+        error_ = port_->errorString();
+        // The dead descriptor stays readable for ever; close it from the
+        // event loop so it cannot keep waking the loop.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (broken_ && port_->isOpen()) port_->close();
+            },
+            Qt::QueuedConnection);
+        emit portLost(error_);
     });
 }
 

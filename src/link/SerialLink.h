@@ -72,7 +72,8 @@ public:
 signals:
     // CommEvent 2 = bytes received.
     void OnComm(int commEvent);
-    // The device reported a resource error (unplugged, pty gone).
+    // The device went away (unplugged, pty gone): raised once; Broken() is
+    // then true and the port is closed from the event loop.
     void portLost(const QString& error);
 
 private:

@@ -1,0 +1,467 @@
+// The simulated ECU (protocol and pty) and the wire rules of the link: the
+// initialisation handshake, the register probe, stream frames and the stop
+// byte, over a real pseudo-terminal.
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "ConsultSim.h"
+#include "EcuProtocol.h"
+#include "link/Handshake.h"
+#include "link/SerialLink.h"
+
+using namespace consultsim;
+using tw::ProbeResult;
+using tw::SerialLink;
+
+namespace {
+
+QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+
+// Feeds bytes one by one and returns the concatenated answers.
+QByteArray feed(EcuProtocol& p, const QByteArray& bytes) {
+    QByteArray out;
+    for (char c : bytes) out += p.receive(quint8(c));
+    return out;
+}
+
+// Splits a received stream into frames (FF N data), skipping anything
+// before the first FF. Returns the frames and what followed the last one.
+QList<QByteArray> splitFrames(const QByteArray& bytes, QByteArray* rest = nullptr) {
+    QList<QByteArray> frames;
+    int i = int(bytes.indexOf(char(0xFF)));
+    if (i < 0) i = int(bytes.size());
+    while (i + 1 < bytes.size() && quint8(bytes[i]) == 0xFF) {
+        const int n = quint8(bytes[i + 1]);
+        if (i + 2 + n > bytes.size()) break;
+        frames.append(bytes.mid(i, 2 + n));
+        i += 2 + n;
+    }
+    if (rest) *rest = bytes.mid(i);
+    return frames;
+}
+
+struct Recorder {
+    QStringList entries;
+    tw::Transcript fn() {
+        return [this](const QString& e) { entries.append(e); };
+    }
+};
+
+}  // namespace
+
+class TestSimLink : public QObject {
+    Q_OBJECT
+
+    ConsultSim* sim_ = nullptr;
+    SerialLink* port_ = nullptr;
+    QString linkPath_;
+    QTemporaryDir dir_;
+
+    // A woken engine ECU on an open port, input emptied, nothing recorded.
+    void wakeEngine() {
+        QVERIFY(tw::RunHandshake(*port_, {"FF", "FF", "EF"}, {5, 5, 20}, {}));
+        port_->EmptyInput();
+        sim_->clearReceived();
+    }
+    QByteArray readFor(int ms) {
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            port_->WaitForData(int(ms - t.elapsed()) + 1);
+            out += port_->Input();
+        }
+        return out;
+    }
+    void send(const QByteArray& bytes) {
+        for (char c : bytes) QVERIFY(port_->Output(quint8(c)));
+    }
+
+private slots:
+    // ---- the protocol without a pty ----
+
+    void wakeUpAnswersComplementPerKind_data() {
+        QTest::addColumn<int>("third");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("engine") << 0xEF << 0x10;
+        QTest::newRow("A/T") << 0xEA << 0x15;
+        QTest::newRow("HICAS") << 0xE4 << 0x1B;
+        QTest::newRow("A/C") << 0xDF << 0x20;
+        QTest::newRow("airbag") << 0xDC << 0x23;
+    }
+    void wakeUpAnswersComplementPerKind() {
+        QFETCH(int, third);
+        QFETCH(int, answer);
+        EcuProtocol p;
+        QCOMPARE(feed(p, hex("5A00")), QByteArray());  // asleep: no acknowledgement
+        QByteArray init = hex("FFFF");
+        init.append(char(third));
+        QCOMPARE(feed(p, init), QByteArray(1, char(answer)));
+        QCOMPARE(feed(p, hex("5A")), hex("A5"));
+    }
+
+    void onlyAnsweringKindsWake() {
+        EcuProtocol p;
+        p.setAnsweringKinds({EcuKind::Trans});
+        QCOMPARE(feed(p, hex("FFFFEF")), QByteArray());
+        QCOMPARE(feed(p, hex("FFFFEA")), hex("15"));
+        QCOMPARE(p.awakeKind(), std::optional<EcuKind>(EcuKind::Trans));
+        p.setInitBytes(EcuKind::Trans, 0x01, 0x02, 0x03);
+        QCOMPARE(feed(p, hex("010203")), hex("FC"));
+    }
+
+    void registerRequestEchoesAndStreams() {
+        EcuProtocol p;
+        feed(p, hex("FFFFEF"));
+        p.setRegisterValue(EcuKind::Engine, 0x00, 0x00);
+        p.setRegisterValue(EcuKind::Engine, 0x01, 0x50);
+        p.setRegisterValue(EcuKind::Engine, 0x0C, 150);
+        // 0E is not supported: no echo, left out of the frame
+        QCOMPARE(feed(p, hex("5A005A015A0E5A0CF0")), hex("A500A501A5A50C"));
+        QVERIFY(p.streaming());
+        QCOMPARE(p.nextFrame(), hex("FF03005096"));
+        QCOMPARE(p.nextFrame(), hex("FF03005096"));
+        QCOMPARE(feed(p, hex("5A08")), QByteArray());  // ignored while streaming
+        QCOMPARE(feed(p, hex("30")), hex("CF"));
+        QVERIFY(!p.streaming());
+        QCOMPARE(p.nextFrame(), QByteArray());
+        QCOMPARE(p.stopBytesSeen(), 1);
+        QCOMPARE(p.framesSent(), 2);
+    }
+
+    void acRegistersCarryTwoBytesExceptThree() {
+        EcuProtocol p;
+        feed(p, hex("FFFFDF"));
+        feed(p, hex("5A205A415A435A47F0"));
+        const QByteArray frame = p.nextFrame();
+        QCOMPARE(frame.left(2), hex("FF05"));
+        QCOMPARE(frame.size(), 7);
+    }
+
+    void streamAllGivesLengthOfSupportedRegisters_data() {
+        QTest::addColumn<QByteArray>("init");
+        QTest::addColumn<int>("length");
+        QTest::newRow("A/T 00-11") << hex("FFFFEA") << 0x12;
+        QTest::newRow("HICAS 01-06") << hex("FFFFE4") << 6;
+    }
+    void streamAllGivesLengthOfSupportedRegisters() {
+        QFETCH(QByteArray, init);
+        QFETCH(int, length);
+        EcuProtocol p;
+        feed(p, init);
+        QCOMPARE(feed(p, hex("9FF0")), hex("60"));  // one answer byte: FF N are bytes 2 and 3
+        const QByteArray frame = p.nextFrame();
+        QCOMPARE(quint8(frame[0]), quint8(0xFF));
+        QCOMPARE(int(quint8(frame[1])), length);
+        QCOMPARE(frame.size(), length + 2);
+    }
+
+    void selfDiagnosisRepliesOneFrame() {
+        EcuProtocol p;
+        feed(p, hex("FFFFEF"));
+        p.setStoredCodes(EcuKind::Engine, hex("2105A801"));
+        QCOMPARE(feed(p, hex("D1F0")), hex("2E"));
+        QCOMPARE(p.nextFrame(), hex("FF042105A801"));
+        QVERIFY(!p.streaming());  // one frame only
+        QCOMPARE(feed(p, hex("30")), hex("CF"));
+
+        QCOMPARE(feed(p, hex("D0F0")), hex("2F"));
+        const QByteArray ident = p.nextFrame();
+        QCOMPARE(int(quint8(ident[1])), 22);
+        QCOMPARE(ident.size(), 24);
+
+        QCOMPARE(feed(p, hex("51F0")), hex("AE"));
+        QCOMPARE(p.nextFrame(), hex("FF0121"));
+
+        QCOMPARE(feed(p, hex("C1F0")), hex("3E"));
+        QCOMPARE(p.nextFrame(), hex("FF025500"));  // cleared: no malfunction
+        QCOMPARE(p.codeClears(), 1);
+        feed(p, hex("D1F0"));
+        QCOMPARE(p.nextFrame(), hex("FF025500"));
+    }
+
+    void activeTestsAreRecordedWithTheirValueBytes() {
+        EcuProtocol p;
+        feed(p, hex("FFFFEF"));
+        QCOMPARE(feed(p, hex("300A8005")), hex("CFF580"));
+        feed(p, hex("0A8B0030"));  // self-learn clear
+        QCOMPARE(p.selfLearnClears(), 1);
+        feed(p, hex("FFFFDF"));
+        feed(p, hex("0A2D0330"));  // A/C mode door: two value bytes, 30 is data
+        feed(p, hex("0A4101"));    // A/C clutch: one value byte
+        const QList<ActiveTest> tests = p.activeTests();
+        QCOMPARE(tests.size(), 4);
+        QCOMPARE(tests[0].id, quint8(0x80));
+        QCOMPARE(tests[0].value, hex("05"));
+        QCOMPARE(tests[2].kind, EcuKind::AC);
+        QCOMPARE(tests[2].value, hex("0330"));
+        QCOMPARE(tests[3].value, hex("01"));
+        QCOMPARE(p.stopBytesSeen(), 2);  // the 30 inside the A/C value is not a stop
+    }
+
+    void memoryReadEchoesAddressAndStreamsTheByte() {
+        EcuProtocol p;
+        feed(p, hex("FFFFEF"));
+        p.setMemoryByte(0x8000, 0x5A);
+        QCOMPARE(feed(p, hex("C98000F0")), hex("368000"));
+        QCOMPARE(p.nextFrame(), hex("FF015A"));
+        QCOMPARE(p.nextFrame(), hex("FF015A"));
+        QCOMPARE(feed(p, hex("30")), hex("CF"));
+        QCOMPARE(p.memoryByte(0x9A1F), EcuProtocol::defaultMemoryByte(0x9A1F));
+    }
+
+    void faultsShapeTheAnswers() {
+        EcuProtocol p;
+        Faults f;
+        f.wrongInitReply = true;
+        f.wrongAck = true;
+        f.wrongEcho = true;
+        f.garbageBetweenFrames = hex("00A5");
+        f.ffInData = true;
+        f.lengthDelta = 1;
+        p.setFaults(f);
+        QCOMPARE(feed(p, hex("FFFFEF")), hex("11"));
+        QCOMPARE(feed(p, hex("5A0CF0")), hex("A40D"));
+        const QByteArray frame = p.nextFrame();
+        QCOMPARE(frame, hex("00A5FF02FF"));
+        f = Faults{};
+        f.silent = true;
+        p.setFaults(f);
+        QCOMPARE(feed(p, hex("30FFFFEF5A")), QByteArray());
+        QVERIFY(!p.streaming());
+    }
+
+    // ---- over the pty ----
+
+    void init() {
+        sim_ = new ConsultSim;
+        QString error;
+        QVERIFY2(sim_->start(&error), qPrintable(error));
+        sim_->setFastMode(true);
+        linkPath_ = dir_.filePath(QStringLiteral("ecu"));
+        QVERIFY(sim_->createLink(linkPath_));
+        const QString path = linkPath_;
+        port_ = new SerialLink([path](int) { return path; });
+        QVERIFY2(port_->open(), qPrintable(port_->errorString()));
+    }
+    void cleanup() {
+        delete port_;
+        port_ = nullptr;
+        delete sim_;
+        sim_ = nullptr;
+    }
+
+    void handshakeJudgesOnlyTheLastByte_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("10") << hex("10") << true;
+        QTest::newRow("00 10") << hex("0010") << true;
+        QTest::newRow("10 00") << hex("1000") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void handshakeJudgesOnlyTheLastByte() {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, ok);
+        sim_->setReplyOverride(0xEF, reply);
+        QByteArray got;
+        bool invalid = true;
+        QCOMPARE(tw::RunHandshake(*port_, {"FF", "FF", "EF"}, {5, 5, 30}, {}, &got, &invalid), ok);
+        QCOMPARE(got, reply);
+        QVERIFY(!invalid);
+        QCOMPARE(sim_->received(), hex("FFFFEF"));
+    }
+
+    void handshakeTranscript() {
+        Recorder rec;
+        QVERIFY(tw::RunHandshake(*port_, {"FF", "FF", "EF"}, {5, 6, 30}, rec.fn()));
+        const QStringList expected = {"SENDING:    FF", "DELAYING:   5 mS", "SENDING:    FF", "DELAYING:   6 mS",
+                                      "SENDING:    EF", "DELAYING:   30 mS", "RECEIVED:   10", "INITIALIZE OK ...",
+                                      ""};
+        QCOMPARE(rec.entries, expected);
+    }
+
+    void lateHandshakeReplyIsNotSeen() {
+        sim_->setReplyDelayMs(150);
+        Recorder rec;
+        QByteArray got;
+        QVERIFY(!tw::RunHandshake(*port_, {"FF", "FF", "EF"}, {5, 5, 20}, rec.fn(), &got));
+        QVERIFY(got.isEmpty());
+        QCOMPARE(rec.entries.last(), QStringLiteral("RECEIVED:  "));
+        // it does come, afterwards
+        QVERIFY(port_->WaitForData(1000));
+        QCOMPARE(port_->Input(), hex("10"));
+    }
+
+    void invalidInitTextSendsNothing_data() {
+        QTest::addColumn<QStringList>("bytes");
+        QTest::newRow("not hex") << QStringList{"FF", "FF", "EG"};
+        QTest::newRow("one digit") << QStringList{"FF", "F", "EF"};
+        QTest::newRow("empty") << QStringList{"FF", "FF", ""};
+        QTest::newRow("two bytes") << QStringList{"FF", "FF"};
+    }
+    void invalidInitTextSendsNothing() {
+        QFETCH(QStringList, bytes);
+        Recorder rec;
+        bool invalid = false;
+        QVERIFY(!tw::RunHandshake(*port_, bytes, {5, 5, 5}, rec.fn(), nullptr, &invalid));
+        QVERIFY(invalid);
+        QVERIFY(rec.entries.isEmpty());
+        QTest::qWait(20);
+        QVERIFY(sim_->received().isEmpty());
+    }
+
+    void probeOfSupportedRegister() {
+        wakeEngine();
+        Recorder rec;
+        QCOMPARE(tw::ProbeRegister(*port_, 0x0C, 5, 5, rec.fn()), ProbeResult::Valid);
+        QCOMPARE(sim_->received(), hex("5A0C30"));
+        const QStringList expected = {"",
+                                      "SENDING:    5A",
+                                      "DELAYING:   5 mS",
+                                      "RECEIVED:   A5",
+                                      "SENDING:    0C",
+                                      "DELAYING:   5 mS",
+                                      "RECEIVED:   0C",
+                                      "REGISTER 0C ... VALID",
+                                      "SENDING:    30 (STOP)",
+                                      "RECEIVED:   CF"};
+        QCOMPARE(rec.entries, expected);
+    }
+
+    void probeWithTrailingByteIsInvalid() {
+        wakeEngine();
+        sim_->setReplyOverride(0x0C, hex("0C00"));
+        QCOMPARE(tw::ProbeRegister(*port_, 0x0C, 5, 20, {}), ProbeResult::Invalid);
+        QCOMPARE(sim_->received(), hex("5A0C30"));
+    }
+
+    void probeWithoutEchoIsInvalidAfterOneSecond() {
+        wakeEngine();
+        Recorder rec;
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(tw::ProbeRegister(*port_, 0x0E, 5, 5, rec.fn()), ProbeResult::Invalid);  // 0E unsupported
+        const qint64 ms = t.elapsed();
+        QVERIFY2(ms >= 990 && ms < 1600, qPrintable(QString::number(ms)));
+        QVERIFY(rec.entries.contains("TIMEOUT NO DATA"));
+        QVERIFY(rec.entries.contains("REGISTER 0E ... INVALID"));
+        QCOMPARE(sim_->received(), hex("5A0E30"));
+    }
+
+    void probeWithoutAcknowledgementSendsNoStopByte() {
+        wakeEngine();
+        Faults f;
+        f.wrongAck = true;  // A4 instead of A5
+        sim_->setFaults(f);
+        Recorder rec;
+        QCOMPARE(tw::ProbeRegister(*port_, 0x0C, 5, 5, rec.fn()), ProbeResult::NotAcknowledged);
+        QTest::qWait(20);
+        QCOMPARE(sim_->received(), hex("5A"));
+        QCOMPARE(rec.entries.mid(rec.entries.size() - 3),
+                 (QStringList{"RECEIVED:   A4", "ERROR REGISTER 0C", ""}));
+    }
+
+    void waitedReadReturnsOnFirstBytes() {
+        wakeEngine();
+        sim_->setReplyDelayMs(100);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(port_->Output(0x5A));
+        const QByteArray got = tw::WaitedRead(*port_);
+        const qint64 ms = t.elapsed();
+        QCOMPARE(got, hex("A5"));
+        QVERIFY2(ms >= 90 && ms < 600, qPrintable(QString::number(ms)));
+    }
+
+    void streamFramesCarryTheRequestedRegisters() {
+        wakeEngine();
+        sim_->setRegisterValue(EcuKind::Engine, 0x00, 0x00);
+        sim_->setRegisterValue(EcuKind::Engine, 0x01, 0x50);
+        sim_->setRegisterValue(EcuKind::Engine, 0x0C, 150);
+        sim_->setRegisterValue(EcuKind::Engine, 0x08, 140);
+        send(hex("5A005A015A085A0CF0"));
+        const QByteArray got = readFor(150);
+        QVERIFY(got.startsWith(hex("A500A501A508A50C")));
+        const QList<QByteArray> frames = splitFrames(got.mid(8));
+        QVERIFY2(frames.size() >= 5, qPrintable(QString::number(frames.size())));
+        for (const QByteArray& f : frames) QCOMPARE(f, hex("FF040050" "8C96"));
+    }
+
+    void stopByteEndsStreamAfterFrameInProgress() {
+        // at line speed, so the stop byte lands inside a frame
+        sim_->setFastMode(false);
+        wakeEngine();
+        QByteArray request;
+        for (int r = 0x00; r <= 0x17; ++r) {
+            if (r == 0x0E || r == 0x10) continue;
+            request += hex("5A");
+            request.append(char(r));
+        }
+        request += hex("F0");
+        send(request);
+        // a frame of 24 bytes takes 25 ms on the line: stop a few ms into it
+        QTRY_VERIFY_WITH_TIMEOUT(sim_->framesSent() >= 1, 2000);
+        QTest::qWait(5);
+        const int before = sim_->stopBytesSeen();
+        send(hex("30"));
+        QVERIFY(sim_->waitForQuiet(1000));
+        QCOMPARE(sim_->stopBytesSeen(), before + 1);
+        const QByteArray got = readFor(30);
+        QVERIFY(got.endsWith(hex("CF")));
+        QByteArray rest;
+        const QList<QByteArray> frames = splitFrames(got.mid(int(request.size()) - 1), &rest);
+        QVERIFY(!frames.isEmpty());
+        for (const QByteArray& f : frames) QCOMPARE(f.size(), 2 + 22);
+        QCOMPARE(rest, hex("CF"));  // whole frames, then CF, then nothing
+        QVERIFY(!sim_->streaming());
+    }
+
+    void lengthProbeOfTransReadsTheLengthByte() {
+        // the probe: 9F, 50 ms, F0, 300 ms, 30, then everything waiting
+        QVERIFY(tw::RunHandshake(*port_, {"FF", "FF", "EA"}, {5, 5, 20}, {}));
+        port_->EmptyInput();
+        QVERIFY(port_->Output(0x9F));
+        port_->Pause(50);
+        QVERIFY(port_->Output(0xF0));
+        port_->Pause(300);
+        QVERIFY(port_->Output(0x30));
+        const QByteArray got = readFor(40);
+        QVERIFY(got.size() >= 3);
+        QCOMPARE(quint8(got[0]), quint8(0x60));
+        QCOMPARE(quint8(got[1]), quint8(0xFF));
+        QCOMPARE(int(quint8(got[2])), 0x12);
+    }
+
+    void portSurvivesCloseAndReopen() {
+        wakeEngine();
+        port_->close();
+        QTest::qWait(10);
+        QVERIFY(port_->open());
+        // the ECU stays awake across the program's reopen
+        QVERIFY(port_->Output(0x5A));
+        QCOMPARE(tw::WaitedRead(*port_), hex("A5"));
+    }
+
+    void vanishingPtyBreaksThePort() {
+        wakeEngine();
+        QSignalSpy lost(port_, &SerialLink::portLost);
+        sim_->vanish();
+        QVERIFY(!QFileInfo::exists(linkPath_));
+        port_->WaitForData(200);
+        port_->Pause(20);
+        QVERIFY(port_->Broken());
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!port_->Output(0x30));
+        QVERIFY(tw::WaitedRead(*port_).isEmpty());
+        Recorder rec;
+        QCOMPARE(tw::ProbeRegister(*port_, 0x0C, 5, 5, rec.fn()), ProbeResult::PortFailure);
+        // the dead descriptor is let go, so it cannot keep waking the event loop
+        QTRY_VERIFY(!port_->PortOpen());
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(port_->Broken());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimLink)
+#include "tst_simlink.moc"
