@@ -433,6 +433,31 @@ private slots:
         QCOMPARE(int(quint8(got[2])), 0x12);
     }
 
+    void streamGoesOnWhileNobodyReads() {
+        wakeEngine();
+        sim_->setFrameGapMs(0);
+        send(hex("5A0C5A08F0"));
+        port_->close();
+        QTest::qWait(100);  // far more than the pty holds
+        QVERIFY(sim_->streaming());
+        QVERIFY(port_->open());  // what waited is flushed
+        const QList<QByteArray> frames = splitFrames(readFor(30));
+        QVERIFY(frames.size() >= 3);
+        for (const QByteArray& f : frames) QCOMPARE(f.size(), 4);
+        send(hex("30"));
+        QVERIFY(sim_->waitForQuiet(1000));
+        QVERIFY(readFor(20).endsWith(hex("CF")));
+    }
+
+    void unsupportedRegisterReplyCanBeConfigured() {
+        EcuProtocol p;
+        feed(p, hex("FFFFEF"));
+        QCOMPARE(feed(p, hex("5A0E")), hex("A5"));
+        p.setUnsupportedRegisterReply(0xFE);
+        QCOMPARE(feed(p, hex("5A0E5A0CF0")), hex("A5FEA50C"));
+        QCOMPARE(p.nextFrame().size(), 3);  // 0E left out
+    }
+
     void portSurvivesCloseAndReopen() {
         wakeEngine();
         port_->close();

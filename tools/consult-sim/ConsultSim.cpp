@@ -18,8 +18,6 @@ namespace {
 
 // One byte on a 9600-baud line: start bit, 8 data bits, stop bit.
 constexpr qint64 kByteNs = 10LL * 1000000000LL / 9600;
-// A stream that nobody reads stops growing here; the rest is dropped.
-constexpr int kQueueLimit = 16384;
 
 qint64 nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -107,17 +105,19 @@ void ConsultSim::wake() {
 }
 
 void ConsultSim::run() {
-    qint64 nextByteNs = 0;   // paced mode: the earliest moment the next byte may leave
+    qint64 nextByteNs = 0;   // line speed: the earliest moment the next byte may leave
     qint64 nextFrameNs = 0;  // the earliest moment the next stream frame may start
-    bool writeBlocked = false;
     char buf[512];
 
     while (!quit_) {
-        qint64 now = nowNs();
-        int timeoutMs = -1;
-        bool wantOut = false;
+        const qint64 now = nowNs();
+        qint64 wakeAtNs = -1;  // -1: sleep until a byte comes
+        auto wakeAt = [&](qint64 t) {
+            if (wakeAtNs < 0 || t < wakeAtNs) wakeAtNs = t;
+        };
         {
             std::lock_guard lock(mutex_);
+            const qint64 gapNs = qint64(frameGapMs_ >= 0 ? frameGapMs_ : (fast_ ? 5 : 2)) * 1000000;
             while (!delayed_.empty() && delayed_.front().dueNs <= now) {
                 queue_ += delayed_.front().bytes;
                 delayed_.pop_front();
@@ -125,63 +125,41 @@ void ConsultSim::run() {
             if (queue_.isEmpty() && delayed_.empty() && protocol_.streaming() && now >= nextFrameNs)
                 queue_ = protocol_.nextFrame();
 
-            if (!queue_.isEmpty() && !writeBlocked) {
-                ssize_t n = 0;
-                if (fast_) {
-                    n = ::write(master_, queue_.constData(), size_t(queue_.size()));
-                } else if (now >= nextByteNs) {
-                    n = ::write(master_, queue_.constData(), 1);
-                    // keep a steady cadence, but never burst after a pause
-                    nextByteNs = (now - nextByteNs < kByteNs ? nextByteNs : now) + kByteNs;
-                }
+            if (!queue_.isEmpty() && (fast_ || now >= nextByteNs)) {
+                const ssize_t n = ::write(master_, queue_.constData(), fast_ ? size_t(queue_.size()) : 1);
                 if (n > 0) {
                     sent_ += queue_.left(int(n));
                     queue_.remove(0, int(n));
+                    if (!fast_) {
+                        // a steady cadence, but no burst after a pause
+                        nextByteNs = (now - nextByteNs < kByteNs ? nextByteNs : now) + kByteNs;
+                    }
                     if (queue_.isEmpty()) {
-                        const int gap = frameGapMs_ >= 0 ? frameGapMs_ : (fast_ ? 5 : 2);
-                        nextFrameNs = (fast_ ? now : nextByteNs) + qint64(gap) * 1000000;
+                        nextFrameNs = (fast_ ? now : nextByteNs) + gapNs;
                         changed_.notify_all();
                     }
                 } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                    writeBlocked = true;  // nobody reads: wait until there is room
-                    if (!fast_) nextByteNs = now;
+                    // nobody has read for a while and the line is full: what
+                    // the ECU says now is lost, as on a real line
+                    queue_.clear();
+                    nextFrameNs = now + std::max<qint64>(gapNs, 1000000);
+                    changed_.notify_all();
                 }
             }
-            if (queue_.size() > kQueueLimit) queue_.clear();
 
-            // how long to sleep
-            auto until = [&](qint64 t) {
-                const qint64 ms = t <= now ? 0 : (t - now + 999999) / 1000000;
-                if (timeoutMs < 0 || ms < timeoutMs) timeoutMs = int(ms);
-            };
-            if (!queue_.isEmpty()) {
-                if (writeBlocked)
-                    wantOut = true;
-                else if (!fast_)
-                    until(nextByteNs);
-                else
-                    until(now);
-            }
-            if (!delayed_.empty()) until(delayed_.front().dueNs);
-            if (queue_.isEmpty() && delayed_.empty() && protocol_.streaming()) until(nextFrameNs);
+            if (!queue_.isEmpty()) wakeAt(fast_ ? now : nextByteNs);
+            if (!delayed_.empty()) wakeAt(delayed_.front().dueNs);
+            if (queue_.isEmpty() && delayed_.empty() && protocol_.streaming()) wakeAt(nextFrameNs);
         }
 
-        // sub-millisecond waits for the byte cadence: spin briefly instead of
-        // sleeping a whole millisecond
-        pollfd fds[2] = {{master_, short(POLLIN | (wantOut ? POLLOUT : 0)), 0}, {wakePipe_[0], POLLIN, 0}};
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
         timespec ts{};
-        timespec* tsp = nullptr;
-        if (timeoutMs >= 0) {
-            qint64 waitNs = qint64(timeoutMs) * 1000000;
-            {
-                std::lock_guard lock(mutex_);
-                if (!queue_.isEmpty() && !fast_ && !writeBlocked) waitNs = std::max<qint64>(0, nextByteNs - nowNs());
-            }
+        if (wakeAtNs >= 0) {
+            const qint64 waitNs = std::max<qint64>(0, wakeAtNs - nowNs());
             ts.tv_sec = time_t(waitNs / 1000000000);
             ts.tv_nsec = long(waitNs % 1000000000);
-            tsp = &ts;
         }
-        const int rc = ppoll(fds, 2, tsp, nullptr);
+        const int rc = ppoll(fds, 2, wakeAtNs >= 0 ? &ts : nullptr, nullptr);
         if (rc < 0) {
             if (errno == EINTR) continue;
             break;
@@ -190,7 +168,6 @@ void ConsultSim::run() {
             while (::read(wakePipe_[0], buf, sizeof buf) > 0) {
             }
         }
-        if (fds[0].revents & POLLOUT) writeBlocked = false;
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(master_, buf, sizeof buf);
             if (n > 0) {
@@ -242,6 +219,7 @@ QList<int> ConsultSim::supportedRegisters(EcuKind kind) const {
     std::lock_guard lock(mutex_);
     return protocol_.supportedRegisters(kind);
 }
+void ConsultSim::setUnsupportedRegisterReply(int byte) { SIM_LOCKED(protocol_.setUnsupportedRegisterReply(byte)); }
 void ConsultSim::setScenario(Scenario s) { SIM_LOCKED(protocol_.setScenario(s)); }
 void ConsultSim::setRegisterValue(EcuKind kind, int reg, quint8 value) {
     SIM_LOCKED(protocol_.setRegisterValue(kind, reg, value));

@@ -7,6 +7,8 @@
 // Timing: by default the ECU's bytes leave at the pace of a 9600-baud line
 // (about 1.04 ms per byte) with a short gap between stream frames; fast mode
 // drops the byte pacing (tests). The program's bytes are taken as they come.
+// When nobody reads and the pty is full, what the ECU says is lost, as on a
+// real line; the stream itself goes on.
 //
 // Every member may be called from any thread; configuration changes apply
 // to the next byte handled.
@@ -61,6 +63,8 @@ public:
     void setInitBytes(EcuKind kind, quint8 i1, quint8 i2, quint8 i3);
     void setSupportedRegisters(EcuKind kind, const QList<int>& regs);
     QList<int> supportedRegisters(EcuKind kind) const;
+    // -1 (default): an unsupported register gets no answer; else this byte.
+    void setUnsupportedRegisterReply(int byte);
     void setScenario(Scenario s);
     void setRegisterValue(EcuKind kind, int reg, quint8 value);
     void setRegisterBytes(EcuKind kind, int reg, const QByteArray& bytes);

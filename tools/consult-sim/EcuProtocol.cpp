@@ -340,7 +340,8 @@ QByteArray EcuProtocol::react(quint8 byte) {
         return QByteArray(1, char(kStopAck));
     case State::AwaitRegister:
         state_ = State::Idle;
-        if (!awake_ || !supports(*awake_, byte)) return {};
+        if (!awake_ || !supports(*awake_, byte))
+            return unsupportedReply_ >= 0 ? QByteArray(1, char(quint8(unsupportedReply_))) : QByteArray();
         items_.append(Item{false, byte, 0});
         pending_ = Pending::Items;
         return echo(byte);

@@ -12,7 +12,7 @@
 //  - Command bytes are acknowledged with their complement: 5A -> A5,
 //    9F -> 60, C9 -> 36, 0A -> F5, D0 -> 2F, D1 -> 2E, 51 -> AE, C1 -> 3E.
 //  - 5A r: a supported register is echoed and added to the request; an
-//    unsupported one gets no answer and is left out.
+//    unsupported one gets no answer (or a configured byte) and is left out.
 //  - C9 hh ll: both address bytes are echoed; the address is added to the
 //    request (one byte of memory).
 //  - F0 starts the stream of the request: frames FF N data... until the
@@ -80,6 +80,10 @@ public:
     void setSupportedRegisters(EcuKind kind, const QList<int>& regs);
     QList<int> supportedRegisters(EcuKind kind) const;
     bool supports(EcuKind kind, int reg) const;
+    // What an unsupported register number after 5A is answered with: -1
+    // (the default) nothing, so the program's wait runs into its time-out;
+    // a byte value makes scans of sparse ranges quick.
+    void setUnsupportedRegisterReply(int byte) { unsupportedReply_ = byte; }
     static QList<int> defaultSupportedRegisters(EcuKind kind);
     // Data bytes a register carries in a frame: 2 for A/C registers except
     // 41, 43 and 47, otherwise 1.
@@ -167,6 +171,7 @@ private:
     QHash<quint8, QByteArray> overrides_;
     QByteArray ident_;
     Scenario scenario_ = Scenario::Idle;
+    int unsupportedReply_ = -1;
     Faults faults_;
 
     std::optional<EcuKind> awake_;
