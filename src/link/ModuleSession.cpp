@@ -1,0 +1,323 @@
+#include "link/ModuleSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+#include <cmath>
+#include <numbers>
+
+#include "common/NumberFormat.h"
+#include "common/TimerHelpers.h"
+#include "link/FrameAssembler.h"
+#include "link/StreamRequests.h"
+
+namespace tw {
+
+// ---- Threshold monitoring ------------------------------------------------------
+
+namespace {
+constexpr int kChannelFields[MonChannelCount] = {Eng::Coolant, Eng::Intake, Eng::RPMpos,
+                                                 Eng::Speed,   Eng::TPS,    Eng::VBatt};
+const char* const kChannelNames[MonChannelCount] = {"COOLANT TEMP",  "INTAKE TEMP", "RPM",
+                                                    "VEHICLE SPEED", "TPS VOLTS",   "BATTERY VOLTS"};
+// Rotation positions 1..6 -> channel.
+constexpr int kRotation[6] = {MonCoolant, MonIntake, MonBattery, MonTps, MonRpm, MonSpeed};
+}  // namespace
+
+int MonitorChannelField(int channel) {
+    return (channel >= 0 && channel < MonChannelCount) ? kChannelFields[channel] : -1;
+}
+
+QString MonitorChannelName(int channel) {
+    return (channel >= 0 && channel < MonChannelCount) ? QString::fromLatin1(kChannelNames[channel]) : QString();
+}
+
+double LeadingNumber(const QString& text) {
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+    QString num;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) num += text[i++];
+    bool digits = false, dot = false;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isDigit() && c.unicode() < 128) {
+            num += c;
+            digits = true;
+        } else if (c == QLatin1Char('.') && !dot) {
+            num += c;
+            dot = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits) return 0.0;
+    bool ok = false;
+    const double v = num.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+bool MonitorCheck(MonitorSetup& setup, EngineValues& engine) {
+    // Every watched field is painted white and each alarming one red; the
+    // colours are worked out first so a tick that changes nothing touches
+    // nothing (no repaint ten times a second).
+    quint32 colour[MonChannelCount];
+    for (quint32& c : colour) c = kColourWhite;
+    bool any = false;
+    for (int c = 0; c < MonChannelCount; ++c) {
+        MonitorChannel& ch = setup.Channels[std::size_t(c)];
+        const QString& text = engine.text(kChannelFields[c]);
+        if (text == QLatin1String("N/A") || !ch.Selected) {
+            ch.Alarm = false;
+            continue;
+        }
+        const double value = LeadingNumber(text);
+        double threshold = 0;
+        if (!ParseDisplayNumber(ch.Threshold, threshold)) {
+            ch.Alarm = false;  // no number to compare with: the channel is not armed
+            continue;
+        }
+        bool alarms;
+        if (ch.Mode == 1) alarms = value >= threshold;
+        else if (ch.Mode == 2) alarms = value <= threshold;
+        else continue;
+        if (alarms) {
+            colour[c] = kColourRed;
+            ch.Alarm = true;
+            any = true;
+        } else {
+            ch.Alarm = false;
+        }
+    }
+    ValueSet::Batch batch(engine);
+    for (int c = 0; c < MonChannelCount; ++c) engine.setColour(kChannelFields[c], colour[c]);
+    return any;
+}
+
+QString NextAlarmName(const MonitorSetup& setup, int& pos) {
+    for (int step = 0; step < 7; ++step) {
+        pos = (pos >= 6 || pos < 0) ? 1 : pos + 1;
+        const MonitorChannel& ch = setup.Channels[std::size_t(kRotation[pos - 1])];
+        if (ch.Selected && ch.Alarm) return MonitorChannelName(kRotation[pos - 1]);
+    }
+    return QStringLiteral("MONITORING ON");
+}
+
+void ClearMonitorSetup(MonitorSetup& setup) {
+    setup.MonitorOn = false;
+    for (auto& ch : setup.Channels) {
+        ch.Selected = false;
+        ch.Mode = 0;
+    }
+    for (auto& ch : setup.Channels) ch.Threshold = QStringLiteral("0");
+    for (auto& ch : setup.Channels) ch.Alarm = false;
+}
+
+// ---- Module menu layout ------------------------------------------------------------
+
+ModuleMenuLayout MenuLayoutFor(const QString& module) {
+    const QString plain = QStringLiteral("&DATA PARAMETERS");
+    if (module == QLatin1String("ENGINE"))
+        return {QStringLiteral("MENU - ENGINE"), QStringLiteral("&DATA PARAMETERS - ACTIVE TESTS"), true, true, true, true};
+    if (module == QLatin1String("TRANS")) return {QStringLiteral("MENU - TRANSMISSION"), plain, true, true, false, false};
+    if (module == QLatin1String("HICAS")) return {QStringLiteral("MENU - HICAS"), plain, true, false, false, false};
+    if (module == QLatin1String("AC")) return {QStringLiteral("MENU - A/C"), plain, true, false, false, false};
+    if (module == QLatin1String("ENGINE2"))
+        return {QStringLiteral("MENU - ENGINE EXTENDED"), QStringLiteral("&DATA PARAMETERS RAW"), true, false, true, true};
+    if (module == QLatin1String("AIRBAG")) return {QStringLiteral("MENU - AIRBAG"), plain, false, false, false, true};
+    return {QStringLiteral("MENU - N/A"), plain, false, false, false, false};
+}
+
+// ---- Alert sound -----------------------------------------------------------------
+
+QString AlertSoundPath(const AppState& state) {
+    return state.dataFolder() + QStringLiteral("/Sound/MonitorAlert.wav");
+}
+
+QByteArray AlertToneWav() {
+    // Two short beeps (880 Hz, then 1175 Hz), 22.05 kHz mono 16-bit, about
+    // 0.4 s in all so one alarm period plays it whole.
+    constexpr int rate = 22050;
+    struct Tone { double freq; double seconds; };
+    const Tone tones[] = {{880.0, 0.16}, {0.0, 0.05}, {1175.0, 0.18}};
+    QByteArray pcm;
+    for (const Tone& t : tones) {
+        const int count = int(t.seconds * rate);
+        const int fade = rate / 200;  // 5 ms ramps, no clicks
+        for (int i = 0; i < count; ++i) {
+            double s = 0;
+            if (t.freq > 0) {
+                double env = 1.0;
+                if (i < fade) env = double(i) / fade;
+                else if (i > count - fade) env = double(count - i) / fade;
+                s = 0.45 * env * std::sin(2.0 * std::numbers::pi * t.freq * i / rate);
+            }
+            const qint16 v = qint16(std::lround(s * 32767.0));
+            char b[2];
+            qToLittleEndian(v, b);
+            pcm.append(b, 2);
+        }
+    }
+    QByteArray wav;
+    auto u32 = [&wav](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
+    auto u16 = [&wav](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
+    wav.append("RIFF", 4);
+    u32(quint32(36 + pcm.size()));
+    wav.append("WAVE", 4);
+    wav.append("fmt ", 4);
+    u32(16);
+    u16(1);                 // PCM
+    u16(1);                 // mono
+    u32(rate);
+    u32(rate * 2);          // byte rate
+    u16(2);                 // block align
+    u16(16);                // bits per sample
+    wav.append("data", 4);
+    u32(quint32(pcm.size()));
+    wav.append(pcm);
+    return wav;
+}
+
+bool EnsureAlertSound(const QString& path) {
+    if (QFileInfo::exists(path)) return true;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(AlertToneWav());
+    return f.commit();
+}
+
+// ---- The session ---------------------------------------------------------------------
+
+ModuleSession::ModuleSession(AppState& state, QObject* parent)
+    : QObject(parent),
+      NissanComAuto([&state](int port) { return state.devicePathForPort(port); }),
+      NissanComCodes([&state](int port) { return state.devicePathForPort(port); }),
+      NissanMscommROM([&state](int port) { return state.devicePathForPort(port); }),
+      state_(state) {
+    NissanComAuto.setObjectName(QStringLiteral("NissanComAuto"));
+    NissanComCodes.setObjectName(QStringLiteral("NissanComCodes"));
+    NissanMscommROM.setObjectName(QStringLiteral("NissanMscommROM"));
+    TimeOutEngine.setObjectName(QStringLiteral("TimeOutEngine"));
+    WatchDogTimerRom.setObjectName(QStringLiteral("WatchDogTimerRom"));
+    TimerMonitor.setObjectName(QStringLiteral("TimerMonitor"));
+    TimeMonitorMessage.setObjectName(QStringLiteral("TimeMonitorMessage"));
+
+    TimeOutEngine.setInterval(1000);
+    WatchDogTimerRom.setInterval(4000);
+    TimerMonitor.setInterval(100);
+    TimeMonitorMessage.setInterval(600);
+
+    connect(&TimeOutEngine, &QTimer::timeout, this, [this] {
+        TimeOutEngine.stop();
+        emit noDataTimeout();
+    });
+    connect(&WatchDogTimerRom, &QTimer::timeout, this, [this] {
+        WatchDogTimerRom.stop();
+        emit romWatchdogExpired();
+    });
+    connect(&TimerMonitor, &QTimer::timeout, this, &ModuleSession::onMonitorTick);
+    connect(&TimeMonitorMessage, &QTimer::timeout, this, &ModuleSession::onAlarm);
+
+    connect(&NissanComAuto, &SerialLink::OnComm, this, &ModuleSession::onStreamComm);
+    connect(&NissanComCodes, &SerialLink::OnComm, this, &ModuleSession::onCodesComm);
+
+    hooks_.restartWatchdog = [this] { RestartTimer(TimeOutEngine); };
+    hooks_.streamPort = &NissanComAuto;
+}
+
+ModuleSession::~ModuleSession() {
+    StopTimers();
+    CloseConnectionPorts();
+}
+
+int ModuleSession::portNumber() const {
+    bool ok = false;
+    const int n = state_.Settings.ComPortText.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+bool ModuleSession::OpenStreamPort() {
+    if (NissanComAuto.PortOpen()) NissanComAuto.close();
+    NissanComAuto.setCommPort(portNumber());
+    if (!NissanComAuto.PortOpen() && !NissanComAuto.open()) return false;
+    NissanComAuto.setInputLen(0);
+    NissanComAuto.setRThreshold(1);
+    return true;
+}
+
+void ModuleSession::BeginStream() {
+    state_.Rx.FrameHex.clear();
+    state_.Rx.FrameLength = 0;
+    RequestStream(state_, NissanComAuto);
+}
+
+bool ModuleSession::StopStream() {
+    if (!NissanComAuto.PortOpen()) return false;
+    NissanComAuto.Output(0x30);
+    NissanComAuto.EmptyInput();
+    NissanComAuto.close();
+    return true;
+}
+
+void ModuleSession::OpenCodesPort() {
+    if (NissanComCodes.PortOpen()) NissanComCodes.close();
+    NissanComCodes.setCommPort(portNumber());
+    if (!NissanComCodes.PortOpen()) NissanComCodes.open();
+    NissanComCodes.EmptyInput();
+}
+
+void ModuleSession::OpenRomPort() {
+    if (NissanMscommROM.PortOpen()) NissanMscommROM.close();
+    NissanMscommROM.setCommPort(portNumber());
+    if (!NissanMscommROM.PortOpen()) NissanMscommROM.open();
+    NissanMscommROM.EmptyInput();
+}
+
+void ModuleSession::CloseConnectionPorts() {
+    if (NissanMscommROM.PortOpen()) NissanMscommROM.close();
+    if (NissanComAuto.PortOpen()) NissanComAuto.close();
+    if (NissanComCodes.PortOpen()) NissanComCodes.close();
+}
+
+void ModuleSession::StopTimers() {
+    TimeOutEngine.stop();
+    WatchDogTimerRom.stop();
+    TimerMonitor.stop();
+    TimeMonitorMessage.stop();
+}
+
+void ModuleSession::ApplyTimeOut() {
+    // An interval that would make the timer fire continuously is refused;
+    // the timer keeps its previous interval.
+    if (ValidTimerInterval(state_.Settings.TimeOutMs)) TimeOutEngine.setInterval(state_.Settings.TimeOutMs);
+}
+
+void ModuleSession::onStreamComm(int commEvent) {
+    if (commEvent != 2) return;
+    StreamReceiveEvent(state_, NissanComAuto, [this] { ProcessStreamFrame(state_, hooks_); });
+}
+
+void ModuleSession::onCodesComm(int commEvent) {
+    if (commEvent != 2) return;
+    CodeReceiveEvent(state_, NissanComCodes, [this] { ProcessCodeFrame(state_, codeHooks_); });
+}
+
+void ModuleSession::onMonitorTick() {
+    if (!state_.LinkUp) {
+        TimerMonitor.stop();
+        emit monitorLinkDown();
+        return;
+    }
+    if (MonitorCheck(state_.Monitor, state_.Engine)) EnableIfIdle(TimeMonitorMessage);
+}
+
+void ModuleSession::onAlarm() {
+    TimeMonitorMessage.stop();
+    emit alarmSound();
+    emit alarmText(NextAlarmName(state_.Monitor, AlarmNamePos));
+}
+
+}  // namespace tw

@@ -1,0 +1,155 @@
+#pragma once
+// The core of the module menu: for the whole of one connection it owns the
+// three serial ports (stream, self-diagnosis, ROM), the no-data and ROM
+// watchdogs and the monitor-check and alarm timers. The menu window (and
+// the data screens) drive it; it holds no widgets.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+#include "common/AppState.h"
+#include "link/FrameDispatch.h"
+#include "link/SerialLink.h"
+
+namespace tw {
+
+// ---- Threshold monitoring over the engine fields ---------------------------
+
+// Channel order of MonitorSetup::Channels.
+enum MonitorChannelIndex : int { MonCoolant, MonIntake, MonRpm, MonSpeed, MonTps, MonBattery, MonChannelCount };
+
+// The engine value field a channel watches.
+int MonitorChannelField(int channel);
+// The alarm name shown in status panel 5 ("COOLANT TEMP", ...).
+QString MonitorChannelName(int channel);
+
+// The number at the start of a field's text: "." is the decimal point and
+// reading stops at the first character that cannot continue the number
+// ("12.50" -> 12.5, "12,50" -> 12, "N/A" -> 0, "" -> 0).
+double LeadingNumber(const QString& text);
+
+// One tick of the monitor check (link up): paints the six watched fields
+// white, then for each channel in the order coolant, intake, RPM, speed,
+// TPS, battery compares the number the field shows with the threshold and
+// paints an alarming field red and sets its alarm flag. A field "N/A" or an
+// unselected channel clears the flag. A threshold that is not a number
+// (typed with "," or ".") arms nothing for that channel (flag cleared, field
+// stays white); a mode other than 1 or 2 leaves the flag as it was.
+// Returns true when at least one channel alarms.
+bool MonitorCheck(MonitorSetup& setup, EngineValues& engine);
+
+// The alarm's name rotation over the positions 1 coolant, 2 intake,
+// 3 battery, 4 TPS, 5 RPM, 6 speed: advances `pos` at most 7 times and
+// returns the name of the first selected channel whose alarm flag is set,
+// or "MONITORING ON" when none is.
+QString NextAlarmName(const MonitorSetup& setup, int& pos);
+
+// Clears the monitoring set-up as monitoring-off does: MonitorOn false,
+// every channel unselected with mode 0, threshold "0" and no alarm.
+void ClearMonitorSetup(MonitorSetup& setup);
+
+// ---- Alert sound -------------------------------------------------------------
+
+// Path of "\Sound\MonitorAlert.wav" in the data folder.
+QString AlertSoundPath(const AppState& state);
+// Writes the alert tone (a short two-tone beep, 16-bit PCM WAV) when the
+// file is missing. Returns false when it is missing and cannot be written.
+bool EnsureAlertSound(const QString& path);
+// The bytes of the alert tone as a WAV file.
+QByteArray AlertToneWav();
+
+// ---- Module menu layout --------------------------------------------------------
+
+// The module menu's caption and buttons for an ECU kind, fixed when the menu
+// loads. MAIN MENU and EXIT are always enabled.
+struct ModuleMenuLayout {
+    QString caption;      // "MENU - ENGINE"
+    QString dataCaption;  // "&DATA PARAMETERS - ACTIVE TESTS"
+    bool data = false;    // the data button
+    bool viewLog = false;
+    bool rom = false;
+    bool codes = false;   // SELF DIAGNOSTIC
+};
+ModuleMenuLayout MenuLayoutFor(const QString& module);
+
+// ---- The session -------------------------------------------------------------
+
+class ModuleSession : public QObject {
+    Q_OBJECT
+public:
+    explicit ModuleSession(AppState& state, QObject* parent = nullptr);
+    ~ModuleSession() override;
+
+    AppState& state() { return state_; }
+
+    // The connection's ports; each takes its number from ComPortText when a
+    // button opens it.
+    SerialLink NissanComAuto;     // stream port
+    SerialLink NissanComCodes;    // self-diagnosis port
+    SerialLink NissanMscommROM;   // ROM reader port (polled)
+
+    QTimer TimeOutEngine;         // no-data watchdog (interval set by the data screens)
+    QTimer WatchDogTimerRom;      // ROM watchdog, 4000 ms
+    QTimer TimerMonitor;          // monitor check, 100 ms
+    QTimer TimeMonitorMessage;    // alarm, 600 ms
+    int AlarmNamePos = 0;         // last position of the alarm-name rotation
+
+    // The numeric value of ComPortText (0 when it is not a number).
+    int portNumber() const;
+
+    // The stream port for a data screen: closed when open, numbered from
+    // ComPortText, opened, every waiting byte per read, receive events on.
+    // Returns false when it cannot be opened (NissanComAuto.errorString()).
+    bool OpenStreamPort();
+    // Clears the frame state and sends the stream request of CurrentModule.
+    void BeginStream();
+    // If the stream port is open: the stop byte 30, its input emptied, closed.
+    // Returns true when a stop byte was sent.
+    bool StopStream();
+
+    // Self-diagnosis and ROM ports: closed when open, numbered, opened and
+    // emptied; every failure is ignored (the screen opens anyway).
+    void OpenCodesPort();
+    void OpenRomPort();
+
+    // Closes every open port in the order ROM, stream, self-diagnosis.
+    void CloseConnectionPorts();
+    // Stops the four timers.
+    void StopTimers();
+
+    // Sets TimeOutEngine's interval to TimeOutMs (data screens at load).
+    void ApplyTimeOut();
+
+    // What a stream frame touches outside the decoders. The watchdog restart
+    // and the stream port are set here; the recorder fills the log hooks.
+    DispatchHooks& dispatchHooks() { return hooks_; }
+    // The self-diagnosis decoders a reply is routed to (the self-diagnosis
+    // screen fills them).
+    CodeFrameHooks& codeFrameHooks() { return codeHooks_; }
+
+signals:
+    // TimeOutEngine expired; the timer is already disabled.
+    void noDataTimeout();
+    // WatchDogTimerRom expired; the timer is already disabled.
+    void romWatchdogExpired();
+    // The monitor check found the link down (TimerMonitor is stopped): the
+    // monitoring centre must close.
+    void monitorLinkDown();
+    // The alarm fired: play the alert sound, then show `panel5` in status
+    // panel 5.
+    void alarmSound();
+    void alarmText(const QString& panel5);
+
+private:
+    void onStreamComm(int commEvent);
+    void onCodesComm(int commEvent);
+    void onMonitorTick();
+    void onAlarm();
+
+    AppState& state_;
+    DispatchHooks hooks_;
+    CodeFrameHooks codeHooks_;
+};
+
+}  // namespace tw
