@@ -1,0 +1,56 @@
+#include "shell/ConnectionLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tw {
+
+ConnectionLog::ConnectionLog(DateSource today) : today_(std::move(today)) {}
+
+ConnectionLog::~ConnectionLog() { close(); }
+
+bool ConnectionLog::open(const QString& path) {
+    close();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    file_.setFileName(path);
+    return file_.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+void ConnectionLog::close() {
+    if (file_.isOpen()) file_.close();
+}
+
+void ConnectionLog::WriteEntry(const QString& text) {
+    if (!file_.isOpen()) return;
+    QByteArray line;
+    line.reserve(text.size() + 4);
+    line.append('"');
+    line.append(text.toLatin1());
+    line.append("\"\r\n");
+    file_.write(line);
+    file_.flush();
+}
+
+void ConnectionLog::WriteHeader() {
+    const QDate date = today_ ? today_() : QDate::currentDate();
+    WriteEntry(QStringLiteral("\r\n\r\n"));
+    WriteEntry(StarLine());
+    WriteEntry(QStringLiteral("DATE:  ") + DateText(date));
+    WriteEntry(QStringLiteral("SOFTWARE VERSION:  1.32"));
+}
+
+QString ConnectionLog::DateText(const QDate& date) {
+    return QStringLiteral("%1 %2 %3")
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString ConnectionLog::StarLine() { return QString(62, QLatin1Char('*')); }
+QString ConnectionLog::DashLine() { return QString(28, QLatin1Char('-')); }
+
+QString ConnectionLogPath(const QString& twsystemFolder) {
+    return twsystemFolder + QStringLiteral("/log.dat");
+}
+
+}  // namespace tw

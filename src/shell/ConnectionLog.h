@@ -1,0 +1,56 @@
+#pragma once
+// The connection log "TWsystem/log.dat": a text transcript of connection
+// attempts. Every entry is one quoted value: a double quote, the text
+// unchanged (quotes inside are not doubled), a double quote and CR LF. The
+// file is opened for appending and stays open between entries; the program
+// never reads it back.
+#include <QDate>
+#include <QFile>
+#include <QString>
+#include <functional>
+
+namespace tw {
+
+class ConnectionLog {
+public:
+    using DateSource = std::function<QDate()>;
+
+    // `today` gives the date of the header (the current date when empty).
+    explicit ConnectionLog(DateSource today = {});
+    ~ConnectionLog();
+    ConnectionLog(const ConnectionLog&) = delete;
+    ConnectionLog& operator=(const ConnectionLog&) = delete;
+
+    void setDateSource(DateSource today) { today_ = std::move(today); }
+
+    // Closes the log when open, then opens `path` for appending (created when
+    // missing, with its folder). Returns false when it cannot be opened.
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const { return file_.isOpen(); }
+    QString path() const { return file_.fileName(); }
+
+    // Writes one entry; does nothing while the log is closed. A failing
+    // write is ignored.
+    void WriteEntry(const QString& text);
+
+    // The four header entries written whenever the connection screen loads:
+    // two line breaks, 62 "*", "DATE:  MM DD YYYY", "SOFTWARE VERSION:  1.32".
+    void WriteHeader();
+
+    // "MM DD YYYY", built from the numbers of the date.
+    static QString DateText(const QDate& date);
+    // 62 "*": header line and closing line.
+    static QString StarLine();
+    // 28 "-": ends the transcript of an initialisation or a scan.
+    static QString DashLine();
+
+private:
+    DateSource today_;
+    QFile file_;
+};
+
+// The log file of a data folder: "<data>/TWsystem/log.dat".
+QString ConnectionLogPath(const QString& twsystemFolder);
+
+}  // namespace tw

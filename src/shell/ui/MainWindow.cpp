@@ -1,0 +1,565 @@
+#include "shell/ui/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+
+#include "link/ui/ConnectionScreen.h"
+#include "params/ValueSet.h"
+#include "shell/Priority.h"
+#include "shell/ui/AboutWindow.h"
+#include "shell/ui/ConnectionStates.h"
+#include "shell/ui/Prompter.h"
+
+namespace tw {
+
+namespace {
+
+Prompter::Icon ToPrompterIcon(StartupMessage::Icon i) {
+    switch (i) {
+        case StartupMessage::Icon::Information: return Prompter::Icon::Information;
+        case StartupMessage::Icon::Exclamation: return Prompter::Icon::Exclamation;
+        case StartupMessage::Icon::Critical: return Prompter::Icon::Critical;
+        case StartupMessage::Icon::None: break;
+    }
+    return Prompter::Icon::None;
+}
+
+// Keyboard lock lamps as the kernel's LED class shows them (no lamp found:
+// off).
+bool KeyboardLedOn(const QString& suffix) {
+    const QDir leds(QStringLiteral("/sys/class/leds"));
+    const QStringList names = leds.entryList({QStringLiteral("*::") + suffix}, QDir::Dirs | QDir::System);
+    for (const QString& n : names) {
+        QFile f(leds.filePath(n) + QStringLiteral("/brightness"));
+        if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed().toInt() > 0) return true;
+    }
+    return false;
+}
+
+// The connection picture of panel 2: a round lamp, black (0, 2), green (1),
+// red (3) or yellow (4), as the indicators of the data screens.
+QPixmap StatusLamp(int picture) {
+    QColor body(30, 30, 30);
+    if (picture == PicStreamed) body = QColor(0, 190, 0);
+    if (picture == PicOn) body = QColor(220, 0, 0);
+    if (picture == PicSupported) body = QColor(235, 200, 0);
+    const int size = 16;
+    QPixmap pm(size * 2, size * 2);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(90, 90, 90), 1.0));
+    p.setBrush(QColor(200, 200, 200));
+    p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+    const QRectF lens(2.5, 2.5, size - 5, size - 5);
+    QRadialGradient g(lens.center() - QPointF(2, 2), lens.width() * 0.65);
+    g.setColorAt(0.0, body.lighter(220));
+    g.setColorAt(0.45, body);
+    g.setColorAt(1.0, body.darker(250));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(lens);
+    return pm;
+}
+
+// The screens that closing the main window closes, in this order.
+const char* const kCloseOrder[] = {"frmEngine",    "frmAC",    "frmTrans",  "frmHicas",      "frmCustomData",
+                                   "frmStartUp",   "frmActive", "frmCodes", "frmRom",        "frmMenu",
+                                   "frmAbout",     "frmMultGuage", "frmMultGuage2", "frmMinMax", "frmInitialize",
+                                   "FileCompare"};
+
+}  // namespace
+
+MainWindow::MainWindow(AppState& state, Prompter& prompter, QWidget* parent)
+    : QMainWindow(parent), state_(state), prompter_(prompter) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QString::fromLatin1(kMainCaption));
+    resize(1014, 702);  // 15210 x 10530 twips
+
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("clientArea"));
+    client_->setAutoFillBackground(true);
+    QPalette pal = client_->palette();
+    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));  // application workspace
+    client_->setPalette(pal);
+    client_->installEventFilter(this);
+    setCentralWidget(client_);
+
+    buildMenus();
+    buildStatusBar();
+    updateCommandStates();
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget* MainWindow::clientArea() const { return client_; }
+
+// --- menus ---
+
+void MainWindow::buildMenus() {
+    QMenuBar* bar = menuBar();
+    auto addMenu = [&](const char* name, const QString& caption) {
+        QMenu* m = bar->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        actions_.insert(QString::fromLatin1(name), m->menuAction());
+        return m;
+    };
+    // A command runs only while its top menu is enabled: shortcuts of items
+    // in a disabled menu do nothing.
+    auto addItem = [&](QMenu* menu, const char* name, const QString& caption, const QKeySequence& key,
+                       std::function<void()> command) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty()) a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        QAction* top = menu->menuAction();
+        QMenu* parentMenu = menu;
+        connect(a, &QAction::triggered, this, [a, top, parentMenu, command] {
+            // check marks follow the commands, not the click
+            if (a->isCheckable()) {
+                const QSignalBlocker block(a);
+                a->setChecked(!a->isChecked());
+            }
+            QAction* outer = top;
+            // a submenu item also needs the top menu it hangs from
+            if (auto* p = qobject_cast<QMenu*>(parentMenu->parentWidget())) outer = p->menuAction();
+            if (top->isEnabled() && outer->isEnabled() && command) command();
+        });
+        actions_.insert(QString::fromLatin1(name), a);
+        return a;
+    };
+    auto addSeparator = [&](QMenu* menu, const char* name) {
+        QAction* s = menu->addSeparator();
+        s->setObjectName(QString::fromLatin1(name));
+        actions_.insert(QString::fromLatin1(name), s);
+        return s;
+    };
+
+    QMenu* file = addMenu("mnuFile", QStringLiteral("&File"));
+    addItem(file, "mnuFileExit", QStringLiteral("E&xit"), {}, [this] { close(); });
+
+    QMenu* vehicle = addMenu("mnuVehicle", QStringLiteral("&Vehicle"));
+    addItem(vehicle, "mnuVehicleConnect", QStringLiteral("Connect..."), QKeySequence(Qt::Key_F8),
+            [this] { showConnectionScreen(); });
+    addItem(vehicle, "mnuVehicleDisconnect", QStringLiteral("Disconnect"), QKeySequence(Qt::CTRL | Qt::Key_D),
+            [this] { EnterDisconnectedState(state_, *this); })
+        ->setEnabled(false);
+
+    QMenu* view = addMenu("mnuView", QStringLiteral("Vi&ew"));
+    addItem(view, "mnuViewLog", QStringLiteral("Engine Log..."), QKeySequence(Qt::Key_F1),
+            [this] { ViewLog(QStringLiteral("ENGINE")); });
+    addItem(view, "mnuViewTransLog", QStringLiteral("Transmission Log..."), QKeySequence(Qt::Key_F9),
+            [this] { ViewLog(QStringLiteral("TRANS")); });
+    addItem(view, "mnuViewRom", QStringLiteral("Rom Log..."), QKeySequence(Qt::Key_F2),
+            [this] { openScreen(Screen::RomScreen); });
+    addSeparator(view, "mnuSep1");
+    addItem(view, "mnuViewCvs", QStringLiteral("Convert Log To CSV..."), {}, {});
+    addSeparator(view, "mnuViewSep2");
+    QMenu* xp = view->addMenu(QStringLiteral("Windows XP User"));
+    xp->setObjectName(QStringLiteral("mnuViewXPUser"));
+    xp->menuAction()->setObjectName(QStringLiteral("mnuViewXPUser"));
+    actions_.insert(QStringLiteral("mnuViewXPUser"), xp->menuAction());
+    addItem(xp, "mnuXpClassic", QStringLiteral("Classic Style View"), {}, [this] { SwitchStyle(false); })
+        ->setCheckable(true);
+    addItem(xp, "mnuXPView", QStringLiteral("XP Style View"), {}, [this] { SwitchStyle(true); })->setCheckable(true);
+    addSeparator(view, "Sep2");
+    QAction* status = addItem(view, "mnuViewStatus", QStringLiteral("Status Bar"), {}, [this] { ToggleStatusBar(); });
+    status->setCheckable(true);
+    status->setChecked(true);
+
+    QMenu* option = addMenu("mnuOption", QStringLiteral("&Option"));
+    addItem(option, "mnuOptionSettings", QStringLiteral("&Settings..."), QKeySequence(Qt::CTRL | Qt::Key_S),
+            [this] { openScreen(Screen::SettingsDialog); });
+    addSeparator(option, "sep3")->setVisible(false);
+    QAction* high =
+        addItem(option, "mnuOptionHigh", QStringLiteral("Set Priority High"), {}, [this] { SetPriority(true); });
+    QAction* normal =
+        addItem(option, "mnuOptionNormal", QStringLiteral("Set Priority Normal"), {}, [this] { SetPriority(false); });
+    for (QAction* a : {high, normal}) {
+        a->setCheckable(true);
+        a->setVisible(false);
+    }
+
+    QMenu* tools = addMenu("mnuTools", QStringLiteral("&Tools"));
+    tools->menuAction()->setEnabled(false);
+    addItem(tools, "mnuECUFind2", QStringLiteral("ECU Finder..."), QKeySequence(Qt::Key_F3),
+            [this] { HandOverToTool(Screen::EcuFinder); });
+    addItem(tools, "mnuRegFind2", QStringLiteral("Register Finder..."), QKeySequence(Qt::Key_F4),
+            [this] { HandOverToTool(Screen::RegisterFinder); });
+    addSeparator(tools, "mnuSep7");
+    addItem(tools, "mnuMemoryScan", QStringLiteral("Scan Memory..."), QKeySequence(Qt::Key_F5),
+            [this] { HandOverToTool(Screen::MemoryScan); });
+    addItem(tools, "mnuMemViewer", QStringLiteral("Memory Viewer..."), QKeySequence(Qt::Key_F6),
+            [this] { HandOverToTool(Screen::MemoryViewer); });
+    addSeparator(tools, "mnuSep4");
+    addItem(tools, "mnuCompare", QStringLiteral("Compare File..."), QKeySequence(Qt::Key_F7),
+            [this] { HandOverToTool(Screen::FileCompare); });
+
+    QMenu* help = addMenu("mnuHelp", QStringLiteral("&Help"));
+    addItem(help, "mnuAbout", QStringLiteral("&About..."), {}, [this] { showAbout(); });
+}
+
+QAction* MainWindow::action(const QString& name) const { return actions_.value(name, nullptr); }
+
+void MainWindow::updateCommandStates() {
+    auto set = [this](const char* name, bool on) {
+        if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(on);
+    };
+    set("mnuViewLog", hasScreenFactory(Screen::EngineData) && hasScreenFactory(Screen::LogPlayer));
+    set("mnuViewTransLog", hasScreenFactory(Screen::TransData) && hasScreenFactory(Screen::LogPlayer));
+    set("mnuViewRom", hasScreenFactory(Screen::RomScreen));
+    set("mnuViewCvs", false);  // log conversion comes with the log player
+    set("mnuOptionSettings", hasScreenFactory(Screen::SettingsDialog));
+    set("mnuECUFind2", hasScreenFactory(Screen::EcuFinder));
+    set("mnuRegFind2", hasScreenFactory(Screen::RegisterFinder));
+    set("mnuMemoryScan", hasScreenFactory(Screen::MemoryScan));
+    set("mnuMemViewer", hasScreenFactory(Screen::MemoryViewer));
+    set("mnuCompare", hasScreenFactory(Screen::FileCompare));
+    if (ConnectionScreen* screen = connectionScreen()) screen->updateToolButtons();
+}
+
+void MainWindow::MainMenusOff() {
+    for (const char* n : {"mnuFile", "mnuHelp", "mnuOption", "mnuVehicle", "mnuView"})
+        if (QAction* a = action(QString::fromLatin1(n))) a->setEnabled(false);
+}
+
+void MainWindow::MainMenusOn() {
+    for (const char* n : {"mnuFile", "mnuHelp", "mnuOption", "mnuVehicle", "mnuView"})
+        if (QAction* a = action(QString::fromLatin1(n))) a->setEnabled(true);
+}
+
+// --- status bar ---
+
+void MainWindow::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    auto panel = [bar](const QString& name, int minWidth, int stretch) {
+        auto* l = new QLabel(bar);
+        l->setObjectName(name);
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setMinimumWidth(minWidth);
+        l->setContentsMargins(4, 0, 4, 0);
+        bar->addWidget(l, stretch);
+        return l;
+    };
+    panels_[1] = panel(QStringLiteral("Panel1"), 130, 0);
+    picturePanel_ = new QLabel(bar);
+    picturePanel_->setObjectName(QStringLiteral("Panel2"));
+    picturePanel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    picturePanel_->setAlignment(Qt::AlignCenter);
+    picturePanel_->setMinimumWidth(32);
+    bar->addWidget(picturePanel_);
+    panels_[3] = panel(QStringLiteral("Panel3"), 130, 0);
+    panels_[4] = panel(QStringLiteral("Panel4"), 150, 0);
+    panels_[5] = panel(QStringLiteral("Panel5"), 200, 1);
+    clockPanel_ = panel(QStringLiteral("Panel6"), 90, 0);
+    clockPanel_->setAlignment(Qt::AlignCenter);
+    capsPanel_ = panel(QStringLiteral("Panel7"), 50, 0);
+    capsPanel_->setText(QStringLiteral("CAPS"));
+    capsPanel_->setAlignment(Qt::AlignCenter);
+    numPanel_ = panel(QStringLiteral("Panel8"), 50, 0);
+    numPanel_->setText(QStringLiteral("NUM"));
+    numPanel_->setAlignment(Qt::AlignCenter);
+
+    setPanelText(1, QStringLiteral("DISCONNECTED"));
+    setPanelPicture(2, PicNotUsed);
+    setPanelText(3, QStringLiteral("COM PORT:  "));
+    setPanelText(4, QStringLiteral("REFRESH DELAY:  "));
+    setPanelText(5, QStringLiteral("MONITORING OFF"));
+
+    clockTimer_ = new QTimer(this);
+    clockTimer_->setInterval(1000);
+    connect(clockTimer_, &QTimer::timeout, this, &MainWindow::updateClock);
+    clockTimer_->start();
+    updateClock();
+}
+
+void MainWindow::updateClock() {
+    clockPanel_->setText(QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat));
+    capsPanel_->setEnabled(KeyboardLedOn(QStringLiteral("capslock")));
+    numPanel_->setEnabled(KeyboardLedOn(QStringLiteral("numlock")));
+}
+
+void MainWindow::setPanelText(int panel, const QString& text) {
+    if (panel == 1 || panel == 3 || panel == 4 || panel == 5) {
+        panels_[size_t(panel)]->setText(text);
+        // scans write the panels while they block: show the text at once
+        if (panels_[size_t(panel)]->isVisible()) panels_[size_t(panel)]->repaint();
+    }
+}
+
+QString MainWindow::panelText(int panel) const {
+    if (panel == 1 || panel == 3 || panel == 4 || panel == 5) return panels_[size_t(panel)]->text();
+    return QString();
+}
+
+void MainWindow::setPanelPicture(int panel, int picture) {
+    if (panel != 2) return;
+    picture_ = picture;
+    picturePanel_->setPixmap(StatusLamp(picture));
+}
+
+int MainWindow::panelPicture(int panel) const { return panel == 2 ? picture_ : -1; }
+
+// --- child screens ---
+
+void MainWindow::showChild(QWidget* screen) {
+    if (!screen) return;
+    if (screen->parentWidget() != client_) screen->setParent(client_);
+    screen->setWindowFlags(Qt::Widget);
+    screen->installEventFilter(this);
+    bool known = false;
+    for (const auto& c : children_) known = known || c == screen;
+    if (!known) children_ << screen;
+    centreChild(screen);
+    screen->show();
+    screen->raise();
+    screen->activateWindow();
+    screen->setFocus();
+}
+
+void MainWindow::centreChild(QWidget* child) {
+    const int x = std::max(0, (client_->width() - child->width()) / 2);
+    const int y = std::max(0, (client_->height() - child->height()) / 2);
+    child->move(x, y);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        children_.removeAll(nullptr);
+        for (const auto& c : children_)
+            if (c) centreChild(c);
+    } else if (event->type() == QEvent::Show) {
+        if (auto* w = qobject_cast<QWidget*>(watched); w && w->parentWidget() == client_) centreChild(w);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::setScreenFactory(Screen screen, ScreenFactory factory) {
+    if (factory)
+        factories_[screen] = std::move(factory);
+    else
+        factories_.erase(screen);
+    updateCommandStates();
+}
+
+bool MainWindow::hasScreenFactory(Screen screen) const { return factories_.count(screen) != 0; }
+
+QWidget* MainWindow::openScreen(Screen screen) {
+    auto it = factories_.find(screen);
+    if (it == factories_.end()) return nullptr;
+    QWidget* w = it->second(*this);
+    if (!w) return nullptr;
+    switch (screen) {
+        case Screen::ModuleMenu:
+        case Screen::EngineData:
+        case Screen::TransData:
+        case Screen::RomScreen:
+            showChild(w);
+            return w;
+        case Screen::LogPlayer:
+            w->show();
+            return w;
+        default:
+            break;
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(w)) {
+        dialog->exec();
+        dialog->deleteLater();
+        return nullptr;
+    }
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+    return w;
+}
+
+ConnectionScreen* MainWindow::connectionScreen() const {
+    return static_cast<ConnectionScreen*>(connectionScreen_.data());
+}
+
+ConnectionScreen* MainWindow::showConnectionScreen(const QString& module) {
+    ConnectionScreen* screen = connectionScreen();
+    if (!screen) {
+        screen = new ConnectionScreen(*this);
+        connectionScreen_ = screen;
+        screen->load();
+    }
+    showChild(screen);
+    screen->selectModule(module);
+    return screen;
+}
+
+QWidget* MainWindow::showModuleMenu() {
+    if (moduleMenu_) {
+        showChild(moduleMenu_);
+        return moduleMenu_;
+    }
+    moduleMenu_ = openScreen(Screen::ModuleMenu);
+    return moduleMenu_;
+}
+
+void MainWindow::closeModulePorts() {
+    if (closeModulePorts_) closeModulePorts_();
+}
+
+// --- start-up and close ---
+
+void MainWindow::startUp(const DesktopSizeSource& desktop) {
+    DesktopSizeSource source = desktop;
+    if (!source) {
+        source = []() -> std::optional<QSize> {
+            const QScreen* s = QGuiApplication::primaryScreen();
+            if (!s) return std::nullopt;
+            const QSize size = s->geometry().size() * s->devicePixelRatio();
+            if (size.isEmpty()) return std::nullopt;
+            return size;
+        };
+    }
+    const StartupResult r = LoadStartupSettings(state_, source);
+    for (const StartupMessage& m : r.messages)
+        prompter_.message(this, {m.text, m.title, ToPrompterIcon(m.icon)}, QMessageBox::Ok);
+    action(QStringLiteral("mnuXPView"))->setChecked(r.xpStyleChecked);
+    action(QStringLiteral("mnuXpClassic"))->setChecked(r.classicStyleChecked);
+    setPanelText(3, QStringLiteral("COM PORT:  ") + state_.Settings.ComPortText);
+    setPanelText(4, QStringLiteral("REFRESH DELAY:  ") + QString::number(state_.Settings.RefreshDelayMs));
+    showConnectionScreen();
+}
+
+void MainWindow::closeScreensInOrder() {
+    for (const char* name : kCloseOrder) {
+        const QString n = QString::fromLatin1(name);
+        QList<QWidget*> found = client_->findChildren<QWidget*>(n);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == n && w != this) found << w;
+        for (QWidget* w : found) w->close();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (state_.LinkUp || state_.ConnectBusy) {
+        event->ignore();
+        return;
+    }
+    if (state_.Settings.ConnectionLogOn) log_.WriteEntry(ConnectionLog::StarLine());
+    log_.close();
+    closing_ = true;
+    closeScreensInOrder();
+    event->accept();
+    emit closed();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !closing_ && isVisible() &&
+        !(windowState() & Qt::WindowMaximized)) {
+        // the main window stays maximised
+        QTimer::singleShot(0, this, [this] {
+            if (!closing_ && isVisible() && !(windowState() & Qt::WindowMaximized))
+                setWindowState(Qt::WindowMaximized);
+        });
+    }
+}
+
+// --- menu commands ---
+
+void MainWindow::ViewLog(const QString& kind) {
+    if (state_.CurrentModule != kind && state_.LinkUp) {
+        prompter_.message(this, {QStringLiteral("Log Cannot Be Viewed Here"), QStringLiteral("LOG ERROR"),
+                                 Prompter::Icon::Exclamation});
+        return;
+    }
+    const Screen data = kind == QLatin1String("TRANS") ? Screen::TransData : Screen::EngineData;
+    if (!hasScreenFactory(data) || !hasScreenFactory(Screen::LogPlayer)) return;
+    state_.CurrentModule = kind;
+    state_.Log.LogPlaybackMode = true;
+    openScreen(data);
+    openScreen(Screen::LogPlayer);
+}
+
+void MainWindow::SwitchStyle(bool on) {
+    const QString onPath = StyleOnManifestPath(state_);
+    const QString offPath = StyleOffManifestPath(state_);
+    const QString from = on ? offPath : onPath;
+    const QString to = on ? onPath : offPath;
+    if (FileExists(from)) {
+        QFile f(from);
+        if (!f.rename(to)) {
+            prompter_.message(this, {f.errorString(), QStringLiteral("OBD TARNWELL NISSAN"), Prompter::Icon::None});
+            return;
+        }
+        action(QStringLiteral("mnuXPView"))->setChecked(on);
+        action(QStringLiteral("mnuXpClassic"))->setChecked(!on);
+        prompter_.message(this, {QStringLiteral("Application Must Be Restarted To View Result"),
+                                 QStringLiteral("OBD TARNWELL NISSAN"), Prompter::Icon::Information});
+    } else if (FileExists(to)) {
+        // already in that style: nothing to do
+    } else {
+        prompter_.message(this, {QStringLiteral("Unable To Perform Switch"), QStringLiteral("ERROR"),
+                                 Prompter::Icon::Exclamation});
+    }
+}
+
+void MainWindow::ToggleStatusBar() {
+    QAction* item = action(QStringLiteral("mnuViewStatus"));
+    item->setChecked(!item->isChecked());
+    statusBar()->setVisible(item->isChecked());
+}
+
+void MainWindow::SetPriority(bool high) {
+    const bool ok = SetProcessPriority(high ? kPriorityHigh : kPriorityNormal);
+    if (ok)
+        prompter_.message(this, {PriorityMessageText(true), QStringLiteral("Performed Successfully"),
+                                 Prompter::Icon::Information});
+    else
+        prompter_.message(this, {PriorityMessageText(false), QStringLiteral("Error"), Prompter::Icon::Critical});
+    QAction* h = action(QStringLiteral("mnuOptionHigh"));
+    QAction* n = action(QStringLiteral("mnuOptionNormal"));
+    if (ok) {
+        h->setChecked(high);
+        n->setChecked(!high);
+    }
+}
+
+void MainWindow::setPriorityItemsVisible(bool visible) {
+    for (const char* n : {"sep3", "mnuOptionHigh", "mnuOptionNormal"})
+        action(QString::fromLatin1(n))->setVisible(visible);
+}
+
+void MainWindow::HandOverToTool(Screen tool) {
+    if (!hasScreenFactory(tool)) return;
+    if (ConnectionScreen* screen = connectionScreen()) {
+        if (tool == Screen::EcuFinder || tool == Screen::RegisterFinder || tool == Screen::MemoryScan)
+            screen->closePort();
+        if (tool != Screen::FileCompare) screen->setConnectEnabled(false);
+    }
+    openScreen(tool);
+}
+
+QWidget* MainWindow::showAbout() {
+    auto* about = new AboutWindow(this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->setWindowModality(Qt::ApplicationModal);
+    about->show();
+    return about;
+}
+
+}  // namespace tw
