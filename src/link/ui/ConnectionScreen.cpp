@@ -68,7 +68,7 @@ QLabel* BlueLabel(const QString& text, QWidget* parent) {
 }  // namespace
 
 ConnectionScreen::ConnectionScreen(MainWindow& window)
-    : QWidget(window.clientArea()),
+    : QFrame(window.clientArea()),
       window_(window),
       state_(window.state()),
       port_([&s = window.state()](int n) { return s.devicePathForPort(n); }),
@@ -86,6 +86,8 @@ ConnectionScreen::~ConnectionScreen() { port_.close(); }
 void ConnectionScreen::buildUi() {
     setFixedSize(576, 621);  // 8640 x 9315 twips
     setAutoFillBackground(true);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(2);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(8, 8, 8, 0);
     root->setSpacing(6);
@@ -281,7 +283,7 @@ bool ConnectionScreen::eventFilter(QObject* watched, QEvent* event) {
             QTimer::singleShot(0, box, [box] { box->selectAll(); });
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return QFrame::eventFilter(watched, event);
 }
 
 // --- load and close ---

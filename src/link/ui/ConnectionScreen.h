@@ -5,7 +5,7 @@
 // inside the click, repainting the activity box and the status panels as
 // they go.
 #include <QString>
-#include <QWidget>
+#include <QFrame>
 #include <array>
 
 #include "link/ConnectionScan.h"
@@ -26,7 +26,7 @@ namespace tw {
 class AppState;
 class MainWindow;
 
-class ConnectionScreen : public QWidget {
+class ConnectionScreen : public QFrame {
     Q_OBJECT
 public:
     explicit ConnectionScreen(MainWindow& window);

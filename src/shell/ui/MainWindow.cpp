@@ -52,6 +52,19 @@ bool KeyboardLedOn(const QString& suffix) {
     return false;
 }
 
+// The client area in the application-workspace grey. It paints its own
+// background so the child screens keep the ordinary window colours.
+class ClientArea : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+    }
+};
+
 // The connection picture of panel 2: a round lamp, black (0, 2), green (1),
 // red (3) or yellow (4), as the indicators of the data screens.
 QPixmap StatusLamp(int picture) {
@@ -93,12 +106,8 @@ MainWindow::MainWindow(AppState& state, Prompter& prompter, QWidget* parent)
     setWindowTitle(QString::fromLatin1(kMainCaption));
     resize(1014, 702);  // 15210 x 10530 twips
 
-    client_ = new QWidget(this);
+    client_ = new ClientArea(this);
     client_->setObjectName(QStringLiteral("clientArea"));
-    client_->setAutoFillBackground(true);
-    QPalette pal = client_->palette();
-    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));  // application workspace
-    client_->setPalette(pal);
     client_->installEventFilter(this);
     setCentralWidget(client_);
 
