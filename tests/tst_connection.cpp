@@ -522,7 +522,12 @@ private slots:
         rig.scan();
         QVERIFY(rig.find<QPushButton>("cmdConnect")->isEnabled());
         QCOMPARE(rig.menusShown, 0);
-        rig.find<QPushButton>("cmdConnect")->click();
+        // Enter presses CONNECT, the screen's default button
+        rig.win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.win.get()));
+        QLineEdit* box = rig.find<QLineEdit>("txtDelay1");
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
         QVERIFY(rig.state().LinkUp);
         QCOMPARE(rig.get("Settings", "ComPort"), QStringLiteral("1"));
         QCOMPARE(rig.win->panelText(1), QStringLiteral("CONNECTED"));

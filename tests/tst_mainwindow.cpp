@@ -191,6 +191,15 @@ private slots:
         QCOMPARE(rig.win->panelText(3), QStringLiteral("COM PORT:  1"));
     }
 
+    // The main window stays maximised whatever the user does.
+    void staysMaximised() {
+        Rig rig;
+        rig.win->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.win.get()));
+        rig.win->showNormal();
+        QTRY_VERIFY(rig.win->windowState() & Qt::WindowMaximized);
+    }
+
     void childScreensAreCentred() {
         Rig rig;
         rig.win->resize(1000, 800);
