@@ -502,6 +502,10 @@ private slots:
         QCOMPARE(connectWhenShown, !disablesConnect);
         QCOMPARE(portOpenWhenShown, !closesPort);
         shown->close();
+        // the screen has its port back once the tool is gone
+        QTRY_VERIFY(!shown);
+        QVERIFY(s->port().PortOpen());
+        QCOMPARE(s->findChild<QPushButton*>("cmdConnect")->isEnabled(), !disablesConnect);
         rig.win.reset();
     }
 

@@ -580,9 +580,7 @@ void ConnectionScreen::Connect() {
 
 void ConnectionScreen::openEcuFinder() {
     if (!window_.hasScreenFactory(MainWindow::Screen::EcuFinder)) return;
-    port_.close();
-    cmdConnect_->setEnabled(false);
-    window_.openScreen(MainWindow::Screen::EcuFinder);
+    window_.HandOverToTool(MainWindow::Screen::EcuFinder);
 }
 
 void ConnectionScreen::openInitEditor() { window_.openScreen(MainWindow::Screen::InitEditor); }

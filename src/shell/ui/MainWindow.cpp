@@ -555,12 +555,22 @@ void MainWindow::setPriorityItemsVisible(bool visible) {
 
 void MainWindow::HandOverToTool(Screen tool) {
     if (!hasScreenFactory(tool)) return;
+    const bool usesPort = tool == Screen::EcuFinder || tool == Screen::RegisterFinder || tool == Screen::MemoryScan;
     if (ConnectionScreen* screen = connectionScreen()) {
-        if (tool == Screen::EcuFinder || tool == Screen::RegisterFinder || tool == Screen::MemoryScan)
-            screen->closePort();
+        if (usesPort) screen->closePort();
         if (tool != Screen::FileCompare) screen->setConnectEnabled(false);
     }
-    openScreen(tool);
+    QWidget* open = openScreen(tool);
+    if (!usesPort) return;
+    // The port goes back to the connection screen when the tool closes
+    // (the tool gives it back itself; this is the safety net).
+    auto giveBack = [this] {
+        if (ConnectionScreen* screen = connectionScreen()) screen->reopenPort();
+    };
+    if (open)
+        connect(open, &QObject::destroyed, this, giveBack);
+    else
+        giveBack();
 }
 
 QWidget* MainWindow::showAbout() {
