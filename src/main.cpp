@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "common/AppState.h"
+#include "link/ui/ModuleMenu.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Prompter.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     tw::AppState state;
     tw::WidgetPrompter prompter;
     tw::MainWindow window(state, prompter);
+    tw::InstallModuleMenu(window);
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&window, &tw::MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 

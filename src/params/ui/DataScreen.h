@@ -1,0 +1,190 @@
+#pragma once
+// The common ground of every data screen (engine, A/T, HICAS, A/C, engine
+// part 2): it takes the main window's client area with its content frame
+// centred, shows a caption bar and the four-lamp legend, binds its widgets
+// to a value model (repainted once per change burst), closes on Esc and
+// closes in two phases: the first close request stops the watchdog and the
+// stream (one stop byte) and refuses; 1000 ms later the screen closes for
+// good, gives the main menus back and shows the module menu again while the
+// link is up (closes it otherwise).
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QSize>
+#include <QTimer>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+#include "common/AppState.h"
+#include "params/ui/Lamps.h"
+
+class QCloseEvent;
+class QScrollArea;
+
+namespace tw {
+
+class MainWindow;
+class ModuleMenu;
+class ModuleSession;
+class DataScreen;
+
+// ---- Registries of screens and windows -------------------------------------------
+
+// Opens a window from a launch button of a data screen or of the module
+// menu (the window shows itself and keeps the user away from the screen
+// that opened it while it is open).
+struct LaunchContext {
+    MainWindow& main;
+    AppState& state;
+    QWidget* from;             // the screen whose button was pressed
+    ModuleSession* session;    // the connection's ports and timers; null without a connection
+};
+using WindowOpener = std::function<void(LaunchContext&)>;
+
+// Each subsystem registers the windows it owns by their names ("frmMultGuage",
+// "frmRecorder", ...). A launch button whose window is not registered is
+// disabled. Registering an empty opener removes the entry.
+void RegisterWindowOpener(const QString& windowName, WindowOpener opener);
+WindowOpener WindowOpenerFor(const QString& windowName);
+
+// The data screen of an ECU kind ("TRANS" -> frmTrans, ...), created and not
+// yet loaded. "ENGINE" is built in; the module menu's data button is enabled
+// only for kinds that have a screen.
+using DataScreenFactory = std::function<DataScreen*(MainWindow& main, ModuleMenu* menu)>;
+void RegisterDataScreen(const QString& module, DataScreenFactory factory);
+DataScreenFactory DataScreenFor(const QString& module);
+
+// Steps other subsystems add to the final close of a data screen, by the
+// screen's name (the recorder closes the engine screen's sequence log, ...).
+using ScreenCloseHook = std::function<void(AppState& state)>;
+void RegisterScreenCloseHook(const QString& screenName, const QString& hookName, ScreenCloseHook hook);
+
+// ---- Shared building blocks ------------------------------------------------------
+
+// A caption strip in the style of a window's title bar.
+QLabel* MakeCaptionBar(const QString& caption, QWidget* parent);
+
+// The legend along the bottom of every data screen: black "NOT USED/INACTIVE",
+// yellow "SUPPORTED - DISABLED", green "SUPPORTED - ENABLED", red "ACTIVE".
+// The lamp labels are named after `imageNames` (four names, left to right).
+QWidget* MakeLegend(QWidget* parent, const QStringList& imageNames = {QStringLiteral("Image2"),
+                                                                       QStringLiteral("Image4"),
+                                                                       QStringLiteral("Image5"),
+                                                                       QStringLiteral("Image6")});
+
+// A value field: sunken panel, white (or alarm red) background, greyed when
+// disabled.
+class ValueField : public QLabel {
+    Q_OBJECT
+public:
+    explicit ValueField(const QString& objectName, QWidget* parent = nullptr);
+    void setBackground(quint32 rgb);
+    quint32 background() const { return rgb_; }
+
+private:
+    quint32 rgb_ = 0xFFFFFFFF;
+};
+
+// Writes the unit captions of the data screen of CurrentModule from TempUnit
+// and SpeedUnit (captions found by object name below the main window).
+void SetUnitCaptions(MainWindow& main);
+
+// ---- The data screen ---------------------------------------------------------------
+
+class DataScreen : public QWidget {
+    Q_OBJECT
+public:
+    // objectName: the screen's name ("frmEngine"); caption: its title;
+    // frameSize: fixed size of the content frame `frameTab1` in pixels.
+    DataScreen(MainWindow& main, ModuleMenu* menu, const QString& objectName, const QString& caption,
+               QSize frameSize);
+    ~DataScreen() override;
+
+    // True once the screen has closed for good.
+    bool isUnloaded() const { return unloaded_; }
+
+    // Shows the screen in the main window's client area and runs its load:
+    // reset, main menus off, unit captions, playback rule, watchdog interval
+    // (and start, for screens that start it at load).
+    void load();
+
+    MainWindow& mainWindow() { return main_; }
+    AppState& state() { return state_; }
+    const AppState& state() const { return state_; }
+    // The module menu of the connection; null without one (log viewing) or
+    // once it has closed.
+    ModuleMenu* moduleMenu() const;
+    ModuleSession* session() const;
+
+    // The content frame `frameTab1`; screens build their controls into it.
+    QFrame* contentFrame() const { return frame_; }
+
+    // Two-phase close state.
+    bool UnloadNow = false;
+    QTimer TimerUnload;
+
+    // Ends the screen at once (both phases without the wait); for the main
+    // window's shutdown.
+    void unloadImmediately();
+
+signals:
+    // The screen has unloaded (it is deleted soon after).
+    void unloaded();
+
+protected:
+    // Load steps of the screen: its no-data reset, what playback mode hides,
+    // and whether the watchdog runs from the load (live data only).
+    virtual void resetScreen() {}
+    virtual void applyPlaybackMode() {}
+    virtual bool startsWatchdogOnLoad() const { return false; }
+    // Screen steps of every close request, before the watchdog and the
+    // stream stop (monitoring off, buttons disabled, ...).
+    virtual void closeRequested() {}
+    // Screen steps of the final phase, after the main menus are back and
+    // before the module menu is shown or closed.
+    virtual void finalClose() {}
+    // After the screen has unloaded (other windows it takes with it).
+    virtual void afterUnload() {}
+
+    // Value-model binding: the bound widgets follow the model; changes are
+    // coalesced into one repaint after the current event.
+    void bindValues(ValueSet& values);
+    ValueSet* values() const { return values_; }
+    void bindField(QLabel* label, int field);            // text, enabled, colour
+    void bindCaption(QWidget* caption, int captionIndex); // Label1 enabled
+    void bindPicture(LampLabel* lamp, int pictureIndex);  // Image1 status picture
+    void bindSwitch(LampLabel* lamp, int switchIndex);    // on = red, off = black
+    void bindLamp(int lampIndex, std::function<void(bool on)> show);
+    // Applies the model to every bound widget; screens may add their own.
+    virtual void refresh();
+
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void scheduleRefresh();
+    void firstPhase();
+    void fitToClientArea();
+
+    MainWindow& main_;
+    AppState& state_;
+    QPointer<ModuleMenu> menu_;
+    QScrollArea* scroll_ = nullptr;
+    QFrame* frame_ = nullptr;
+    ValueSet* values_ = nullptr;
+    QTimer refreshTimer_;
+    bool forceUnload_ = false;
+    bool unloaded_ = false;
+
+    struct FieldBinding { QLabel* label; int field; };
+    struct IndexBinding { QWidget* widget; int index; };
+    struct LampBinding { int index; std::function<void(bool)> show; };
+    QVector<FieldBinding> fields_;
+    QVector<IndexBinding> captions_;
+    QVector<IndexBinding> pictures_;
+    QVector<IndexBinding> switches_;
+    QVector<LampBinding> lamps_;
+};
+
+}  // namespace tw

@@ -1,0 +1,319 @@
+#include "params/ui/EngineScreen.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "link/ModuleSession.h"
+#include "params/EngineValues.h"
+#include "params/UnitCaptions.h"
+#include "shell/ui/ConnectionStates.h"
+#include "shell/ui/MainWindow.h"
+
+namespace tw {
+
+namespace {
+
+// Content frame 14415 x 9615 twips.
+constexpr QSize kFrameSize(961, 641);
+
+struct Row {
+    const char* caption;
+    int picture;     // Image1 index = register number
+    int field;       // Eng::Field
+    const char* unitName;  // object name of a unit caption that follows the settings, or nullptr
+    const char* unit;      // design text of the unit caption
+};
+
+const Row kRows[] = {
+    {"CAS POSITION (RPM)", 0x00, Eng::RPMpos, nullptr, "RPM"},
+    {"CAS REFERENCE (RPM)", 0x02, Eng::RPMref, nullptr, "RPM"},
+    {"MAF - LH", 0x04, Eng::MAF, nullptr, "Volts"},
+    {"MAF - RH", 0x06, Eng::MAFRH, nullptr, "Volts"},
+    {"TPS", 0x0D, Eng::TPS, nullptr, "Volts"},
+    {"O2 SENSOR - LH", 0x09, Eng::O2LH, nullptr, "Volts"},
+    {"O2 SENSOR - RH", 0x0A, Eng::O2RH, nullptr, "Volts"},
+    {"VEHICLE SPEED", 0x0B, Eng::Speed, "lblKph_7", "KPH"},
+    {"BATTERY", 0x0C, Eng::VBatt, nullptr, "Volts"},
+    {"COOLANT TEMPERATURE", 0x08, Eng::Coolant, "lblDegree_4", "Deg {C}"},
+    {"FUEL TEMPERATURE", 0x0F, Eng::Fuel, "lblDegree_3", "Deg {C}"},
+    {"INTAKE AIR TEMPERATURE", 0x11, Eng::Intake, "lblDegree_2", "Deg {C}"},
+    {"EXHAUST GAS TEMPERATURE", 0x12, Eng::Exhaust, nullptr, "Volts"},
+    {"INJECTION TIME - LH", 0x14, Eng::InjectLH, nullptr, "mS"},
+    {"INJECTION TIME - RH", 0x22, Eng::InjectionRH, nullptr, "mS"},
+    {"IGNITION TIMING", 0x16, Eng::Timing, nullptr, "BTDC"},
+    {"IDLE AIR VALVE", 0x17, Eng::AirValve, nullptr, "%"},
+    {"A/F ALPHA - LH", 0x1A, Eng::AlphaLH, nullptr, "%"},
+    {"A/F ALPHA - RH", 0x1B, Eng::AlphaRH, nullptr, "%"},
+    {"A/F ALPHA - LH (SELF LEARN)", 0x1C, Eng::LearnAlphaLH, nullptr, "%"},
+    {"A/F ALPHA - RH (SELF LEARN)", 0x1D, Eng::LearnAlphaRH, nullptr, "%"},
+};
+
+const char* const kSwitchCaptions[Eng::SwitchCount] = {
+    "A/C ON SWITCH",         "POWER STEERING SWITCH", "PARK/NEUTRAL SWITCH",  "START SIGNAL (CRANKING)",
+    "CLOSED / THROTTLE POSITION", "A/C RELAY",       "FUEL PUMP RELAY",      "VTC SOLENOID",
+    "COOLANT FAN LOW",       "COOLANT FAN HIGH",      "P / REG CONTROL VALVE", "WASTEGATE SOLENOID",
+    "IACV - FICD SOLENOID",  "EGR SOLENOID",
+};
+
+QFont serif(double points, bool bold) {
+    QFont f(QStringLiteral("Liberation Serif"));
+    f.setStyleHint(QFont::Serif);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+QFont sans(double points, bool bold) {
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+QFont unitFont() {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(6.5);
+    f.setBold(true);
+    return f;
+}
+
+QGroupBox* makeGroup(const QString& title, QWidget* parent) {
+    auto* g = new QGroupBox(title, parent);
+    g->setFont(sans(8.5, true));
+    return g;
+}
+
+}  // namespace
+
+const QVector<EngineScreen::Launch>& EngineScreen::Launches() {
+    static const QVector<Launch> launches = {
+        {"cmdActive", "&ACTIVE TEST", "frmActive", false, false},
+        {"cmdCustomData", "CU&STOM DATA", "frmCustomData", false, false},
+        {"cmdRecorder", "&RECORDER", "frmRecorder", false, false},
+        {"cmdMinMax", "&MIN/MAX", "frmMinMax", false, true},
+        {"cmdMultGuage", "&GAUGES 1", "frmMultGuage", true, false},
+        {"cmdMultGuage2", "GAUGES &2", "frmMultGuage2", true, false},
+        {"cmdLargeDisplay", "LARGE &DISPLAY", "frmLargeDisplay1", false, false},
+        {"cmdBarDisplay", "&BAR DISPLAY", "frmBarDisplay", true, false},  // or frmCustomBar
+        {"cmdDigitalGauge", "DIGI&TAL DISPLAY", "frmDigitalGauge", true, false},
+        {"cmdSpeedTrial", "S&PEED TRIAL", "frmSpeedTrial", false, true},
+        {"cmdMonitor", "MONITOR &CENTER", "frmMonitorCenter", false, false},
+        {"cmdSkins", "S&KIN MODE", "FrmFrxGen", true, false},
+        {"cmdScope", "SCO&PE", "frmScope", true, false},
+        {"cmdBalanceTest", "BALANCE TEST", "frmBalanceTest", false, true},
+    };
+    return launches;
+}
+
+EngineScreen::EngineScreen(MainWindow& main, ModuleMenu* menu)
+    : DataScreen(main, menu, QStringLiteral("frmEngine"), QStringLiteral("ENGINE"), kFrameSize) {
+    bindValues(state().Engine);
+    buildLayout();
+}
+
+QPushButton* EngineScreen::launchButton(const QString& name) const {
+    for (QPushButton* b : buttons_)
+        if (b->objectName() == name) return b;
+    return nullptr;
+}
+
+QString EngineScreen::windowOf(int index) const {
+    const Launch& l = Launches()[index];
+    if (QLatin1String(l.button) == QLatin1String("cmdBarDisplay"))
+        return state().Settings.BarCustomShow ? QStringLiteral("frmCustomBar") : QStringLiteral("frmBarDisplay");
+    return QString::fromLatin1(l.window);
+}
+
+void EngineScreen::buildLayout() {
+    QFrame* frame = contentFrame();
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    auto* picture1 = new QWidget(frame);
+    picture1->setObjectName(QStringLiteral("Picture1"));
+    frameLayout->addWidget(picture1);
+
+    auto* main = new QVBoxLayout(picture1);
+    main->setContentsMargins(8, 6, 8, 4);
+    main->setSpacing(4);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(8);
+    main->addLayout(columns, 1);
+
+    // Launch buttons.
+    auto* buttonColumn = new QVBoxLayout;
+    buttonColumn->setSpacing(4);
+    const auto& launches = Launches();
+    for (int i = 0; i < launches.size(); ++i) {
+        auto* b = new QPushButton(QString::fromLatin1(launches[i].caption), picture1);
+        b->setObjectName(QString::fromLatin1(launches[i].button));
+        b->setFont(sans(8.0, true));
+        b->setFixedSize(140, 34);
+        b->setEnabled(bool(WindowOpenerFor(windowOf(i))));
+        connect(b, &QPushButton::clicked, this, [this, i] { launch(i); });
+        buttons_.append(b);
+        buttonColumn->addWidget(b);
+    }
+    buttonColumn->addStretch(1);
+    columns->addLayout(buttonColumn);
+
+    // DATA PARAMETER.
+    auto* dataGroup = makeGroup(QStringLiteral("DATA PARAMETER"), picture1);
+    auto* dataGroupLayout = new QVBoxLayout(dataGroup);
+    dataGroupLayout->setContentsMargins(6, 4, 6, 4);
+    auto* picture2 = new QWidget(dataGroup);
+    picture2->setObjectName(QStringLiteral("Picture2"));
+    dataGroupLayout->addWidget(picture2);
+    auto* grid = new QGridLayout(picture2);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+    int r = 0;
+    for (const Row& row : kRows) {
+        auto* caption = new QLabel(QString::fromLatin1(row.caption), picture2);
+        caption->setObjectName(ControlArrayName(QStringLiteral("Label1"), EngineValues::CaptionOf(row.field)));
+        caption->setFont(serif(10.5, true));
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* lamp = new LampLabel(picture2);
+        lamp->setObjectName(ControlArrayName(QStringLiteral("Image1"), row.picture));
+        auto* field = new ValueField(state().Engine.fieldName(row.field), picture2);
+        field->setFont(serif(13.0, true));
+        field->setFixedSize(112, 24);
+        auto* unit = new QLabel(QString::fromLatin1(row.unit), picture2);
+        unit->setObjectName(row.unitName ? QString::fromLatin1(row.unitName)
+                                         : ControlArrayName(QStringLiteral("lblUnit"), r));
+        unit->setFont(unitFont());
+        unit->setMinimumWidth(48);
+        grid->addWidget(caption, r, 0);
+        grid->addWidget(lamp, r, 1, Qt::AlignCenter);
+        grid->addWidget(field, r, 2);
+        grid->addWidget(unit, r, 3);
+        bindCaption(caption, EngineValues::CaptionOf(row.field));
+        bindPicture(lamp, row.picture);
+        bindField(field, row.field);
+        ++r;
+    }
+    grid->setRowStretch(r, 1);
+    grid->setColumnStretch(0, 1);
+    columns->addWidget(dataGroup, 1);
+
+    // INPUT / OUTPUT and M/R F/C MNT.
+    auto* right = new QVBoxLayout;
+    right->setSpacing(6);
+    auto* ioGroup = makeGroup(QStringLiteral("INPUT / OUTPUT (REGISTER 13, 1E, 1F)"), picture1);
+    auto* ioLayout = new QVBoxLayout(ioGroup);
+    ioLayout->setContentsMargins(6, 4, 6, 4);
+    auto* picture3 = new QWidget(ioGroup);
+    picture3->setObjectName(QStringLiteral("Picture3"));
+    ioLayout->addWidget(picture3);
+    auto* ioGrid = new QGridLayout(picture3);
+    ioGrid->setContentsMargins(4, 2, 4, 2);
+    ioGrid->setHorizontalSpacing(10);
+    ioGrid->setVerticalSpacing(3);
+    int gridRow = 0;
+    for (int i = 0; i < Eng::SwitchCount; ++i) {
+        if (i == 5 || i == 10) ioGrid->setRowMinimumHeight(gridRow++, 10);  // gap between the groups
+        auto* caption = new QLabel(QString::fromLatin1(kSwitchCaptions[i]), picture3);
+        caption->setFont(sans(8.0, true));
+        auto* lamp = new LampLabel(picture3);
+        lamp->setObjectName(ControlArrayName(QStringLiteral("Image3"), i));
+        lamp->setPicture(PicOff);
+        ioGrid->addWidget(caption, gridRow, 0);
+        ioGrid->addWidget(lamp, gridRow, 1, Qt::AlignRight | Qt::AlignVCenter);
+        bindSwitch(lamp, i);
+        ++gridRow;
+    }
+    right->addWidget(ioGroup);
+
+    auto* mrGroup = makeGroup(QStringLiteral("M/R F/C MNT (LEAN / RICH)"), picture1);
+    auto* mrLayout = new QVBoxLayout(mrGroup);
+    mrLayout->setContentsMargins(6, 4, 6, 4);
+    auto* picture4 = new QWidget(mrGroup);
+    picture4->setObjectName(QStringLiteral("Picture4"));
+    mrLayout->addWidget(picture4);
+    auto* mrGrid = new QGridLayout(picture4);
+    mrGrid->setContentsMargins(4, 2, 4, 2);
+    mrGrid->setHorizontalSpacing(8);
+    mrGrid->setVerticalSpacing(4);
+    auto* mrLamp = new LampLabel(picture4);
+    mrLamp->setObjectName(ControlArrayName(QStringLiteral("Image1"), 0x21));
+    bindPicture(mrLamp, 0x21);
+    mrGrid->addWidget(mrLamp, 0, 0, 2, 1, Qt::AlignCenter);
+    const struct { const char* caption; int field; } banks[] = {{"BANK 1 - LH", Eng::Bank1LH},
+                                                              {"BANK 1 - RH", Eng::Bank1RH}};
+    int br = 0;
+    for (const auto& bank : banks) {
+        auto* caption = new QLabel(QString::fromLatin1(bank.caption), picture4);
+        caption->setObjectName(ControlArrayName(QStringLiteral("Label1"), EngineValues::CaptionOf(bank.field)));
+        caption->setFont(serif(10.5, true));
+        auto* field = new ValueField(state().Engine.fieldName(bank.field), picture4);
+        field->setFont(serif(13.0, true));
+        field->setFixedSize(90, 24);
+        mrGrid->addWidget(caption, br, 1);
+        mrGrid->addWidget(field, br, 2);
+        bindCaption(caption, EngineValues::CaptionOf(bank.field));
+        bindField(field, bank.field);
+        ++br;
+    }
+    mrGrid->setColumnStretch(3, 1);
+    right->addWidget(mrGroup);
+    right->addStretch(1);
+    columns->addLayout(right);
+
+    main->addWidget(MakeLegend(picture1));
+}
+
+void EngineScreen::resetScreen() {
+    EngineValues& e = state().Engine;
+    ValueSet::Batch batch(e);
+    e.ResetEngineScreen();
+    // A screen that loads starts with white fields; the monitor check paints
+    // them from its next tick on.
+    for (int f = 0; f < Eng::FieldCount; ++f) e.setColour(f, kColourWhite);
+}
+
+void EngineScreen::applyPlaybackMode() {
+    for (QPushButton* b : buttons_) b->hide();
+}
+
+void EngineScreen::closeRequested() {
+    // Monitoring ends with the screen.
+    StopMonitoring(state(), mainWindow());
+    if (ModuleSession* s = session()) {
+        s->TimeMonitorMessage.stop();
+        s->TimerMonitor.stop();
+    }
+    for (QPushButton* b : buttons_) b->setEnabled(false);
+    state().Log.LogPlaybackMode = false;
+}
+
+void EngineScreen::finalClose() {
+    // The recorder's sequence log and a log being played back are closed by
+    // the hooks their subsystem registers for this screen.
+}
+
+void EngineScreen::afterUnload() {
+    // The engine active-test window goes with the screen.
+    const auto windows = QApplication::allWidgets();
+    for (QWidget* w : windows)
+        if (w->objectName() == QLatin1String("frmActive")) w->close();
+}
+
+void EngineScreen::launch(int index) {
+    const Launch& l = Launches()[index];
+    const QString window = windowOf(index);
+    WindowOpener opener = WindowOpenerFor(window);
+    if (!opener) return;
+    if (l.stopsWatchdog) {
+        if (ModuleSession* s = session()) s->TimeOutEngine.stop();
+    }
+    if (QLatin1String(l.button) == QLatin1String("cmdSkins")) mainWindow().hide();
+    if (l.hidesScreen) hide();
+    LaunchContext ctx{mainWindow(), state(), this, session()};
+    opener(ctx);
+}
+
+}  // namespace tw

@@ -1,0 +1,106 @@
+#pragma once
+// A connected program without the connection screen: a main window, the
+// module menu of EnterConnectedState and, when asked, the ECU simulator on a
+// pty in fast mode mapped to COM1.
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <memory>
+
+#include "ConsultSim.h"
+#include "TestSupport.h"
+#include "link/Handshake.h"
+#include "link/ui/ModuleMenu.h"
+#include "params/ui/DataScreen.h"
+#include "shell/ui/ConnectionStates.h"
+#include "shell/ui/MainWindow.h"
+#include "shell/ui/Prompter.h"
+
+namespace twtest {
+
+struct MenuRig {
+    Sandbox box;
+    tw::RecordingPrompter prompter;
+    consultsim::ConsultSim sim;
+    std::unique_ptr<tw::MainWindow> main;
+
+    tw::AppState& st() { return *box.state; }
+
+    explicit MenuRig(const QString& module = QStringLiteral("ENGINE")) {
+        tw::AppState& s = st();
+        s.CurrentModule = module;
+        s.Settings.TempUnit = QStringLiteral("C");
+        s.Settings.SpeedUnit = QStringLiteral("KPH");
+        s.Settings.TimeOutMs = 10000;
+        s.Settings.RefreshDelayMs = 0;
+        s.Settings.ComPortText = QStringLiteral("1");
+        s.ByteDelay = 1;
+        main = std::make_unique<tw::MainWindow>(s, prompter);
+        main->resize(1024, 768);
+        main->show();
+        main->activateWindow();
+        if (!QTest::qWaitForWindowActive(main.get())) qWarning("main window not active");
+        tw::InstallModuleMenu(*main);
+    }
+
+    ~MenuRig() {
+        // Screens close with the window; the simulator stops after them.
+        main.reset();
+        sim.stop();
+    }
+
+    // The simulator on COM1 (fast mode), with the registers of `kind` valid
+    // and selected as a scan would leave them, and that ECU awake.
+    bool startSim(consultsim::EcuKind kind = consultsim::EcuKind::Engine) {
+        sim.setFastMode(true);
+        QString error;
+        if (!sim.start(&error)) {
+            qWarning("simulator: %s", qPrintable(error));
+            return false;
+        }
+        st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
+        for (int r = 0; r < tw::kRegisterCount; ++r) {
+            st().Registers.RegisterValid[std::size_t(r)] = false;
+            st().Registers.RegisterSelected[std::size_t(r)] = false;
+        }
+        for (int r : sim.supportedRegisters(kind)) {
+            if (r < 0 || r >= tw::kRegisterCount) continue;
+            st().Registers.RegisterValid[std::size_t(r)] = true;
+            st().Registers.RegisterSelected[std::size_t(r)] = true;
+        }
+        return wake(kind);
+    }
+
+    bool wake(consultsim::EcuKind kind) {
+        tw::SerialLink port([this](int n) { return st().devicePathForPort(n); });
+        port.setCommPort(1);
+        if (!port.open()) return false;
+        const QStringList init = kind == consultsim::EcuKind::Engine ? QStringList{"FF", "FF", "EF"}
+                               : kind == consultsim::EcuKind::Trans  ? QStringList{"FF", "FF", "EA"}
+                               : kind == consultsim::EcuKind::Hicas  ? QStringList{"FF", "FF", "E4"}
+                               : kind == consultsim::EcuKind::AC     ? QStringList{"FF", "FF", "DF"}
+                                                                      : QStringList{"FF", "FF", "DC"};
+        const bool ok = tw::RunHandshake(port, init, {20, 20, 40}, {});
+        port.close();
+        sim.clearReceived();
+        return ok;
+    }
+
+    // CONNECT's hand-over: connected state and the module menu shown.
+    tw::ModuleMenu* connect() {
+        tw::EnterConnectedState(st(), *main);
+        return tw::FindModuleMenu(*main);
+    }
+
+    int stopBytes() const { return int(sim.received().count(char(0x30))); }
+
+    // Saves a picture of the main window when TW_SCREENSHOT_DIR names a folder.
+    void screenshot(const QString& name) {
+        const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        main->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+};
+
+}  // namespace twtest

@@ -1,0 +1,377 @@
+// frmMenu: layout per ECU kind, the data button with its port (and a port
+// that cannot open), SELF DIAGNOSTIC, ECU ROM, VIEW LOG, MAIN MENU, EXIT,
+// Esc and closing the menu.
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "ModuleMenuRig.h"
+#include "link/ModuleSession.h"
+#include "link/ui/ConnectionScreen.h"
+#include "params/ui/EngineScreen.h"
+
+using namespace tw;
+
+namespace {
+
+// Stand-ins for the screens of other parts.
+struct Fakes {
+    QStringList calls;
+    QList<QPointer<QWidget>> made;
+    QStringList modules;
+    bool codes = false;
+
+    void dataScreens(const QStringList& kinds) {
+        for (const QString& k : kinds) {
+            modules << k;
+            RegisterDataScreen(k, [this, k](MainWindow& m, ModuleMenu* menu) -> DataScreen* {
+                calls << QStringLiteral("screen ") + k;
+                auto* s = new DataScreen(m, menu, QStringLiteral("fake") + k, k, QSize(300, 200));
+                made << s;
+                return s;
+            });
+        }
+    }
+    void codesScreen() {
+        codes = true;
+        RegisterWindowOpener(QStringLiteral("frmCodes"), [this](LaunchContext& ctx) {
+            calls << QStringLiteral("frmCodes");
+            QVERIFY(ctx.session);
+            QVERIFY(ctx.session->NissanComCodes.PortOpen());
+            QVERIFY(ctx.from && ctx.from->isHidden());
+        });
+    }
+    void mainScreens(MainWindow& m) {
+        m.setScreenFactory(MainWindow::Screen::RomScreen, [this](MainWindow&) -> QWidget* {
+            calls << QStringLiteral("frmRom");
+            auto* w = new QWidget;
+            w->setObjectName(QStringLiteral("frmRom"));
+            made << w;
+            return w;
+        });
+        m.setScreenFactory(MainWindow::Screen::LogPlayer, [this](MainWindow&) -> QWidget* {
+            calls << QStringLiteral("frmLogPlay");
+            auto* w = new QWidget;
+            w->setObjectName(QStringLiteral("frmLogPlay"));
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            made << w;
+            return w;
+        });
+    }
+    ~Fakes() {
+        for (const QString& k : modules) RegisterDataScreen(k, {});
+        if (codes) RegisterWindowOpener(QStringLiteral("frmCodes"), {});
+        for (const auto& w : made)
+            if (w && !w->parent()) delete w.data();
+    }
+};
+
+}  // namespace
+
+class TestModuleMenu : public QObject {
+    Q_OBJECT
+private slots:
+    void layoutTable_data() {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("dataCaption");
+        QTest::addColumn<bool>("data");
+        QTest::addColumn<bool>("viewLog");
+        QTest::addColumn<bool>("rom");
+        QTest::addColumn<bool>("codes");
+        QTest::newRow("engine") << "ENGINE" << "MENU - ENGINE" << "&DATA PARAMETERS - ACTIVE TESTS" << true << true
+                                << true << true;
+        QTest::newRow("trans") << "TRANS" << "MENU - TRANSMISSION" << "&DATA PARAMETERS" << true << true << false
+                               << false;
+        QTest::newRow("hicas") << "HICAS" << "MENU - HICAS" << "&DATA PARAMETERS" << true << false << false << false;
+        QTest::newRow("ac") << "AC" << "MENU - A/C" << "&DATA PARAMETERS" << true << false << false << false;
+        QTest::newRow("engine2") << "ENGINE2" << "MENU - ENGINE EXTENDED" << "&DATA PARAMETERS RAW" << true << false
+                                 << true << true;
+        QTest::newRow("airbag") << "AIRBAG" << "MENU - AIRBAG" << "&DATA PARAMETERS" << false << false << false
+                                << true;
+        QTest::newRow("other") << "ABS" << "MENU - N/A" << "&DATA PARAMETERS" << false << false << false << false;
+    }
+    void layoutTable() {
+        QFETCH(QString, module);
+        QFETCH(QString, caption);
+        QFETCH(QString, dataCaption);
+        QFETCH(bool, data);
+        QFETCH(bool, viewLog);
+        QFETCH(bool, rom);
+        QFETCH(bool, codes);
+
+        // The pure table.
+        const ModuleMenuLayout l = MenuLayoutFor(module);
+        QCOMPARE(l.caption, caption);
+        QCOMPARE(l.dataCaption, dataCaption);
+        QCOMPARE(l.data, data);
+        QCOMPARE(l.viewLog, viewLog);
+        QCOMPARE(l.rom, rom);
+        QCOMPARE(l.codes, codes);
+
+        // On the menu, with every screen it leads to present.
+        Fakes fakes;
+        fakes.dataScreens({"TRANS", "HICAS", "AC", "ENGINE2"});
+        fakes.codesScreen();
+        twtest::MenuRig rig(module);
+        fakes.mainScreens(*rig.main);
+        ModuleMenu* menu = rig.connect();
+        QVERIFY(menu);
+        QCOMPARE(menu->windowTitle(), caption);
+        QCOMPARE(menu->findChild<QLabel*>(QStringLiteral("captionBar"))->text(), caption);
+        QCOMPARE(menu->cmdEngine->text(), dataCaption);
+        QCOMPARE(menu->cmdEngine->isEnabled(), data);
+        QCOMPARE(menu->cmdLogView->isEnabled(), viewLog);
+        QCOMPARE(menu->cmdRom->isEnabled(), rom);
+        QCOMPARE(menu->cmdCodes->isEnabled(), codes);
+        QVERIFY(menu->cmdMainMenu->isEnabled());
+        QVERIFY(menu->cmdExit->isEnabled());
+        // Captions and order of the six buttons.
+        QCOMPARE(menu->cmdRom->text(), QStringLiteral("&ECU ROM"));
+        QCOMPARE(menu->cmdCodes->text(), QStringLiteral("&SELF DIAGNOSTIC"));
+        QCOMPARE(menu->cmdLogView->text(), QStringLiteral("&VIEW LOG"));
+        QCOMPARE(menu->cmdMainMenu->text(), QStringLiteral("&MAIN MENU"));
+        QCOMPARE(menu->cmdExit->text(), QStringLiteral("E&XIT"));
+        QVERIFY(menu->cmdEngine->y() == menu->cmdRom->y() && menu->cmdEngine->x() < menu->cmdRom->x());
+        QVERIFY(menu->cmdCodes->y() > menu->cmdEngine->y() && menu->cmdMainMenu->y() > menu->cmdCodes->y());
+        // Centred in the client area.
+        const QRect client = rig.main->clientArea()->rect();
+        QVERIFY(qAbs(menu->geometry().center().x() - client.center().x()) <= 1);
+        QVERIFY(qAbs(menu->geometry().center().y() - client.center().y()) <= 1);
+        // Every caption fits on its button.
+        for (QPushButton* b : {menu->cmdEngine, menu->cmdRom, menu->cmdCodes, menu->cmdLogView, menu->cmdMainMenu,
+                               menu->cmdExit}) {
+            QString t = b->text();
+            t.remove(QLatin1Char('&'));
+            const QRect need = b->fontMetrics().boundingRect(b->rect().adjusted(8, 4, -8, -4),
+                                                             Qt::AlignCenter | Qt::TextWordWrap, t);
+            QVERIFY2(b->rect().adjusted(4, 2, -4, -2).contains(need), qPrintable(b->objectName()));
+        }
+        rig.screenshot(QStringLiteral("menu-") + module);
+    }
+
+    // A button whose screen does not exist in this build stays disabled.
+    void missingScreensDisabled() {
+        twtest::MenuRig rig(QStringLiteral("ENGINE"));
+        ModuleMenu* menu = rig.connect();
+        QVERIFY(menu->cmdEngine->isEnabled());  // the engine screen is built in
+        QVERIFY(!menu->cmdLogView->isEnabled());
+        QVERIFY(!menu->cmdRom->isEnabled());
+        QVERIFY(!menu->cmdCodes->isEnabled());
+        twtest::MenuRig trans(QStringLiteral("TRANS"));
+        QVERIFY(!trans.connect()->cmdEngine->isEnabled());
+    }
+
+    void escMeansMainMenu_data() {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<bool>("onButton");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("engine, on the menu") << "ENGINE" << false << "ENGINE";
+        QTest::newRow("trans, on a button") << "TRANS" << true << "TRANS";
+        QTest::newRow("engine2, on a button") << "ENGINE2" << true << "ENGINE2";
+    }
+    void escMeansMainMenu() {
+        QFETCH(QString, module);
+        QFETCH(bool, onButton);
+        QFETCH(QString, selected);
+        twtest::MenuRig rig(module);
+        QPointer<ModuleMenu> menu = rig.connect();
+        QVERIFY(rig.st().LinkUp);
+        menu->activateWindow();
+        QWidget* target = onButton ? static_cast<QWidget*>(menu->cmdExit) : menu.data();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        QTRY_VERIFY(!menu);
+        QVERIFY(!rig.st().LinkUp);
+        QCOMPARE(rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
+        ConnectionScreen* cs = rig.main->connectionScreen();
+        QVERIFY(cs);
+        QVERIFY(cs->isVisible());
+        QCOMPARE(cs->selectedModule(), selected);
+    }
+
+    void mainMenuWithAirbagSelectsNothing() {
+        twtest::MenuRig rig(QStringLiteral("AIRBAG"));
+        QPointer<ModuleMenu> menu = rig.connect();
+        menu->cmdMainMenu->click();
+        QTRY_VERIFY(!menu);
+        ConnectionScreen* cs = rig.main->connectionScreen();
+        QVERIFY(cs);
+        QVERIFY(cs->selectedModule() != QLatin1String("AIRBAG"));
+        // The airbag notice belongs to choosing the option; the menu chose nothing.
+        QVERIFY(rig.prompter.messages.isEmpty());
+    }
+
+    // Closing the menu ends the connection; the connection screen stays away.
+    void closingTheMenuDisconnects() {
+        twtest::MenuRig rig;
+        QVERIFY(rig.startSim());
+        QPointer<ModuleMenu> menu = rig.connect();
+        menu->session().OpenCodesPort();
+        QVERIFY(menu->session().NissanComCodes.PortOpen());
+        menu->close();
+        QTRY_VERIFY(!menu);
+        QVERIFY(!rig.st().LinkUp);
+        QCOMPARE(rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
+        QCOMPARE(rig.main->panelText(5), QStringLiteral("MONITORING OFF"));
+        QVERIFY(!rig.main->connectionScreen());
+        QVERIFY(rig.main->action(QStringLiteral("mnuVehicleConnect"))->isEnabled());
+    }
+
+    // The stream port cannot be opened: a critical box names the port and its
+    // error, and the data screen closes its normal way back to the menu.
+    void streamPortFails() {
+        twtest::MenuRig rig;
+        rig.st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM4"),
+                                         rig.box.dir.filePath(QStringLiteral("no-such-device")));
+        rig.st().Settings.ComPortText = QStringLiteral("4");
+        QPointer<ModuleMenu> menu = rig.connect();
+        menu->cmdEngine->click();
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        const auto& m = rig.prompter.messages.first();
+        QCOMPARE(m.title, QStringLiteral("Communication Error"));
+        QCOMPARE(m.icon, Prompter::Icon::Critical);
+        QVERIFY2(m.text.startsWith(QStringLiteral("Unable To Open COM Port 4.  ")), qPrintable(m.text));
+        QVERIFY(m.text.size() > 30);  // the port's own error follows
+        QPointer<DataScreen> screen = menu->dataScreen();
+        QVERIFY(screen && screen->isVisible());  // first phase: on view for a second
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, 2000);
+        QVERIFY(menu && menu->isVisible());
+        QVERIFY(rig.st().LinkUp);
+        QVERIFY(rig.main->action(QStringLiteral("mnuFile"))->isEnabled());
+    }
+
+    // Pressed again after the screen closed: the port opens again, the frame
+    // state is cleared and the request goes out again.
+    void dataButtonTwice() {
+        twtest::MenuRig rig;
+        QVERIFY(rig.startSim());
+        rig.sim.setRegisterValue(consultsim::EcuKind::Engine, 0x0C, 150);
+        QPointer<ModuleMenu> menu = rig.connect();
+        for (int round = 1; round <= 2; ++round) {
+            rig.st().Rx.FrameHex = QStringLiteral("ABCD");  // left over from before
+            menu->cmdEngine->click();
+            QVERIFY(rig.st().LinkUp);
+            QVERIFY(menu->isHidden());
+            QPointer<DataScreen> screen = menu->dataScreen();
+            QVERIFY(qobject_cast<EngineScreen*>(screen.data()));
+            QVERIFY(menu->session().NissanComAuto.PortOpen());
+            QCOMPARE(menu->session().NissanComAuto.CommPort(), 1);
+            QCOMPARE(menu->session().NissanComAuto.InputLen(), 0);
+            auto* battery = screen->findChild<QLabel*>(QStringLiteral("lblVBatt"));
+            QTRY_COMPARE_WITH_TIMEOUT(battery->text(), QStringLiteral("12.00"), 2000);
+            QCOMPARE(rig.sim.received().count(char(0xF0)), round);
+            screen->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!screen, 2000);
+            QVERIFY(menu->isVisible());
+            QCOMPARE(rig.stopBytes(), round);
+        }
+    }
+
+    void selfDiagnosticAndRom() {
+        Fakes fakes;
+        fakes.codesScreen();
+        twtest::MenuRig rig;
+        QVERIFY(rig.startSim());
+        fakes.mainScreens(*rig.main);
+        QPointer<ModuleMenu> menu = rig.connect();
+        rig.st().LinkUp = false;  // the buttons set it again
+        menu->cmdCodes->click();
+        QCOMPARE(fakes.calls, QStringList{"frmCodes"});
+        QVERIFY(rig.st().LinkUp);
+        QVERIFY(menu->isHidden());
+        QCOMPARE(menu->session().NissanComCodes.CommPort(), 1);
+
+        // The self-diagnosis screen gives its port back when it closes.
+        menu->session().NissanComCodes.close();
+        menu->show();
+        menu->cmdRom->click();
+        QCOMPARE(fakes.calls, (QStringList{"frmCodes", "frmRom"}));
+        QVERIFY(menu->isHidden());
+        QVERIFY(menu->session().NissanMscommROM.PortOpen());
+        QVERIFY(!menu->session().NissanComAuto.PortOpen());
+        // Disconnect closes every port of the menu.
+        EnterDisconnectedState(rig.st(), *rig.main);
+        QTRY_VERIFY(!menu);
+    }
+
+    void selfDiagnosticIgnoresAPortThatFails() {
+        Fakes fakes;
+        fakes.codesScreen();
+        twtest::MenuRig rig;
+        rig.st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"),
+                                         rig.box.dir.filePath(QStringLiteral("no-such-device")));
+        ModuleMenu* menu = rig.connect();
+        // The opener checks that the port is open: take its check out here.
+        RegisterWindowOpener(QStringLiteral("frmCodes"), [&fakes](LaunchContext&) { fakes.calls << "frmCodes"; });
+        menu->cmdCodes->click();
+        QCOMPARE(fakes.calls, QStringList{"frmCodes"});
+        QVERIFY(rig.prompter.messages.isEmpty());
+    }
+
+    // VIEW LOG: the engine screen in playback mode in front of the still
+    // visible menu; LinkUp unchanged, no port opened.
+    void viewLog() {
+        Fakes fakes;
+        twtest::MenuRig rig;
+        fakes.mainScreens(*rig.main);
+        ModuleMenu* menu = rig.connect();
+        QVERIFY(menu->cmdLogView->isEnabled());
+        menu->cmdLogView->click();
+        QCOMPARE(fakes.calls, QStringList{"frmLogPlay"});
+        auto* screen = qobject_cast<EngineScreen*>(menu->dataScreen());
+        QVERIFY(screen);
+        QVERIFY(rig.st().Log.LogPlaybackMode);
+        QVERIFY(menu->isVisible());
+        QVERIFY(rig.st().LinkUp);
+        QVERIFY(!menu->session().NissanComAuto.PortOpen());
+        QVERIFY(!menu->session().TimeOutEngine.isActive());
+        QVERIFY(screen->launchButton(QStringLiteral("cmdRecorder"))->isHidden());
+    }
+
+    void exitEndsTheProgram() {
+        twtest::MenuRig rig;
+        QPointer<ModuleMenu> menu = rig.connect();
+        QSignalSpy closed(rig.main.get(), &MainWindow::closed);
+        menu->cmdExit->click();
+        QVERIFY(!rig.st().LinkUp);
+        QTRY_COMPARE(closed.count(), 1);
+        QTRY_VERIFY(!menu);
+    }
+
+    // The alarm plays the tone the program wrote into "Sound".
+    void alarmSound() {
+        twtest::MenuRig rig;
+        ModuleMenu* menu = rig.connect();
+        QStringList played;
+        menu->playAlarmSound = [&played](const QString& path) { played << path; };
+        rig.st().Engine.setText(Eng::VBatt, QStringLiteral("11.50"));
+        rig.st().Monitor.Channels[MonBattery] = {true, 2, QStringLiteral("12"), false};
+        menu->session().TimerMonitor.start();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("BATTERY VOLTS"), 2000);
+        QCOMPARE(played.size(), 1);
+        QCOMPARE(played.first(), rig.st().dataFolder() + QStringLiteral("/Sound/MonitorAlert.wav"));
+        QVERIFY(QFile::exists(played.first()));
+    }
+
+    // Without a sound file or audio device only the sound is missing.
+    void alarmWithoutSoundStillRotates() {
+        twtest::MenuRig rig;
+        ModuleMenu* menu = rig.connect();
+        // A file where the folder should be: the tone cannot be written.
+        QFile blocker(rig.st().dataFolder() + QStringLiteral("/Sound"));
+        QDir().mkpath(rig.st().dataFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        rig.st().Engine.setText(Eng::Coolant, QStringLiteral("120"));
+        rig.st().Engine.setText(Eng::RPMpos, QStringLiteral("7000"));
+        rig.st().Monitor.Channels[MonCoolant] = {true, 1, QStringLiteral("100"), false};
+        rig.st().Monitor.Channels[MonRpm] = {true, 1, QStringLiteral("6500"), false};
+        menu->session().TimerMonitor.start();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("COOLANT TEMP"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("RPM"), 2000);
+    }
+};
+
+QTEST_MAIN(TestModuleMenu)
+#include "tst_modulemenu.moc"

@@ -1,0 +1,260 @@
+// The no-data watchdog (sweep order, message, the connection dropped, the
+// data screen closed after it, the arm rules) and the ROM watchdog.
+#include <QCloseEvent>
+#include <QLabel>
+#include <QtTest>
+
+#include "ModuleMenuRig.h"
+#include "link/ModuleSession.h"
+#include "params/ui/EngineScreen.h"
+
+using namespace tw;
+
+namespace {
+
+// A window of another part that records when it is closed.
+class Recorded : public QWidget {
+public:
+    Recorded(const QString& name, QStringList& log) : log_(log) {
+        setObjectName(name);
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        log_ << objectName();
+        e->accept();
+    }
+
+private:
+    QStringList& log_;
+};
+
+// frmRom's STOP as the ROM watchdog calls it.
+class FakeRom : public QWidget {
+    Q_OBJECT
+public:
+    int stops = 0;
+    FakeRom() { setObjectName(QStringLiteral("frmRom")); }
+public slots:
+    void cmdStopRom_Click() { ++stops; }
+};
+
+const QString kText = QStringLiteral("Unable To Establish Communication.  Please Check Your Connection Then Retry Again.");
+
+// A data screen of another kind, which does not start the watchdog at load.
+struct FakeKind {
+    QString kind;
+    explicit FakeKind(const QString& k) : kind(k) {
+        RegisterDataScreen(k, [k](MainWindow& m, ModuleMenu* menu) -> DataScreen* {
+            return new DataScreen(m, menu, QStringLiteral("frm") + k, k, QSize(300, 200));
+        });
+    }
+    ~FakeKind() { RegisterDataScreen(kind, {}); }
+};
+
+}  // namespace
+
+class TestWatchdog : public QObject {
+    Q_OBJECT
+private slots:
+    // The ECU falls silent: after the time-out the recorder stops, every
+    // stream window closes in order, the menus come back, the connection
+    // drops, the message shows, and then the engine screen closes.
+    void silenceEndsTheConnection() {
+        twtest::MenuRig rig;
+        rig.st().Settings.TimeOutMs = 1000;
+        QVERIFY(rig.startSim());
+        QStringList log;
+        SetRecorderStop([&log](MainWindow&) { log << QStringLiteral("recorder STOP"); });
+        QList<QPointer<QWidget>> windows;
+        QStringList expected{QStringLiteral("recorder STOP")};
+        for (const QString& name : NoDataSweepWindows()) {
+            auto* w = new Recorded(name, log);
+            w->show();
+            windows << w;
+            expected << name;
+        }
+        ModuleMenu* menu = rig.connect();
+        QPointer<ModuleMenu> menuGuard = menu;
+        menu->cmdEngine->click();
+        QPointer<DataScreen> screen = menu->dataScreen();
+        QVERIFY(screen);
+        auto* rpm = screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"));
+        QTRY_VERIFY_WITH_TIMEOUT(rpm->text() != QLatin1String("N/A"), 2000);
+
+        // Frames keep restarting it: longer than the time-out, no message.
+        QTest::qWait(1500);
+        QVERIFY(rig.prompter.messages.isEmpty());
+        QVERIFY(menu->session().TimeOutEngine.isActive());
+
+        bool screenOpenAtMessage = false;
+        QStringList closedAtMessage;
+        bool linkUpAtMessage = true;
+        QString panelAtMessage;
+        bool menusOnAtMessage = false;
+        rig.prompter.onMessage = [&](const Prompter::Message&) {
+            screenOpenAtMessage = screen && screen->isVisible();
+            closedAtMessage = log;
+            linkUpAtMessage = rig.st().LinkUp;
+            panelAtMessage = rig.main->panelText(1);
+            menusOnAtMessage = rig.main->action(QStringLiteral("mnuFile"))->isEnabled();
+        };
+        QElapsedTimer silentFor;
+        rig.sim.setSilent(true);
+        silentFor.start();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, 4000);
+        QVERIFY2(silentFor.elapsed() >= 900, qPrintable(QString::number(silentFor.elapsed())));
+        const auto& m = rig.prompter.messages.first();
+        QCOMPARE(m.text, kText);
+        QCOMPARE(m.title, QStringLiteral("Communication Not Found"));
+        QCOMPARE(m.icon, Prompter::Icon::Critical);
+
+        QCOMPARE(closedAtMessage, expected);
+        QVERIFY(!linkUpAtMessage);
+        QCOMPARE(panelAtMessage, QStringLiteral("DISCONNECTED"));
+        QVERIFY(menusOnAtMessage);
+        QVERIFY(screenOpenAtMessage);
+        QVERIFY(!menuGuard || !menuGuard->isVisible());
+        for (const auto& w : windows) QVERIFY(!w || !w->isVisible());
+
+        // Then the engine screen closes its two-phase way; the menu is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, 3000);
+        QTRY_VERIFY(!menuGuard);
+        QCOMPARE(rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
+        QCOMPARE(rig.main->panelPicture(2), int(PicNotUsed));
+        QVERIFY(rig.main->action(QStringLiteral("mnuFile"))->isEnabled());
+        QVERIFY(rig.main->action(QStringLiteral("mnuVehicleConnect"))->isEnabled());
+        // It fires once only.
+        QTest::qWait(1300);
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        SetRecorderStop({});
+    }
+
+    // Kinds other than the engine start the watchdog with their first
+    // frame only: an ECU that never sends one raises no message.
+    void otherKindWithoutFrames_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("trans") << "TRANS";
+        QTest::newRow("hicas") << "HICAS";
+        QTest::newRow("ac") << "AC";
+        QTest::newRow("engine2") << "ENGINE2";
+    }
+    void otherKindWithoutFrames() {
+        QFETCH(QString, kind);
+        FakeKind fake(kind);
+        twtest::MenuRig rig(kind);
+        rig.st().Settings.TimeOutMs = 1000;
+        QVERIFY(rig.startSim());
+        rig.sim.setSilent(true);
+        ModuleMenu* menu = rig.connect();
+        menu->cmdEngine->click();
+        QVERIFY(menu->dataScreen());
+        QCOMPARE(menu->session().TimeOutEngine.interval(), 1000);
+        QVERIFY(!menu->session().TimeOutEngine.isActive());
+        QTest::qWait(1600);
+        QVERIFY(rig.prompter.messages.isEmpty());
+        QVERIFY(rig.st().LinkUp);
+    }
+
+    // GAUGES 1 stops the watchdog: a silent ECU then raises no message; the
+    // next frame starts it again. LARGE DISPLAY leaves it running.
+    void displaysAndTheWatchdog() {
+        RegisterWindowOpener(QStringLiteral("frmMultGuage"), [](LaunchContext&) {});
+        RegisterWindowOpener(QStringLiteral("frmLargeDisplay1"), [](LaunchContext&) {});
+        twtest::MenuRig rig;
+        rig.st().Settings.TimeOutMs = 1000;
+        QVERIFY(rig.startSim());
+        ModuleMenu* menu = rig.connect();
+        menu->cmdEngine->click();
+        auto* screen = qobject_cast<EngineScreen*>(menu->dataScreen());
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"))->text() != "N/A", 2000);
+
+        rig.sim.setSilent(true);
+        QTest::qWait(50);
+        screen->launchButton(QStringLiteral("cmdMultGuage"))->click();
+        QVERIFY(!menu->session().TimeOutEngine.isActive());
+        QTest::qWait(1500);
+        QVERIFY(rig.prompter.messages.isEmpty());
+
+        rig.sim.setSilent(false);
+        // The stream was never stopped: frames come again and restart it.
+        QTRY_VERIFY_WITH_TIMEOUT(menu->session().TimeOutEngine.isActive(), 3000);
+
+        screen->launchButton(QStringLiteral("cmdLargeDisplay"))->click();
+        QVERIFY(menu->session().TimeOutEngine.isActive());
+        rig.sim.setSilent(true);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, 4000);
+        RegisterWindowOpener(QStringLiteral("frmMultGuage"), {});
+        RegisterWindowOpener(QStringLiteral("frmLargeDisplay1"), {});
+    }
+
+    // For "AC" the A/C active-test window closes after the message, before
+    // the A/C screen; each kind closes its own data screen.
+    void dataScreenOfTheKind_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("afterMessage");
+        QTest::newRow("engine") << "ENGINE" << QStringList{"frmEngine"};
+        QTest::newRow("trans") << "TRANS" << QStringList{"frmTrans"};
+        QTest::newRow("hicas") << "HICAS" << QStringList{"frmHicas"};
+        QTest::newRow("ac") << "AC" << QStringList{"frmActiveAC", "frmAC"};
+        QTest::newRow("engine2: already in the sweep") << "ENGINE2" << QStringList{};
+        QTest::newRow("airbag") << "AIRBAG" << QStringList{};
+    }
+    void dataScreenOfTheKind() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, afterMessage);
+        twtest::MenuRig rig(kind);
+        rig.connect();
+        QStringList log;
+        QList<QPointer<QWidget>> windows;
+        for (const char* n : {"frmEngine", "frmTrans", "frmHicas", "frmActiveAC", "frmAC", "frmEngineExtended"}) {
+            auto* w = new Recorded(QString::fromLatin1(n), log);
+            w->show();
+            windows << w;
+        }
+        int atMessage = -1;
+        rig.prompter.onMessage = [&](const Prompter::Message&) { atMessage = int(log.size()); };
+        RunNoDataWatchdog(*rig.main);
+        QVERIFY(atMessage >= 0);
+        QCOMPARE(log.mid(atMessage), afterMessage);
+        // The sweep itself closed frmEngineExtended before the message.
+        QVERIFY(log.mid(0, atMessage).contains(QStringLiteral("frmEngineExtended")));
+        for (const auto& w : windows)
+            if (w) delete w.data();
+    }
+
+    void romWatchdog() {
+        twtest::MenuRig rig;
+        ModuleMenu* menu = rig.connect();
+        ModuleSession& s = menu->session();
+        QCOMPARE(s.WatchDogTimerRom.interval(), 4000);
+        QVERIFY(!s.WatchDogTimerRom.isActive());
+        FakeRom rom;
+        rom.show();
+        s.WatchDogTimerRom.setInterval(60);  // the test's own pace
+        s.WatchDogTimerRom.start();
+        QTRY_COMPARE(rom.stops, 1);
+        QVERIFY(!s.WatchDogTimerRom.isActive());
+        QTest::qWait(200);
+        QCOMPARE(rom.stops, 1);
+        QVERIFY(rig.prompter.messages.isEmpty());
+    }
+
+    // The menu's timers end with it: a watchdog that was running never fires.
+    void timersEndWithTheMenu() {
+        twtest::MenuRig rig;
+        QPointer<ModuleMenu> menu = rig.connect();
+        menu->session().TimeOutEngine.setInterval(100);
+        menu->session().TimeOutEngine.start();
+        menu->session().TimerMonitor.start();
+        EnterDisconnectedState(rig.st(), *rig.main);
+        QTest::qWait(300);
+        QVERIFY(!menu);
+        QVERIFY(rig.prompter.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestWatchdog)
+#include "tst_watchdog.moc"
