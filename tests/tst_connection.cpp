@@ -280,13 +280,15 @@ private slots:
         QVERIFY(!rig.win->action(QStringLiteral("mnuTools"))->isEnabled());
     }
 
-    void escapeClosesFromAControl() {
+    void escapeClosesFromAControl() {  // and the focus selects a box's text
         Rig rig;
         rig.start();
         rig.win->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(rig.win.get()));
         QLineEdit* box = rig.find<QLineEdit>("txtDelay4");
         box->setFocus();
+        // a delay box selects its whole text when it gets the focus
+        QTRY_COMPARE(box->selectedText(), QStringLiteral("2"));
         QTest::keyClick(box, Qt::Key_Escape);
         QTRY_VERIFY(!rig.screen());
     }
