@@ -354,6 +354,22 @@ private slots:
         QVERIFY(QFile::exists(played.first()));
     }
 
+    // The program's own player: whatever the machine's audio, the alarm
+    // goes on rotating.
+    void alarmWithTheDefaultPlayer() {
+        twtest::MenuRig rig;
+        ModuleMenu* menu = rig.connect();
+        rig.st().Engine.setText(Eng::TPS, QStringLiteral("4.50"));
+        rig.st().Engine.setText(Eng::Speed, QStringLiteral("130"));
+        rig.st().Monitor.Channels[MonTps] = {true, 1, QStringLiteral("4"), false};
+        rig.st().Monitor.Channels[MonSpeed] = {true, 1, QStringLiteral("120"), false};
+        menu->session().TimerMonitor.start();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("TPS VOLTS"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("VEHICLE SPEED"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("TPS VOLTS"), 2000);
+        QVERIFY(QFile::exists(AlertSoundPath(rig.st())));
+    }
+
     // Without a sound file or audio device only the sound is missing.
     void alarmWithoutSoundStillRotates() {
         twtest::MenuRig rig;

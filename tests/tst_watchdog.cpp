@@ -144,15 +144,15 @@ private slots:
         QFETCH(QString, kind);
         FakeKind fake(kind);
         twtest::MenuRig rig(kind);
-        rig.st().Settings.TimeOutMs = 1000;
+        rig.st().Settings.TimeOutMs = 300;  // short, to keep the wait short
         QVERIFY(rig.startSim());
         rig.sim.setSilent(true);
         ModuleMenu* menu = rig.connect();
         menu->cmdEngine->click();
         QVERIFY(menu->dataScreen());
-        QCOMPARE(menu->session().TimeOutEngine.interval(), 1000);
+        QCOMPARE(menu->session().TimeOutEngine.interval(), 300);
         QVERIFY(!menu->session().TimeOutEngine.isActive());
-        QTest::qWait(1600);
+        QTest::qWait(800);
         QVERIFY(rig.prompter.messages.isEmpty());
         QVERIFY(rig.st().LinkUp);
     }
