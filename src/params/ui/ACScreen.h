@@ -1,0 +1,26 @@
+#pragma once
+// frmAC: the A/C data screen. Nineteen value fields, the mode and switch
+// indicators of registers 43 and 47, and ACTIVE TEST.
+#include "params/ui/DataScreen.h"
+
+class QPushButton;
+
+namespace tw {
+
+class ACScreen : public DataScreen {
+    Q_OBJECT
+public:
+    ACScreen(MainWindow& main, ModuleMenu* menu);
+
+protected:
+    void resetScreen() override;
+    void closeRequested() override;
+
+private:
+    QPushButton* cmdActive_ = nullptr;
+};
+
+// The factory the module menu uses for "AC".
+DataScreen* CreateACScreen(MainWindow& main, ModuleMenu* menu);
+
+}  // namespace tw

@@ -1,0 +1,174 @@
+#include "params/ui/HicasScreen.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "link/ModuleSession.h"
+#include "link/StreamRequests.h"
+#include "params/UnitCaptions.h"
+#include "params/ui/ArrowLamps.h"
+#include "params/ui/ScreenParts.h"
+
+namespace tw {
+
+namespace {
+
+struct ValueCell {
+    int reg;
+    const char* caption;
+    int label1;
+    int field;
+    const char* unitBase;
+    int unitIndex;
+    const char* unitText;
+    int column;
+    int row;
+};
+
+constexpr ValueCell kCells[] = {
+    {0x01, "VEHICLE SPEED", 36, Hicas::Speed, "lblMilesS", 13, "KPH", 0, 0},
+    {0x02, "STEERING ANGLE", 35, Hicas::SteerAng1, "lblMilesS", 12, "Degree", 1, 0},
+    {0x03, "STEERING ANGLE", 0, Hicas::SteerAng2, "lblTpsS", 2, "Degree", 0, 1},
+    {0x05, "HICAS SOLENOID", 11, Hicas::HicasSolenoid, "lblVoltsS", 3, "AMPS", 1, 1},
+    {0x06, "POWER STEERING SOLENOID", 10, Hicas::PS, "lblVoltsS", 9, "AMPS", 0, 2},
+};
+
+// Image3 index, caption, column, row.
+constexpr struct {
+    int index;
+    const char* caption;
+    int column;
+    int row;
+} kSwitches[] = {
+    {0, "NEUTRAL SIGNAL", 0, 0},  {1, "STOP LAMP SWITCH", 0, 1},    {2, "PKB/CLUTCH SWITCH", 0, 2},
+    {3, "WOT/P-SWITCH", 1, 0},    {4, "ENGINE SPEED > 1500", 1, 1}, {5, "ENGINE SPEED < 1500", 1, 2},
+};
+
+}  // namespace
+
+HicasScreen::HicasScreen(MainWindow& main, ModuleMenu* menu)
+    : DataScreen(main, menu, QStringLiteral("frmHicas"), QStringLiteral("HICAS"), QSize(900, 600)) {
+    AppState& st = state();
+    bindValues(st.Hicas);
+
+    auto* picture2 = new QWidget(contentFrame());
+    picture2->setObjectName(QStringLiteral("Picture2"));
+    auto* outer = new QVBoxLayout(contentFrame());
+    outer->setContentsMargins(6, 6, 6, 6);
+    outer->addWidget(picture2, 1);
+    outer->addWidget(MakeLegend(contentFrame()));
+
+    auto* columns = new QHBoxLayout(picture2);
+    columns->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QVBoxLayout;
+    cmdSimulatedActive_ = new QPushButton(QStringLiteral("&SIMULATED DRIVE"), picture2);
+    cmdSimulatedActive_->setObjectName(QStringLiteral("cmdSimulatedActive"));
+    cmdSimulatedActive_->setMinimumSize(140, 40);
+    connect(cmdSimulatedActive_, &QPushButton::clicked, this, &HicasScreen::SimulatedDrive);
+    buttons->addWidget(cmdSimulatedActive_);
+    buttons->addStretch(1);
+    columns->addLayout(buttons);
+
+    auto* dataFrame = MakeFrame(QStringLiteral("FrameData"), QStringLiteral("DATA PARAMETER"), picture2);
+    auto* picture1 = new QWidget(dataFrame);
+    picture1->setObjectName(QStringLiteral("Picture1"));
+    (new QVBoxLayout(dataFrame))->addWidget(picture1);
+    auto* body = new QVBoxLayout(picture1);
+
+    // Icons 0 and 4 exist but are never shown.
+    for (int icon : {0, 4}) {
+        auto* hidden = new LampLabel(picture1);
+        hidden->setObjectName(ControlArrayName(QStringLiteral("Image1"), icon));
+        hidden->hide();
+        bindPicture(hidden, icon);
+    }
+
+    auto* cells = new QGridLayout;
+    cells->setHorizontalSpacing(30);
+    cells->setVerticalSpacing(10);
+    for (const ValueCell& c : kCells) {
+        auto* cell = new QGridLayout;
+        cell->setSpacing(2);
+        auto* icon = new LampLabel(picture1);
+        icon->setObjectName(ControlArrayName(QStringLiteral("Image1"), c.reg));
+        auto* caption = MakeCaption(ControlArrayName(QStringLiteral("Label1"), c.label1),
+                                    QString::fromLatin1(c.caption), picture1, Qt::AlignLeft | Qt::AlignVCenter);
+        auto* field = new ValueField(st.Hicas.fieldName(c.field), picture1);
+        field->setFont(SerifFont(27.75));
+        field->setFixedSize(240, 50);
+        auto* unit = MakeUnitCaption(ControlArrayName(QString::fromLatin1(c.unitBase), c.unitIndex),
+                                     QString::fromLatin1(c.unitText), picture1, Qt::AlignRight | Qt::AlignTop);
+        auto* captionRow = new QHBoxLayout;
+        captionRow->addWidget(icon);
+        captionRow->addWidget(caption, 1);
+        unit->setFixedWidth(field->width());
+        cell->addLayout(captionRow, 0, 0);
+        cell->addWidget(field, 1, 0, Qt::AlignLeft);
+        cell->addWidget(unit, 2, 0, Qt::AlignLeft);
+        cells->addLayout(cell, c.row, c.column);
+        bindPicture(icon, c.reg);
+        bindField(field, c.field);
+    }
+    body->addLayout(cells);
+
+    auto* switches = new QGridLayout;
+    switches->setHorizontalSpacing(30);
+    for (const auto& s : kSwitches) {
+        auto* caption = MakeCaption(QStringLiteral("lblSwitch_%1").arg(s.index), QString::fromLatin1(s.caption),
+                                    picture1, Qt::AlignLeft | Qt::AlignVCenter);
+        auto* lamp = new LampLabel(picture1);
+        lamp->setObjectName(ControlArrayName(QStringLiteral("Image3"), s.index));
+        switches->addWidget(caption, s.row, s.column * 2);
+        switches->addWidget(lamp, s.row, s.column * 2 + 1);
+        bindSwitch(lamp, s.index);
+    }
+    body->addSpacing(12);
+    body->addLayout(switches);
+
+    auto* steering = new QHBoxLayout;
+    auto* left = new ArrowLamp(QStringLiteral("imgLeftSteer"), true, picture1, 64, 40);
+    auto* right = new ArrowLamp(QStringLiteral("imgRightSteer"), false, picture1, 64, 40);
+    steering->addStretch(1);
+    steering->addWidget(left);
+    steering->addWidget(MakeCaption(QStringLiteral("lblSteering"), QStringLiteral("STEERING DIRECTION"), picture1,
+                                    Qt::AlignCenter));
+    steering->addWidget(right);
+    steering->addStretch(1);
+    bindLamp(Hicas::LeftSteer, [left](bool on) { left->setLit(on); });
+    bindLamp(Hicas::RightSteer, [right](bool on) { right->setLit(on); });
+    body->addSpacing(12);
+    body->addLayout(steering);
+    body->addStretch(1);
+    columns->addWidget(dataFrame, 1);
+}
+
+void HicasScreen::resetScreen() {
+    // A screen opens with black register icons and both steering arrows grey
+    // until the first register-04 value, whatever an earlier screen left.
+    HicasValues& v = state().Hicas;
+    ValueSet::Batch batch(v);
+    for (int i = 0; i < v.pictureCount(); ++i) v.setPicture(i, PicNotUsed);
+    for (int i = 0; i < v.lampCount(); ++i) v.setLamp(i, false);
+    v.ResetHicasScreen();
+}
+
+void HicasScreen::closeRequested() { cmdSimulatedActive_->setEnabled(false); }
+
+void HicasScreen::SimulatedDrive() {
+    ModuleSession* s = session();
+    if (!s) return;
+    SerialLink& port = s->NissanComAuto;
+    // The close disables this button before it closes the port, so the port
+    // is open here; a write that fails is simply lost.
+    for (quint8 byte : {quint8(0x30), quint8(0x0A), quint8(0x01), quint8(0x01)}) {
+        port.Output(byte);
+        port.Pause(state().ByteDelay);
+    }
+    RequestHicasStream(state(), port);
+}
+
+DataScreen* CreateHicasScreen(MainWindow& main, ModuleMenu* menu) { return new HicasScreen(main, menu); }
+
+}  // namespace tw

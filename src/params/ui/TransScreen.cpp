@@ -1,0 +1,207 @@
+#include "params/ui/TransScreen.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "params/UnitCaptions.h"
+#include "params/ui/ArrowLamps.h"
+#include "params/ui/ScreenParts.h"
+
+namespace tw {
+
+namespace {
+
+struct ValueRow {
+    int reg;
+    const char* caption;
+    int label1;
+    int field;
+    const char* unitBase;
+    int unitIndex;
+    const char* unitText;
+};
+
+// Top to bottom, as the frame "DATA PARAMETER" shows them.
+constexpr ValueRow kRows[] = {
+    {0x00, "VEHICLE/S SE-A/T", 36, Trans::VehicleAT, "lblMilesS", 13, "KPH"},
+    {0x01, "VEHICLE/S SE-MTR", 35, Trans::VehicleMT, "lblMilesS", 12, "KPH"},
+    {0x02, "TPS", 0, Trans::TpsVolts, "lblTpsS", 2, "Volts"},
+    {0x03, "FLUID TEMPERATURE", 11, Trans::FluidTemp, "lblVoltsS", 3, "Volts"},
+    {0x04, "BATTERY VOLTAGE", 10, Trans::Battery, "lblVoltsS", 9, "Volts"},
+    {0x06, "ENGINE SPEED", 9, Trans::RPM, "lblRpmS", 8, "RPM"},
+    {0x0E, "VEHICLE SPEED", 8, Trans::Speed, "lblMilesS", 6, "KPH"},
+    {0x0F, "TPS", 7, Trans::Tps, "lblPercentS", 7, "%"},
+    {0x10, "LINE PRESSURE DUTY", 6, Trans::LinePress, "lblPercentS", 5, "%"},
+    {0x11, "TCC S/V DUTY", 5, Trans::Tcc, "lblPercentS", 4, "%"},
+};
+
+const char* const kSwitchCaptions[Trans::SwitchCount] = {
+    "OD SWITCH",          "R-POSITION SWITCH",      "ASCD-CRUISE",          "ASCD-OD CUT",
+    "W/O THROTTLE / P-SWITCH", "POWER SHIFT SWITCH", "CLOSED THROTTLE SWITCH", "KICKDOWN SWITCH",
+    "SHIFT SOLENOID VALVE A", "SHIFT SOLENOID VALVE B", "OVERRUN / C SOLENOID VALVE", "HOLD SWITCH",
+};
+
+constexpr const char* kLetters[6] = {"P", "R", "N", "D", "2", "1"};
+constexpr const char* kLampNames[6] = {"imgPark", "imgReverse", "imgNeutral", "imgDrive", "img2nd", "img1st"};
+
+}  // namespace
+
+TransScreen::TransScreen(MainWindow& main, ModuleMenu* menu)
+    : DataScreen(main, menu, QStringLiteral("frmTrans"), QStringLiteral("TRANSMISSION"), QSize(960, 600)) {
+    AppState& st = state();
+    bindValues(st.Trans);
+
+    auto* picture1 = new QWidget(contentFrame());
+    picture1->setObjectName(QStringLiteral("Picture1"));
+    auto* outer = new QVBoxLayout(contentFrame());
+    outer->setContentsMargins(6, 6, 6, 6);
+    outer->addWidget(picture1, 1);
+    outer->addWidget(MakeLegend(contentFrame()));
+
+    auto* columns = new QHBoxLayout(picture1);
+    columns->setContentsMargins(0, 0, 0, 0);
+
+    // Buttons.
+    auto* buttons = new QVBoxLayout;
+    cmdRecorder_ = MakeLaunchButton(*this, QStringLiteral("cmdRecorder"), QStringLiteral("&RECORDER"),
+                                    QStringLiteral("frmRecorder"), picture1);
+    cmdMinMax_ = MakeLaunchButton(*this, QStringLiteral("cmdMinMax"), QStringLiteral("&MIN/MAX"),
+                                  QStringLiteral("frmMinMax"), picture1, true);
+    for (QPushButton* b : {cmdRecorder_, cmdMinMax_}) {
+        b->setMinimumSize(110, 40);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    columns->addLayout(buttons);
+
+    // "DATA PARAMETER": the value rows, then the two lamp frames.
+    auto* middle = new QVBoxLayout;
+    auto* dataFrame = MakeFrame(QStringLiteral("FrameData"), QStringLiteral("DATA PARAMETER"), picture1);
+    auto* picture2 = new QWidget(dataFrame);
+    picture2->setObjectName(QStringLiteral("Picture2"));
+    (new QVBoxLayout(dataFrame))->addWidget(picture2);
+    auto* grid = new QGridLayout(picture2);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setVerticalSpacing(4);
+    // Icons 5 and 7..13 exist but are never shown.
+    for (int icon : {5, 7, 8, 9, 10, 11, 12, 13}) {
+        auto* hidden = new LampLabel(picture2);
+        hidden->setObjectName(ControlArrayName(QStringLiteral("Image1"), icon));
+        hidden->hide();
+        bindPicture(hidden, icon);
+    }
+    int row = 0;
+    for (const ValueRow& r : kRows) {
+        auto* caption = MakeCaption(ControlArrayName(QStringLiteral("Label1"), r.label1),
+                                    QString::fromLatin1(r.caption), picture2);
+        auto* icon = new LampLabel(picture2);
+        icon->setObjectName(ControlArrayName(QStringLiteral("Image1"), r.reg));
+        auto* field = new ValueField(st.Trans.fieldName(r.field), picture2);
+        field->setFont(SerifFont(15.75));
+        field->setFixedSize(120, 30);
+        auto* unit = MakeUnitCaption(ControlArrayName(QString::fromLatin1(r.unitBase), r.unitIndex),
+                                     QString::fromLatin1(r.unitText), picture2);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(icon, row, 1);
+        grid->addWidget(field, row, 2);
+        grid->addWidget(unit, row, 3);
+        bindCaption(caption, r.label1);
+        bindPicture(icon, r.reg);
+        bindField(field, r.field);
+        ++row;
+    }
+    grid->setColumnStretch(0, 1);
+    middle->addWidget(dataFrame);
+
+    auto* lampFrames = new QHBoxLayout;
+    const struct {
+        const char* title;
+        const char* suffix;
+        int first;
+    } groups[] = {{"REGISTER 0D", "", Trans::Park}, {"REGISTER 0A", "1", Trans::Park1}};
+    for (const auto& g : groups) {
+        auto* frame = MakeFrame(QStringLiteral("Frame") + QString::fromLatin1(g.title).remove(' '),
+                                QString::fromLatin1(g.title), picture1);
+        auto* lamps = new QGridLayout(frame);
+        lamps->setVerticalSpacing(0);
+        for (int i = 0; i < 6; ++i) {
+            auto* arrow = new ArrowLamp(QString::fromLatin1(kLampNames[i]) + QString::fromLatin1(g.suffix), false,
+                                        frame);
+            auto* letter = new QLabel(QString::fromLatin1(kLetters[i]), frame);
+            letter->setFont(SerifFont(27.75));
+            lamps->addWidget(arrow, i, 0);
+            lamps->addWidget(letter, i, 1);
+            bindLamp(g.first + i, [arrow](bool on) { arrow->setLit(on); });
+        }
+        lampFrames->addWidget(frame);
+    }
+    middle->addLayout(lampFrames);
+    middle->addStretch(1);
+    columns->addLayout(middle, 1);
+
+    // "REGISTER 08, 09" and the gear.
+    auto* right = new QVBoxLayout;
+    auto* switchFrame = MakeFrame(QStringLiteral("FrameSwitches"), QStringLiteral("REGISTER 08, 09"), picture1);
+    auto* picture3 = new QWidget(switchFrame);
+    picture3->setObjectName(QStringLiteral("Picture3"));
+    (new QVBoxLayout(switchFrame))->addWidget(picture3);
+    auto* switches = new QGridLayout(picture3);
+    switches->setVerticalSpacing(6);
+    for (int i = 0; i < Trans::SwitchCount; ++i) {
+        const int gridRow = i < 8 ? i : i + 1;  // a gap before the solenoid rows
+        switches->addWidget(MakeCaption(QStringLiteral("lblSwitch_%1").arg(i), QString::fromLatin1(kSwitchCaptions[i]),
+                                        picture3, Qt::AlignLeft | Qt::AlignVCenter, 10),
+                            gridRow, 0);
+        auto* lamp = new LampLabel(picture3);
+        lamp->setObjectName(ControlArrayName(QStringLiteral("Image3"), i));
+        switches->addWidget(lamp, gridRow, 1);
+        bindSwitch(lamp, i);
+    }
+    switches->setRowMinimumHeight(8, 12);
+    right->addWidget(switchFrame);
+
+    auto* gearFrame = new QGroupBox(picture1);
+    gearFrame->setObjectName(QStringLiteral("FrameGear"));
+    auto* gearLayout = new QVBoxLayout(gearFrame);
+    auto* gearCaption =
+        MakeCaption(ControlArrayName(QStringLiteral("Label1"), 1), QStringLiteral("GEAR"), gearFrame, Qt::AlignCenter, 24);
+    gearCaption->setFont(SerifFont(24));
+    auto* gear = new QLabel(gearFrame);
+    gear->setObjectName(st.Trans.fieldName(Trans::Gear));
+    gear->setFont(SerifFont(24));
+    gear->setAlignment(Qt::AlignCenter);
+    gearLayout->addWidget(gearCaption);
+    gearLayout->addWidget(gear);
+    bindCaption(gearCaption, 1);
+    bindField(gear, Trans::Gear);
+    right->addWidget(gearFrame);
+    right->addStretch(1);
+    columns->addLayout(right);
+}
+
+void TransScreen::resetScreen() {
+    // A screen opens with black register icons, dark lamps and the gear field
+    // enabled, whatever an earlier screen left in the value set.
+    TransValues& v = state().Trans;
+    ValueSet::Batch batch(v);
+    for (int i = 0; i < v.pictureCount(); ++i) v.setPicture(i, PicNotUsed);
+    v.setEnabled(Trans::Gear, true);
+    v.ResetTransScreen();
+}
+
+void TransScreen::applyPlaybackMode() {
+    if (!state().Log.LogPlaybackMode) return;
+    cmdRecorder_->hide();
+    cmdMinMax_->hide();
+}
+
+void TransScreen::closeRequested() {
+    cmdRecorder_->setEnabled(false);
+    cmdMinMax_->setEnabled(false);
+}
+
+DataScreen* CreateTransScreen(MainWindow& main, ModuleMenu* menu) { return new TransScreen(main, menu); }
+
+}  // namespace tw
