@@ -8,6 +8,7 @@
 
 #include "common/AppState.h"
 #include "link/ui/ModuleMenu.h"
+#include "params/ui/ParamsScreens.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Prompter.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     tw::WidgetPrompter prompter;
     tw::MainWindow window(state, prompter);
     tw::InstallModuleMenu(window);
+    tw::RegisterParamsScreens();
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&window, &tw::MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
