@@ -82,7 +82,9 @@ private slots:
         InstallModuleMenu(*window);
         window->resize(1024, 768);
         window->show();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get(), 1000)) qWarning("no window manager: the window is not active");
         window->startUp();
         QVERIFY2(prompter.messages.isEmpty(), prompter.messages.isEmpty() ? "" : qPrintable(prompter.messages[0].text));
 
