@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "common/AppState.h"
+#include "params/ui/DataScreen.h"
 #include "shell/ConnectionLog.h"
 #include "shell/ui/ConnectionStates.h"
 #include "shell/ui/MainWindow.h"
@@ -88,15 +89,21 @@ void ConnectionScreen::buildUi() {
     setAutoFillBackground(true);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(2);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(8, 8, 8, 0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(0);
+    outer->addWidget(MakeCaptionBar(windowTitle(), this));
+    auto* root = new QVBoxLayout;
+    root->setContentsMargins(6, 6, 6, 0);
     root->setSpacing(6);
+    outer->addLayout(root, 1);
 
     // STEP 1: the ECU kinds
     frame1_ = new QGroupBox(QStringLiteral("STEP 1:  (SELECT ECU TO CONNECT)"), this);
     frame1_->setObjectName(QStringLiteral("Frame1"));
     auto* kinds = new QGridLayout(frame1_);
     kinds->setHorizontalSpacing(24);
+    kinds->setVerticalSpacing(2);
     auto* kindGroup = new QButtonGroup(this);
     QRadioButton* kindButtons[6] = {};
     for (int i = 0; i < 6; ++i) {

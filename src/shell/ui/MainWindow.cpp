@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QRadialGradient>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -21,6 +20,7 @@
 
 #include "link/ui/ConnectionScreen.h"
 #include "params/ValueSet.h"
+#include "params/ui/Lamps.h"
 #include "shell/Priority.h"
 #include "shell/ui/AboutWindow.h"
 #include "shell/ui/ConnectionStates.h"
@@ -64,33 +64,6 @@ protected:
         p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
     }
 };
-
-// The connection picture of panel 2: a round lamp, black (0, 2), green (1),
-// red (3) or yellow (4), as the indicators of the data screens.
-QPixmap StatusLamp(int picture) {
-    QColor body(30, 30, 30);
-    if (picture == PicStreamed) body = QColor(0, 190, 0);
-    if (picture == PicOn) body = QColor(220, 0, 0);
-    if (picture == PicSupported) body = QColor(235, 200, 0);
-    const int size = 16;
-    QPixmap pm(size * 2, size * 2);
-    pm.setDevicePixelRatio(2.0);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(QColor(90, 90, 90), 1.0));
-    p.setBrush(QColor(200, 200, 200));
-    p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
-    const QRectF lens(2.5, 2.5, size - 5, size - 5);
-    QRadialGradient g(lens.center() - QPointF(2, 2), lens.width() * 0.65);
-    g.setColorAt(0.0, body.lighter(220));
-    g.setColorAt(0.45, body);
-    g.setColorAt(1.0, body.darker(250));
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawEllipse(lens);
-    return pm;
-}
 
 // The screens that closing the main window closes, in this order.
 const char* const kCloseOrder[] = {"frmEngine",    "frmAC",    "frmTrans",  "frmHicas",      "frmCustomData",
@@ -324,7 +297,7 @@ QString MainWindow::panelText(int panel) const {
 void MainWindow::setPanelPicture(int panel, int picture) {
     if (panel != 2) return;
     picture_ = picture;
-    picturePanel_->setPixmap(StatusLamp(picture));
+    picturePanel_->setPixmap(IndicatorPixmap(picture));
 }
 
 int MainWindow::panelPicture(int panel) const { return panel == 2 ? picture_ : -1; }
