@@ -76,8 +76,9 @@ bool toInt64(const QString& text, qint64& v) {
     v = t.toLongLong(&ok);
     if (ok) return true;
     // a number with a fraction rounds, as the old store did ("12.6" -> 13)
+    // "nan" and "inf" parse as numbers but have no whole value.
     const double d = t.toDouble(&ok);
-    if (!ok || d > 9.2e18 || d < -9.2e18) return false;
+    if (!ok || !std::isfinite(d) || d > 9.2e18 || d < -9.2e18) return false;
     v = qint64(std::nearbyint(d));
     return true;
 }
