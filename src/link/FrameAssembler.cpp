@@ -100,8 +100,28 @@ void CodeReceiveEvent(AppState& state, SerialLink& port, const std::function<voi
     // One byte per event (InputLen 1); should a read bring more, they are
     // taken in order up to the end of the reply.
     const QByteArray data = port.Input();
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        const auto byte = static_cast<std::uint8_t>(data[i]);
+    bool complete = false;
+    AssembleCodeBytes(rx, data.constData(), data.size(), complete);
+    if (!complete) return;
+    SetByteHex(state.Decode.RegCode, std::uint8_t(state.RequestRegister & 0xFF));
+    port.setInputLen(0);
+    port.setRThreshold(0);
+    port.Pause(1);
+    port.EmptyInput();
+    if (state.LinkUp && processCodeFrame) {
+        try {
+            processCodeFrame();
+        } catch (...) {
+            // that reply is lost
+        }
+    }
+}
+
+qsizetype AssembleCodeBytes(RxState& rx, const char* bytes, qsizetype count, bool& complete) {
+    complete = false;
+    if (!bytes) return 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto byte = static_cast<std::uint8_t>(bytes[i]);
         SetByteHex(rx.RxByteHex, byte);
         if (rx.InFrame) {
             AppendByteHex(rx.FrameHex, byte);
@@ -109,19 +129,8 @@ void CodeReceiveEvent(AppState& state, SerialLink& port, const std::function<voi
             if (rx.FrameBytesCollected < rx.FrameLength) continue;
             rx.FrameBytesCollected = 0;
             rx.InFrame = false;
-            SetByteHex(state.Decode.RegCode, std::uint8_t(state.RequestRegister & 0xFF));
-            port.setInputLen(0);
-            port.setRThreshold(0);
-            port.Pause(1);
-            port.EmptyInput();
-            if (state.LinkUp && processCodeFrame) {
-                try {
-                    processCodeFrame();
-                } catch (...) {
-                    // that reply is lost
-                }
-            }
-            return;
+            complete = true;
+            return i + 1;
         }
         if (rx.SawFrameStart) {
             rx.SawFrameStart = false;
@@ -131,6 +140,7 @@ void CodeReceiveEvent(AppState& state, SerialLink& port, const std::function<voi
         }
         if (byte == kFrameStart) rx.SawFrameStart = true;
     }
+    return count;
 }
 
 }  // namespace tw

@@ -26,6 +26,12 @@ bool AssembleStreamBytes(RxState& rx, const char* bytes, qsizetype count,
 // re-armed and the rest of the read is assembled.
 void StreamReceiveEvent(AppState& state, SerialLink& port, const std::function<void()>& dispatch);
 
+// Pure state machine of the self-diagnosis handler over RxState: takes the
+// bytes in order until a reply completes (the length byte taken as it comes,
+// no second-FF rule). Returns how many bytes it took; `complete` is true when
+// the last of them completed a reply (FrameBytesCollected 0, InFrame false).
+qsizetype AssembleCodeBytes(RxState& rx, const char* bytes, qsizetype count, bool& complete);
+
 // The self-diagnosis port's receive event: one byte per event, 700-byte
 // flush, length byte taken as it comes; on a complete reply sets RegCode from
 // RequestRegister, disarms the port and calls `processCodeFrame` (LinkUp only).
