@@ -1,0 +1,101 @@
+// Self-diagnosis path: the reply assembly of the self-diagnosis receive event
+// (one byte per event, length byte taken as it comes) and the routing of
+// ProcessCodeFrame by request code, ECU kind and the four-digit check box.
+//
+// Input: [request code] [module] [check box] [options] then the port bytes.
+//
+// Checked: a completed reply holds exactly its announced count of data bytes
+// (one for a length of 0) as upper-case hex, the decoder sees that text
+// whole, at most one decoder runs per reply, and nothing runs while the link
+// is down.
+#include <stdexcept>
+
+#include "FuzzSupport.h"
+#include "common/AppState.h"
+#include "common/BitOperations.h"
+#include "link/FrameAssembler.h"
+#include "link/FrameDispatch.h"
+
+namespace {
+
+using namespace tw;
+
+const char* const kModules[] = {"ENGINE", "ENGINE2", "TRANS", "HICAS", "AC", "AIRBAG", ""};
+constexpr int kCodes[] = {0x51, 0xD0, 0xD1, 0xC1};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    twfuzz::InitApp(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    twfuzz::Input in(data, size);
+    const QString folder = twfuzz::Folder().path();
+    AppState state(folder + QStringLiteral("/settings.ini"), folder + QStringLiteral("/data"));
+
+    const std::uint8_t code = in.byte();
+    state.RequestRegister = code < 0xF0 ? kCodes[code % 4] : code;
+    state.CurrentModule = QString::fromLatin1(kModules[in.byte() % 7]);
+    const int check = in.byte() % 4;  // 0, 1, 2 (grey), 3: no check box
+    const std::uint8_t opt = in.byte();
+    state.LinkUp = !(opt & 0x01);
+    const bool throwing = opt & 0x02;  // a decoder that fails
+
+    int calls = 0;
+    auto decoder = [&] {
+        ++calls;
+        TW_FUZZ_CHECK(state.LinkUp);
+        TW_FUZZ_CHECK(state.Decode.ValueHex[0] == state.Rx.FrameHex);
+        // What the code decoders do with the reply: take it byte by byte.
+        const QString& text = state.Decode.ValueHex[0];
+        for (qsizetype i = 0; i + 2 <= text.size(); i += 2) {
+            bool err = false;
+            HexToByte(QStringView(text).mid(i, 2), err);
+        }
+        if (throwing) throw std::runtime_error("decoder failed");
+    };
+    CodeFrameHooks hooks;
+    hooks.DecodeEcuInfo = decoder;
+    hooks.ShowStoredCodesTwoDigit = decoder;
+    hooks.ShowStoredCodesFourDigit = decoder;
+    hooks.ShowTransCodes = decoder;
+    hooks.ShowAirbagCodes = decoder;
+    hooks.ShowCurrentCodesTwoDigit = decoder;
+    hooks.ShowCurrentCodesFourDigit = decoder;
+    if (check < 3) hooks.Check1State = [check] { return check; };
+
+    // Every request resets the receive state before it sends.
+    state.Rx = RxState{};
+    const char* bytes = in.rest();
+    const qsizetype total = qsizetype(in.restSize());
+    qsizetype at = 0;
+    int replies = 0;
+    while (at < total) {
+        bool complete = false;
+        // One byte per receive event.
+        at += AssembleCodeBytes(state.Rx, bytes + at, 1, complete);
+        if (!complete) continue;
+        ++replies;
+        const RxState& rx = state.Rx;
+        TW_FUZZ_CHECK(rx.FrameLength >= 0 && rx.FrameLength <= 255);
+        TW_FUZZ_CHECK(rx.FrameHex.size() == 2 * qsizetype(std::max(rx.FrameLength, 1)));
+        for (QChar c : rx.FrameHex) TW_FUZZ_CHECK(HexDigitValue(c) >= 0 && !c.isLower());
+        TW_FUZZ_CHECK(!rx.InFrame && rx.FrameBytesCollected == 0);
+        state.Decode.RegCode = ByteHex(std::uint8_t(state.RequestRegister & 0xFF));
+        const int before = calls;
+        if (state.LinkUp) {
+            try {
+                ProcessCodeFrame(state, hooks);
+            } catch (...) {
+                TW_FUZZ_CHECK(false && "ProcessCodeFrame let an error out");
+            }
+        }
+        TW_FUZZ_CHECK(calls - before <= 1);
+        // The next request resets the state again.
+        state.Rx = RxState{};
+    }
+    TW_FUZZ_CHECK(replies <= total);
+    return 0;
+}

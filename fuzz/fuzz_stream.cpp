@@ -1,0 +1,172 @@
+// Stream path: frame assembly with the hand-over of the stream receive event,
+// then the dispatcher, decoders and value model of every register set.
+//
+// Input: [module] [options] [9 bytes: requested registers 00..47]
+//        [length byte] [link-drop frame] [read size] then the bytes of the
+// port (or, in playback mode, one frame text as a log would hand it back).
+//
+// Checked: only frames with the announced length are handed over, the frame
+// text a recording stores is exactly the frame's data in hex, each frame
+// ends with the frame text emptied and receive events re-armed, and every
+// value field holds a short printable text.
+#include <QTimer>
+#include <memory>
+
+#include "FuzzSupport.h"
+#include "common/AppState.h"
+#include "common/TimerHelpers.h"
+#include "link/FrameAssembler.h"
+#include "link/FrameDispatch.h"
+#include "link/SerialLink.h"
+
+namespace {
+
+using namespace tw;
+
+const char* const kModules[] = {"ENGINE", "TRANS", "HICAS", "AC", "ENGINE2", "AIRBAG"};
+
+bool IsPair(int reg) {
+    return reg == 0x00 || reg == 0x02 || reg == 0x04 || reg == 0x06 || reg == 0x14 || reg == 0x22;
+}
+
+// The frame length the request of `module` announces for these registers.
+int AnnouncedLength(const QString& module, const RegisterFlags& flags) {
+    const auto& req = flags.RegisterRequested;
+    int n = 0;
+    if (module == QLatin1String("ENGINE")) {
+        for (int r = 0; r <= 0x23; r += IsPair(r) ? 2 : 1)
+            if (req[std::size_t(r)]) n += IsPair(r) ? 2 : 1;
+    } else if (module == QLatin1String("TRANS")) {
+        for (int r = 0x00; r <= 0x11; ++r) n += req[std::size_t(r)];
+    } else if (module == QLatin1String("HICAS")) {
+        for (int r = 0x01; r <= 0x06; ++r) n += req[std::size_t(r)];
+    } else if (module == QLatin1String("AC")) {
+        for (int r : {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
+                      0x40, 0x41, 0x42, 0x43, 0x47})
+            if (req[std::size_t(r)]) n += (r == 0x41 || r == 0x43 || r == 0x47) ? 1 : 2;
+    } else if (module == QLatin1String("ENGINE2")) {
+        for (int r = 0x25; r <= 0x39; ++r) n += req[std::size_t(r)];
+    }
+    return n;
+}
+
+bool IsUpperHex(const QString& s) {
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'F'))) return false;
+    }
+    return true;
+}
+
+void CheckFields(const ValueSet& set) {
+    for (int i = 0; i < set.fieldCount(); ++i) {
+        const QString& t = set.text(i);
+        TW_FUZZ_CHECK(t.size() <= 24);
+        for (QChar c : t) TW_FUZZ_CHECK(c.unicode() >= 0x20 && c.unicode() < 0x7F);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    twfuzz::InitApp(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    twfuzz::Input in(data, size);
+    const QString folder = twfuzz::Folder().path();
+    AppState state(folder + QStringLiteral("/settings.ini"), folder + QStringLiteral("/data"));
+    SerialLink port([](int) { return QString(); });  // never opened
+    QTimer watchdog;
+    watchdog.setInterval(10000);
+
+    state.CurrentModule = QString::fromLatin1(kModules[in.byte() % 6]);
+    const std::uint8_t opt = in.byte();
+    state.Settings.TempUnit = (opt & 0x01) ? QStringLiteral("F") : QStringLiteral("C");
+    state.Settings.SpeedUnit = (opt & 0x02) ? QStringLiteral("MPH") : QStringLiteral("KPH");
+    if (opt & 0x04) {  // unit texts that match neither choice
+        state.Settings.TempUnit = QStringLiteral("K");
+        state.Settings.SpeedUnit.clear();
+    }
+    state.RawDisplayBase = (opt & 0x08) ? QStringLiteral("HEX") : QStringLiteral("DECIMAL");
+    state.Log.SequenceRecording = opt & 0x10;
+    state.Log.RandomRecording = opt & 0x20;
+    const bool rawLength = opt & 0x40;
+    const bool playback = opt & 0x80;
+    for (int b = 0; b < 9; ++b) {
+        const std::uint8_t bits = in.byte();
+        for (int k = 0; k < 8; ++k) state.Registers.RegisterRequested[std::size_t(b * 8 + k)] = (bits >> k) & 1;
+    }
+    const std::uint8_t lengthByte = in.byte();
+    state.Rx.ExpectedFrameLength = rawLength ? lengthByte : AnnouncedLength(state.CurrentModule, state.Registers);
+    const int dropAfter = in.byte();  // frames before the link goes down; 0 never
+    const int readSize = 1 + in.byte() * 4;
+    state.LinkUp = true;
+    // "AIRBAG" streams nothing: its frames have no dispatcher.
+    const bool dispatched = state.CurrentModule != QLatin1String("AIRBAG");
+
+    int logged = 0;
+    DispatchHooks hooks;
+    hooks.restartWatchdog = [&] { RestartTimer(watchdog); };
+    hooks.streamPort = &port;
+    auto checkLogged = [&](const QString& frameHex) {
+        ++logged;
+        if (playback) return;
+        TW_FUZZ_CHECK(frameHex.size() == 2 * qsizetype(state.Rx.ExpectedFrameLength));
+        TW_FUZZ_CHECK(IsUpperHex(frameHex));
+    };
+    hooks.appendSequenceLog = checkLogged;
+    hooks.writeRandomLog = checkLogged;
+
+    if (playback) {
+        // A frame text as playback hands it over: whatever the file held.
+        state.Rx.FrameHex = QString::fromLatin1(in.rest(), qsizetype(std::min<std::size_t>(in.restSize(), 600)));
+        ProcessStreamFrame(state, hooks);
+        if (dispatched) TW_FUZZ_CHECK(state.Rx.FrameHex.isEmpty());
+    } else {
+        int frames = 0;
+        // The hand-over of StreamReceiveEvent, with the dispatcher of the
+        // module as the module menu wires it.
+        auto onFrame = [&]() -> bool {
+            if (!state.LinkUp) return false;
+            TW_FUZZ_CHECK(state.Rx.FrameLength == state.Rx.ExpectedFrameLength);
+            TW_FUZZ_CHECK(state.Rx.FrameHex.size() == 2 * qsizetype(state.Rx.FrameLength));
+            port.setRThreshold(0);
+            port.Pause(state.Settings.RefreshDelayMs);
+            try {
+                ProcessStreamFrame(state, hooks);
+            } catch (...) {
+                state.Rx.FrameHex.resize(0);
+                state.Rx.RxByteHex.resize(0);
+                port.setRThreshold(1);
+            }
+            if (dispatched) {
+                TW_FUZZ_CHECK(state.Rx.FrameHex.isEmpty());
+                TW_FUZZ_CHECK(port.RThreshold() == 1);
+            }
+            if (++frames == dropAfter) state.LinkUp = false;
+            return true;
+        };
+        const char* bytes = in.rest();
+        const std::size_t total = in.restSize();
+        for (std::size_t at = 0; at < total && state.LinkUp; at += std::size_t(readSize)) {
+            const std::size_t n = std::min(std::size_t(readSize), total - at);
+            if (n > 900 && !state.Rx.InFrame) {  // the flush of a full input buffer
+                state.Rx.SawFrameStart = false;
+                state.Rx.FrameHex.resize(0);
+                state.Rx.RxByteHex.resize(0);
+                continue;
+            }
+            AssembleStreamBytes(state.Rx, bytes + at, qsizetype(n), onFrame);
+            TW_FUZZ_CHECK(state.Rx.FrameBytesCollected >= 0 && state.Rx.FrameBytesCollected <= 255);
+        }
+    }
+    TW_FUZZ_CHECK(state.Log.LogFrameCount == logged);
+    CheckFields(state.Engine);
+    CheckFields(state.Trans);
+    CheckFields(state.Hicas);
+    CheckFields(state.AC);
+    CheckFields(state.Engine2);
+    return 0;
+}
