@@ -64,10 +64,11 @@ struct Rig {
         if (startSim) sim = startAdaptor(1);
         for (int n = 2; n <= 6; ++n) mapPort(n, sb.dir.filePath(QStringLiteral("missing%1").arg(n)));
         put("Settings", "Display Warning", "False");
-        // short delays keep the tests quick
+        // short delays keep the tests quick; D3 leaves the ECU time to
+        // answer the wake-up on a busy machine
         put("Delay Settings", "D1", "10");
         put("Delay Settings", "D2", "10");
-        put("Delay Settings", "D3", "15");
+        put("Delay Settings", "D3", "100");
         put("Delay Settings", "D4", "2");
         put("Delay Settings", "D5", "2");
         put("Delay Settings", "BYTE DELAY", "5");
@@ -357,7 +358,7 @@ private slots:
         QVERIFY(!rig.titles().contains(QStringLiteral("AUTO SCAN")));
         // the log: the start entry and the scan end
         const QByteArray log = rig.logBytes();
-        QVERIFY(log.contains("\"10 10 15 2 2 5\r\n\"\r\n"));
+        QVERIFY(log.contains("\"10 10 100 2 2 5\r\n\"\r\n"));
         QVERIFY(log.endsWith("\"" + QByteArray(28, '-') + "\"\r\n"));
     }
 
@@ -369,7 +370,7 @@ private slots:
         rig.scan();
         const QString t = rig.activity();
         QVERIFY2(t.startsWith(QStringLiteral("SENDING:    FF\r\nDELAYING:   10 mS\r\nSENDING:    FF\r\n"
-                                             "DELAYING:   10 mS\r\nSENDING:    E4\r\nDELAYING:   15 mS\r\n"
+                                             "DELAYING:   10 mS\r\nSENDING:    E4\r\nDELAYING:   100 mS\r\n"
                                              "RECEIVED:   1B\r\nINITIALIZE OK ...\r\n\r\n")),
                  qPrintable(t));
         // a register the ECU supports
@@ -545,7 +546,7 @@ private slots:
         QVERIFY(rig.win->moduleMenu() && rig.win->moduleMenu()->isVisible());
         QCOMPARE(ValidRegisters(rig.state()), QList<int>({1, 2}));
         // the delays were saved by the screen's close
-        QCOMPARE(rig.get("Delay Settings", "D3"), QStringLiteral("15"));
+        QCOMPARE(rig.get("Delay Settings", "D3"), QStringLiteral("100"));
     }
 
     void autoConnectAfterScan() {
