@@ -60,13 +60,7 @@ ACScreen::ACScreen(MainWindow& main, ModuleMenu* menu)
     AppState& st = state();
     bindValues(st.AC);
 
-    auto* picture1 = new QWidget(contentFrame());
-    picture1->setObjectName(QStringLiteral("Picture1"));
-    auto* outer = new QVBoxLayout(contentFrame());
-    outer->setContentsMargins(6, 6, 6, 6);
-    outer->addWidget(picture1, 1);
-    outer->addWidget(MakeLegend(contentFrame()));
-
+    QWidget* picture1 = MakeContentPicture(*this, QStringLiteral("Picture1"));
     auto* column = new QVBoxLayout(picture1);
     column->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QHBoxLayout;
@@ -79,9 +73,7 @@ ACScreen::ACScreen(MainWindow& main, ModuleMenu* menu)
 
     auto* frame1 = new QGroupBox(picture1);
     frame1->setObjectName(QStringLiteral("Frame1"));
-    auto* picture2 = new QWidget(frame1);
-    picture2->setObjectName(QStringLiteral("Picture2"));
-    (new QVBoxLayout(frame1))->addWidget(picture2);
+    QWidget* picture2 = MakeFramePicture(frame1, QStringLiteral("Picture2"));
     auto* body = new QVBoxLayout(picture2);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(14);
@@ -90,23 +82,14 @@ ACScreen::ACScreen(MainWindow& main, ModuleMenu* menu)
         for (int c = 0; c < 5; ++c) {
             const Cell& cell = kCells[r][c];
             if (cell.field < 0) continue;
-            auto* box = new QVBoxLayout;
-            box->setSpacing(1);
             auto* caption = MakeCaption(QStringLiteral("lblCaption_%1").arg(cell.field),
                                         QString::fromLatin1(cell.caption), picture2, Qt::AlignCenter, 9.5);
-            auto* field = new ValueField(st.AC.fieldName(cell.field), picture2);
-            field->setFont(SerifFont(18));
-            field->setFixedSize(150, 38);
-            box->addWidget(caption);
-            box->addWidget(field, 0, Qt::AlignHCenter);
-            if (cell.unitBase) {
-                box->addWidget(MakeUnitCaption(ControlArrayName(QString::fromLatin1(cell.unitBase), cell.unitIndex),
-                                               QString::fromLatin1(cell.unitText), picture2, Qt::AlignCenter));
-            } else {
-                box->addSpacing(QFontMetrics(SmallBoldFont()).height());
-            }
-            grid->addLayout(box, r, c);
-            bindField(field, cell.field);
+            ValueField* field = addValueField(cell.field, picture2, SerifFont(18), QSize(150, 38));
+            QLabel* unit = cell.unitBase
+                               ? MakeUnitCaption(ControlArrayName(QString::fromLatin1(cell.unitBase), cell.unitIndex),
+                                                 QString::fromLatin1(cell.unitText), picture2, Qt::AlignCenter)
+                               : nullptr;
+            grid->addLayout(MakeValueCell(caption, field, unit), r, c);
         }
     }
     body->addLayout(grid);
@@ -120,10 +103,7 @@ ACScreen::ACScreen(MainWindow& main, ModuleMenu* menu)
             g->addWidget(MakeCaption(QStringLiteral("lblMode_%1").arg(ind.index), QString::fromLatin1(ind.caption),
                                      picture2, Qt::AlignRight | Qt::AlignVCenter, 11),
                          row, 0);
-            auto* lamp = new LampLabel(picture2);
-            lamp->setObjectName(ControlArrayName(QStringLiteral("Image3"), ind.index));
-            g->addWidget(lamp, row, 1);
-            bindSwitch(lamp, ind.index);
+            g->addWidget(addSwitch(ind.index, picture2), row, 1);
             ++row;
         }
         indicators->addLayout(g);

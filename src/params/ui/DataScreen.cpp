@@ -13,6 +13,7 @@
 #include "link/ModuleSession.h"
 #include "link/ui/ModuleMenu.h"
 #include "params/UnitCaptions.h"
+#include "params/ui/ScreenParts.h"
 #include "shell/ui/MainWindow.h"
 
 namespace tw {
@@ -262,6 +263,12 @@ void DataScreen::unloadImmediately() {
     forceUnload_ = false;
 }
 
+void DataScreen::openWindow(const WindowOpener& opener, bool hidesScreen) {
+    if (hidesScreen) hide();
+    LaunchContext ctx{main_, state_, this, session()};
+    opener(ctx);
+}
+
 // ---- Value binding ----------------------------------------------------------------------
 
 void DataScreen::bindValues(ValueSet& values) {
@@ -275,6 +282,40 @@ void DataScreen::bindCaption(QWidget* caption, int captionIndex) { captions_.app
 void DataScreen::bindPicture(LampLabel* lamp, int pictureIndex) { pictures_.append({lamp, pictureIndex}); }
 void DataScreen::bindSwitch(LampLabel* lamp, int switchIndex) { switches_.append({lamp, switchIndex}); }
 void DataScreen::bindLamp(int lampIndex, std::function<void(bool)> show) { lamps_.append({lampIndex, std::move(show)}); }
+
+ValueField* DataScreen::addValueField(int field, QWidget* parent, const QFont& font, QSize size) {
+    auto* f = new ValueField(values_->fieldName(field), parent);
+    f->setFont(font);
+    f->setFixedSize(size);
+    bindField(f, field);
+    return f;
+}
+
+QLabel* DataScreen::addCaption(int captionIndex, const QString& text, QWidget* parent, Qt::Alignment align,
+                               qreal points) {
+    QLabel* caption =
+        MakeCaption(ControlArrayName(QStringLiteral("Label1"), captionIndex), text, parent, align, points);
+    bindCaption(caption, captionIndex);
+    return caption;
+}
+
+LampLabel* DataScreen::addPicture(int pictureIndex, QWidget* parent) {
+    auto* lamp = new LampLabel(parent);
+    lamp->setObjectName(ControlArrayName(QStringLiteral("Image1"), pictureIndex));
+    bindPicture(lamp, pictureIndex);
+    return lamp;
+}
+
+void DataScreen::addHiddenPictures(std::initializer_list<int> pictureIndices, QWidget* parent) {
+    for (int index : pictureIndices) addPicture(index, parent)->hide();
+}
+
+LampLabel* DataScreen::addSwitch(int switchIndex, QWidget* parent) {
+    auto* lamp = new LampLabel(parent);
+    lamp->setObjectName(ControlArrayName(QStringLiteral("Image3"), switchIndex));
+    bindSwitch(lamp, switchIndex);
+    return lamp;
+}
 
 void DataScreen::scheduleRefresh() {
     if (!refreshTimer_.isActive()) refreshTimer_.start();

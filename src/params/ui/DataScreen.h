@@ -15,6 +15,7 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 
 #include "common/AppState.h"
 #include "params/ui/Lamps.h"
@@ -128,6 +129,10 @@ public:
     // window's shutdown.
     void unloadImmediately();
 
+    // Opens a window with this screen as its context, hiding the screen first
+    // when `hidesScreen` (the window shows it again).
+    void openWindow(const WindowOpener& opener, bool hidesScreen);
+
 signals:
     // The screen has unloaded (it is deleted soon after).
     void unloaded();
@@ -156,6 +161,21 @@ protected:
     void bindPicture(LampLabel* lamp, int pictureIndex);  // Image1 status picture
     void bindSwitch(LampLabel* lamp, int switchIndex);    // on = red, off = black
     void bindLamp(int lampIndex, std::function<void(bool on)> show);
+
+    // Bound widgets built under `parent`, named as the value model and the
+    // control arrays name them (bindValues comes first):
+    // the value field of `field` with its font and fixed size,
+    ValueField* addValueField(int field, QWidget* parent, const QFont& font, QSize size);
+    // the bold caption `Label1_<captionIndex>` (see MakeCaption),
+    QLabel* addCaption(int captionIndex, const QString& text, QWidget* parent,
+                       Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter, qreal points = 12);
+    // the register status picture `Image1_<pictureIndex>`,
+    LampLabel* addPicture(int pictureIndex, QWidget* parent);
+    // status pictures that exist and follow the model but are never shown,
+    void addHiddenPictures(std::initializer_list<int> pictureIndices, QWidget* parent);
+    // the switch indicator `Image3_<switchIndex>`.
+    LampLabel* addSwitch(int switchIndex, QWidget* parent);
+
     // Applies the model to every bound widget; screens may add their own.
     virtual void refresh();
 

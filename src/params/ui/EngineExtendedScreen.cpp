@@ -55,12 +55,7 @@ EngineExtendedScreen::EngineExtendedScreen(MainWindow& main, ModuleMenu* menu)
     st.RawDisplayBase = kDecimal;
     bindValues(st.Engine2);
 
-    auto* picture1 = new QWidget(contentFrame());
-    picture1->setObjectName(QStringLiteral("Picture1"));
-    auto* outer = new QVBoxLayout(contentFrame());
-    outer->setContentsMargins(6, 6, 6, 6);
-    outer->addWidget(picture1, 1);
-
+    QWidget* picture1 = MakeContentPicture(*this, QStringLiteral("Picture1"), false);
     auto* body = new QVBoxLayout(picture1);
     body->setContentsMargins(0, 0, 0, 0);
     auto* options = new QHBoxLayout;
@@ -84,9 +79,7 @@ EngineExtendedScreen::EngineExtendedScreen(MainWindow& main, ModuleMenu* menu)
 
     auto* frame1 = new QGroupBox(picture1);
     frame1->setObjectName(QStringLiteral("Frame1"));
-    auto* picture2 = new QWidget(frame1);
-    picture2->setObjectName(QStringLiteral("Picture2"));
-    (new QVBoxLayout(frame1))->addWidget(picture2);
+    QWidget* picture2 = MakeFramePicture(frame1, QStringLiteral("Picture2"));
     auto* inner = new QVBoxLayout(picture2);
     inner->addWidget(MakeCaption(QStringLiteral("lblLogo_0"), QStringLiteral("ENGINE (REGISTER 28 - 39)"), picture2,
                                  Qt::AlignCenter, 16));
@@ -97,18 +90,12 @@ EngineExtendedScreen::EngineExtendedScreen(MainWindow& main, ModuleMenu* menu)
         for (int c = 0; c < 5; ++c) {
             const Cell& cell = kCells[r][c];
             if (cell.field < 0) continue;
-            auto* box = new QVBoxLayout;
-            box->setSpacing(1);
-            box->addWidget(MakeCaption(QStringLiteral("lblCaption_%1").arg(cell.field),
-                                       QString::fromLatin1(cell.caption), picture2, Qt::AlignCenter, 10));
-            auto* field = new ValueField(st.Engine2.fieldName(cell.field), picture2);
-            field->setFont(SerifFont(18));
-            field->setFixedSize(150, 38);
-            box->addWidget(field, 0, Qt::AlignHCenter);
-            box->addWidget(MakeUnitCaption(QStringLiteral("lblRaw_%1").arg(cell.field), QStringLiteral("Raw"),
-                                           picture2, Qt::AlignCenter));
-            grid->addLayout(box, r, c);
-            bindField(field, cell.field);
+            auto* caption = MakeCaption(QStringLiteral("lblCaption_%1").arg(cell.field),
+                                        QString::fromLatin1(cell.caption), picture2, Qt::AlignCenter, 10);
+            ValueField* field = addValueField(cell.field, picture2, SerifFont(18), QSize(150, 38));
+            auto* unit = MakeUnitCaption(QStringLiteral("lblRaw_%1").arg(cell.field), QStringLiteral("Raw"), picture2,
+                                         Qt::AlignCenter);
+            grid->addLayout(MakeValueCell(caption, field, unit), r, c);
         }
     }
     inner->addLayout(grid);

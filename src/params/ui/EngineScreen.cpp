@@ -9,6 +9,7 @@
 #include "link/ModuleSession.h"
 #include "params/EngineValues.h"
 #include "params/UnitCaptions.h"
+#include "params/ui/ScreenParts.h"
 #include "shell/ui/ConnectionStates.h"
 #include "shell/ui/MainWindow.h"
 
@@ -58,14 +59,6 @@ const char* const kSwitchCaptions[Eng::SwitchCount] = {
     "IACV - FICD SOLENOID",  "EGR SOLENOID",
 };
 
-QFont serif(double points, bool bold) {
-    QFont f(QStringLiteral("Liberation Serif"));
-    f.setStyleHint(QFont::Serif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
 QFont sans(double points, bool bold) {
     QFont f(QStringLiteral("Liberation Sans"));
     f.setStyleHint(QFont::SansSerif);
@@ -74,17 +67,18 @@ QFont sans(double points, bool bold) {
     return f;
 }
 
-QFont unitFont() {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSizeF(6.5);
-    f.setBold(true);
-    return f;
-}
-
 QGroupBox* makeGroup(const QString& title, QWidget* parent) {
     auto* g = new QGroupBox(title, parent);
     g->setFont(sans(8.5, true));
     return g;
+}
+
+// The picture box `objectName` that fills `group` (6 px margins at the sides,
+// 4 px above and below).
+QWidget* groupPicture(QGroupBox* group, const QString& objectName) {
+    QWidget* picture = MakeFramePicture(group, objectName);
+    group->layout()->setContentsMargins(6, 4, 6, 4);
+    return picture;
 }
 
 }  // namespace
@@ -162,38 +156,26 @@ void EngineScreen::buildLayout() {
 
     // DATA PARAMETER.
     auto* dataGroup = makeGroup(QStringLiteral("DATA PARAMETER"), picture1);
-    auto* dataGroupLayout = new QVBoxLayout(dataGroup);
-    dataGroupLayout->setContentsMargins(6, 4, 6, 4);
-    auto* picture2 = new QWidget(dataGroup);
-    picture2->setObjectName(QStringLiteral("Picture2"));
-    dataGroupLayout->addWidget(picture2);
+    QWidget* picture2 = groupPicture(dataGroup, QStringLiteral("Picture2"));
     auto* grid = new QGridLayout(picture2);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(2);
     int r = 0;
     for (const Row& row : kRows) {
-        auto* caption = new QLabel(QString::fromLatin1(row.caption), picture2);
-        caption->setObjectName(ControlArrayName(QStringLiteral("Label1"), EngineValues::CaptionOf(row.field)));
-        caption->setFont(serif(10.5, true));
-        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* lamp = new LampLabel(picture2);
-        lamp->setObjectName(ControlArrayName(QStringLiteral("Image1"), row.picture));
-        auto* field = new ValueField(state().Engine.fieldName(row.field), picture2);
-        field->setFont(serif(13.0, true));
-        field->setFixedSize(112, 24);
+        QLabel* caption = addCaption(EngineValues::CaptionOf(row.field), QString::fromLatin1(row.caption), picture2,
+                                     Qt::AlignRight | Qt::AlignVCenter, 10.5);
+        LampLabel* lamp = addPicture(row.picture, picture2);
+        ValueField* field = addValueField(row.field, picture2, SerifFont(13.0, true), QSize(112, 24));
         auto* unit = new QLabel(QString::fromLatin1(row.unit), picture2);
         unit->setObjectName(row.unitName ? QString::fromLatin1(row.unitName)
                                          : ControlArrayName(QStringLiteral("lblUnit"), r));
-        unit->setFont(unitFont());
+        unit->setFont(SmallBoldFont(6.5));
         unit->setMinimumWidth(48);
         grid->addWidget(caption, r, 0);
         grid->addWidget(lamp, r, 1, Qt::AlignCenter);
         grid->addWidget(field, r, 2);
         grid->addWidget(unit, r, 3);
-        bindCaption(caption, EngineValues::CaptionOf(row.field));
-        bindPicture(lamp, row.picture);
-        bindField(field, row.field);
         ++r;
     }
     grid->setRowStretch(r, 1);
@@ -204,11 +186,7 @@ void EngineScreen::buildLayout() {
     auto* right = new QVBoxLayout;
     right->setSpacing(6);
     auto* ioGroup = makeGroup(QStringLiteral("INPUT / OUTPUT (REGISTER 13, 1E, 1F)"), picture1);
-    auto* ioLayout = new QVBoxLayout(ioGroup);
-    ioLayout->setContentsMargins(6, 4, 6, 4);
-    auto* picture3 = new QWidget(ioGroup);
-    picture3->setObjectName(QStringLiteral("Picture3"));
-    ioLayout->addWidget(picture3);
+    QWidget* picture3 = groupPicture(ioGroup, QStringLiteral("Picture3"));
     auto* ioGrid = new QGridLayout(picture3);
     ioGrid->setContentsMargins(4, 2, 4, 2);
     ioGrid->setHorizontalSpacing(10);
@@ -218,44 +196,30 @@ void EngineScreen::buildLayout() {
         if (i == 5 || i == 10) ioGrid->setRowMinimumHeight(gridRow++, 10);  // gap between the groups
         auto* caption = new QLabel(QString::fromLatin1(kSwitchCaptions[i]), picture3);
         caption->setFont(sans(8.0, true));
-        auto* lamp = new LampLabel(picture3);
-        lamp->setObjectName(ControlArrayName(QStringLiteral("Image3"), i));
+        LampLabel* lamp = addSwitch(i, picture3);
         lamp->setPicture(PicOff);
         ioGrid->addWidget(caption, gridRow, 0);
         ioGrid->addWidget(lamp, gridRow, 1, Qt::AlignRight | Qt::AlignVCenter);
-        bindSwitch(lamp, i);
         ++gridRow;
     }
     right->addWidget(ioGroup);
 
     auto* mrGroup = makeGroup(QStringLiteral("M/R F/C MNT (LEAN / RICH)"), picture1);
-    auto* mrLayout = new QVBoxLayout(mrGroup);
-    mrLayout->setContentsMargins(6, 4, 6, 4);
-    auto* picture4 = new QWidget(mrGroup);
-    picture4->setObjectName(QStringLiteral("Picture4"));
-    mrLayout->addWidget(picture4);
+    QWidget* picture4 = groupPicture(mrGroup, QStringLiteral("Picture4"));
     auto* mrGrid = new QGridLayout(picture4);
     mrGrid->setContentsMargins(4, 2, 4, 2);
     mrGrid->setHorizontalSpacing(8);
     mrGrid->setVerticalSpacing(4);
-    auto* mrLamp = new LampLabel(picture4);
-    mrLamp->setObjectName(ControlArrayName(QStringLiteral("Image1"), 0x21));
-    bindPicture(mrLamp, 0x21);
-    mrGrid->addWidget(mrLamp, 0, 0, 2, 1, Qt::AlignCenter);
+    mrGrid->addWidget(addPicture(0x21, picture4), 0, 0, 2, 1, Qt::AlignCenter);
     const struct { const char* caption; int field; } banks[] = {{"BANK 1 - LH", Eng::Bank1LH},
                                                               {"BANK 1 - RH", Eng::Bank1RH}};
     int br = 0;
     for (const auto& bank : banks) {
-        auto* caption = new QLabel(QString::fromLatin1(bank.caption), picture4);
-        caption->setObjectName(ControlArrayName(QStringLiteral("Label1"), EngineValues::CaptionOf(bank.field)));
-        caption->setFont(serif(10.5, true));
-        auto* field = new ValueField(state().Engine.fieldName(bank.field), picture4);
-        field->setFont(serif(13.0, true));
-        field->setFixedSize(90, 24);
+        QLabel* caption = addCaption(EngineValues::CaptionOf(bank.field), QString::fromLatin1(bank.caption), picture4,
+                                     Qt::AlignLeft | Qt::AlignVCenter, 10.5);
+        ValueField* field = addValueField(bank.field, picture4, SerifFont(13.0, true), QSize(90, 24));
         mrGrid->addWidget(caption, br, 1);
         mrGrid->addWidget(field, br, 2);
-        bindCaption(caption, EngineValues::CaptionOf(bank.field));
-        bindField(field, bank.field);
         ++br;
     }
     mrGrid->setColumnStretch(3, 1);
@@ -311,9 +275,7 @@ void EngineScreen::launch(int index) {
         if (ModuleSession* s = session()) s->TimeOutEngine.stop();
     }
     if (QLatin1String(l.button) == QLatin1String("cmdSkins")) mainWindow().hide();
-    if (l.hidesScreen) hide();
-    LaunchContext ctx{mainWindow(), state(), this, session()};
-    opener(ctx);
+    openWindow(opener, l.hidesScreen);
 }
 
 }  // namespace tw

@@ -53,13 +53,7 @@ HicasScreen::HicasScreen(MainWindow& main, ModuleMenu* menu)
     AppState& st = state();
     bindValues(st.Hicas);
 
-    auto* picture2 = new QWidget(contentFrame());
-    picture2->setObjectName(QStringLiteral("Picture2"));
-    auto* outer = new QVBoxLayout(contentFrame());
-    outer->setContentsMargins(6, 6, 6, 6);
-    outer->addWidget(picture2, 1);
-    outer->addWidget(MakeLegend(contentFrame()));
-
+    QWidget* picture2 = MakeContentPicture(*this, QStringLiteral("Picture2"));
     auto* columns = new QHBoxLayout(picture2);
     columns->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QVBoxLayout;
@@ -72,18 +66,11 @@ HicasScreen::HicasScreen(MainWindow& main, ModuleMenu* menu)
     columns->addLayout(buttons);
 
     auto* dataFrame = MakeFrame(QStringLiteral("FrameData"), QStringLiteral("DATA PARAMETER"), picture2);
-    auto* picture1 = new QWidget(dataFrame);
-    picture1->setObjectName(QStringLiteral("Picture1"));
-    (new QVBoxLayout(dataFrame))->addWidget(picture1);
+    QWidget* picture1 = MakeFramePicture(dataFrame, QStringLiteral("Picture1"));
     auto* body = new QVBoxLayout(picture1);
 
     // Icons 0 and 4 exist but are never shown.
-    for (int icon : {0, 4}) {
-        auto* hidden = new LampLabel(picture1);
-        hidden->setObjectName(ControlArrayName(QStringLiteral("Image1"), icon));
-        hidden->hide();
-        bindPicture(hidden, icon);
-    }
+    addHiddenPictures({0, 4}, picture1);
 
     auto* cells = new QGridLayout;
     cells->setHorizontalSpacing(30);
@@ -91,13 +78,10 @@ HicasScreen::HicasScreen(MainWindow& main, ModuleMenu* menu)
     for (const ValueCell& c : kCells) {
         auto* cell = new QGridLayout;
         cell->setSpacing(2);
-        auto* icon = new LampLabel(picture1);
-        icon->setObjectName(ControlArrayName(QStringLiteral("Image1"), c.reg));
+        LampLabel* icon = addPicture(c.reg, picture1);
         auto* caption = MakeCaption(ControlArrayName(QStringLiteral("Label1"), c.label1),
                                     QString::fromLatin1(c.caption), picture1, Qt::AlignLeft | Qt::AlignVCenter);
-        auto* field = new ValueField(st.Hicas.fieldName(c.field), picture1);
-        field->setFont(SerifFont(27.75));
-        field->setFixedSize(240, 50);
+        ValueField* field = addValueField(c.field, picture1, SerifFont(27.75), QSize(240, 50));
         auto* unit = MakeUnitCaption(ControlArrayName(QString::fromLatin1(c.unitBase), c.unitIndex),
                                      QString::fromLatin1(c.unitText), picture1, Qt::AlignRight | Qt::AlignTop);
         auto* captionRow = new QHBoxLayout;
@@ -108,8 +92,6 @@ HicasScreen::HicasScreen(MainWindow& main, ModuleMenu* menu)
         cell->addWidget(field, 1, 0, Qt::AlignLeft);
         cell->addWidget(unit, 2, 0, Qt::AlignLeft);
         cells->addLayout(cell, c.row, c.column);
-        bindPicture(icon, c.reg);
-        bindField(field, c.field);
     }
     body->addLayout(cells);
 
@@ -118,11 +100,9 @@ HicasScreen::HicasScreen(MainWindow& main, ModuleMenu* menu)
     for (const auto& s : kSwitches) {
         auto* caption = MakeCaption(QStringLiteral("lblSwitch_%1").arg(s.index), QString::fromLatin1(s.caption),
                                     picture1, Qt::AlignLeft | Qt::AlignVCenter);
-        auto* lamp = new LampLabel(picture1);
-        lamp->setObjectName(ControlArrayName(QStringLiteral("Image3"), s.index));
+        LampLabel* lamp = addSwitch(s.index, picture1);
         switches->addWidget(caption, s.row, s.column * 2);
         switches->addWidget(lamp, s.row, s.column * 2 + 1);
-        bindSwitch(lamp, s.index);
     }
     body->addSpacing(12);
     body->addLayout(switches);

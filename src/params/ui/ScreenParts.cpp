@@ -1,5 +1,8 @@
 #include "params/ui/ScreenParts.h"
 
+#include <QFontMetrics>
+#include <QVBoxLayout>
+
 #include "params/ui/DataScreen.h"
 
 namespace tw {
@@ -12,10 +15,10 @@ QFont SerifFont(qreal points, bool bold) {
     return f;
 }
 
-QFont SmallBoldFont() {
+QFont SmallBoldFont(qreal points) {
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(6);
+    f.setPointSizeF(points);
     f.setBold(true);
     return f;
 }
@@ -44,17 +47,41 @@ QGroupBox* MakeFrame(const QString& objectName, const QString& title, QWidget* p
     return g;
 }
 
+QWidget* MakeFramePicture(QGroupBox* frame, const QString& objectName) {
+    auto* picture = new QWidget(frame);
+    picture->setObjectName(objectName);
+    (new QVBoxLayout(frame))->addWidget(picture);
+    return picture;
+}
+
+QWidget* MakeContentPicture(DataScreen& screen, const QString& objectName, bool withLegend) {
+    QFrame* content = screen.contentFrame();
+    auto* picture = new QWidget(content);
+    picture->setObjectName(objectName);
+    auto* outer = new QVBoxLayout(content);
+    outer->setContentsMargins(6, 6, 6, 6);
+    outer->addWidget(picture, 1);
+    if (withLegend) outer->addWidget(MakeLegend(content));
+    return picture;
+}
+
+QVBoxLayout* MakeValueCell(QLabel* caption, QWidget* field, QLabel* unit) {
+    auto* box = new QVBoxLayout;
+    box->setSpacing(1);
+    box->addWidget(caption);
+    box->addWidget(field, 0, Qt::AlignHCenter);
+    if (unit) box->addWidget(unit);
+    else box->addSpacing(QFontMetrics(SmallBoldFont()).height());
+    return box;
+}
+
 QPushButton* MakeLaunchButton(DataScreen& screen, const QString& objectName, const QString& text,
                               const QString& windowName, QWidget* parent, bool hidesScreen) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(objectName);
     b->setEnabled(bool(WindowOpenerFor(windowName)));
     QObject::connect(b, &QPushButton::clicked, &screen, [&screen, windowName, hidesScreen] {
-        const WindowOpener opener = WindowOpenerFor(windowName);
-        if (!opener) return;
-        if (hidesScreen) screen.hide();
-        LaunchContext ctx{screen.mainWindow(), screen.state(), &screen, screen.session()};
-        opener(ctx);
+        if (const WindowOpener opener = WindowOpenerFor(windowName)) screen.openWindow(opener, hidesScreen);
     });
     return b;
 }

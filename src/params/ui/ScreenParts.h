@@ -1,6 +1,6 @@
 #pragma once
-// Small building blocks of the A/T, HICAS, A/C and engine part 2 screens and
-// the custom data list: fonts, captions, unit captions and the buttons that
+// Small building blocks of the data screens and the custom data list: fonts,
+// captions, unit captions, picture boxes, value cells and the buttons that
 // open another window by its registered name.
 #include <QFont>
 #include <QGroupBox>
@@ -8,14 +8,17 @@
 #include <QPushButton>
 #include <QString>
 
+class QVBoxLayout;
+
 namespace tw {
 
 class DataScreen;
 
 // Liberation Serif (for the old Times New Roman) at `points`.
 QFont SerifFont(qreal points, bool bold = false);
-// DejaVu Sans 6 bold (for the old Tahoma 6 bold): unit captions.
-QFont SmallBoldFont();
+// DejaVu Sans bold (for the old Tahoma bold), 6 points unless told: unit
+// captions.
+QFont SmallBoldFont(qreal points = 6);
 
 // A bold caption label (`Label1` element or a switch row caption).
 QLabel* MakeCaption(const QString& objectName, const QString& text, QWidget* parent,
@@ -25,6 +28,19 @@ QLabel* MakeUnitCaption(const QString& objectName, const QString& text, QWidget*
                         Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 // A titled frame with a bold title.
 QGroupBox* MakeFrame(const QString& objectName, const QString& title, QWidget* parent);
+
+// The picture box `objectName` that fills `frame` (the frame's layout holds
+// it alone).
+QWidget* MakeFramePicture(QGroupBox* frame, const QString& objectName);
+
+// The picture box `objectName` that fills a data screen's content frame
+// (6 px margins), with the lamp legend below it when `withLegend`.
+QWidget* MakeContentPicture(DataScreen& screen, const QString& objectName, bool withLegend = true);
+
+// One cell of a value grid: the caption, the value field centred below it,
+// then the unit caption; without a unit caption (null) an empty line of its
+// height keeps the cells of a row aligned.
+QVBoxLayout* MakeValueCell(QLabel* caption, QWidget* field, QLabel* unit);
 
 // A button that opens the window registered as `windowName` with the screen
 // as its context (hiding the screen first when `hidesScreen`). Disabled while

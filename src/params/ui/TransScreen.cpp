@@ -53,13 +53,7 @@ TransScreen::TransScreen(MainWindow& main, ModuleMenu* menu)
     AppState& st = state();
     bindValues(st.Trans);
 
-    auto* picture1 = new QWidget(contentFrame());
-    picture1->setObjectName(QStringLiteral("Picture1"));
-    auto* outer = new QVBoxLayout(contentFrame());
-    outer->setContentsMargins(6, 6, 6, 6);
-    outer->addWidget(picture1, 1);
-    outer->addWidget(MakeLegend(contentFrame()));
-
+    QWidget* picture1 = MakeContentPicture(*this, QStringLiteral("Picture1"));
     auto* columns = new QHBoxLayout(picture1);
     columns->setContentsMargins(0, 0, 0, 0);
 
@@ -79,37 +73,23 @@ TransScreen::TransScreen(MainWindow& main, ModuleMenu* menu)
     // "DATA PARAMETER": the value rows, then the two lamp frames.
     auto* middle = new QVBoxLayout;
     auto* dataFrame = MakeFrame(QStringLiteral("FrameData"), QStringLiteral("DATA PARAMETER"), picture1);
-    auto* picture2 = new QWidget(dataFrame);
-    picture2->setObjectName(QStringLiteral("Picture2"));
-    (new QVBoxLayout(dataFrame))->addWidget(picture2);
+    QWidget* picture2 = MakeFramePicture(dataFrame, QStringLiteral("Picture2"));
     auto* grid = new QGridLayout(picture2);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setVerticalSpacing(4);
     // Icons 5 and 7..13 exist but are never shown.
-    for (int icon : {5, 7, 8, 9, 10, 11, 12, 13}) {
-        auto* hidden = new LampLabel(picture2);
-        hidden->setObjectName(ControlArrayName(QStringLiteral("Image1"), icon));
-        hidden->hide();
-        bindPicture(hidden, icon);
-    }
+    addHiddenPictures({5, 7, 8, 9, 10, 11, 12, 13}, picture2);
     int row = 0;
     for (const ValueRow& r : kRows) {
-        auto* caption = MakeCaption(ControlArrayName(QStringLiteral("Label1"), r.label1),
-                                    QString::fromLatin1(r.caption), picture2);
-        auto* icon = new LampLabel(picture2);
-        icon->setObjectName(ControlArrayName(QStringLiteral("Image1"), r.reg));
-        auto* field = new ValueField(st.Trans.fieldName(r.field), picture2);
-        field->setFont(SerifFont(15.75));
-        field->setFixedSize(120, 30);
+        QLabel* caption = addCaption(r.label1, QString::fromLatin1(r.caption), picture2);
+        LampLabel* icon = addPicture(r.reg, picture2);
+        ValueField* field = addValueField(r.field, picture2, SerifFont(15.75), QSize(120, 30));
         auto* unit = MakeUnitCaption(ControlArrayName(QString::fromLatin1(r.unitBase), r.unitIndex),
                                      QString::fromLatin1(r.unitText), picture2);
         grid->addWidget(caption, row, 0);
         grid->addWidget(icon, row, 1);
         grid->addWidget(field, row, 2);
         grid->addWidget(unit, row, 3);
-        bindCaption(caption, r.label1);
-        bindPicture(icon, r.reg);
-        bindField(field, r.field);
         ++row;
     }
     grid->setColumnStretch(0, 1);
@@ -144,9 +124,7 @@ TransScreen::TransScreen(MainWindow& main, ModuleMenu* menu)
     // "REGISTER 08, 09" and the gear.
     auto* right = new QVBoxLayout;
     auto* switchFrame = MakeFrame(QStringLiteral("FrameSwitches"), QStringLiteral("REGISTER 08, 09"), picture1);
-    auto* picture3 = new QWidget(switchFrame);
-    picture3->setObjectName(QStringLiteral("Picture3"));
-    (new QVBoxLayout(switchFrame))->addWidget(picture3);
+    QWidget* picture3 = MakeFramePicture(switchFrame, QStringLiteral("Picture3"));
     auto* switches = new QGridLayout(picture3);
     switches->setVerticalSpacing(6);
     for (int i = 0; i < Trans::SwitchCount; ++i) {
@@ -154,10 +132,7 @@ TransScreen::TransScreen(MainWindow& main, ModuleMenu* menu)
         switches->addWidget(MakeCaption(QStringLiteral("lblSwitch_%1").arg(i), QString::fromLatin1(kSwitchCaptions[i]),
                                         picture3, Qt::AlignLeft | Qt::AlignVCenter, 10),
                             gridRow, 0);
-        auto* lamp = new LampLabel(picture3);
-        lamp->setObjectName(ControlArrayName(QStringLiteral("Image3"), i));
-        switches->addWidget(lamp, gridRow, 1);
-        bindSwitch(lamp, i);
+        switches->addWidget(addSwitch(i, picture3), gridRow, 1);
     }
     switches->setRowMinimumHeight(8, 12);
     right->addWidget(switchFrame);
@@ -165,8 +140,7 @@ TransScreen::TransScreen(MainWindow& main, ModuleMenu* menu)
     auto* gearFrame = new QGroupBox(picture1);
     gearFrame->setObjectName(QStringLiteral("FrameGear"));
     auto* gearLayout = new QVBoxLayout(gearFrame);
-    auto* gearCaption =
-        MakeCaption(ControlArrayName(QStringLiteral("Label1"), 1), QStringLiteral("GEAR"), gearFrame, Qt::AlignCenter, 24);
+    QLabel* gearCaption = addCaption(1, QStringLiteral("GEAR"), gearFrame, Qt::AlignCenter, 24);
     gearCaption->setFont(SerifFont(24));
     auto* gear = new QLabel(gearFrame);
     gear->setObjectName(st.Trans.fieldName(Trans::Gear));
@@ -174,7 +148,6 @@ TransScreen::TransScreen(MainWindow& main, ModuleMenu* menu)
     gear->setAlignment(Qt::AlignCenter);
     gearLayout->addWidget(gearCaption);
     gearLayout->addWidget(gear);
-    bindCaption(gearCaption, 1);
     bindField(gear, Trans::Gear);
     right->addWidget(gearFrame);
     right->addStretch(1);
