@@ -1,0 +1,229 @@
+// Line-rate soak: the simulated ECU streams at real 9600-baud timing over a
+// pty to the module session, which receives and decodes as a data screen's
+// stream does (stream port, receive events, frame assembly, dispatch,
+// decoders, value model, no-data watchdog), with refresh delay 0.
+//
+//   bench_soak [seconds=60] [ENGINE|TRANS|HICAS|AC|ENGINE2]
+//
+// Every frame the ECU put on the line is compared with the frames the
+// program handed to its dispatcher, in order: "lost" counts frames the
+// program never decoded, "corrupted" frames it decoded with other data. The
+// request empties the input once after it has sent, which may take the start
+// of the very first frame, and the A/T and HICAS requests empty away the
+// frames of their length probe; those frames are not counted. Exit status 1
+// when a frame was lost or corrupted.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "ConsultSim.h"
+#include "common/TimerHelpers.h"
+#include "link/Handshake.h"
+#include "link/ModuleSession.h"
+
+using consultsim::EcuKind;
+
+namespace {
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// The stream frames on the line (FF N data with N == length), as hex texts.
+QStringList FramesOnLine(const QByteArray& line, int length) {
+    QStringList out;
+    qsizetype i = line.indexOf(char(0xFF));
+    while (i >= 0 && i + 2 + length <= line.size()) {
+        if (quint8(line[i]) == 0xFF && quint8(line[i + 1]) == length) {
+            out << QString::fromLatin1(line.mid(i + 2, length).toHex().toUpper());
+            i += 2 + length;
+        } else {
+            i = line.indexOf(char(0xFF), i + 1);
+        }
+    }
+    return out;
+}
+
+struct Kind {
+    const char* module;
+    EcuKind ecu;
+    const char* init;  // third initialisation byte
+};
+
+const Kind kKinds[] = {
+    {"ENGINE", EcuKind::Engine, "EF"}, {"TRANS", EcuKind::Trans, "EA"}, {"HICAS", EcuKind::Hicas, "E4"},
+    {"AC", EcuKind::AC, "DF"},         {"ENGINE2", EcuKind::Engine, "EF"},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    const QString module = argc > 2 ? QString::fromLocal8Bit(argv[2]).toUpper() : QStringLiteral("ENGINE");
+    const Kind* kind = nullptr;
+    for (const Kind& k : kKinds)
+        if (module == QLatin1String(k.module)) kind = &k;
+    if (!kind || seconds <= 0) {
+        std::fprintf(stderr, "usage: bench_soak [seconds] [ENGINE|TRANS|HICAS|AC|ENGINE2]\n");
+        return 2;
+    }
+
+    // Real line timing, frames back to back: the most the line can carry.
+    consultsim::ConsultSim sim;
+    sim.setScenario(consultsim::Scenario::Rev);
+    sim.setFrameGapMs(0);
+    QString error;
+    if (!sim.start(&error)) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+        return 2;
+    }
+
+    QTemporaryDir dir;
+    tw::AppState state(dir.filePath(QStringLiteral("settings.ini")), dir.filePath(QStringLiteral("data")));
+    state.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
+    state.CurrentModule = module;
+    state.Settings.TempUnit = QStringLiteral("C");
+    state.Settings.SpeedUnit = QStringLiteral("KPH");
+    state.Settings.TimeOutMs = 10000;
+    state.Settings.RefreshDelayMs = 0;
+    state.Settings.ComPortText = QStringLiteral("1");
+    state.RawDisplayBase = QStringLiteral("HEX");
+    for (int r : sim.supportedRegisters(kind->ecu)) {
+        if (r < 0 || r >= tw::kRegisterCount) continue;
+        state.Registers.RegisterValid[std::size_t(r)] = true;
+        state.Registers.RegisterSelected[std::size_t(r)] = true;
+    }
+
+    // The connection screen's wake-up, on its own port.
+    {
+        tw::SerialLink port([&state](int n) { return state.devicePathForPort(n); });
+        port.setCommPort(1);
+        if (!port.open() || !tw::RunHandshake(port, {"FF", "FF", QString::fromLatin1(kind->init)}, {20, 20, 40}, {})) {
+            std::fprintf(stderr, "the simulated ECU did not wake\n");
+            return 2;
+        }
+        port.close();
+    }
+    state.LinkUp = true;
+
+    tw::ModuleSession session(state);
+    QElapsedTimer wall;
+    QStringList decoded;
+    decoded.reserve(seconds * 60);
+    tw::DispatchHooks& hooks = session.dispatchHooks();
+    const auto restart = hooks.restartWatchdog;
+    qint64 firstNs = -1, lastNs = -1;
+    hooks.restartWatchdog = [&] {
+        decoded << state.Rx.FrameHex;  // the frame as the dispatcher got it
+        lastNs = wall.nsecsElapsed();
+        if (firstNs < 0) firstNs = lastNs;
+        if (restart) restart();
+    };
+    bool timedOut = false;
+    QObject::connect(&session, &tw::ModuleSession::noDataTimeout, [&] { timedOut = true; });
+
+    sim.clearSent();
+    const double cpu0 = ThreadCpuSeconds();
+    const double proc0 = ProcessCpuSeconds();
+    wall.start();
+    if (!session.OpenStreamPort()) {
+        std::fprintf(stderr, "stream port: %s\n", qPrintable(session.NissanComAuto.errorString()));
+        return 2;
+    }
+    session.ApplyTimeOut();
+    session.BeginStream();
+    tw::RestartTimer(session.TimeOutEngine);
+    const qsizetype ready = sim.framesSent();
+    const int length = state.Rx.ExpectedFrameLength;
+
+    QTimer::singleShot(seconds * 1000, &app, [&] {
+        // The ECU falls quiet after the frame in progress; the program takes
+        // what is still on the line.
+        sim.setSilent(true);
+        sim.waitForQuiet(2000);
+        QTimer::singleShot(300, &app, &QCoreApplication::quit);
+    });
+    app.exec();
+    const double elapsed = double(wall.elapsed()) / 1000.0;
+    const double cpu = ThreadCpuSeconds() - cpu0;
+    const double proc = ProcessCpuSeconds() - proc0;
+    session.StopStream();
+
+    const QStringList sent = FramesOnLine(sim.sent(), length);
+    // Frames from index `ready` on were made after the request had finished
+    // (the stream port armed, its input emptied): each must be decoded, in
+    // order. The frame before them may have been cut by the request.
+    // A greedy walk over both lists: a frame on the line that the program
+    // did not decode is lost; a decoded frame that is not the next one on
+    // the line is corrupted.
+    auto compare = [&](qsizetype from, qsizetype& lostOut, qsizetype& corruptOut) {
+        lostOut = 0;
+        corruptOut = 0;
+        qsizetype i = from;
+        for (const QString& frame : decoded) {
+            const qsizetype at = sent.indexOf(frame, i);
+            if (at < 0) {
+                ++corruptOut;
+                continue;
+            }
+            lostOut += at - i;
+            i = at + 1;
+        }
+        lostOut += sent.size() - i;
+    };
+    qsizetype lost = 0, corrupted = 0;
+    compare(ready, lost, corrupted);
+    bool firstCut = true;
+    if (ready > 0) {
+        qsizetype lost2 = 0, corrupted2 = 0;
+        compare(ready - 1, lost2, corrupted2);
+        if (lost2 == 0 && corrupted2 == 0) {
+            lost = 0;
+            corrupted = 0;
+            firstCut = false;
+        }
+    }
+
+    const double lineRate = 960.0 / (length + 2);
+    std::printf("module            %s (%d data bytes a frame, line-rate limit %.1f frames/s)\n", qPrintable(module),
+                length, lineRate);
+    std::printf("duration          %.1f s\n", elapsed);
+    std::printf("frames sent       %d (simulator counter), %lld on the line\n", sim.framesSent(),
+                static_cast<long long>(sent.size()));
+    const double streamSeconds = double(lastNs - firstNs) / 1e9;
+    std::printf("frames decoded    %lld (%.1f frames/s from the first to the last)\n",
+                static_cast<long long>(decoded.size()),
+                decoded.size() > 1 ? double(decoded.size() - 1) / streamSeconds : 0.0);
+    std::printf("before the stream %lld frames (length probe, or cut by the request: not counted)\n",
+                static_cast<long long>(firstCut ? ready : ready - 1));
+    std::printf("frames lost       %lld\n", static_cast<long long>(lost));
+    std::printf("frames corrupted  %lld\n", static_cast<long long>(corrupted));
+    std::printf("watchdog fired    %s\n", timedOut ? "yes" : "no");
+    std::printf("CPU time          %.3f s program thread (%.2f %% of one core), %.3f s whole process\n", cpu,
+                100.0 * cpu / elapsed, proc);
+    std::printf("peak RSS          %ld kB\n", PeakRssKb());
+    sim.stop();
+    return (lost == 0 && corrupted == 0 && !timedOut && !decoded.isEmpty()) ? 0 : 1;
+}

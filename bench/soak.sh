@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Line-rate soak (not part of CI): the simulated ECU streams at real
+# 9600-baud timing over a pty to the program's stream path for a while per
+# register set, refresh delay 0. Prints frames sent, decoded, lost (must be
+# 0), CPU time and peak resident memory; fails when a frame was lost.
+#   bench/soak.sh                  # ENGINE for 60 s
+#   bench/soak.sh 60 ENGINE TRANS HICAS AC ENGINE2
+# Environment: TW_BENCH_BUILD (build folder, default build-bench).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-60}"
+shift || true
+kinds=("$@")
+if [ ${#kinds[@]} -eq 0 ]; then kinds=(ENGINE); fi
+build="${TW_BENCH_BUILD:-$root/build-bench}"
+
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DTW_BUILD_BENCH=ON >/dev/null
+else
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_BUILD_BENCH=ON >/dev/null
+fi
+cmake --build "$build" --target bench_soak -j"$(nproc)"
+
+status=0
+for k in "${kinds[@]}"; do
+  echo "== soak $k, ${seconds}s"
+  "$build/bench/bench_soak" "$seconds" "$k" || status=1
+done
+exit $status
