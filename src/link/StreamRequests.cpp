@@ -29,6 +29,23 @@ void ClearRequested(AppState& state, int first, int last) {
 
 bool Gate(const AppState& state, const SerialLink& port) { return port.PortOpen() && state.LinkUp; }
 
+// The start of a request that picks from the registers first..last: the
+// receive event off, the receive state and the frame length cleared, none of
+// them requested. False when the port is closed or the link is down.
+bool BeginRequest(AppState& state, SerialLink& port, int first, int last) {
+    port.setRThreshold(0);
+    ResetRx(state.Rx);
+    state.Rx.ExpectedFrameLength = 0;
+    ClearRequested(state, first, last);
+    return Gate(state, port);
+}
+
+// The receive event armed on a clean input: the stream's bytes from here on.
+void ArmReceive(SerialLink& port) {
+    port.EmptyInput();
+    port.setRThreshold(1);
+}
+
 // One byte per output, each followed by ByteDelay, the last one included.
 // False when the port refuses a byte: the request ends there.
 bool SendMessage(const AppState& state, SerialLink& port, const QByteArray& message) {
@@ -38,6 +55,33 @@ bool SendMessage(const AppState& state, SerialLink& port, const QByteArray& mess
     }
     return true;
 }
+
+// The register-read request being built: 5A <register> for each register
+// taken (which is marked requested), F0 at the end.
+class Request {
+public:
+    explicit Request(AppState& state) : state_(state) { message_.reserve(2 * kRegisterLimit + 1); }
+
+    void take(int reg) {
+        state_.Registers.RegisterRequested[std::size_t(reg)] = true;
+        message_.append(char(kRegisterRead));
+        message_.append(char(reg));
+        ++taken_;
+    }
+    // Registers taken so far.
+    int taken() const { return taken_; }
+
+    // False when the port refuses a byte.
+    bool send(SerialLink& port) {
+        message_.append(char(kStreamEnd));
+        return SendMessage(state_, port, message_);
+    }
+
+private:
+    AppState& state_;
+    QByteArray message_;
+    int taken_ = 0;
+};
 
 void EnableField(ValueSet& set, int field, int caption = -1) {
     set.setEnabled(field, true);
@@ -98,34 +142,11 @@ void EnableEngineLabels(EngineValues& engine, int reg) {
 
 // ---- TRANS / HICAS --------------------------------------------------------
 
-struct RegisterLabel {
-    int reg;
-    int field;
-    int caption;
-};
-
-constexpr RegisterLabel kTransLabels[] = {
-    {0x00, Trans::VehicleAT, 36}, {0x01, Trans::VehicleMT, 35}, {0x02, Trans::TpsVolts, 0},
-    {0x03, Trans::FluidTemp, 11}, {0x04, Trans::Battery, 10},   {0x06, Trans::RPM, 9},
-    {0x0C, Trans::Gear, 1},       {0x0E, Trans::Speed, 8},      {0x0F, Trans::Tps, 7},
-    {0x10, Trans::LinePress, 6},  {0x11, Trans::Tcc, 5},
-};
-
-constexpr RegisterLabel kHicasLabels[] = {
-    {0x01, Hicas::Speed, -1},         {0x02, Hicas::SteerAng1, -1}, {0x03, Hicas::SteerAng2, -1},
-    {0x05, Hicas::HicasSolenoid, -1}, {0x06, Hicas::PS, -1},
-};
-
-template <std::size_t N>
-void EnableListed(ValueSet& set, const RegisterLabel (&table)[N], int reg) {
-    for (const RegisterLabel& l : table)
-        if (l.reg == reg) EnableField(set, l.field, l.caption);
-}
-
 // Requested := valid for first..last; a requested register's indicator turns
-// green and its labels are enabled.
-template <std::size_t N>
-void MarkValidRegisters(AppState& state, ValueSet& set, int first, int last, const RegisterLabel (&labels)[N]) {
+// green and its value field (fieldOf: the value set's register map) is
+// enabled, with its caption where the screen has one (captionOf).
+void MarkValidRegisters(AppState& state, ValueSet& set, int first, int last, int (*fieldOf)(int),
+                        int (*captionOf)(int) = nullptr) {
     ValueSet::Batch batch(set);
     auto& flags = state.Registers;
     for (int r = first; r <= last; ++r) {
@@ -133,7 +154,8 @@ void MarkValidRegisters(AppState& state, ValueSet& set, int first, int last, con
         flags.RegisterRequested[std::size_t(r)] = valid;
         if (!valid) continue;
         set.setPicture(r, PicStreamed);
-        EnableListed(set, labels, r);
+        const int field = fieldOf(r);
+        if (field >= 0) EnableField(set, field, captionOf ? captionOf(field) : -1);
     }
 }
 
@@ -154,33 +176,11 @@ void LengthProbeAndStart(AppState& state, SerialLink& port, bool hicas) {
     const QByteArray reply = port.Input();
     state.Rx.ExpectedFrameLength = reply.size() >= 3 ? static_cast<quint8>(reply[2]) : 0;
     port.Pause(500);
-    port.EmptyInput();
-    port.setRThreshold(1);
+    ArmReceive(port);
     if (!port.Output(kLengthProbe)) return;
     port.Pause(state.ByteDelay);
     if (!port.Output(kStreamEnd)) return;
-    if (hicas) {
-        port.EmptyInput();
-        port.setRThreshold(1);
-    }
-}
-
-// ---- AC / ENGINE2 ---------------------------------------------------------
-
-int ACField(int reg) {
-    if (reg >= 0x20 && reg <= 0x2F) return AC::Ambient + (reg - 0x20);
-    switch (reg) {
-    case 0x40: return AC::TempAdjust;
-    case 0x41: return AC::Compressor;
-    case 0x42: return AC::UserSet;
-    default: return -1;
-    }
-}
-
-int Engine2Field(int reg) {
-    if (reg >= 0x25 && reg <= 0x2A) return Eng2::PurgeValve + (reg - 0x25);
-    if (reg >= 0x2E && reg <= 0x39) return Eng2::PositionCounter + (reg - 0x2E);
-    return -1;
+    if (hicas) ArmReceive(port);
 }
 
 }  // namespace
@@ -194,18 +194,12 @@ int Engine2Field(int reg) {
 // register that is not taken is deselected. 0E, 10, 18, 19 and 20 are never
 // sent; within the limit they show the streamed picture like the others.
 void RequestEngineStream(AppState& state, SerialLink& port) {
-    port.setRThreshold(0);
-    ResetRx(state.Rx);
-    state.Rx.ExpectedFrameLength = 0;
-    ClearRequested(state, 0x00, 0x23);
-    if (!Gate(state, port)) return;
+    if (!BeginRequest(state, port, 0x00, 0x23)) return;
 
     auto& flags = state.Registers;
-    QByteArray message;
-    message.reserve(2 * kRegisterLimit + 1);
+    Request request(state);
     {
         ValueSet::Batch batch(state.Engine);
-        int taken = 0;
         for (int r = 0x00; r <= 0x23;) {
             const int width = IsEnginePair(r) ? 2 : 1;
             const int next = r + width;
@@ -220,18 +214,13 @@ void RequestEngineStream(AppState& state, SerialLink& port) {
                 r = next;
                 continue;
             }
-            if (!allSelected || taken + width > kRegisterLimit) {
+            if (!allSelected || request.taken() + width > kRegisterLimit) {
                 for (int k = r; k < next; ++k) flags.RegisterSelected[std::size_t(k)] = false;
                 r = next;
                 continue;
             }
             if (!IsEngineNeverTaken(r)) {
-                for (int k = r; k < next; ++k) {
-                    flags.RegisterRequested[std::size_t(k)] = true;
-                    message.append(char(kRegisterRead));
-                    message.append(char(k));
-                }
-                taken += width;
+                for (int k = r; k < next; ++k) request.take(k);
                 state.Rx.ExpectedFrameLength += width;
                 EnableEngineLabels(state.Engine, r);
             }
@@ -239,28 +228,20 @@ void RequestEngineStream(AppState& state, SerialLink& port) {
             r = next;
         }
     }
-    message.append(char(kStreamEnd));
-    if (!SendMessage(state, port, message)) return;
-    port.EmptyInput();
-    port.setRThreshold(1);
+    if (request.send(port)) ArmReceive(port);
 }
 
 void RequestTransStream(AppState& state, SerialLink& port) {
     ResetRx(state.Rx);
     if (!Gate(state, port)) return;
     state.Rx.ExpectedFrameLength = 0;
-    MarkValidRegisters(state, state.Trans, 0x00, 0x11, kTransLabels);
+    MarkValidRegisters(state, state.Trans, 0x00, 0x11, &TransValues::FieldOfRegister, &TransValues::CaptionOf);
     LengthProbeAndStart(state, port, false);
 }
 
 void RequestHicasStream(AppState& state, SerialLink& port) {
-    port.setRThreshold(0);
-    ResetRx(state.Rx);
-    state.Rx.ExpectedFrameLength = 0;
-    ClearRequested(state, 0x01, 0x06);
-    if (!Gate(state, port)) return;
-    state.Rx.ExpectedFrameLength = 0;
-    MarkValidRegisters(state, state.Hicas, 0x01, 0x06, kHicasLabels);
+    if (!BeginRequest(state, port, 0x01, 0x06)) return;
+    MarkValidRegisters(state, state.Hicas, 0x01, 0x06, &HicasValues::FieldOfRegister);
     LengthProbeAndStart(state, port, true);
 }
 
@@ -271,33 +252,21 @@ void RequestHicasStream(AppState& state, SerialLink& port) {
 void RequestACStream(AppState& state, SerialLink& port) {
     static constexpr int kWalk[] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A,
                                     0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x40, 0x41, 0x42, 0x43, 0x47};
-    port.setRThreshold(0);
-    ResetRx(state.Rx);
-    state.Rx.ExpectedFrameLength = 0;
-    ClearRequested(state, 0x20, 0x47);
-    if (!Gate(state, port)) return;
+    if (!BeginRequest(state, port, 0x20, 0x47)) return;
 
     auto& flags = state.Registers;
-    QByteArray message;
-    message.reserve(2 * kRegisterLimit + 1);
+    Request request(state);
     {
         ValueSet::Batch batch(state.AC);
-        int taken = 0;
         for (int r : kWalk) {
-            if (!flags.RegisterSelected[std::size_t(r)] || taken >= kRegisterLimit) continue;
-            flags.RegisterRequested[std::size_t(r)] = true;
-            message.append(char(kRegisterRead));
-            message.append(char(r));
-            ++taken;
+            if (!flags.RegisterSelected[std::size_t(r)] || request.taken() >= kRegisterLimit) continue;
+            request.take(r);
             state.Rx.ExpectedFrameLength += (r == 0x41 || r == 0x43 || r == 0x47) ? 1 : 2;
-            const int field = ACField(r);
+            const int field = ACValues::FieldOfRegister(r);
             if (field >= 0) EnableField(state.AC, field);
         }
     }
-    message.append(char(kStreamEnd));
-    if (!SendMessage(state, port, message)) return;
-    port.EmptyInput();
-    port.setRThreshold(1);
+    if (request.send(port)) ArmReceive(port);
 }
 
 // Registers 25..39 (2B, 2C, 2D never sent): 18 candidates, so every selected
@@ -308,25 +277,19 @@ void RequestEngine2Stream(AppState& state, SerialLink& port) {
     if (!Gate(state, port)) return;
 
     auto& flags = state.Registers;
-    QByteArray message;
-    message.reserve(2 * kRegisterLimit + 1);
+    Request request(state);
     {
         ValueSet::Batch batch(state.Engine2);
-        int taken = 0;
         for (int r = 0x25; r <= 0x39; ++r) {
-            if (!flags.RegisterSelected[std::size_t(r)] || taken >= kRegisterLimit) continue;
-            const int field = Engine2Field(r);
+            if (!flags.RegisterSelected[std::size_t(r)] || request.taken() >= kRegisterLimit) continue;
+            const int field = Engine2Values::FieldOfRegister(r);
             if (field < 0) continue;  // 2B, 2C, 2D
-            flags.RegisterRequested[std::size_t(r)] = true;
-            message.append(char(kRegisterRead));
-            message.append(char(r));
-            ++taken;
+            request.take(r);
             ++state.Rx.ExpectedFrameLength;
             EnableField(state.Engine2, field);
         }
     }
-    message.append(char(kStreamEnd));
-    SendMessage(state, port, message);
+    request.send(port);
 }
 
 void RequestStream(AppState& state, SerialLink& port) {
