@@ -57,8 +57,7 @@ constexpr struct {
 
 ACScreen::ACScreen(MainWindow& main, ModuleMenu* menu)
     : DataScreen(main, menu, QStringLiteral("frmAC"), QStringLiteral("A/C"), QSize(960, 600)) {
-    AppState& st = state();
-    bindValues(st.AC);
+    bindValues(state().AC);
 
     QWidget* picture1 = MakeContentPicture(*this, QStringLiteral("Picture1"));
     auto* column = new QVBoxLayout(picture1);

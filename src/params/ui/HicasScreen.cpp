@@ -50,8 +50,7 @@ constexpr struct {
 
 HicasScreen::HicasScreen(MainWindow& main, ModuleMenu* menu)
     : DataScreen(main, menu, QStringLiteral("frmHicas"), QStringLiteral("HICAS"), QSize(900, 600)) {
-    AppState& st = state();
-    bindValues(st.Hicas);
+    bindValues(state().Hicas);
 
     QWidget* picture2 = MakeContentPicture(*this, QStringLiteral("Picture2"));
     auto* columns = new QHBoxLayout(picture2);
