@@ -8,6 +8,15 @@ QStringList names(std::initializer_list<const char*> list) {
     for (const char* n : list) out << QString::fromLatin1(n);
     return out;
 }
+
+// The no-data state of a screen without captions to grey: every field "N/A"
+// and disabled, every switch off.
+void ResetFieldsAndSwitches(ValueSet& set) {
+    ValueSet::Batch batch(set);
+    for (int f = 0; f < set.fieldCount(); ++f) set.setText(f, QStringLiteral("N/A"));
+    for (int f = 0; f < set.fieldCount(); ++f) set.setEnabled(f, false);
+    for (int s = 0; s < set.switchCount(); ++s) set.setSwitch(s, false);
+}
 }  // namespace
 
 TransValues::TransValues(QObject* parent)
@@ -77,12 +86,7 @@ int HicasValues::FieldOfRegister(int reg) {
     }
 }
 
-void HicasValues::ResetHicasScreen() {
-    Batch batch(*this);
-    for (int f = 0; f < Hicas::FieldCount; ++f) setText(f, QStringLiteral("N/A"));
-    for (int f = 0; f < Hicas::FieldCount; ++f) setEnabled(f, false);
-    for (int s = 0; s < Hicas::SwitchCount; ++s) setSwitch(s, false);
-}
+void HicasValues::ResetHicasScreen() { ResetFieldsAndSwitches(*this); }
 
 int ACValues::FieldOfRegister(int reg) {
     if (reg >= 0x20 && reg <= 0x2F) return AC::Ambient + (reg - 0x20);
@@ -94,12 +98,7 @@ int ACValues::FieldOfRegister(int reg) {
     }
 }
 
-void ACValues::ResetACScreen() {
-    Batch batch(*this);
-    for (int f = 0; f < AC::FieldCount; ++f) setText(f, QStringLiteral("N/A"));
-    for (int f = 0; f < AC::FieldCount; ++f) setEnabled(f, false);
-    for (int s = 0; s < AC::SwitchCount; ++s) setSwitch(s, false);
-}
+void ACValues::ResetACScreen() { ResetFieldsAndSwitches(*this); }
 
 int Engine2Values::FieldOfRegister(int reg) {
     if (reg >= 0x25 && reg <= 0x2A) return Eng2::PurgeValve + (reg - 0x25);
@@ -107,10 +106,6 @@ int Engine2Values::FieldOfRegister(int reg) {
     return -1;
 }
 
-void Engine2Values::ResetEngineExtendedScreen() {
-    Batch batch(*this);
-    for (int f = 0; f < Eng2::FieldCount; ++f) setText(f, QStringLiteral("N/A"));
-    for (int f = 0; f < Eng2::FieldCount; ++f) setEnabled(f, false);
-}
+void Engine2Values::ResetEngineExtendedScreen() { ResetFieldsAndSwitches(*this); }  // no switches
 
 }  // namespace tw
