@@ -174,37 +174,36 @@ int main(int argc, char** argv) {
     const QStringList sent = FramesOnLine(sim.sent(), length);
     // Frames from index `ready` on were made after the request had finished
     // (the stream port armed, its input emptied): each must be decoded, in
-    // order. The frame before them may have been cut by the request.
-    // A greedy walk over both lists: a frame on the line that the program
-    // did not decode is lost; a decoded frame that is not the next one on
-    // the line is corrupted.
-    auto compare = [&](qsizetype from, qsizetype& lostOut, qsizetype& corruptOut) {
-        lostOut = 0;
-        corruptOut = 0;
-        qsizetype i = from;
-        for (const QString& frame : decoded) {
-            const qsizetype at = sent.indexOf(frame, i);
-            if (at < 0) {
-                ++corruptOut;
-                continue;
+    // order. Frames before them may have been thrown away by the request.
+    // The walk goes from the end, where the line fell quiet and every frame
+    // was taken, so that runs of equal frames (a steady A/C) put a gap where
+    // the request made it: a frame on the line that the program skipped is
+    // lost (before `ready`: not counted); a decoded frame that is not an
+    // earlier frame on the line is corrupted.
+    qsizetype lost = 0, corrupted = 0, notCounted = 0;
+    qsizetype i = sent.size();  // frames at i and after are accounted for
+    QList<qsizetype> lostAt;
+    auto skipDownTo = [&](qsizetype to) {
+        while (i > to) {
+            --i;
+            if (i < ready) {
+                ++notCounted;
+            } else {
+                ++lost;
+                if (lostAt.size() < 10) lostAt << i;
             }
-            lostOut += at - i;
-            i = at + 1;
         }
-        lostOut += sent.size() - i;
     };
-    qsizetype lost = 0, corrupted = 0;
-    compare(ready, lost, corrupted);
-    bool firstCut = true;
-    if (ready > 0) {
-        qsizetype lost2 = 0, corrupted2 = 0;
-        compare(ready - 1, lost2, corrupted2);
-        if (lost2 == 0 && corrupted2 == 0) {
-            lost = 0;
-            corrupted = 0;
-            firstCut = false;
+    for (qsizetype k = decoded.size() - 1; k >= 0; --k) {
+        const qsizetype at = i > 0 ? sent.lastIndexOf(decoded.at(k), i - 1) : -1;
+        if (at < 0) {
+            ++corrupted;
+            continue;
         }
+        skipDownTo(at + 1);
+        i = at;
     }
+    skipDownTo(0);
 
     const double lineRate = 960.0 / (length + 2);
     std::printf("module            %s (%d data bytes a frame, line-rate limit %.1f frames/s)\n", qPrintable(module),
@@ -216,9 +215,11 @@ int main(int argc, char** argv) {
     std::printf("frames decoded    %lld (%.1f frames/s from the first to the last)\n",
                 static_cast<long long>(decoded.size()),
                 decoded.size() > 1 ? double(decoded.size() - 1) / streamSeconds : 0.0);
-    std::printf("before the stream %lld frames (length probe, or cut by the request: not counted)\n",
-                static_cast<long long>(firstCut ? ready : ready - 1));
-    std::printf("frames lost       %lld\n", static_cast<long long>(lost));
+    std::printf("not counted       %lld frames thrown away by the request (length probe, input emptied)\n",
+                static_cast<long long>(notCounted));
+    std::printf("frames lost       %lld", static_cast<long long>(lost));
+    for (qsizetype at : lostAt) std::printf(" #%lld of %lld", static_cast<long long>(at), static_cast<long long>(sent.size()));
+    std::printf("\n");
     std::printf("frames corrupted  %lld\n", static_cast<long long>(corrupted));
     std::printf("watchdog fired    %s\n", timedOut ? "yes" : "no");
     std::printf("CPU time          %.3f s program thread (%.2f %% of one core), %.3f s whole process\n", cpu,
