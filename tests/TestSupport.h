@@ -7,6 +7,11 @@
 
 namespace twtest {
 
+// How long a test waits for something that takes milliseconds on an idle
+// machine: generous, since CI may be a slow, busy machine (a wait on a
+// condition ends as soon as it holds).
+constexpr int kPatientMs = 10000;
+
 struct Sandbox {
     QTemporaryDir dir;
     std::unique_ptr<tw::AppState> state;

@@ -7,6 +7,7 @@
 
 #include "ConsultSim.h"
 #include "EcuProtocol.h"
+#include "SimWait.h"
 #include "link/Handshake.h"
 #include "link/SerialLink.h"
 
@@ -41,12 +42,28 @@ QList<QByteArray> splitFrames(const QByteArray& bytes, QByteArray* rest = nullpt
     return frames;
 }
 
+// The entries of a transcript, each with the time it came (ms since the
+// recorder was made).
 struct Recorder {
     QStringList entries;
+    QList<qint64> times;
+    QElapsedTimer clock;
+    Recorder() { clock.start(); }
     tw::Transcript fn() {
-        return [this](const QString& e) { entries.append(e); };
+        return [this](const QString& e) {
+            entries.append(e);
+            times.append(clock.elapsed());
+        };
+    }
+    qint64 timeOf(const QString& entry) const {
+        const qsizetype i = entries.indexOf(entry);
+        return i < 0 ? -1 : times[i];
     }
 };
+
+// The handshake gives the ECU D3 to answer; the handshake tests give a busy
+// machine's simulator thread plenty of it.
+constexpr int kD3 = 300;
 
 }  // namespace
 
@@ -60,19 +77,21 @@ class TestSimLink : public QObject {
 
     // A woken engine ECU on an open port, input emptied, nothing recorded.
     void wakeEngine() {
-        QVERIFY(tw::RunHandshake(*port_, {"FF", "FF", "EF"}, {5, 5, 20}, {}));
+        QVERIFY(twtest::WakeEcu(*port_, 0xEF));
         port_->EmptyInput();
         sim_->clearReceived();
     }
-    QByteArray readFor(int ms) {
+    // What arrives until `done` holds (or the patient limit passes).
+    QByteArray readUntil(const std::function<bool(const QByteArray&)>& done) {
         QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            port_->WaitForData(int(ms - t.elapsed()) + 1);
-            out += port_->Input();
-        }
+        twtest::ReadUntil(*port_, out, done);
         return out;
+    }
+    // Frames of `size` bytes in what arrives: at least `count` of them.
+    QList<QByteArray> readFrames(int count, QByteArray* got = nullptr) {
+        const QByteArray bytes = readUntil([count](const QByteArray& b) { return splitFrames(b).size() >= count; });
+        if (got) *got = bytes;
+        return splitFrames(bytes);
     }
     void send(const QByteArray& bytes) {
         for (char c : bytes) QVERIFY(port_->Output(quint8(c)));
@@ -266,7 +285,7 @@ private slots:
         sim_->setReplyOverride(0xEF, reply);
         QByteArray got;
         bool invalid = true;
-        QCOMPARE(tw::RunHandshake(*port_, {"FF", "FF", "EF"}, {5, 5, 30}, {}, &got, &invalid), ok);
+        QCOMPARE(tw::RunHandshake(*port_, {"FF", "FF", "EF"}, {5, 5, kD3}, {}, &got, &invalid), ok);
         QCOMPARE(got, reply);
         QVERIFY(!invalid);
         QCOMPARE(sim_->received(), hex("FFFFEF"));
@@ -274,23 +293,23 @@ private slots:
 
     void handshakeTranscript() {
         Recorder rec;
-        QVERIFY(tw::RunHandshake(*port_, {"FF", "FF", "EF"}, {5, 6, 30}, rec.fn()));
+        QVERIFY(tw::RunHandshake(*port_, {"FF", "FF", "EF"}, {5, 6, kD3}, rec.fn()));
         const QStringList expected = {"SENDING:    FF", "DELAYING:   5 mS", "SENDING:    FF", "DELAYING:   6 mS",
-                                      "SENDING:    EF", "DELAYING:   30 mS", "RECEIVED:   10", "INITIALIZE OK ...",
+                                      "SENDING:    EF", "DELAYING:   300 mS", "RECEIVED:   10", "INITIALIZE OK ...",
                                       ""};
         QCOMPARE(rec.entries, expected);
     }
 
     void lateHandshakeReplyIsNotSeen() {
-        sim_->setReplyDelayMs(150);
+        // far later than D3, so a late-running test thread cannot catch it
+        sim_->setReplyDelayMs(600);
         Recorder rec;
         QByteArray got;
         QVERIFY(!tw::RunHandshake(*port_, {"FF", "FF", "EF"}, {5, 5, 20}, rec.fn(), &got));
         QVERIFY(got.isEmpty());
         QCOMPARE(rec.entries.last(), QStringLiteral("RECEIVED:  "));
         // it does come, afterwards
-        QVERIFY(port_->WaitForData(1000));
-        QCOMPARE(port_->Input(), hex("10"));
+        QCOMPARE(readUntil([](const QByteArray& b) { return !b.isEmpty(); }), hex("10"));
     }
 
     void invalidInitTextSendsNothing_data() {
@@ -339,11 +358,10 @@ private slots:
     void probeWithoutEchoIsInvalidAfterOneSecond() {
         wakeEngine();
         Recorder rec;
-        QElapsedTimer t;
-        t.start();
         QCOMPARE(tw::ProbeRegister(*port_, 0x0E, 5, 5, rec.fn()), ProbeResult::Invalid);  // 0E unsupported
-        const qint64 ms = t.elapsed();
-        QVERIFY2(ms >= 990 && ms < 1600, qPrintable(QString::number(ms)));
+        // from sending the register to giving up: D5, then one second (once)
+        const qint64 ms = rec.timeOf("TIMEOUT NO DATA") - rec.timeOf("SENDING:    0E");
+        QVERIFY2(ms >= 990 && ms < 1900, qPrintable(QString::number(ms)));
         QVERIFY(rec.entries.contains("TIMEOUT NO DATA"));
         QVERIFY(rec.entries.contains("REGISTER 0E ... INVALID"));
         QCOMPARE(sim_->received(), hex("5A0E30"));
@@ -371,7 +389,8 @@ private slots:
         const QByteArray got = tw::WaitedRead(*port_);
         const qint64 ms = t.elapsed();
         QCOMPARE(got, hex("A5"));
-        QVERIFY2(ms >= 90 && ms < 600, qPrintable(QString::number(ms)));
+        // not the whole second (a busy machine may add to the 100 ms)
+        QVERIFY2(ms >= 90 && ms < 950, qPrintable(QString::number(ms)));
     }
 
     void streamFramesCarryTheRequestedRegisters() {
@@ -381,7 +400,7 @@ private slots:
         sim_->setRegisterValue(EcuKind::Engine, 0x0C, 150);
         sim_->setRegisterValue(EcuKind::Engine, 0x08, 140);
         send(hex("5A005A015A085A0CF0"));
-        const QByteArray got = readFor(150);
+        const QByteArray got = readUntil([](const QByteArray& b) { return splitFrames(b.mid(8)).size() >= 5; });
         QVERIFY(got.startsWith(hex("A500A501A508A50C")));
         const QList<QByteArray> frames = splitFrames(got.mid(8));
         QVERIFY2(frames.size() >= 5, qPrintable(QString::number(frames.size())));
@@ -401,13 +420,14 @@ private slots:
         request += hex("F0");
         send(request);
         // a frame of 24 bytes takes 25 ms on the line: stop a few ms into it
-        QTRY_VERIFY_WITH_TIMEOUT(sim_->framesSent() >= 1, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim_->framesSent() >= 1, twtest::kPatientMs);
         QTest::qWait(5);
         const int before = sim_->stopBytesSeen();
         send(hex("30"));
-        QVERIFY(sim_->waitForQuiet(1000));
+        QVERIFY(sim_->waitForQuiet(twtest::kPatientMs));
         QCOMPARE(sim_->stopBytesSeen(), before + 1);
-        const QByteArray got = readFor(30);
+        // the ECU is quiet: everything it said is on the line
+        const QByteArray got = readUntil([](const QByteArray& b) { return b.endsWith(hex("CF")); });
         QVERIFY(got.endsWith(hex("CF")));
         QByteArray rest;
         const QList<QByteArray> frames = splitFrames(got.mid(int(request.size()) - 1), &rest);
@@ -419,14 +439,14 @@ private slots:
 
     void lengthProbeOfTransReadsTheLengthByte() {
         // the probe: 9F, 50 ms, F0, 300 ms, 30, then everything waiting
-        QVERIFY(tw::RunHandshake(*port_, {"FF", "FF", "EA"}, {5, 5, 20}, {}));
+        QVERIFY(twtest::WakeEcu(*port_, 0xEA));
         port_->EmptyInput();
         QVERIFY(port_->Output(0x9F));
         port_->Pause(50);
         QVERIFY(port_->Output(0xF0));
         port_->Pause(300);
         QVERIFY(port_->Output(0x30));
-        const QByteArray got = readFor(40);
+        const QByteArray got = readUntil([](const QByteArray& b) { return b.size() >= 3; });
         QVERIFY(got.size() >= 3);
         QCOMPARE(quint8(got[0]), quint8(0x60));
         QCOMPARE(quint8(got[1]), quint8(0xFF));
@@ -441,12 +461,12 @@ private slots:
         QTest::qWait(100);  // far more than the pty holds
         QVERIFY(sim_->streaming());
         QVERIFY(port_->open());  // what waited is flushed
-        const QList<QByteArray> frames = splitFrames(readFor(30));
+        const QList<QByteArray> frames = readFrames(3);
         QVERIFY(frames.size() >= 3);
         for (const QByteArray& f : frames) QCOMPARE(f.size(), 4);
         send(hex("30"));
-        QVERIFY(sim_->waitForQuiet(1000));
-        QVERIFY(readFor(20).endsWith(hex("CF")));
+        QVERIFY(sim_->waitForQuiet(twtest::kPatientMs));
+        QVERIFY(readUntil([](const QByteArray& b) { return b.endsWith(hex("CF")); }).endsWith(hex("CF")));
     }
 
     void unsupportedRegisterReplyCanBeConfigured() {
@@ -468,13 +488,41 @@ private slots:
         QCOMPARE(tw::WaitedRead(*port_), hex("A5"));
     }
 
+    // A read notification whose bytes an event handler took first (a
+    // blocking read or emptying the input, before the notifier's turn in the
+    // same pass of the event loop) finds nothing to read. That is not a
+    // vanished device: the port stays up and goes on working.
+    void lateReadNotificationKeepsThePort() {
+        wakeEngine();
+        QSignalSpy lost(port_, &SerialLink::portLost);
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(port_->Output(0x5A));
+            // the answer waits on the line; nothing has read it yet
+            QDeadlineTimer answered(twtest::kPatientMs);
+            while (!sim_->sent().endsWith(hex("A5")) && !answered.hasExpired()) QThread::msleep(1);
+            QVERIFY(sim_->sent().endsWith(hex("A5")));
+            sim_->clearSent();
+            QMetaObject::invokeMethod(port_, [this] { port_->EmptyInput(); }, Qt::QueuedConnection);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QVERIFY(!port_->Broken());
+            QVERIFY(port_->PortOpen());
+            QCOMPARE(lost.count(), 0);
+            QVERIFY(port_->Output(0x0C));  // the register, so the next 5A is a command again
+            QCOMPARE(readUntil([](const QByteArray& b) { return !b.isEmpty(); }), hex("0C"));
+        }
+        QVERIFY(port_->Output(0x30));
+        QCOMPARE(readUntil([](const QByteArray& b) { return !b.isEmpty(); }), hex("CF"));
+        QCOMPARE(lost.count(), 0);
+    }
+
     void vanishingPtyBreaksThePort() {
         wakeEngine();
         QSignalSpy lost(port_, &SerialLink::portLost);
         sim_->vanish();
         QVERIFY(!QFileInfo::exists(linkPath_));
-        port_->WaitForData(200);
-        port_->Pause(20);
+        QDeadlineTimer hangUp(twtest::kPatientMs);
+        while (!port_->Broken() && !hangUp.hasExpired()) port_->Pause(20);
         QVERIFY(port_->Broken());
         QCOMPARE(lost.count(), 1);
         QVERIFY(!port_->Output(0x30));

@@ -5,7 +5,36 @@
 #include <QThread>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <poll.h>
+#endif
+
 namespace tw {
+
+namespace {
+
+// True when the descriptor is hung up (the device went away). A read that
+// ends with nothing is not enough to say so: a read notification that comes
+// after its bytes were taken by a blocking read or emptied away (both may run
+// from an event handler before the notifier's turn in the same pass of the
+// event loop) ends the same way on a live device. Only a hung-up descriptor
+// also reports hang-up or error when polled.
+bool DescriptorHungUp(qintptr handle) {
+#ifdef Q_OS_UNIX
+    pollfd p{int(handle), POLLIN, 0};
+    int rc = 0;
+    do rc = ::poll(&p, 1, 0);
+    while (rc < 0 && errno == EINTR);
+    if (rc < 0) return true;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    Q_UNUSED(handle);
+    return true;
+#endif
+}
+
+}  // namespace
 
 SerialLink::SerialLink(PortResolver resolver, QObject* parent)
     : QObject(parent), resolver_(std::move(resolver)), port_(new QSerialPort(this)) {
@@ -16,6 +45,11 @@ SerialLink::SerialLink(PortResolver resolver, QObject* parent)
         // its reads end with nothing, which the port reports as a read error
         // rather than a resource error on Linux.
         if ((e != QSerialPort::ResourceError && e != QSerialPort::ReadError) || !port_->isOpen() || broken_) return;
+        if (!DescriptorHungUp(port_->handle())) {
+            // a late read notification on a live port: nothing was lost
+            port_->clearError();
+            return;
+        }
         broken_ = true;
         error_ = port_->errorString();
         // The dead descriptor stays readable for ever; close it from the
