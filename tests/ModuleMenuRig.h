@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "ConsultSim.h"
+#include "SimWait.h"
 #include "TestSupport.h"
-#include "link/Handshake.h"
 #include "link/ui/ModuleMenu.h"
 #include "params/ui/DataScreen.h"
 #include "shell/ui/ConnectionStates.h"
@@ -75,12 +75,12 @@ struct MenuRig {
         tw::SerialLink port([this](int n) { return st().devicePathForPort(n); });
         port.setCommPort(1);
         if (!port.open()) return false;
-        const QStringList init = kind == consultsim::EcuKind::Engine ? QStringList{"FF", "FF", "EF"}
-                               : kind == consultsim::EcuKind::Trans  ? QStringList{"FF", "FF", "EA"}
-                               : kind == consultsim::EcuKind::Hicas  ? QStringList{"FF", "FF", "E4"}
-                               : kind == consultsim::EcuKind::AC     ? QStringList{"FF", "FF", "DF"}
-                                                                      : QStringList{"FF", "FF", "DC"};
-        const bool ok = tw::RunHandshake(port, init, {20, 20, 40}, {});
+        const quint8 third = kind == consultsim::EcuKind::Engine ? 0xEF
+                           : kind == consultsim::EcuKind::Trans  ? 0xEA
+                           : kind == consultsim::EcuKind::Hicas  ? 0xE4
+                           : kind == consultsim::EcuKind::AC     ? 0xDF
+                                                                 : 0xDC;
+        const bool ok = WakeEcu(port, third);
         port.close();
         sim.clearReceived();
         return ok;

@@ -64,11 +64,11 @@ struct Rig {
         if (startSim) sim = startAdaptor(1);
         for (int n = 2; n <= 6; ++n) mapPort(n, sb.dir.filePath(QStringLiteral("missing%1").arg(n)));
         put("Settings", "Display Warning", "False");
-        // short delays keep the tests quick; D3 leaves the ECU time to
-        // answer the wake-up on a busy machine
+        // short delays keep the tests quick; D3 is all the time the ECU gets
+        // to answer the wake-up, ample for a busy machine's simulator thread
         put("Delay Settings", "D1", "10");
         put("Delay Settings", "D2", "10");
-        put("Delay Settings", "D3", "100");
+        put("Delay Settings", "D3", "300");
         put("Delay Settings", "D4", "2");
         put("Delay Settings", "D5", "2");
         put("Delay Settings", "BYTE DELAY", "5");
@@ -146,7 +146,7 @@ private slots:
         QVERIFY(s->port().PortOpen());
         QCOMPARE(s->port().CommPort(), 1);
         QVERIFY(rig.find<QRadioButton>("Option1")->isChecked());
-        QVERIFY(rig.sim->waitForReceived(1, 1000));
+        QVERIFY(rig.sim->waitForReceived(1, twtest::kPatientMs));
         QCOMPARE(rig.sim->received(), QByteArray(1, char(0x30)));  // the port choice's stop byte
         QVERIFY(!rig.find<QPushButton>("cmdConnect")->isEnabled());
         QVERIFY(!rig.find<QPushButton>("cmdScan")->isEnabled());
@@ -206,7 +206,7 @@ private slots:
         rig.choose("Option1");
         QVERIFY(rig.screen()->port().PortOpen());
         QVERIFY(rig.activity().isEmpty());
-        QVERIFY(rig.sim->waitForReceived(1, 1000));
+        QVERIFY(rig.sim->waitForReceived(1, twtest::kPatientMs));
     }
 
     void ecuOptions_data() {
@@ -358,7 +358,7 @@ private slots:
         QVERIFY(!rig.titles().contains(QStringLiteral("AUTO SCAN")));
         // the log: the start entry and the scan end
         const QByteArray log = rig.logBytes();
-        QVERIFY(log.contains("\"10 10 100 2 2 5\r\n\"\r\n"));
+        QVERIFY(log.contains("\"10 10 300 2 2 5\r\n\"\r\n"));
         QVERIFY(log.endsWith("\"" + QByteArray(28, '-') + "\"\r\n"));
     }
 
@@ -370,7 +370,7 @@ private slots:
         rig.scan();
         const QString t = rig.activity();
         QVERIFY2(t.startsWith(QStringLiteral("SENDING:    FF\r\nDELAYING:   10 mS\r\nSENDING:    FF\r\n"
-                                             "DELAYING:   10 mS\r\nSENDING:    E4\r\nDELAYING:   100 mS\r\n"
+                                             "DELAYING:   10 mS\r\nSENDING:    E4\r\nDELAYING:   300 mS\r\n"
                                              "RECEIVED:   1B\r\nINITIALIZE OK ...\r\n\r\n")),
                  qPrintable(t));
         // a register the ECU supports
@@ -444,11 +444,11 @@ private slots:
         QCOMPARE(rig.state().ByteDelay, 50);
         QVERIFY(rig.activity().contains(QStringLiteral("DELAYING:   200 mS")));
         // with the delays at the proposal, no box any more
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.state().ConnectBusy, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.state().ConnectBusy, twtest::kPatientMs);
         rig.prompter.messages.clear();
         rig.scan();
         QVERIFY(rig.prompter.messages.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.state().ConnectBusy, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.state().ConnectBusy, twtest::kPatientMs);
     }
 
     void failedInitialisationIsGivenBackByTheTimer() {
@@ -475,7 +475,7 @@ private slots:
         // the transcript is in the log already
         QVERIFY(rig.logBytes().contains("RECEIVED:   1A\r\n\r\n\"\r\n"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.state().ConnectBusy, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.state().ConnectBusy, twtest::kPatientMs);
         QCOMPARE(rig.activity(), QStringLiteral("INITIALIZE FAILED!\r\n"));
         QVERIFY(!rig.find<QPushButton>("cmdScan")->isChecked());
         QVERIFY(rig.find<QPushButton>("cmdScan")->isEnabled());
@@ -546,7 +546,7 @@ private slots:
         QVERIFY(rig.win->moduleMenu() && rig.win->moduleMenu()->isVisible());
         QCOMPARE(ValidRegisters(rig.state()), QList<int>({1, 2}));
         // the delays were saved by the screen's close
-        QCOMPARE(rig.get("Delay Settings", "D3"), QStringLiteral("100"));
+        QCOMPARE(rig.get("Delay Settings", "D3"), QStringLiteral("300"));
     }
 
     void autoConnectAfterScan() {
@@ -580,7 +580,7 @@ private slots:
             silent = rig.startAdaptor(1);
             silent->setSilent(true);
         }
-        for (const char* k : {"D1", "D2", "D3"}) rig.put("Delay Settings", k, "100");
+        for (const char* k : {"D1", "D2"}) rig.put("Delay Settings", k, "100");
         rig.start();
         rig.choose("optTransmission");  // detection always wakes the engine
         answering->clearReceived();
@@ -606,14 +606,14 @@ private slots:
         // the transcript lives on in the log
         const QString success = QStringLiteral(
                                     "\r\n------------COM PORT %1\r\nSENDING:    FF\r\nDELAYING:   100 mS\r\n"
-                                    "SENDING:    FF\r\nDELAYING:   100 mS\r\nSENDING:    EF\r\nDELAYING:   100 mS\r\n"
+                                    "SENDING:    FF\r\nDELAYING:   100 mS\r\nSENDING:    EF\r\nDELAYING:   300 mS\r\n"
                                     "RECEIVED:   10\r\nINITIALIZE OK ...\r\n\r\n")
                                     .arg(answeringPort);
         QString expected;
         if (answeringPort == 3)
             expected = QStringLiteral(
                            "\r\n------------COM PORT 1\r\nSENDING:    FF\r\nDELAYING:   100 mS\r\nSENDING:    FF\r\n"
-                           "DELAYING:   100 mS\r\nSENDING:    EF\r\nDELAYING:   100 mS\r\nRECEIVED:  \r\n"
+                           "DELAYING:   100 mS\r\nSENDING:    EF\r\nDELAYING:   300 mS\r\nRECEIVED:  \r\n"
                            "\r\n------------ ERROR COM PORT 2\r\n") +
                        success;
         else

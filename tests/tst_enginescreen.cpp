@@ -326,7 +326,7 @@ private slots:
         QVERIFY(screen);
         QVERIFY(menu->isHidden());
         auto* rpm = screen->findChild<ValueField*>(QStringLiteral("lblRPMpos"));
-        QTRY_COMPARE_WITH_TIMEOUT(rpm->text(), QStringLiteral("1000"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(rpm->text(), QStringLiteral("1000"), twtest::kPatientMs);
 
         // Monitoring runs until the screen closes.
         rig.st().Monitor.MonitorOn = true;
@@ -335,6 +335,8 @@ private slots:
         rig.main->setPanelText(5, QStringLiteral("MONITORING ON"));
 
         QCOMPARE(rig.stopBytes(), 0);
+        QElapsedTimer t;  // from the first Esc
+        t.start();
         QTest::keyClick(screen, Qt::Key_Escape);
         QVERIFY(screen);
         QVERIFY(screen->isVisible());
@@ -347,17 +349,16 @@ private slots:
         QCOMPARE(rig.main->panelText(5), QStringLiteral("MONITORING OFF"));
         for (const auto& l : EngineScreen::Launches()) QVERIFY(!screen->launchButton(l.button)->isEnabled());
         QVERIFY(!rig.main->action(QStringLiteral("mnuFile"))->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(rig.stopBytes(), 1, 1000);
 
         // Esc again inside the second: nothing more is sent.
-        QTest::qWait(300);
+        QTest::qWait(int(std::max<qint64>(0, 300 - t.elapsed())));
         QTest::keyClick(screen, Qt::Key_Escape);
         QVERIFY(screen && screen->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.stopBytes(), 1, twtest::kPatientMs);
 
-        QElapsedTimer t;
-        t.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!screen, 2000);
-        QVERIFY2(t.elapsed() > 500, "the screen stays about a second");
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        // a coarse 1000 ms timer may fire up to 5 % early
+        QVERIFY2(t.elapsed() >= 950, "the screen stays about a second");
         QVERIFY(menu->isVisible());
         QVERIFY(rig.st().LinkUp);
         QVERIFY(rig.main->action(QStringLiteral("mnuFile"))->isEnabled());
@@ -374,8 +375,8 @@ private slots:
         QPointer<EngineScreen> screen = OpenScreen(rig, menu);
         QVERIFY(screen->close() == false);  // first phase refuses
         rig.st().LinkUp = false;
-        QTRY_VERIFY_WITH_TIMEOUT(!screen, 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(!menu, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu, twtest::kPatientMs);
         QCOMPARE(rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
     }
 
@@ -386,7 +387,7 @@ private slots:
         menu->cmdEngine->click();
         auto* screen = qobject_cast<EngineScreen*>(menu->dataScreen());
         QVERIFY(screen);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<ValueField*>(QStringLiteral("lblVBatt"))->text() != "N/A", 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<ValueField*>(QStringLiteral("lblVBatt"))->text() != "N/A", twtest::kPatientMs);
         QTest::qWait(200);
         rig.screenshot(QStringLiteral("engine-live"));
         // Nothing of the frame is cut off by the 1024 x 768 window.

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "ConsultSim.h"
+#include "SimWait.h"
 #include "TestSupport.h"
 #include "common/SettingsStore.h"
 #include "common/TimerHelpers.h"
-#include "link/Handshake.h"
 #include "link/ModuleSession.h"
 
 using namespace tw;
@@ -74,6 +74,10 @@ struct StreamRig {
         if (sim) sim->stop();
         sim = std::make_unique<ConsultSim>();
         sim->setFastMode(true);
+        // Unread bytes past 900 are flushed by design; at one frame per
+        // 10 ms only a program stalled for over a second gets there, not
+        // merely a busy machine.
+        sim->setFrameGapMs(10);
         if (!sim->start()) return false;
         sim->setRegisterValue(EcuKind::Engine, 0x08, 0x82);  // 80 C
         sim->setRegisterValue(EcuKind::Engine, 0x0B, 0x1E);  // 60 km/h
@@ -83,7 +87,7 @@ struct StreamRig {
         SerialLink wake([this](int n) { return st().devicePathForPort(n); });
         wake.setCommPort(1);
         if (!wake.open()) return false;
-        const bool ok = RunHandshake(wake, {"FF", "FF", "EF"}, {20, 20, 40}, {});
+        const bool ok = twtest::WakeEcu(wake, 0xEF);
         wake.close();
         return ok;
     }
@@ -98,11 +102,16 @@ struct StreamRig {
     }
 
     // Ends the stream at the ECU and lets the program take what is on the
-    // line. Returns the frames the ECU sent.
+    // line (until a moment passes without a frame taken). Returns the
+    // frames the ECU sent.
     int drain() {
         sim->setSilent(true);
-        sim->waitForQuiet(2000);
-        QTest::qWait(150);
+        sim->waitForQuiet(twtest::kPatientMs);
+        QDeadlineTimer limit(twtest::kPatientMs);
+        for (int last = -1; last != decoded && !limit.hasExpired();) {
+            last = decoded;
+            QTest::qWait(100);
+        }
         return sim->framesSent();
     }
 
@@ -135,7 +144,7 @@ private slots:
         for (int i = 0; i < kRegisters.size(); ++i)
             rig.sim->setRegisterValue(EcuKind::Engine, kRegisters[i], quint8(bytes[i]));
         QVERIFY(rig.startStream());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= 30, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= 30, twtest::kPatientMs);
         const int sent = rig.drain();
         // The request empties the input after it has sent, which may take
         // the start of the first frame with it; nothing else is lost.
@@ -166,13 +175,15 @@ private slots:
         rig.st().Settings.TimeOutMs = 400;
         QSignalSpy timeout(rig.session.get(), &ModuleSession::noDataTimeout);
         QVERIFY(rig.startStream());
-        QTRY_COMPARE_WITH_TIMEOUT(timeout.count(), 1, 5000);
-        QVERIFY(rig.sim->framesSent() > 10);
+        QTRY_COMPARE_WITH_TIMEOUT(timeout.count(), 1, twtest::kPatientMs);
+        // frames keep coming (however slowly the machine lets them), none taken
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim->framesSent() > 10, twtest::kPatientMs);
+        QTest::qWait(50);
         QCOMPARE(rig.decoded, 0);
         QCOMPARE(rig.field(Eng::Coolant), QStringLiteral("N/A"));
 
         rig.sim->setFaults({});
-        QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= 5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= 5, twtest::kPatientMs);
         QCOMPARE(rig.field(Eng::Coolant), QStringLiteral("80"));
         QCOMPARE(rig.field(Eng::VBatt), QStringLiteral("12.00"));
     }
@@ -186,26 +197,32 @@ private slots:
         QByteArray junk;
         for (int i = 0; i < 1200; ++i) junk.append(char(i % 2 ? 0x55 : 0xA5));
         rig.sim->setReplyOverride(0x77, junk);
-        rig.st().Settings.TimeOutMs = 1000;
+        // the flood holds the frames up for a moment only; a busy machine
+        // must not make that look like silence
+        rig.st().Settings.TimeOutMs = 3000;
         QSignalSpy timeout(rig.session.get(), &ModuleSession::noDataTimeout);
         QVERIFY(rig.startStream());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= 10, twtest::kPatientMs);
 
         // A quiet line and every frame taken: the assembler is between frames.
         rig.sim->setSilent(true);
-        rig.sim->waitForQuiet(2000);
-        QTest::qWait(100);
-        QVERIFY(!rig.st().Rx.InFrame);
+        QVERIFY(rig.sim->waitForQuiet(twtest::kPatientMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.st().Rx.InFrame, twtest::kPatientMs);
+        rig.drain();
         const int sentBefore = rig.sim->framesSent();
         const int decodedBefore = rig.decoded;
 
         // Busy for a moment: the flood and some frames pile up unread.
         rig.sim->setSilent(false);
         QVERIFY(rig.session->NissanComAuto.Output(0x77));
-        QVERIFY(rig.sim->waitForReceived(1, 1000));
-        QThread::msleep(150);
+        QVERIFY(rig.sim->waitForReceived(1, twtest::kPatientMs));
+        // the flood is on its way; frames follow it while nobody reads
+        const int behindFlood = rig.sim->framesSent() + 5;
+        QDeadlineTimer busy(twtest::kPatientMs);
+        while (rig.sim->framesSent() < behindFlood && !busy.hasExpired()) QThread::msleep(5);
+        QThread::msleep(20);
 
-        QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= decodedBefore + 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= decodedBefore + 10, twtest::kPatientMs);
         // The frames that waited with the flood went with it.
         const int sent = rig.drain();
         QVERIFY2(rig.decoded - decodedBefore < sent - sentBefore,
@@ -227,12 +244,12 @@ private slots:
         QSignalSpy lost(&rig.session->NissanComAuto, &SerialLink::portLost);
         QSignalSpy timeout(rig.session.get(), &ModuleSession::noDataTimeout);
         QVERIFY(rig.startStream());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= 10, twtest::kPatientMs);
 
         rig.sim->vanish();
-        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, twtest::kPatientMs);
         QVERIFY(rig.session->NissanComAuto.Broken());
-        QTRY_COMPARE_WITH_TIMEOUT(timeout.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(timeout.count(), 1, twtest::kPatientMs);
         const int decodedAtLoss = rig.decoded;
 
         // Idle afterwards: the event loop must not keep waking on the hang-up.
@@ -252,7 +269,7 @@ private slots:
         rig.st().Settings.TimeOutMs = 10000;
         QVERIFY(rig.startStream());
         QVERIFY(!rig.session->NissanComAuto.Broken());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= decodedAtLoss + 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= decodedAtLoss + 10, twtest::kPatientMs);
         QCOMPARE(rig.field(Eng::Coolant), QStringLiteral("80"));
         QCOMPARE(timeout.count(), 1);
     }

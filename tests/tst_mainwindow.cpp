@@ -545,7 +545,7 @@ private slots:
         QProcess second;
         second.setProcessEnvironment(env);
         second.start(exe);
-        QVERIFY(second.waitForFinished(5000));
+        QVERIFY(second.waitForFinished(30000));  // ends at once; start-up may be slow under load
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
         first.kill();

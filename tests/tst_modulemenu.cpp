@@ -235,7 +235,7 @@ private slots:
         QVERIFY(m.text.size() > 30);  // the port's own error follows
         QPointer<DataScreen> screen = menu->dataScreen();
         QVERIFY(screen && screen->isVisible());  // first phase: on view for a second
-        QTRY_VERIFY_WITH_TIMEOUT(!screen, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
         QVERIFY(menu && menu->isVisible());
         QVERIFY(rig.st().LinkUp);
         QVERIFY(rig.main->action(QStringLiteral("mnuFile"))->isEnabled());
@@ -259,10 +259,10 @@ private slots:
             QCOMPARE(menu->session().NissanComAuto.CommPort(), 1);
             QCOMPARE(menu->session().NissanComAuto.InputLen(), 0);
             auto* battery = screen->findChild<QLabel*>(QStringLiteral("lblVBatt"));
-            QTRY_COMPARE_WITH_TIMEOUT(battery->text(), QStringLiteral("12.00"), 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(battery->text(), QStringLiteral("12.00"), twtest::kPatientMs);
             QCOMPARE(rig.sim.received().count(char(0xF0)), round);
             screen->close();
-            QTRY_VERIFY_WITH_TIMEOUT(!screen, 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
             QVERIFY(menu->isVisible());
             QCOMPARE(rig.stopBytes(), round);
         }
@@ -348,7 +348,7 @@ private slots:
         rig.st().Engine.setText(Eng::VBatt, QStringLiteral("11.50"));
         rig.st().Monitor.Channels[MonBattery] = {true, 2, QStringLiteral("12"), false};
         menu->session().TimerMonitor.start();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("BATTERY VOLTS"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("BATTERY VOLTS"), twtest::kPatientMs);
         QCOMPARE(played.size(), 1);
         QCOMPARE(played.first(), rig.st().dataFolder() + QStringLiteral("/Sound/MonitorAlert.wav"));
         QVERIFY(QFile::exists(played.first()));
@@ -364,9 +364,9 @@ private slots:
         rig.st().Monitor.Channels[MonTps] = {true, 1, QStringLiteral("4"), false};
         rig.st().Monitor.Channels[MonSpeed] = {true, 1, QStringLiteral("120"), false};
         menu->session().TimerMonitor.start();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("TPS VOLTS"), 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("VEHICLE SPEED"), 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("TPS VOLTS"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("TPS VOLTS"), twtest::kPatientMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("VEHICLE SPEED"), twtest::kPatientMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("TPS VOLTS"), twtest::kPatientMs);
         QVERIFY(QFile::exists(AlertSoundPath(rig.st())));
     }
 
@@ -384,8 +384,8 @@ private slots:
         rig.st().Monitor.Channels[MonCoolant] = {true, 1, QStringLiteral("100"), false};
         rig.st().Monitor.Channels[MonRpm] = {true, 1, QStringLiteral("6500"), false};
         menu->session().TimerMonitor.start();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("COOLANT TEMP"), 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("RPM"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("COOLANT TEMP"), twtest::kPatientMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("RPM"), twtest::kPatientMs);
     }
 };
 

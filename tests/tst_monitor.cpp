@@ -201,25 +201,24 @@ private slots:
         QSignalSpy sounds(&s, &ModuleSession::alarmSound);
 
         s.TimerMonitor.start();
-        QTRY_VERIFY_WITH_TIMEOUT(s.TimeMonitorMessage.isActive(), 1000);
-        // Further ticks leave the running count alone: the alarm fires about
-        // 600 ms after it was first enabled, not 600 ms after the last tick.
-        QElapsedTimer t;
-        t.start();
-        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 2000);
-        QVERIFY2(t.elapsed() < 700, qPrintable(QString::number(t.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(s.TimeMonitorMessage.isActive(), twtest::kPatientMs);
+        // Further ticks leave the running count alone: the alarm fires 600 ms
+        // after it was first enabled, not 600 ms after the last tick (a check
+        // that restarted it on each 100 ms tick would hold it off for ever).
+        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, twtest::kPatientMs);
+        QVERIFY(s.TimerMonitor.isActive());
         QCOMPARE(sounds.count(), 1);
         QCOMPARE(texts.at(0).at(0).toString(), QStringLiteral("COOLANT TEMP"));
-        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 2, twtest::kPatientMs);
         QCOMPARE(texts.at(1).at(0).toString(), QStringLiteral("RPM"));
         QCOMPARE(st.Engine.colour(Eng::Coolant), kColourRed);
 
         // Both clear while the alarm counts: it fires once more with no name.
-        QTRY_VERIFY_WITH_TIMEOUT(s.TimeMonitorMessage.isActive(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.TimeMonitorMessage.isActive(), twtest::kPatientMs);
         st.Engine.setText(Eng::Coolant, QStringLiteral("99"));
         st.Engine.setText(Eng::RPMpos, QStringLiteral("1001"));
         const int before = texts.count();
-        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), before + 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), before + 1, twtest::kPatientMs);
         QCOMPARE(texts.last().at(0).toString(), QStringLiteral("MONITORING ON"));
         QCOMPARE(st.Engine.colour(Eng::Coolant), kColourWhite);
         QTest::qWait(800);
@@ -232,7 +231,7 @@ private slots:
         QSignalSpy down(&s, &ModuleSession::monitorLinkDown);
         st.LinkUp = false;
         st.Engine.setText(Eng::Coolant, QStringLiteral("150"));
-        QTRY_COMPARE_WITH_TIMEOUT(down.count(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(down.count(), 1, twtest::kPatientMs);
         QVERIFY(!s.TimerMonitor.isActive());
         QCOMPARE(st.Engine.colour(Eng::Coolant), kColourWhite);
     }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ConsultSim.h"
+#include "SimWait.h"
 #include "TestSupport.h"
 #include "link/ModuleSession.h"
 #include "link/SerialLink.h"
@@ -36,7 +37,7 @@ struct Rig {
     twtest::Sandbox box;
     RecordingPrompter prompter;
     std::unique_ptr<MainWindow> main;
-    ModuleMenu* menu = nullptr;
+    QPointer<ModuleMenu> menu;
 
     AppState& state() { return *box.state; }
 
@@ -61,12 +62,9 @@ struct Rig {
         // The scan woke the ECU on the connection screen's port.
         {
             SerialLink wake([this](int) { return sim.slavePath(); });
-            if (!wake.open()) return false;
-            for (quint8 b : {quint8(0xFF), quint8(0xFF), initByte}) wake.Output(b);
-            wake.Pause(30);
+            if (!wake.open() || !twtest::WakeEcu(wake, initByte)) return false;
             wake.close();
         }
-        sim.waitForQuiet(500);
         sim.clearReceived();
         s.LinkUp = true;
         RegisterParamsScreens();
@@ -133,17 +131,17 @@ private slots:
                  {0x09, 0xF2}, {0x0A, 0xC0}, {0x0C, 3}, {0x0D, 135}, {0x0E, 255}, {0x0F, 128}, {0x10, 255},
                  {0x11, 77}})
             rig.sim.setRegisterValue(EcuKind::Trans, reg, quint8(value));
-        DataScreen* screen = rig.openData();
+        QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
         QCOMPARE(screen->objectName(), QString("frmTrans"));
 
         // The probe's length and the restart of the stream went out.
-        QVERIFY(rig.sim.waitForReceived(5, 3000));
+        QVERIFY(rig.sim.waitForReceived(5, twtest::kPatientMs));
         QCOMPARE(rig.sim.received().left(5), Bytes("9FF0309FF0"));
         QCOMPARE(rig.state().Rx.ExpectedFrameLength, 18);
 
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblVehicleAT"), QString("62"), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblTcc"), QString("77"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblVehicleAT"), QString("62"), twtest::kPatientMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblTcc"), QString("77"), twtest::kPatientMs);
         QCOMPARE(Text(screen, "lblVehicleMT"), QString("100"));
         QCOMPARE(Text(screen, "lblTpsVolts"), QString("0.50"));
         QCOMPARE(Text(screen, "lblFluidTemp"), QString("5.10"));
@@ -184,7 +182,7 @@ private slots:
         QVERIFY(screen->isVisible());
         QTest::keyClick(screen, Qt::Key_Escape);
         QVERIFY(!screen->isUnloaded());
-        QTRY_VERIFY_WITH_TIMEOUT(!alive || alive->isUnloaded(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive || alive->isUnloaded(), twtest::kPatientMs);
         QCOMPARE(rig.sim.received(), Bytes("30"));
         QVERIFY(rig.menu->isVisible());
     }
@@ -195,9 +193,9 @@ private slots:
         Rig rig;
         QVERIFY(rig.start(QStringLiteral("TRANS"), 0xEA, {0x00, 0x0C}));
         rig.sim.setSilent(true);
-        DataScreen* screen = rig.openData();
+        QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
-        QVERIFY(rig.sim.waitForReceived(5, 3000));
+        QVERIFY(rig.sim.waitForReceived(5, twtest::kPatientMs));
         QCOMPARE(rig.sim.received(), Bytes("9FF0309FF0"));
         QCOMPARE(rig.state().Rx.ExpectedFrameLength, 0);
         QTest::qWait(100);
@@ -218,7 +216,7 @@ private slots:
             });
         Rig rig;
         QVERIFY(rig.start(QStringLiteral("TRANS"), 0xEA, {0x00}));
-        DataScreen* screen = rig.openData();
+        QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
         auto* recorder = Child<QPushButton>(screen, "cmdRecorder");
         auto* minMax = Child<QPushButton>(screen, "cmdMinMax");
@@ -239,12 +237,12 @@ private slots:
         for (auto [reg, value] : std::initializer_list<std::pair<int, int>>{
                  {0x01, 100}, {0x02, 0x01}, {0x03, 0x2C}, {0x04, 0x21}, {0x05, 125}, {0x06, 255}})
             rig.sim.setRegisterValue(EcuKind::Hicas, reg, quint8(value));
-        DataScreen* screen = rig.openData();
+        QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
         QCOMPARE(screen->objectName(), QString("frmHicas"));
         // Register 02 takes the byte that follows it (03's) as its low byte.
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblSteerAng1"), QString("150"), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblPS"), QString("4.08"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblSteerAng1"), QString("150"), twtest::kPatientMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblPS"), QString("4.08"), twtest::kPatientMs);
         QCOMPARE(Text(screen, "lblSteerAng2"), QString("22"));
         QCOMPARE(Text(screen, "lblSpeed"), QString("100"));
         QCOMPARE(Text(screen, "lblHicasSolenoid"), QString("2.00"));
@@ -258,16 +256,20 @@ private slots:
         Screenshot(rig.main.get(), "frmHicas");
 
         // SIMULATED DRIVE: stop, the test 0A 01 01, then the probe again.
+        // The probe empties the input 10 ms after the test's last byte, so
+        // the ECU's answers to the stop and the test must be in by then: a
+        // byte delay gives a busy machine's simulator that time.
+        rig.state().ByteDelay = 100;
         rig.sim.clearReceived();
-        static_cast<HicasScreen*>(screen)->SimulatedDrive();
-        QVERIFY(rig.sim.waitForReceived(9, 3000));
+        static_cast<HicasScreen*>(screen.data())->SimulatedDrive();
+        QVERIFY(rig.sim.waitForReceived(9, twtest::kPatientMs));
         QCOMPARE(rig.sim.received().left(9), Bytes("300A01019FF0309FF0"));
         const auto tests = rig.sim.activeTests();
         QVERIFY(!tests.isEmpty());
         QCOMPARE(int(tests.last().id), 0x01);
         QCOMPARE(tests.last().value, Bytes("01"));
         rig.sim.setRegisterValue(EcuKind::Hicas, 0x04, 0x00);
-        QTRY_VERIFY_WITH_TIMEOUT(Lit(screen, "imgLeftSteer"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(Lit(screen, "imgLeftSteer"), twtest::kPatientMs);
         QVERIFY(!Lit(screen, "imgRightSteer"));
     }
 
@@ -281,13 +283,13 @@ private slots:
         rig.sim.setRegisterBytes(EcuKind::AC, 0x42, Bytes("0028"));  // 40
         rig.sim.setRegisterValue(EcuKind::AC, 0x41, 0x01);
         rig.sim.setRegisterValue(EcuKind::AC, 0x47, 0x03);
-        DataScreen* screen = rig.openData();
+        QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
         QCOMPARE(screen->objectName(), QString("frmAC"));
-        QVERIFY(rig.sim.waitForReceived(13, 3000));
+        QVERIFY(rig.sim.waitForReceived(13, twtest::kPatientMs));
         QCOMPARE(rig.sim.received().left(13), Bytes("5A205A265A2F5A415A425A47F0"));
         QCOMPARE(rig.state().Rx.ExpectedFrameLength, 10);
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblAmbient"), QString("74"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblAmbient"), QString("74"), twtest::kPatientMs);
         QCOMPARE(Text(screen, "lblUserSet"), QString("37"));
         QCOMPARE(Text(screen, "lblSunload"), QString("1"));
         // Blower motor volts stay volts in "F".
@@ -313,13 +315,13 @@ private slots:
         rig.sim.setRegisterValue(EcuKind::Engine, 0x30, 0x0A);
         rig.sim.setRegisterValue(EcuKind::Engine, 0x37, 0x00);
         rig.sim.setRegisterValue(EcuKind::Engine, 0x39, 0xFF);
-        DataScreen* screen = rig.openData();
+        QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
         QCOMPARE(screen->objectName(), QString("frmEngineExtended"));
         QCOMPARE(rig.state().RawDisplayBase, QString("DECIMAL"));
-        QVERIFY(rig.sim.waitForReceived(37, 3000));
+        QVERIFY(rig.sim.waitForReceived(37, twtest::kPatientMs));
         QCOMPARE(rig.state().Rx.ExpectedFrameLength, 18);
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblO2FR1"), QString("10"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblO2FR1"), QString("10"), twtest::kPatientMs);
         QCOMPARE(Text(screen, "lblTPS"), QString("0"));
         QCOMPARE(Text(screen, "lblEvapPress"), QString("255"));
         QCOMPARE(Text(screen, "lblRaw_0"), QString("Raw"));
@@ -327,9 +329,9 @@ private slots:
 
         Child<QRadioButton>(screen, "optHex")->click();
         QCOMPARE(rig.state().RawDisplayBase, QString("HEX"));
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblO2FR1"), QString("0A"), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblTPS"), QString("00"), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblEvapPress"), QString("FF"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblO2FR1"), QString("0A"), twtest::kPatientMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblTPS"), QString("00"), twtest::kPatientMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblEvapPress"), QString("FF"), twtest::kPatientMs);
         Screenshot(rig.main.get(), "frmEngineExtended_hex");
 
         // Another window of the program takes the focus; coming back chooses
@@ -345,9 +347,9 @@ private slots:
         other.close();
         rig.main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(rig.main.get()));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.state().RawDisplayBase, QString("DECIMAL"), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.state().RawDisplayBase, QString("DECIMAL"), twtest::kPatientMs);
         QVERIFY(Child<QRadioButton>(screen, "optDecimal")->isChecked());
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblO2FR1"), QString("10"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblO2FR1"), QString("10"), twtest::kPatientMs);
     }
 
     void customDataList() {
@@ -356,10 +358,10 @@ private slots:
         for (int r = 0x00; r <= 0x23; ++r)
             if (r != 0x0E && r != 0x10 && r != 0x18 && r != 0x19 && r != 0x20) valid << r;
         QVERIFY(rig.start(QStringLiteral("ENGINE"), 0xEF, valid));
-        DataScreen* engine = rig.openData();
+        QPointer<DataScreen> engine = rig.openData();
         QVERIFY(engine);
-        QVERIFY(rig.sim.waitForReceived(39, 3000));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.streaming(), 3000);
+        QVERIFY(rig.sim.waitForReceived(39, twtest::kPatientMs));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.streaming(), twtest::kPatientMs);
 
         // The engine screen's CUSTOM DATA opens the list over it.
         auto* customData = Child<QPushButton>(engine, "cmdCustomData");
@@ -404,7 +406,7 @@ private slots:
         QPointer<CustomDataScreen> alive(list);
         list->findChild<QPushButton*>("cmdOk")->click();
         QCOMPARE(rig.prompter.messages.size(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(!alive, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive, twtest::kPatientMs);
         QVERIFY(engine->isEnabled());
 
         // On the wire: the stop byte, then the new request of the 19 registers.
@@ -415,7 +417,7 @@ private slots:
             expected.append(char(r));
         }
         expected.append(char(0xF0));
-        QVERIFY(rig.sim.waitForReceived(expected.size(), 3000));
+        QVERIFY(rig.sim.waitForReceived(expected.size(), twtest::kPatientMs));
         QCOMPARE(rig.sim.received().left(expected.size()), expected);
         QVERIFY(!rig.state().Registers.RegisterSelected[0x0C]);
         QVERIFY(rig.state().Registers.RegisterSelected[0x15]);
@@ -425,7 +427,7 @@ private slots:
     void customDataCancelAndEsc() {
         Rig rig;
         QVERIFY(rig.start(QStringLiteral("ENGINE"), 0xEF, {0x00, 0x01, 0x08}));
-        DataScreen* engine = rig.openData();
+        QPointer<DataScreen> engine = rig.openData();
         QVERIFY(engine);
         const auto before = rig.state().Registers.RegisterSelected;
         CustomDataScreen* list = OpenCustomDataList(*rig.main, rig.state(), engine, &rig.menu->session());
@@ -435,7 +437,7 @@ private slots:
         QPointer<CustomDataScreen> alive(list);
         rig.sim.clearReceived();
         list->findChild<QPushButton*>("cmdCancel")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!alive, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive, twtest::kPatientMs);
         QCOMPARE(rig.state().Registers.RegisterSelected, before);
         QVERIFY(engine->isEnabled());
         QTest::qWait(50);
@@ -446,7 +448,7 @@ private slots:
             alive = list;
             QVERIFY(!engine->isEnabled());
             QTest::keyClick(list->findChild<QWidget*>(control), Qt::Key_Escape);
-            QTRY_VERIFY_WITH_TIMEOUT(!alive, 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(!alive, twtest::kPatientMs);
             QVERIFY(engine->isEnabled());
         }
         QCOMPARE(rig.state().Registers.RegisterSelected, before);

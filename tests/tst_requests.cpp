@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ConsultSim.h"
+#include "SimWait.h"
 #include "TestSupport.h"
 #include "link/SerialLink.h"
 #include "link/StreamRequests.h"
@@ -56,18 +57,18 @@ struct Link {
     // Everything the program sent, once `count` bytes are in and the line
     // has stayed quiet for a moment (so extra bytes would show).
     QByteArray received(int count) {
-        sim.waitForReceived(count, 3000);
+        sim.waitForReceived(count, twtest::kPatientMs);
         QThread::msleep(30);
         return sim.received();
     }
 
-    // Wakes an ECU with its initialisation bytes and forgets the answer.
-    void wake(quint8 third) {
-        for (quint8 b : {quint8(0xFF), quint8(0xFF), third}) port->Output(b);
-        port->Pause(30);
+    // Wakes an ECU with its initialisation bytes and forgets the answer
+    // (read once it came, so it cannot land in the next request's reply).
+    bool wake(quint8 third) {
+        const bool ok = twtest::WakeEcu(*port, third);
         port->EmptyInput();
-        sim.waitForReceived(3, 1000);
         sim.clearReceived();
+        return ok;
     }
 
     void selectValid(const QList<int>& regs) {
@@ -264,7 +265,7 @@ private slots:
         AppState& s = l.state();
         DisableAll(s.Trans);
         l.sim.setSupportedRegisters(EcuKind::Trans, Range(0x00, 0x0B));  // frames of 12 bytes
-        l.wake(0xEA);
+        QVERIFY(l.wake(0xEA));
         // the scan found 00-0B and 0E
         for (int r : Range(0x00, 0x0B) + QList<int>{0x0E}) s.Registers.RegisterValid[std::size_t(r)] = true;
         RequestTransStream(s, *l.port);
@@ -308,7 +309,7 @@ private slots:
         QVERIFY(l.start());
         AppState& s = l.state();
         DisableAll(s.Hicas);
-        l.wake(0xE4);
+        QVERIFY(l.wake(0xE4));
         for (int r : {0x01, 0x02, 0x04}) s.Registers.RegisterValid[std::size_t(r)] = true;
         s.Registers.RegisterRequested[0x05] = true;  // left from before: cleared
         RequestHicasStream(s, *l.port);

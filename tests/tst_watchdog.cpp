@@ -81,7 +81,7 @@ private slots:
         QPointer<DataScreen> screen = menu->dataScreen();
         QVERIFY(screen);
         auto* rpm = screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"));
-        QTRY_VERIFY_WITH_TIMEOUT(rpm->text() != QLatin1String("N/A"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(rpm->text() != QLatin1String("N/A"), twtest::kPatientMs);
 
         // Frames keep restarting it: longer than the time-out, no message.
         QTest::qWait(1500);
@@ -103,7 +103,7 @@ private slots:
         QElapsedTimer silentFor;
         rig.sim.setSilent(true);
         silentFor.start();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
         QVERIFY2(silentFor.elapsed() >= 900, qPrintable(QString::number(silentFor.elapsed())));
         const auto& m = rig.prompter.messages.first();
         QCOMPARE(m.text, kText);
@@ -119,7 +119,7 @@ private slots:
         for (const auto& w : windows) QVERIFY(!w || !w->isVisible());
 
         // Then the engine screen closes its two-phase way; the menu is gone.
-        QTRY_VERIFY_WITH_TIMEOUT(!screen, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
         QTRY_VERIFY(!menuGuard);
         QCOMPARE(rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
         QCOMPARE(rig.main->panelPicture(2), int(PicNotUsed));
@@ -166,13 +166,25 @@ private slots:
         rig.st().Settings.TimeOutMs = 1000;
         QVERIFY(rig.startSim());
         ModuleMenu* menu = rig.connect();
+        int frames = 0;  // frames the program took
+        DispatchHooks& hooks = menu->session().dispatchHooks();
+        hooks.restartWatchdog = [&frames, restart = hooks.restartWatchdog] {
+            ++frames;
+            if (restart) restart();
+        };
         menu->cmdEngine->click();
         auto* screen = qobject_cast<EngineScreen*>(menu->dataScreen());
         QVERIFY(screen);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"))->text() != "N/A", 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"))->text() != "N/A", twtest::kPatientMs);
 
+        // Silent, and every frame still on the line taken (a moment passes
+        // without one), so no late frame starts the watchdog again.
         rig.sim.setSilent(true);
-        QTest::qWait(50);
+        QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
+        for (int last = -1; last != frames;) {
+            last = frames;
+            QTest::qWait(100);
+        }
         screen->launchButton(QStringLiteral("cmdMultGuage"))->click();
         QVERIFY(!menu->session().TimeOutEngine.isActive());
         QTest::qWait(1500);
@@ -180,12 +192,12 @@ private slots:
 
         rig.sim.setSilent(false);
         // The stream was never stopped: frames come again and restart it.
-        QTRY_VERIFY_WITH_TIMEOUT(menu->session().TimeOutEngine.isActive(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->session().TimeOutEngine.isActive(), twtest::kPatientMs);
 
         screen->launchButton(QStringLiteral("cmdLargeDisplay"))->click();
         QVERIFY(menu->session().TimeOutEngine.isActive());
         rig.sim.setSilent(true);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
         RegisterWindowOpener(QStringLiteral("frmMultGuage"), {});
         RegisterWindowOpener(QStringLiteral("frmLargeDisplay1"), {});
     }
