@@ -139,19 +139,8 @@ void Pipeline::feed(const QByteArray& bytes, int chunk) {
     for (qsizetype at = 0; at < size; at += chunk) {
         const qsizetype n = std::min<qsizetype>(chunk, size - at);
         // The hand-over of StreamReceiveEvent, step for step.
-        tw::AssembleStreamBytes(rx, data + at, n, [&]() -> bool {
-            if (!state.LinkUp) return false;
-            port.setRThreshold(0);
-            port.Pause(state.Settings.RefreshDelayMs);
-            try {
-                if (dispatch) dispatch();
-            } catch (...) {
-                rx.FrameHex.resize(0);
-                rx.RxByteHex.resize(0);
-                port.setRThreshold(1);
-            }
-            return true;
-        });
+        tw::AssembleStreamBytes(rx, data + at, n,
+                                [&]() -> bool { return tw::HandOverStreamFrame(state, port, dispatch); });
     }
 }
 

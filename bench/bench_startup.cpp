@@ -33,6 +33,7 @@
 #include "link/ui/ModuleMenu.h"
 #include "params/ui/ParamsScreens.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/ProgramStart.h"
 #include "shell/ui/Prompter.h"
 
 extern char** environ;
@@ -65,29 +66,19 @@ int RunChild(int argc, char** argv, bool prepare) {
     QElapsedTimer clock;
     clock.start();
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tarnwell-consult"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("OBD TARN WELL (NISSAN)"));
+    tw::NameApplication();
     if (prepare) {
         tw::SettingsStore store(tw::SettingsStore::DefaultPath());
         store.WriteSetting(QStringLiteral("Settings"), QStringLiteral("Display Warning"), QStringLiteral("False"));
     }
 
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) runtime = QDir::tempPath();
-    QLockFile lock(runtime + QStringLiteral("/tarnwell-consult.lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) return 3;
+    const auto lock = tw::AcquireSingleCopyLock();
+    if (!lock) return 3;
 
     tw::AppState state;
     tw::WidgetPrompter prompter;
     tw::MainWindow window(state, prompter);
-    tw::InstallModuleMenu(window);
-    tw::RegisterParamsScreens();
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
-    window.showMaximized();
-    window.startUp();
+    tw::StartMainWindow(window);
 
     FirstPaint watcher(clock);
     QWidget* screen = window.connectionScreen();

@@ -71,21 +71,24 @@ void StreamReceiveEvent(AppState& state, SerialLink& port, const std::function<v
         return;
     }
     const QByteArray data = port.Input();
-    AssembleStreamBytes(rx, data.constData(), data.size(), [&]() -> bool {
-        if (!state.LinkUp) return false;
-        port.setRThreshold(0);
-        port.Pause(state.Settings.RefreshDelayMs);
-        try {
-            if (dispatch) dispatch();
-        } catch (...) {
-            // The frame is dropped; receive events must not stay off, or no
-            // further frame would ever be decoded.
-            rx.FrameHex.resize(0);
-            rx.RxByteHex.resize(0);
-            port.setRThreshold(1);
-        }
-        return true;
-    });
+    AssembleStreamBytes(rx, data.constData(), data.size(),
+                        [&]() -> bool { return HandOverStreamFrame(state, port, dispatch); });
+}
+
+bool HandOverStreamFrame(AppState& state, SerialLink& port, const std::function<void()>& dispatch) {
+    if (!state.LinkUp) return false;
+    port.setRThreshold(0);
+    port.Pause(state.Settings.RefreshDelayMs);
+    try {
+        if (dispatch) dispatch();
+    } catch (...) {
+        // The frame is dropped; receive events must not stay off, or no
+        // further frame would ever be decoded.
+        state.Rx.FrameHex.resize(0);
+        state.Rx.RxByteHex.resize(0);
+        port.setRThreshold(1);
+    }
+    return true;
 }
 
 void CodeReceiveEvent(AppState& state, SerialLink& port, const std::function<void()>& processCodeFrame) {

@@ -24,6 +24,12 @@ bool AssembleStreamBytes(RxState& rx, const char* bytes, qsizetype count,
 // refresh pause before each frame is handed to `dispatch`, which re-arms the
 // port at its end. A dispatch that throws loses its frame only: the port is
 // re-armed and the rest of the read is assembled.
+// Hands one complete stream frame over: receive events off, the refresh
+// pause, the dispatcher (which re-arms the port at its end). A failing
+// dispatcher drops that frame only and re-arms the port. Returns false when
+// the link is down (the rest of the read is dropped).
+bool HandOverStreamFrame(AppState& state, SerialLink& port, const std::function<void()>& dispatch);
+
 void StreamReceiveEvent(AppState& state, SerialLink& port, const std::function<void()>& dispatch);
 
 // Pure state machine of the self-diagnosis handler over RxState: takes the

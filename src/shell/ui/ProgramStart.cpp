@@ -1,0 +1,37 @@
+#include "shell/ui/ProgramStart.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include "link/ui/ModuleMenu.h"
+#include "params/ui/ParamsScreens.h"
+#include "shell/ui/MainWindow.h"
+
+namespace tw {
+
+void NameApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("tarnwell-consult"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("OBD TARN WELL (NISSAN)"));
+}
+
+std::unique_ptr<QLockFile> AcquireSingleCopyLock() {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty()) runtime = QDir::tempPath();
+    auto lock = std::make_unique<QLockFile>(runtime + QStringLiteral("/tarnwell-consult.lock"));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) return nullptr;
+    return lock;
+}
+
+void StartMainWindow(MainWindow& window) {
+    InstallModuleMenu(window);
+    RegisterParamsScreens();
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+    window.startUp();
+}
+
+}  // namespace tw
