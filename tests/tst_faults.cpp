@@ -102,15 +102,19 @@ struct StreamRig {
     }
 
     // Ends the stream at the ECU and lets the program take what is on the
-    // line (until a moment passes without a frame taken). Returns the
-    // frames the ECU sent.
+    // line: everything the ECU said is on the line once it is quiet, and it
+    // has all been taken when several turns of the event loop in a row find
+    // no byte waiting and take no frame (a busy machine may give the loop
+    // few turns in a given time, so turns are counted, not time).
+    // Returns the frames the ECU sent.
     int drain() {
         sim->setSilent(true);
         sim->waitForQuiet(twtest::kPatientMs);
         QDeadlineTimer limit(twtest::kPatientMs);
-        for (int last = -1; last != decoded && !limit.hasExpired();) {
-            last = decoded;
-            QTest::qWait(100);
+        for (int idle = 0, last = decoded; idle < 5 && !limit.hasExpired(); last = decoded) {
+            QTest::qWait(20);
+            const bool nothing = decoded == last && session->NissanComAuto.InBufferCount() == 0;
+            idle = nothing ? idle + 1 : 0;
         }
         return sim->framesSent();
     }

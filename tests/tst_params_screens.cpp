@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <memory>
 
 #include "ConsultSim.h"
@@ -214,6 +215,9 @@ private slots:
                 from = ctx.from;
                 QVERIFY(ctx.session);
             });
+        const auto forgetOpeners = qScopeGuard([] {  // also when a check fails
+            for (const char* name : {"frmRecorder", "frmMinMax"}) RegisterWindowOpener(QString::fromLatin1(name), {});
+        });
         Rig rig;
         QVERIFY(rig.start(QStringLiteral("TRANS"), 0xEA, {0x00}));
         QPointer<DataScreen> screen = rig.openData();
@@ -228,7 +232,6 @@ private slots:
         minMax->click();
         QCOMPARE(opened, (QStringList{"frmRecorder", "frmMinMax"}));
         QVERIFY(!screen->isVisible());
-        for (const char* name : {"frmRecorder", "frmMinMax"}) RegisterWindowOpener(QString::fromLatin1(name), {});
     }
 
     void hicasScreen() {

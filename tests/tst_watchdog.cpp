@@ -2,6 +2,7 @@
 // data screen closed after it, the arm rules) and the ROM watchdog.
 #include <QCloseEvent>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "ModuleMenuRig.h"
@@ -67,6 +68,7 @@ private slots:
         QVERIFY(rig.startSim());
         QStringList log;
         SetRecorderStop([&log](MainWindow&) { log << QStringLiteral("recorder STOP"); });
+        const auto forgetRecorder = qScopeGuard([] { SetRecorderStop({}); });  // also when a check fails
         QList<QPointer<QWidget>> windows;
         QStringList expected{QStringLiteral("recorder STOP")};
         for (const QString& name : NoDataSweepWindows()) {
@@ -77,6 +79,12 @@ private slots:
         }
         ModuleMenu* menu = rig.connect();
         QPointer<ModuleMenu> menuGuard = menu;
+        QElapsedTimer sinceFrame;  // since the program last took a frame
+        DispatchHooks& hooks = menu->session().dispatchHooks();
+        hooks.restartWatchdog = [&sinceFrame, restart = hooks.restartWatchdog] {
+            sinceFrame.start();
+            if (restart) restart();
+        };
         menu->cmdEngine->click();
         QPointer<DataScreen> screen = menu->dataScreen();
         QVERIFY(screen);
@@ -93,18 +101,19 @@ private slots:
         bool linkUpAtMessage = true;
         QString panelAtMessage;
         bool menusOnAtMessage = false;
+        qint64 silentAtMessage = -1;
         rig.prompter.onMessage = [&](const Prompter::Message&) {
+            silentAtMessage = sinceFrame.elapsed();
             screenOpenAtMessage = screen && screen->isVisible();
             closedAtMessage = log;
             linkUpAtMessage = rig.st().LinkUp;
             panelAtMessage = rig.main->panelText(1);
             menusOnAtMessage = rig.main->action(QStringLiteral("mnuFile"))->isEnabled();
         };
-        QElapsedTimer silentFor;
         rig.sim.setSilent(true);
-        silentFor.start();
         QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
-        QVERIFY2(silentFor.elapsed() >= 900, qPrintable(QString::number(silentFor.elapsed())));
+        // about a second after the last frame the program took
+        QVERIFY2(silentAtMessage >= 900, qPrintable(QString::number(silentAtMessage)));
         const auto& m = rig.prompter.messages.first();
         QCOMPARE(m.text, kText);
         QCOMPARE(m.title, QStringLiteral("Communication Not Found"));
@@ -128,7 +137,6 @@ private slots:
         // It fires once only.
         QTest::qWait(1300);
         QCOMPARE(rig.prompter.messages.size(), 1);
-        SetRecorderStop({});
     }
 
     // Kinds other than the engine start the watchdog with their first
@@ -162,6 +170,10 @@ private slots:
     void displaysAndTheWatchdog() {
         RegisterWindowOpener(QStringLiteral("frmMultGuage"), [](LaunchContext&) {});
         RegisterWindowOpener(QStringLiteral("frmLargeDisplay1"), [](LaunchContext&) {});
+        const auto forgetOpeners = qScopeGuard([] {
+            RegisterWindowOpener(QStringLiteral("frmMultGuage"), {});
+            RegisterWindowOpener(QStringLiteral("frmLargeDisplay1"), {});
+        });
         twtest::MenuRig rig;
         rig.st().Settings.TimeOutMs = 1000;
         QVERIFY(rig.startSim());
@@ -198,8 +210,6 @@ private slots:
         QVERIFY(menu->session().TimeOutEngine.isActive());
         rig.sim.setSilent(true);
         QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
-        RegisterWindowOpener(QStringLiteral("frmMultGuage"), {});
-        RegisterWindowOpener(QStringLiteral("frmLargeDisplay1"), {});
     }
 
     // For "AC" the A/C active-test window closes after the message, before
