@@ -17,6 +17,17 @@ void SetByteHex(QString& s, std::uint8_t byte) {
     AppendByteHex(s, byte);
 }
 
+// Collecting: appends a data byte; true when the frame is complete (its
+// counters are then back at rest).
+bool CollectFrameByte(RxState& rx, std::uint8_t byte) {
+    AppendByteHex(rx.FrameHex, byte);
+    ++rx.FrameBytesCollected;
+    if (rx.FrameBytesCollected < rx.FrameLength) return false;
+    rx.FrameBytesCollected = 0;
+    rx.InFrame = false;
+    return true;
+}
+
 }  // namespace
 
 bool AssembleStreamBytes(RxState& rx, const char* bytes, qsizetype count, const std::function<bool()>& onFrame) {
@@ -25,12 +36,7 @@ bool AssembleStreamBytes(RxState& rx, const char* bytes, qsizetype count, const 
         const auto byte = static_cast<std::uint8_t>(bytes[i]);
         SetByteHex(rx.RxByteHex, byte);
         if (rx.InFrame) {
-            AppendByteHex(rx.FrameHex, byte);
-            ++rx.FrameBytesCollected;
-            if (rx.FrameBytesCollected < rx.FrameLength) continue;
-            // complete
-            rx.FrameBytesCollected = 0;
-            rx.InFrame = false;
+            if (!CollectFrameByte(rx, byte)) continue;
             // Only a frame of length 0 fails this: its one collected byte
             // gives two characters. It costs the rest of the read.
             if (rx.FrameHex.size() != 2 * qsizetype(rx.FrameLength)) return false;
@@ -127,11 +133,7 @@ qsizetype AssembleCodeBytes(RxState& rx, const char* bytes, qsizetype count, boo
         const auto byte = static_cast<std::uint8_t>(bytes[i]);
         SetByteHex(rx.RxByteHex, byte);
         if (rx.InFrame) {
-            AppendByteHex(rx.FrameHex, byte);
-            ++rx.FrameBytesCollected;
-            if (rx.FrameBytesCollected < rx.FrameLength) continue;
-            rx.FrameBytesCollected = 0;
-            rx.InFrame = false;
+            if (!CollectFrameByte(rx, byte)) continue;
             complete = true;
             return i + 1;
         }
