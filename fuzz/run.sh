@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets (clang, ASan + UBSan) and runs each of them
 # for a bounded time from the committed seed corpus.
 #   fuzz/run.sh                 # every target, 10 minutes each
-#   fuzz/run.sh 60              # every target, 60 s each (what CI runs)
+#   fuzz/run.sh 60              # every target, 60 s each
+#   TW_FUZZ_TOTAL=480 fuzz/run.sh   # 480 s shared among all targets (what CI runs)
 #   fuzz/run.sh 3600 fuzz_stream
 # Environment: TW_FUZZ_BUILD (build folder, default build-fuzz),
 # TW_FUZZ_JOBS (parallel fuzzing processes per target, default 1).
@@ -14,7 +15,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-600}"
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_stream fuzz_codes fuzz_settings); fi
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in "$root"/fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
+# A fixed total budget shared among the targets (at least 20 s each).
+if [ -n "${TW_FUZZ_TOTAL:-}" ]; then
+  seconds=$(( TW_FUZZ_TOTAL / ${#targets[@]} ))
+  if [ "$seconds" -lt 20 ]; then seconds=20; fi
+fi
 build="${TW_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="${TW_FUZZ_JOBS:-1}"
 
