@@ -18,7 +18,7 @@
 #include "TestSupport.h"
 #include "link/ui/ConnectionScreen.h"
 #include "shell/ui/MainWindow.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 using consultsim::ConsultSim;
@@ -97,7 +97,7 @@ struct Rig {
     ConnectionScreen* start() {
         win = std::make_unique<MainWindow>(*sb.state, prompter);
         win->connectionLog().setDateSource([] { return QDate(2024, 3, 7); });
-        win->setModuleMenuFactory([this](MainWindow&) {
+        win->windows().add(WindowKind::ModuleMenu, [this](OpenContext&) -> QWidget* {
             ++menusShown;
             auto* w = new QWidget;
             w->setObjectName(QStringLiteral("frmMenu"));

@@ -24,7 +24,7 @@
 #include "params/ui/HicasScreen.h"
 #include "params/ui/ParamsScreens.h"
 #include "shell/ui/MainWindow.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 using consultsim::EcuKind;
@@ -68,8 +68,8 @@ struct Rig {
         }
         sim.clearReceived();
         s.LinkUp = true;
-        RegisterParamsScreens();
         main = std::make_unique<MainWindow>(s, prompter);
+        RegisterParamsScreens(main->windows());
         InstallModuleMenu(*main);
         main->show();
         menu = qobject_cast<ModuleMenu*>(main->showModuleMenu());
@@ -79,11 +79,11 @@ struct Rig {
     // DATA PARAMETERS: the data screen loads, then the stream starts.
     DataScreen* openData() {
         menu->cmdEngine_Click();
-        return menu->dataScreen();
+        return qobject_cast<DataScreen*>(menu->dataScreen());
     }
 
     ~Rig() {
-        if (menu && menu->dataScreen()) menu->dataScreen()->unloadImmediately();
+        if (auto* screen = menu ? qobject_cast<DataScreen*>(menu->dataScreen()) : nullptr) screen->unloadImmediately();
         main.reset();
         sim.stop();
     }
@@ -121,6 +121,10 @@ void Screenshot(QWidget* main, const QString& name) {
 class TestParamsScreens : public QObject {
     Q_OBJECT
 private slots:
+    // The screens' second close phase follows at once here (the program
+    // waits 1000 ms).
+    void initTestCase() { DataScreen::setUnloadDelay(20); }
+
     void transScreen() {
         Rig rig;
         QList<int> all;
@@ -209,17 +213,16 @@ private slots:
         // buttons with the screen as their context; MIN/MAX hides the screen.
         QStringList opened;
         QWidget* from = nullptr;
-        for (const char* name : {"frmRecorder", "frmMinMax"})
-            RegisterWindowOpener(QString::fromLatin1(name), [&opened, &from, name](LaunchContext& ctx) {
-                opened << QString::fromLatin1(name);
-                from = ctx.from;
-                QVERIFY(ctx.session);
-            });
-        const auto forgetOpeners = qScopeGuard([] {  // also when a check fails
-            for (const char* name : {"frmRecorder", "frmMinMax"}) RegisterWindowOpener(QString::fromLatin1(name), {});
-        });
+        bool withSession = true;
         Rig rig;
         QVERIFY(rig.start(QStringLiteral("TRANS"), 0xEA, {0x00}));
+        for (WindowKind kind : {WindowKind::Recorder, WindowKind::MinMax})
+            rig.main->windows().add(kind, [&, kind](OpenContext& ctx) -> QWidget* {
+                opened << WindowRegistry::objectName(kind);
+                from = ctx.from;
+                withSession = withSession && ctx.session;
+                return nullptr;
+            });
         QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
         auto* recorder = Child<QPushButton>(screen, "cmdRecorder");
@@ -232,6 +235,7 @@ private slots:
         minMax->click();
         QCOMPARE(opened, (QStringList{"frmRecorder", "frmMinMax"}));
         QVERIFY(!screen->isVisible());
+        QVERIFY(withSession);
     }
 
     void hicasScreen() {
@@ -370,7 +374,7 @@ private slots:
         auto* customData = Child<QPushButton>(engine, "cmdCustomData");
         QVERIFY(customData && customData->isEnabled());
         customData->click();
-        auto* list = rig.main->findChild<CustomDataScreen*>("frmCustomData");
+        auto* list = rig.main->windows().find<CustomDataScreen>(WindowKind::CustomData);
         QVERIFY(list && list->isVisible());
         QVERIFY(!engine->isEnabled());
         auto box = [list](int i) { return list->findChild<QCheckBox*>(QStringLiteral("Check1_%1").arg(i)); };
