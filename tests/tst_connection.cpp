@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 #include <thread>
@@ -277,6 +278,22 @@ private slots:
         QCOMPARE(rig.get("Delay Settings", "D2"), QStringLiteral("7"));
         QCOMPARE(rig.get("Delay Settings", "D1"), QStringLiteral("10"));
         // closing gives the main menus back and takes Tools away
+        QVERIFY(rig.win->action(QStringLiteral("mnuVehicle"))->isEnabled());
+        QVERIFY(!rig.win->action(QStringLiteral("mnuTools"))->isEnabled());
+    }
+
+    // The caption strip's close box closes the screen the way Esc does: the
+    // delays are written back and the main menus come back.
+    void closeBoxClosesTheScreen() {
+        Rig rig;
+        rig.start();
+        QLineEdit* d2 = rig.find<QLineEdit>("txtDelay2");
+        d2->setText(QStringLiteral("9"));
+        auto* box = rig.screen()->findChild<QToolButton*>(QStringLiteral("captionClose"));
+        QVERIFY(box && box->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTRY_VERIFY(!rig.screen());
+        QCOMPARE(rig.get("Delay Settings", "D2"), QStringLiteral("9"));
         QVERIFY(rig.win->action(QStringLiteral("mnuVehicle"))->isEnabled());
         QVERIFY(!rig.win->action(QStringLiteral("mnuTools"))->isEnabled());
     }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 #include "ModuleMenuRig.h"
@@ -383,6 +384,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
         QTRY_VERIFY_WITH_TIMEOUT(!menu, twtest::kPatientMs);
         QCOMPARE(rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
+    }
+
+    // The caption strip's close box is a close request like Esc: first
+    // phase (buttons disabled, still on view), then the menu comes back.
+    void closeBoxClosesInTwoPhases() {
+        FakeWindows fakes;
+        twtest::MenuRig rig;
+        fakes.add(rig, WindowKind::MultGuage);
+        QPointer<ModuleMenu> menu = rig.connect();
+        QPointer<EngineScreen> screen = OpenScreen(rig, menu);
+        QVERIFY(screen->launchButton(QStringLiteral("cmdMultGuage"))->isEnabled());
+        auto* box = screen->findChild<QToolButton*>(QStringLiteral("captionClose"));
+        QVERIFY(box && box->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(screen && screen->isVisible());
+        QVERIFY(!screen->launchButton(QStringLiteral("cmdMultGuage"))->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QVERIFY(menu && menu->isVisible());
     }
 
     void screenshotWithLiveValues() {

@@ -18,6 +18,7 @@
 #include "shell/StartupSettings.h"
 #include "shell/ui/ConnectionStates.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/ProgramStart.h"
 #include "common/ui/Prompter.h"
 
 using namespace tw;
@@ -509,6 +510,16 @@ private slots:
         QVERIFY(s->port().PortOpen());
         QCOMPARE(s->findChild<QPushButton*>("cmdConnect")->isEnabled(), !disablesConnect);
         rig.win.reset();
+    }
+
+    // The program names itself without a display name: the platform then
+    // shows every window and message-box title exactly as the program sets
+    // it (with a display name it appends " — " and that name).
+    void titlesAreTheCaptionsAlone() {
+        const QString before = QCoreApplication::applicationName();
+        NameApplication();
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        QCoreApplication::setApplicationName(before);
     }
 
     void aboutWindow() {

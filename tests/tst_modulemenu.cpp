@@ -3,6 +3,7 @@
 // Esc and closing the menu.
 #include <QLabel>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 #include "ModuleMenuRig.h"
@@ -202,13 +203,27 @@ private slots:
     }
 
     // Closing the menu ends the connection; the connection screen stays away.
+    // Closed by its caption strip's close box or by close(): the connection
+    // ends as with Vehicle > Disconnect; the connection screen is not shown.
+    void closingTheMenuDisconnects_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("close") << false;
+        QTest::newRow("close box") << true;
+    }
     void closingTheMenuDisconnects() {
+        QFETCH(bool, closeBox);
         twtest::MenuRig rig;
         QVERIFY(rig.startSim());
         QPointer<ModuleMenu> menu = rig.connect();
         menu->session().OpenCodesPort();
         QVERIFY(menu->session().NissanComCodes.PortOpen());
-        menu->close();
+        if (closeBox) {
+            auto* box = menu->findChild<QToolButton*>(QStringLiteral("captionClose"));
+            QVERIFY(box && box->isVisible());
+            QTest::mouseClick(box, Qt::LeftButton);
+        } else {
+            menu->close();
+        }
         QTRY_VERIFY(!menu);
         QVERIFY(!rig.st().LinkUp);
         QCOMPARE(rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
