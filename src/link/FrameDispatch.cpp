@@ -242,12 +242,14 @@ void ProcessEngine2Frame(AppState& state, const DispatchHooks& hooks) {
 }
 
 void ProcessStreamFrame(AppState& state, const DispatchHooks& hooks) {
-    const QString& m = state.CurrentModule;
-    if (m == QLatin1String("ENGINE")) ProcessEngineFrame(state, hooks);
-    else if (m == QLatin1String("TRANS")) ProcessTransFrame(state, hooks);
-    else if (m == QLatin1String("HICAS")) ProcessHicasFrame(state, hooks);
-    else if (m == QLatin1String("AC")) ProcessACFrame(state, hooks);
-    else if (m == QLatin1String("ENGINE2")) ProcessEngine2Frame(state, hooks);
+    switch (state.CurrentModule) {
+    case EcuKind::Engine: ProcessEngineFrame(state, hooks); break;
+    case EcuKind::Trans: ProcessTransFrame(state, hooks); break;
+    case EcuKind::Hicas: ProcessHicasFrame(state, hooks); break;
+    case EcuKind::AC: ProcessACFrame(state, hooks); break;
+    case EcuKind::Engine2: ProcessEngine2Frame(state, hooks); break;
+    case EcuKind::Airbag: break;
+    }
 }
 
 void ProcessCodeFrame(AppState& state, const CodeFrameHooks& hooks) {
@@ -255,18 +257,18 @@ void ProcessCodeFrame(AppState& state, const CodeFrameHooks& hooks) {
     DecodeState& d = state.Decode;
     d.ValueHex[0] = state.Rx.FrameHex;
     const QString& code = d.RegCode;
-    const QString& module = state.CurrentModule;
+    const EcuKind module = state.CurrentModule;
     const int check = hooks.Check1State ? hooks.Check1State() : 0;
     const std::function<void()>* target = nullptr;
     if (code == QLatin1String("D0")) {
         target = &hooks.DecodeEcuInfo;
     } else if (code == QLatin1String("D1") || code == QLatin1String("C1")) {
-        if (module == QLatin1String("ENGINE") || module == QLatin1String("ENGINE2")) {
+        if (module == EcuKind::Engine || module == EcuKind::Engine2) {
             if (check == 0) target = &hooks.ShowStoredCodesTwoDigit;
             else if (check == 1) target = &hooks.ShowStoredCodesFourDigit;
-        } else if (module == QLatin1String("TRANS")) {
+        } else if (module == EcuKind::Trans) {
             target = &hooks.ShowTransCodes;
-        } else if (module == QLatin1String("AIRBAG")) {
+        } else if (module == EcuKind::Airbag) {
             target = &hooks.ShowAirbagCodes;
         }
     } else if (code == QLatin1String("51")) {

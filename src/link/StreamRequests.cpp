@@ -293,12 +293,14 @@ void RequestEngine2Stream(AppState& state, SerialLink& port) {
 }
 
 void RequestStream(AppState& state, SerialLink& port) {
-    const QString& m = state.CurrentModule;
-    if (m == QLatin1String("ENGINE")) RequestEngineStream(state, port);
-    else if (m == QLatin1String("TRANS")) RequestTransStream(state, port);
-    else if (m == QLatin1String("HICAS")) RequestHicasStream(state, port);
-    else if (m == QLatin1String("AC")) RequestACStream(state, port);
-    else if (m == QLatin1String("ENGINE2")) RequestEngine2Stream(state, port);
+    switch (state.CurrentModule) {
+    case EcuKind::Engine: RequestEngineStream(state, port); break;
+    case EcuKind::Trans: RequestTransStream(state, port); break;
+    case EcuKind::Hicas: RequestHicasStream(state, port); break;
+    case EcuKind::AC: RequestACStream(state, port); break;
+    case EcuKind::Engine2: RequestEngine2Stream(state, port); break;
+    case EcuKind::Airbag: break;
+    }
 }
 
 }  // namespace tw
