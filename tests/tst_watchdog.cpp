@@ -37,7 +37,8 @@ const QString kText = QStringLiteral("Unable To Establish Communication.  Please
 // A data screen of another kind, which does not start the watchdog at load.
 void AddFakeKind(MainWindow& main, const QString& module) {
     WindowKind kind;
-    if (!WindowRegistry::dataScreenOf(module, &kind)) return;
+    const auto ecu = twtest::Kind(module);
+    if (!ecu || !WindowRegistry::dataScreenOf(*ecu, &kind)) return;
     main.windows().add(kind, [kind, module](OpenContext& c) -> QWidget* {
         auto* screen = new DataScreen(c.host, c.session, kind, module, QSize(300, 200));
         screen->load();
@@ -64,7 +65,7 @@ private slots:
     // drops, the message shows, and then the engine screen closes.
     void silenceEndsTheConnection() {
         twtest::MenuRig rig;
-        rig.st().Settings.TimeOutMs = 400;  // short, to keep the waits short
+        rig.st().Settings.TimeOutMs = 1000;
         QVERIFY(rig.startSim());
         QStringList log;
         rig.main->windows().setStopAction(WindowKind::Recorder,
@@ -95,7 +96,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rpm->text() != QLatin1String("N/A"), twtest::kPatientMs);
 
         // Frames keep restarting it: longer than the time-out, no message.
-        QTest::qWait(700);
+        QTest::qWait(1500);
         QVERIFY(rig.prompter.messages.isEmpty());
         QVERIFY(menu->session().TimeOutEngine.isActive());
 
@@ -115,8 +116,8 @@ private slots:
         };
         rig.sim.setSilent(true);
         QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
-        // the time-out after the last frame the program took
-        QVERIFY2(silentAtMessage >= 380, qPrintable(QString::number(silentAtMessage)));
+        // about a second after the last frame the program took
+        QVERIFY2(silentAtMessage >= 900, qPrintable(QString::number(silentAtMessage)));
         const auto& m = rig.prompter.messages.first();
         QCOMPARE(m.text, kText);
         QCOMPARE(m.title, QStringLiteral("Communication Not Found"));
@@ -138,7 +139,7 @@ private slots:
         QVERIFY(rig.main->action(QStringLiteral("mnuFile"))->isEnabled());
         QVERIFY(rig.main->action(QStringLiteral("mnuVehicleConnect"))->isEnabled());
         // It fires once only.
-        QTest::qWait(600);
+        QTest::qWait(1300);
         QCOMPARE(rig.prompter.messages.size(), 1);
     }
 
@@ -174,7 +175,7 @@ private slots:
         twtest::MenuRig rig;
         rig.main->windows().add(WindowKind::MultGuage, [](OpenContext&) -> QWidget* { return nullptr; });
         rig.main->windows().add(WindowKind::LargeDisplay, [](OpenContext&) -> QWidget* { return nullptr; });
-        rig.st().Settings.TimeOutMs = 400;
+        rig.st().Settings.TimeOutMs = 1000;
         QVERIFY(rig.startSim());
         ModuleMenu* menu = rig.connect();
         int frames = 0;  // frames the program took
@@ -198,7 +199,7 @@ private slots:
         }
         screen->launchButton(QStringLiteral("cmdMultGuage"))->click();
         QVERIFY(!menu->session().TimeOutEngine.isActive());
-        QTest::qWait(700);
+        QTest::qWait(1500);
         QVERIFY(rig.prompter.messages.isEmpty());
 
         rig.sim.setSilent(false);

@@ -3,6 +3,9 @@
 // never the main window itself; the main window implements it.
 #include <QString>
 #include <functional>
+#include <optional>
+
+#include "common/EcuKind.h"
 
 class QWidget;
 
@@ -47,7 +50,7 @@ public:
     virtual void stopMonitoring() = 0;
     // The connection screen, loaded afresh when not open, with the ECU option
     // of `module` selected as a user's click would.
-    virtual void returnToConnectionScreen(const QString& module) = 0;
+    virtual void returnToConnectionScreen(std::optional<EcuKind> module) = 0;
     // The module menu shown again (a screen it hid closed while the link is
     // up) or closed (the link went down).
     virtual void showModuleMenuAgain() = 0;

@@ -81,18 +81,18 @@ const WindowTraits& WindowRegistry::traits(WindowKind kind) { return kTraits[std
 
 QString WindowRegistry::objectName(WindowKind kind) { return QString::fromLatin1(traits(kind).name); }
 
-bool WindowRegistry::dataScreenOf(const QString& module, WindowKind* kind) {
-    static const struct { const char* module; WindowKind kind; } map[] = {
-        {"ENGINE", K::EngineData}, {"TRANS", K::TransData},      {"HICAS", K::HicasData},
-        {"AC", K::ACData},         {"ENGINE2", K::Engine2Data},
-    };
-    for (const auto& m : map) {
-        if (module == QLatin1String(m.module)) {
-            if (kind) *kind = m.kind;
-            return true;
-        }
+bool WindowRegistry::dataScreenOf(EcuKind module, WindowKind* kind) {
+    WindowKind k;
+    switch (module) {
+        case EcuKind::Engine: k = K::EngineData; break;
+        case EcuKind::Trans: k = K::TransData; break;
+        case EcuKind::Hicas: k = K::HicasData; break;
+        case EcuKind::AC: k = K::ACData; break;
+        case EcuKind::Engine2: k = K::Engine2Data; break;
+        default: return false;  // the airbag ECU has no data screen
     }
-    return false;
+    if (kind) *kind = k;
+    return true;
 }
 
 const std::vector<WindowKind>& WindowRegistry::linkLossOrder() {

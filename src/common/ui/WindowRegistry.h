@@ -22,6 +22,8 @@
 #include <map>
 #include <vector>
 
+#include "common/EcuKind.h"
+
 namespace tw {
 
 class AppState;
@@ -119,10 +121,9 @@ public:
 
     static const WindowTraits& traits(WindowKind kind);
     static QString objectName(WindowKind kind);
-    // The data screen of an ECU kind ("ENGINE" frmEngine, "TRANS" frmTrans,
-    // "HICAS" frmHicas, "AC" frmAC, "ENGINE2" frmEngineExtended); false for
-    // any other kind.
-    static bool dataScreenOf(const QString& module, WindowKind* kind);
+    // The data screen of an ECU kind (ENGINE frmEngine, TRANS frmTrans, HICAS
+    // frmHicas, AC frmAC, ENGINE2 frmEngineExtended); false for AIRBAG.
+    static bool dataScreenOf(EcuKind module, WindowKind* kind);
     // The windows the no-data watchdog closes, in order.
     static const std::vector<WindowKind>& linkLossOrder();
     // The windows closing the main window closes, in order.

@@ -156,7 +156,7 @@ ModuleMenu::~ModuleMenu() = default;
 QWidget* ModuleMenu::dataScreen() const { return dataScreen_.data(); }
 
 void ModuleMenu::applyLayout() {
-    const QString& module = state_.CurrentModule;
+    const EcuKind module = state_.CurrentModule;
     const ModuleMenuLayout layout = MenuLayoutFor(module);
     const WindowRegistry& windows = host_.windows();
     WindowKind data;
@@ -181,7 +181,7 @@ void ModuleMenu::showAgain() {
 }
 
 void ModuleMenu::cmdEngine_Click() {
-    const QString module = state_.CurrentModule;
+    const EcuKind module = state_.CurrentModule;
     WindowKind kind;
     if (!WindowRegistry::dataScreenOf(module, &kind)) return;
     const ClickScope click(*this);
@@ -226,8 +226,8 @@ void ModuleMenu::cmdRom_Click() {
 }
 
 void ModuleMenu::cmdLogView_Click() {
-    const QString module = state_.CurrentModule;
-    if (module != QLatin1String("ENGINE") && module != QLatin1String("TRANS")) return;
+    const EcuKind module = state_.CurrentModule;
+    if (module != EcuKind::Engine && module != EcuKind::Trans) return;
     WindowKind kind;
     if (!WindowRegistry::dataScreenOf(module, &kind)) return;
     WindowRegistry& windows = host_.windows();
@@ -242,7 +242,7 @@ void ModuleMenu::cmdLogView_Click() {
 
 void ModuleMenu::cmdMainMenu_Click() {
     ScreenHost& host = host_;  // this menu closes on the way
-    const QString module = state_.CurrentModule;
+    const EcuKind module = state_.CurrentModule;
     const ClickScope click(*this);
     host.enterDisconnectedState();
     host.returnToConnectionScreen(module);

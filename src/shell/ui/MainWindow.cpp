@@ -145,9 +145,9 @@ void MainWindow::buildMenus() {
 
     QMenu* view = addMenu("mnuView", QStringLiteral("Vi&ew"));
     addItem(view, "mnuViewLog", QStringLiteral("Engine Log..."), QKeySequence(Qt::Key_F1),
-            [this] { ViewLog(QStringLiteral("ENGINE")); });
+            [this] { ViewLog(EcuKind::Engine); });
     addItem(view, "mnuViewTransLog", QStringLiteral("Transmission Log..."), QKeySequence(Qt::Key_F9),
-            [this] { ViewLog(QStringLiteral("TRANS")); });
+            [this] { ViewLog(EcuKind::Trans); });
     addItem(view, "mnuViewRom", QStringLiteral("Rom Log..."), QKeySequence(Qt::Key_F2),
             [this] { windows_.open(WindowKind::Rom); });
     addSeparator(view, "mnuSep1");
@@ -355,7 +355,7 @@ ConnectionScreen* MainWindow::connectionScreen() const {
     return windows_.find<ConnectionScreen>(WindowKind::ConnectionScreen);
 }
 
-ConnectionScreen* MainWindow::showConnectionScreen(const QString& module) {
+ConnectionScreen* MainWindow::showConnectionScreen(std::optional<EcuKind> module) {
     ConnectionScreen* screen = connectionScreen();
     if (!screen) {
         screen = new ConnectionScreen(*this);
@@ -433,13 +433,13 @@ void MainWindow::changeEvent(QEvent* event) {
 
 // --- menu commands ---
 
-void MainWindow::ViewLog(const QString& kind) {
+void MainWindow::ViewLog(EcuKind kind) {
     if (state_.CurrentModule != kind && state_.LinkUp) {
         prompter_.message(this, {QStringLiteral("Log Cannot Be Viewed Here"), QStringLiteral("LOG ERROR"),
                                  Prompter::Icon::Exclamation});
         return;
     }
-    const WindowKind data = kind == QLatin1String("TRANS") ? WindowKind::TransData : WindowKind::EngineData;
+    const WindowKind data = kind == EcuKind::Trans ? WindowKind::TransData : WindowKind::EngineData;
     if (!windows_.has(data) || !windows_.has(WindowKind::LogPlayer)) return;
     state_.CurrentModule = kind;
     state_.Log.LogPlaybackMode = true;
