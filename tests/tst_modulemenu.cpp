@@ -71,6 +71,10 @@ struct Fakes {
 class TestModuleMenu : public QObject {
     Q_OBJECT
 private slots:
+    // The data screens' second close phase follows at once here (the
+    // program waits 1000 ms; tst_enginescreen checks that wait).
+    void initTestCase() { DataScreen::setUnloadDelay(20); }
+
     void layoutTable_data() {
         QTest::addColumn<QString>("module");
         QTest::addColumn<QString>("caption");

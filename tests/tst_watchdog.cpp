@@ -60,6 +60,10 @@ Recorded* OpenRecorded(MainWindow& main, WindowKind kind, QStringList& log) {
 class TestWatchdog : public QObject {
     Q_OBJECT
 private slots:
+    // The data screens' second close phase follows at once here (the
+    // program waits 1000 ms; tst_enginescreen checks that wait).
+    void initTestCase() { DataScreen::setUnloadDelay(20); }
+
     // The ECU falls silent: after the time-out the recorder stops, every
     // stream window closes in order, the menus come back, the connection
     // drops, the message shows, and then the engine screen closes.
