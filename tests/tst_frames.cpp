@@ -145,6 +145,10 @@ private slots:
 
     // ---- stream receive event over a pty ----------------------------------
 
+    // Each frame is handed over with receive events off. With a refresh
+    // delay the read stops after a frame: the rest of it waits in the port,
+    // receive events stay off for the delay (a timer; nothing sleeps) and the
+    // waiting bytes are taken when they come back on.
     void streamEventHandsOverEachFrame() {
         twtest::Sandbox box;
         AppState& s = *box.state;
@@ -164,15 +168,46 @@ private slots:
             s.Rx.Frame.resize(0);
             pty.link->setRThreshold(1);
         };
+        QObject receiver;
+        connect(pty.link.get(), &SerialLink::OnComm, &receiver, [&](int e) {
+            if (e == 2) StreamReceiveEvent(s, *pty.link, dispatch);
+        });
         StreamReceiveEvent(s, *pty.link, dispatch);
-        QCOMPARE(seen, (QStringList{"1234", "5678"}));
+        QCOMPARE(seen, QStringList{"1234"});
+        QCOMPARE(pty.link->RThreshold(), 0);        // off for the pause
+        QCOMPARE(pty.link->InBufferCount(), 7);     // FF 02 56 78 FF 02 9A wait
+        QTRY_COMPARE(seen, (QStringList{"1234", "5678"}));
         QCOMPARE(thresholds, (QList<int>{0, 0}));  // receive events off during each hand-over
-        QVERIFY(s.Rx.InFrame);
+        QTRY_VERIFY(s.Rx.InFrame);
+        QTRY_COMPARE(pty.link->RThreshold(), 1);
         pty.send(Bytes("BC"));
-        QVERIFY(pty.waitFor(1));
-        StreamReceiveEvent(s, *pty.link, dispatch);
-        QCOMPARE(seen.size(), 3);
+        QTRY_COMPARE(seen.size(), 3);
         QCOMPARE(seen.last(), QStringLiteral("9ABC"));
+    }
+
+    // A long refresh delay does not hold the thread: the event returns at
+    // once with receive events off and the bytes behind the frame kept.
+    void refreshPauseDoesNotWait() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        PtyPort pty;
+        QVERIFY(pty.ok());
+        s.LinkUp = true;
+        s.Settings.RefreshDelayMs = 30000;
+        s.Rx.ExpectedFrameLength = 1;
+        pty.send(Bytes("FF0111FF0122"));
+        QVERIFY(pty.waitFor(6));
+        QStringList seen;
+        StreamReceiveEvent(s, *pty.link, [&] {
+            seen << BytesHex(s.Rx.Frame);
+            s.Rx.Frame.resize(0);
+            pty.link->setRThreshold(1);
+        });
+        QCOMPARE(seen, QStringList{"11"});
+        QVERIFY(pty.link->Holding());
+        QCOMPARE(pty.link->Input(), Bytes("FF0122"));
+        pty.link->setRThreshold(0);  // a new request ends the pause
+        QVERIFY(!pty.link->Holding());
     }
 
     // A failing hand-over loses its frame only: the port is re-armed and the

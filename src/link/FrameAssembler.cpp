@@ -30,7 +30,9 @@ bool CollectFrameByte(RxState& rx, std::uint8_t byte) {
 
 }  // namespace
 
-bool AssembleStreamBytes(RxState& rx, const char* bytes, qsizetype count, FunctionRef<bool()> onFrame) {
+bool AssembleStreamBytes(RxState& rx, const char* bytes, qsizetype count, FunctionRef<bool()> onFrame,
+                         qsizetype* used) {
+    if (used) *used = count;
     if (!bytes) return true;
     if (rx.Frame.capacity() < 256) rx.Frame.reserve(256);  // a frame never outgrows this
     for (qsizetype i = 0; i < count; ++i) {
@@ -40,7 +42,10 @@ bool AssembleStreamBytes(RxState& rx, const char* bytes, qsizetype count, Functi
             // Only a frame of length 0 fails this: its one collected byte
             // is one too many. It costs the rest of the read.
             if (rx.Frame.size() != qsizetype(rx.FrameLength)) return false;
-            if (onFrame && !onFrame()) return false;
+            if (onFrame && !onFrame()) {
+                if (used) *used = i + 1;
+                return false;
+            }
             continue;
         }
         if (rx.SawFrameStart) {
@@ -72,14 +77,22 @@ void StreamReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void()> d
         return;
     }
     const QByteArray data = port.Input();
-    AssembleStreamBytes(rx, data.constData(), data.size(),
-                        [&]() -> bool { return HandOverStreamFrame(state, port, dispatch); });
+    bool hold = false;
+    qsizetype used = data.size();
+    AssembleStreamBytes(
+        rx, data.constData(), data.size(),
+        [&]() -> bool {
+            const HandOver h = HandOverStreamFrame(state, port, dispatch);
+            hold = h == HandOver::Hold;
+            return h == HandOver::Continue;
+        },
+        &used);
+    if (hold && used < data.size()) port.Unread(data.constData() + used, data.size() - used);
 }
 
-bool HandOverStreamFrame(AppState& state, SerialLink& port, FunctionRef<void()> dispatch) {
-    if (!state.LinkUp) return false;
+HandOver HandOverStreamFrame(AppState& state, SerialLink& port, FunctionRef<void()> dispatch) {
+    if (!state.LinkUp) return HandOver::LinkDown;
     port.setRThreshold(0);
-    port.Pause(state.Settings.RefreshDelayMs);
     try {
         if (dispatch) dispatch();
     } catch (...) {
@@ -88,7 +101,14 @@ bool HandOverStreamFrame(AppState& state, SerialLink& port, FunctionRef<void()> 
         state.Rx.Frame.resize(0);
         port.setRThreshold(1);
     }
-    return true;
+    // The refresh pause: receive events stay off for the delay once the
+    // dispatcher has re-armed the port.
+    const int pause = state.Settings.RefreshDelayMs;
+    if (pause > 0 && port.RThreshold() == 1) {
+        port.DisarmFor(pause);
+        return HandOver::Hold;
+    }
+    return HandOver::Continue;
 }
 
 void CodeReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void()> processCodeFrame) {

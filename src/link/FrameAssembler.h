@@ -15,20 +15,25 @@ class SerialLink;
 // calls onFrame() and continues Searching after it returns.
 // Returns false when the read must end early (the rest of the bytes dropped):
 // a frame of length 0, or onFrame() returning false.
+// `used`, when given, receives how many bytes were taken (all of them unless
+// the read ended early).
 bool AssembleStreamBytes(RxState& rx, const char* bytes, qsizetype count,
-                         FunctionRef<bool()> onFrame);
+                         FunctionRef<bool()> onFrame, qsizetype* used = nullptr);
+
+// Hands one complete stream frame over: receive events off, the dispatcher
+// (which re-arms the port at its end), then the refresh pause: with a
+// refresh delay the port's receive events stay off for that long (a timer,
+// nothing waits) and the read stops after this frame (Hold). A failing
+// dispatcher drops that frame only and re-arms the port. LinkDown: the link
+// is down and the rest of the read is dropped.
+enum class HandOver { Continue, Hold, LinkDown };
+HandOver HandOverStreamFrame(AppState& state, SerialLink& port, FunctionRef<void()> dispatch);
 
 // The stream port's receive event (CommEvent 2): LinkUp check, the 900-byte
-// flush outside a frame, one read of every waiting byte, RThreshold 0 and the
-// refresh pause before each frame is handed to `dispatch`, which re-arms the
-// port at its end. A dispatch that throws loses its frame only: the port is
-// re-armed and the rest of the read is assembled.
-// Hands one complete stream frame over: receive events off, the refresh
-// pause, the dispatcher (which re-arms the port at its end). A failing
-// dispatcher drops that frame only and re-arms the port. Returns false when
-// the link is down (the rest of the read is dropped).
-bool HandOverStreamFrame(AppState& state, SerialLink& port, FunctionRef<void()> dispatch);
-
+// flush outside a frame, one read of every waiting byte, each complete frame
+// handed over (HandOverStreamFrame). Bytes of the read behind a frame that
+// starts a refresh pause go back to the port and are taken when its receive
+// events come back on. A dispatch that throws loses its frame only.
 void StreamReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void()> dispatch);
 
 // Pure state machine of the self-diagnosis handler over RxState: takes the
