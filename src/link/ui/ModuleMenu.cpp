@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHash>
 #include <QPainter>
 #include <QShortcut>
 #include <QSoundEffect>
