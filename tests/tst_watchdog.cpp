@@ -80,11 +80,7 @@ private slots:
         ModuleMenu* menu = rig.connect();
         QPointer<ModuleMenu> menuGuard = menu;
         QElapsedTimer sinceFrame;  // since the program last took a frame
-        DispatchHooks& hooks = menu->session().dispatchHooks();
-        hooks.restartWatchdog = [&sinceFrame, restart = hooks.restartWatchdog] {
-            sinceFrame.start();
-            if (restart) restart();
-        };
+        connect(&menu->session(), &ModuleSession::frameDecoded, menu, [&sinceFrame] { sinceFrame.start(); });
         menu->cmdEngine->click();
         QPointer<DataScreen> screen = menu->dataScreen();
         QVERIFY(screen);
@@ -179,11 +175,7 @@ private slots:
         QVERIFY(rig.startSim());
         ModuleMenu* menu = rig.connect();
         int frames = 0;  // frames the program took
-        DispatchHooks& hooks = menu->session().dispatchHooks();
-        hooks.restartWatchdog = [&frames, restart = hooks.restartWatchdog] {
-            ++frames;
-            if (restart) restart();
-        };
+        connect(&menu->session(), &ModuleSession::frameDecoded, menu, [&frames] { ++frames; });
         menu->cmdEngine->click();
         auto* screen = qobject_cast<EngineScreen*>(menu->dataScreen());
         QVERIFY(screen);
