@@ -88,11 +88,7 @@ private slots:
         ModuleMenu* menu = rig.connect();
         QPointer<ModuleMenu> menuGuard = menu;
         QElapsedTimer sinceFrame;  // since the program last took a frame
-        DispatchHooks& hooks = menu->session().dispatchHooks();
-        hooks.restartWatchdog = [&sinceFrame, restart = hooks.restartWatchdog] {
-            sinceFrame.start();
-            if (restart) restart();
-        };
+        connect(&menu->session(), &ModuleSession::frameDecoded, menu, [&sinceFrame] { sinceFrame.start(); });
         menu->cmdEngine->click();
         QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
         QVERIFY(screen);
@@ -183,11 +179,7 @@ private slots:
         QVERIFY(rig.startSim());
         ModuleMenu* menu = rig.connect();
         int frames = 0;  // frames the program took
-        DispatchHooks& hooks = menu->session().dispatchHooks();
-        hooks.restartWatchdog = [&frames, restart = hooks.restartWatchdog] {
-            ++frames;
-            if (restart) restart();
-        };
+        connect(&menu->session(), &ModuleSession::frameDecoded, menu, [&frames] { ++frames; });
         menu->cmdEngine->click();
         auto* screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
         QVERIFY(screen);

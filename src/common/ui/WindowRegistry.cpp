@@ -154,7 +154,7 @@ QWidget* WindowRegistry::open(WindowKind kind, QWidget* from, ModuleSession* ses
     auto it = factories_.find(kind);
     if (it == factories_.end()) return nullptr;
     const WindowTraits& t = traits(kind);
-    if (t.stopsWatchdog && session) session->TimeOutEngine.stop();
+    if (t.stopsWatchdog && session) session->SuspendWatchdog();
     if (t.hidesMainWindow) host_.setHostVisible(false);
     if (t.hidesOpener && from) from->hide();
     OpenContext ctx{host_, host_.state(), from, session};

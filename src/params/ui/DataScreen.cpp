@@ -161,7 +161,7 @@ void DataScreen::load() {
     if (playback) applyPlaybackMode();
     if (ModuleSession* s = session()) {
         s->ApplyTimeOut();
-        if (startsWatchdogOnLoad() && state_.LinkUp && !playback) EnableIfIdle(s->TimeOutEngine);
+        if (startsWatchdogOnLoad() && state_.LinkUp && !playback) s->StartWatchdog();
     }
     refresh();
     setFocus(Qt::OtherFocusReason);
@@ -183,7 +183,8 @@ bool DataScreen::eventFilter(QObject* watched, QEvent* event) {
 void DataScreen::firstPhase() {
     closeRequested();
     if (ModuleSession* s = session()) {
-        s->TimeOutEngine.stop();
+        // No frame follows the stop byte: the watchdog stays off.
+        s->SuspendWatchdog();
         s->StopStream();
     }
 }
