@@ -267,6 +267,11 @@ void ModuleSession::StopTimers() {
     TimeMonitorMessage.stop();
 }
 
+void ModuleSession::StopMonitorTimers() {
+    TimeMonitorMessage.stop();
+    TimerMonitor.stop();
+}
+
 void ModuleSession::ApplyTimeOut() {
     // An interval that would make the timer fire continuously is refused;
     // the timer keeps its previous interval.

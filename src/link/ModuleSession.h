@@ -118,6 +118,9 @@ public:
     void CloseConnectionPorts();
     // Stops the four timers.
     void StopTimers();
+    // Stops the monitor check and the alarm (the engine screen's close: the
+    // monitoring ends with it).
+    void StopMonitorTimers();
 
     // Sets TimeOutEngine's interval to TimeOutMs (data screens at load).
     void ApplyTimeOut();

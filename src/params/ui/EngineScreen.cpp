@@ -238,8 +238,7 @@ void EngineScreen::closeRequested() {
     // Monitoring ends with the screen.
     host().stopMonitoring();
     if (ModuleSession* s = session()) {
-        s->TimeMonitorMessage.stop();
-        s->TimerMonitor.stop();
+        s->StopMonitorTimers();
     }
     for (QPushButton* b : buttons_) b->setEnabled(false);
     state().Log.LogPlaybackMode = false;
