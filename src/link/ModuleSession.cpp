@@ -287,6 +287,15 @@ void ModuleSession::Restream() {
     RequestStream(state_, NissanComAuto);
 }
 
+void ModuleSession::StopAndRestream() {
+    if (NissanComAuto.PortOpen()) {
+        NissanComAuto.Output(0x30);
+        NissanComAuto.Pause(30);
+        NissanComAuto.EmptyInput();
+    }
+    RequestStream(state_, NissanComAuto);
+}
+
 void ModuleSession::SendAndRestream(const QByteArray& bytes) {
     for (char c : bytes) {
         NissanComAuto.Output(static_cast<quint8>(c));

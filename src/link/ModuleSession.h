@@ -133,6 +133,9 @@ public:
 
     // The stream request of CurrentModule again, on the open stream port.
     void Restream();
+    // The custom data list's OK: when the stream port is open the stop byte
+    // 30, 30 ms, its input emptied; then the stream request again.
+    void StopAndRestream();
     // Sends `bytes` on the stream port one at a time, each followed by
     // ByteDelay ms (as the active tests do), then Restream(). A byte the
     // port refuses is lost; the rest still go.
