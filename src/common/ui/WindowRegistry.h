@@ -8,12 +8,14 @@
 // factory stay disabled (they follow changed()). Open windows are tracked
 // with QPointer, so nothing is found or closed after it was deleted.
 //
-// Adding a window of a later subsystem:
-//   1. a WindowKind value and its row in the traits table (WindowRegistry.cpp);
-//   2. at start-up: host.windows().add(WindowKind::MinMax, [](OpenContext& c) -> QWidget* {
-//          auto* w = new MinMaxWindow(c.host, c.session);   // shown by the registry
-//          return w;
-//      });
+// Adding a window of a later subsystem: every window of the program has its
+// WindowKind and its row of traits (WindowRegistry.cpp) already; the
+// subsystem offers a factory at start-up (InstallScreens):
+//   host.windows().add(WindowKind::MinMax, [](OpenContext& c) -> QWidget* {
+//       return new MinMaxWindow(c.host, c.session);  // placed and shown by the registry
+//   });
+// A window the program did not have before needs a WindowKind value and a
+// traits row too.
 #include <QObject>
 #include <QPointer>
 #include <QString>
