@@ -10,6 +10,7 @@
 // ends with the frame text emptied and receive events re-armed, and every
 // value field holds a short printable text.
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "FuzzSupport.h"
@@ -18,8 +19,7 @@
 #include "link/FrameAssembler.h"
 #include "link/FrameDispatch.h"
 #include "link/SerialLink.h"
-
-#include <functional>
+#include "params/ParamCatalogue.h"
 
 namespace {
 
@@ -27,28 +27,12 @@ using namespace tw;
 
 constexpr EcuKind kModules[] = {EcuKind::Engine, EcuKind::Trans, EcuKind::Hicas, EcuKind::AC, EcuKind::Engine2, EcuKind::Airbag};
 
-bool IsPair(int reg) {
-    return reg == 0x00 || reg == 0x02 || reg == 0x04 || reg == 0x06 || reg == 0x14 || reg == 0x22;
-}
-
-// The frame length the request of `module` announces for these registers.
+// The frame length the request of `module` announces for these registers:
+// the bytes of every requested register of its catalogue.
 int AnnouncedLength(EcuKind module, const RegisterFlags& flags) {
-    const auto& req = flags.RegisterRequested;
     int n = 0;
-    if (module == EcuKind::Engine) {
-        for (int r = 0; r <= 0x23; r += IsPair(r) ? 2 : 1)
-            if (req[std::size_t(r)]) n += IsPair(r) ? 2 : 1;
-    } else if (module == EcuKind::Trans) {
-        for (int r = 0x00; r <= 0x11; ++r) n += req[std::size_t(r)];
-    } else if (module == EcuKind::Hicas) {
-        for (int r = 0x01; r <= 0x06; ++r) n += req[std::size_t(r)];
-    } else if (module == EcuKind::AC) {
-        for (int r : {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
-                      0x40, 0x41, 0x42, 0x43, 0x47})
-            if (req[std::size_t(r)]) n += (r == 0x41 || r == 0x43 || r == 0x47) ? 1 : 2;
-    } else if (module == EcuKind::Engine2) {
-        for (int r = 0x25; r <= 0x39; ++r) n += req[std::size_t(r)];
-    }
+    for (const ParamInfo& p : ParamCatalogue(module))
+        if (flags.RegisterRequested[std::size_t(p.reg)]) n += p.width;
     return n;
 }
 
