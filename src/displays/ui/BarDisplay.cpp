@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QShortcut>
@@ -45,6 +46,7 @@ BarScreen::BarScreen(AppState& state, const QString& caption, const Geometry& g,
     picture1_->setObjectName(QStringLiteral("Picture1"));
     picture1_->setGeometry(Px(g.pictureX), Px(g.pictureY), Px(g.pictureW), Px(g.pictureH));
     picture1_->setAutoFillBackground(true);
+    picture1_->setFocusPolicy(Qt::StrongFocus);  // takes the Esc key
 
     if (parent) resize(parent->size());
     else resize(Px(15270), Px(10860));
@@ -153,6 +155,19 @@ void BarScreen::closeEvent(QCloseEvent* e) {
 void BarScreen::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     placeContent();
+}
+
+void BarScreen::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void BarScreen::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!focusWidget()) picture1_->setFocus();
 }
 
 void BarScreen::placeContent() {
