@@ -169,25 +169,6 @@ ApplyResult ApplyCodesPage(AppState& state, const CodesPending& p) {
 
 // ---- Gauge page ------------------------------------------------------------------
 
-const std::array<DrawMode, 9>& DrawModes() {
-    static const std::array<DrawMode, 9> modes{{{"NOT MERGE PEN", 2},
-                                                {"MASK NOT PEN", 3},
-                                                {"MASK PEN NOT", 5},
-                                                {"XOR PEN", 7},
-                                                {"MASK PEN", 9},
-                                                {"NOT XOR PEN", 10},
-                                                {"MERGE NOT PEN", 12},
-                                                {"MERGE PEN NOT", 14},
-                                                {"MERGE PEN", 15}}};
-    return modes;
-}
-
-int DrawModeCode(const QString& name) {
-    for (const DrawMode& m : DrawModes())
-        if (name == QLatin1String(m.name)) return m.code;
-    return 9;
-}
-
 std::array<int, 3> ColourParts(qint64 colour) {
     if (colour < 0) return {0, 0, 0};
     return {int(colour % 256), int((colour / 256) % 256), int((colour / 65536) % 256)};

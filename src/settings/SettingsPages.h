@@ -92,15 +92,7 @@ ApplyResult ApplyCodesPage(AppState& state, const CodesPending& p);
 
 // ---- Gauge page ("GAUGE") -------------------------------------------------------------
 
-// The draw modes of the gauge fill in list order, with their raster codes.
-struct DrawMode {
-    const char* name;
-    int code;
-};
-const std::array<DrawMode, 9>& DrawModes();
-// The code of a draw-mode name; a name that is none of the nine counts as
-// "MASK PEN" (9).
-int DrawModeCode(const QString& name);
+// (The draw-mode names and codes: GaugeDrawModeNames / GaugeDrawModeCode.)
 // Red, green and blue of a colour number of 0 or more (red + 256 * green +
 // 65536 * blue); a negative number gives 0, 0, 0.
 std::array<int, 3> ColourParts(qint64 colour);
