@@ -21,11 +21,12 @@
 #include <QVBoxLayout>
 
 #include "common/AppState.h"
-#include "params/ui/DataScreen.h"
+#include "common/ui/CaptionBar.h"
+#include "common/ui/ScreenHost.h"
+#include "common/ui/WindowRegistry.h"
 #include "shell/ConnectionLog.h"
-#include "shell/ui/ConnectionStates.h"
-#include "shell/ui/MainWindow.h"
-#include "shell/ui/Prompter.h"
+#include "shell/ConnectionLog.h"
+#include "common/ui/Prompter.h"
 
 namespace tw {
 
@@ -37,17 +38,17 @@ const char* const kDelayKeys[6] = {"D1", "D2", "D3", "D4", "D5", "BYTE DELAY"};
 const char* const kDelayDefaults[6] = {"100", "100", "100", "25", "25", "20"};
 
 struct KindOption {
-    const char* module;
+    EcuKind module;
     const char* objectName;
     const char* caption;
 };
 const KindOption kKinds[] = {
-    {"ENGINE", "optEngine", "&ENGINE"},
-    {"TRANS", "optTransmission", "A/T"},
-    {"AC", "optAC", "A/&C"},
-    {"HICAS", "optHICAS", "S-&HICAS"},
-    {"ENGINE2", "optEngineExtended", "ENGINE (PART &2)"},
-    {"AIRBAG", "optAirbag", "AI&RBAG"},
+    {EcuKind::Engine, "optEngine", "&ENGINE"},
+    {EcuKind::Trans, "optTransmission", "A/T"},
+    {EcuKind::AC, "optAC", "A/&C"},
+    {EcuKind::Hicas, "optHICAS", "S-&HICAS"},
+    {EcuKind::Engine2, "optEngineExtended", "ENGINE (PART &2)"},
+    {EcuKind::Airbag, "optAirbag", "AI&RBAG"},
 };
 
 QString AirbagNotice() {
@@ -68,7 +69,7 @@ QLabel* BlueLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-ConnectionScreen::ConnectionScreen(MainWindow& window)
+ConnectionScreen::ConnectionScreen(ScreenHost& window)
     : QFrame(window.clientArea()),
       window_(window),
       state_(window.state()),
@@ -92,7 +93,7 @@ void ConnectionScreen::buildUi() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
     outer->setSpacing(0);
-    outer->addWidget(MakeCaptionBar(windowTitle(), this));
+    outer->addWidget(MakeCaptionBar(windowTitle(), this, this));
     auto* root = new QVBoxLayout;
     root->setContentsMargins(6, 6, 6, 0);
     root->setSpacing(6);
@@ -111,7 +112,7 @@ void ConnectionScreen::buildUi() {
         b->setObjectName(QString::fromLatin1(kKinds[i].objectName));
         kindGroup->addButton(b);
         kindButtons[i] = b;
-        const QString module = QString::fromLatin1(kKinds[i].module);
+        const EcuKind module = kKinds[i].module;
         connect(b, &QRadioButton::clicked, this, [this, module] { ChooseModule(module); });
     }
     optEngine_ = kindButtons[0];
@@ -308,7 +309,7 @@ void ConnectionScreen::load() {
     port_.setRThreshold(0);
     port_.setInputLen(0);
     window_.MainMenusOff();
-    if (QAction* tools = window_.action(QStringLiteral("mnuTools"))) tools->setEnabled(true);
+    window_.setToolsMenuEnabled(true);
     updateToolButtons();
     const int chosen = state_.Settings.ComPortText.toInt();
     portOptions_[size_t(chosen - 1)]->setChecked(true);
@@ -338,7 +339,7 @@ void ConnectionScreen::closeEvent(QCloseEvent* event) {
     }
     initializeTimer_->stop();
     window_.MainMenusOn();
-    if (QAction* tools = window_.action(QStringLiteral("mnuTools"))) tools->setEnabled(false);
+    window_.setToolsMenuEnabled(false);
     event->accept();
 }
 
@@ -355,15 +356,15 @@ void ConnectionScreen::reopenPort() {
 void ConnectionScreen::setConnectEnabled(bool on) { cmdConnect_->setEnabled(on); }
 
 void ConnectionScreen::updateToolButtons() {
-    cmdEcuFinder_->setEnabled(window_.hasScreenFactory(MainWindow::Screen::EcuFinder));
-    cmdAdvance_->setEnabled(window_.hasScreenFactory(MainWindow::Screen::InitEditor));
+    cmdEcuFinder_->setEnabled(window_.windows().has(WindowKind::EcuFinder));
+    cmdAdvance_->setEnabled(window_.windows().has(WindowKind::InitEditor));
 }
 
-QString ConnectionScreen::selectedModule() const {
+std::optional<EcuKind> ConnectionScreen::selectedModule() const {
     const QRadioButton* options[6] = {optEngine_, optTransmission_, optAC_, optHICAS_, optEngineExtended_, optAirbag_};
     for (int i = 0; i < 6; ++i)
-        if (options[i]->isChecked()) return QString::fromLatin1(kKinds[i].module);
-    return QString();
+        if (options[i]->isChecked()) return kKinds[i].module;
+    return std::nullopt;
 }
 
 ConnectionDelays ConnectionScreen::readDelays() const {
@@ -410,13 +411,13 @@ void ConnectionScreen::showPanel(int n) {
     if (l->isVisible()) l->repaint();
 }
 
-void ConnectionScreen::selectModule(const QString& module) {
+void ConnectionScreen::selectModule(std::optional<EcuKind> module) {
     const QRadioButton* options[6] = {optEngine_, optTransmission_, optAC_, optHICAS_, optEngineExtended_, optAirbag_};
     for (int i = 0; i < 5; ++i) {  // the airbag option is never chosen for the user
-        if (module == QLatin1String(kKinds[i].module)) {
+        if (module == kKinds[i].module) {
             auto* b = const_cast<QRadioButton*>(options[i]);
             b->setChecked(true);
-            ChooseModule(module);
+            ChooseModule(*module);
             b->setFocus();
             return;
         }
@@ -425,8 +426,8 @@ void ConnectionScreen::selectModule(const QString& module) {
 
 // --- the controls' actions ---
 
-void ConnectionScreen::ChooseModule(const QString& module) {
-    if (module == QLatin1String("AIRBAG")) {
+void ConnectionScreen::ChooseModule(EcuKind module) {
+    if (module == EcuKind::Airbag) {
         window_.prompter().message(this, {AirbagNotice(), QStringLiteral("ATTENTION USER"), Prompter::Icon::Exclamation});
     } else if (const auto kind = ScanKindFor(module)) {
         scanEnd_ = kind->scanEnd;
@@ -582,14 +583,14 @@ void ConnectionScreen::onInitializeTimer() {
 void ConnectionScreen::Connect() {
     state_.settings().WriteSetting(kSettings, QStringLiteral("ComPort"),
                                    QString::number(state_.Settings.ComPortText.toInt()));
-    EnterConnectedState(state_, window_);
+    window_.enterConnectedState();
 }
 
 void ConnectionScreen::openEcuFinder() {
-    if (!window_.hasScreenFactory(MainWindow::Screen::EcuFinder)) return;
-    window_.HandOverToTool(MainWindow::Screen::EcuFinder);
+    if (!window_.windows().has(WindowKind::EcuFinder)) return;
+    window_.handOverToTool(WindowKind::EcuFinder);
 }
 
-void ConnectionScreen::openInitEditor() { window_.openScreen(MainWindow::Screen::InitEditor); }
+void ConnectionScreen::openInitEditor() { window_.windows().open(WindowKind::InitEditor, this); }
 
 }  // namespace tw

@@ -1,6 +1,5 @@
 #include "params/ui/EngineScreen.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -8,10 +7,9 @@
 
 #include "link/ModuleSession.h"
 #include "params/EngineValues.h"
+#include "params/ParamCatalogue.h"
 #include "params/UnitCaptions.h"
 #include "params/ui/ScreenParts.h"
-#include "shell/ui/ConnectionStates.h"
-#include "shell/ui/MainWindow.h"
 
 namespace tw {
 
@@ -20,36 +18,25 @@ namespace {
 // Content frame 14415 x 9615 twips.
 constexpr QSize kFrameSize(961, 641);
 
+// Top to bottom; caption and value field come from the parameter catalogue.
 struct Row {
-    const char* caption;
-    int picture;     // Image1 index = register number
-    int field;       // Eng::Field
+    int reg;               // register; Image1 index = register number
     const char* unitName;  // object name of a unit caption that follows the settings, or nullptr
     const char* unit;      // design text of the unit caption
 };
 
 const Row kRows[] = {
-    {"CAS POSITION (RPM)", 0x00, Eng::RPMpos, nullptr, "RPM"},
-    {"CAS REFERENCE (RPM)", 0x02, Eng::RPMref, nullptr, "RPM"},
-    {"MAF - LH", 0x04, Eng::MAF, nullptr, "Volts"},
-    {"MAF - RH", 0x06, Eng::MAFRH, nullptr, "Volts"},
-    {"TPS", 0x0D, Eng::TPS, nullptr, "Volts"},
-    {"O2 SENSOR - LH", 0x09, Eng::O2LH, nullptr, "Volts"},
-    {"O2 SENSOR - RH", 0x0A, Eng::O2RH, nullptr, "Volts"},
-    {"VEHICLE SPEED", 0x0B, Eng::Speed, "lblKph_7", "KPH"},
-    {"BATTERY", 0x0C, Eng::VBatt, nullptr, "Volts"},
-    {"COOLANT TEMPERATURE", 0x08, Eng::Coolant, "lblDegree_4", "Deg {C}"},
-    {"FUEL TEMPERATURE", 0x0F, Eng::Fuel, "lblDegree_3", "Deg {C}"},
-    {"INTAKE AIR TEMPERATURE", 0x11, Eng::Intake, "lblDegree_2", "Deg {C}"},
-    {"EXHAUST GAS TEMPERATURE", 0x12, Eng::Exhaust, nullptr, "Volts"},
-    {"INJECTION TIME - LH", 0x14, Eng::InjectLH, nullptr, "mS"},
-    {"INJECTION TIME - RH", 0x22, Eng::InjectionRH, nullptr, "mS"},
-    {"IGNITION TIMING", 0x16, Eng::Timing, nullptr, "BTDC"},
-    {"IDLE AIR VALVE", 0x17, Eng::AirValve, nullptr, "%"},
-    {"A/F ALPHA - LH", 0x1A, Eng::AlphaLH, nullptr, "%"},
-    {"A/F ALPHA - RH", 0x1B, Eng::AlphaRH, nullptr, "%"},
-    {"A/F ALPHA - LH (SELF LEARN)", 0x1C, Eng::LearnAlphaLH, nullptr, "%"},
-    {"A/F ALPHA - RH (SELF LEARN)", 0x1D, Eng::LearnAlphaRH, nullptr, "%"},
+    {0x00, nullptr, "RPM"},          {0x02, nullptr, "RPM"},
+    {0x04, nullptr, "Volts"},        {0x06, nullptr, "Volts"},
+    {0x0D, nullptr, "Volts"},        {0x09, nullptr, "Volts"},
+    {0x0A, nullptr, "Volts"},        {0x0B, "lblKph_7", "KPH"},
+    {0x0C, nullptr, "Volts"},        {0x08, "lblDegree_4", "Deg {C}"},
+    {0x0F, "lblDegree_3", "Deg {C}"}, {0x11, "lblDegree_2", "Deg {C}"},
+    {0x12, nullptr, "Volts"},        {0x14, nullptr, "mS"},
+    {0x22, nullptr, "mS"},           {0x16, nullptr, "BTDC"},
+    {0x17, nullptr, "%"},            {0x1A, nullptr, "%"},
+    {0x1B, nullptr, "%"},            {0x1C, nullptr, "%"},
+    {0x1D, nullptr, "%"},
 };
 
 const char* const kSwitchCaptions[Eng::SwitchCount] = {
@@ -84,27 +71,28 @@ QWidget* groupPicture(QGroupBox* group, const QString& objectName) {
 }  // namespace
 
 const QVector<EngineScreen::Launch>& EngineScreen::Launches() {
+    using K = WindowKind;
     static const QVector<Launch> launches = {
-        {"cmdActive", "&ACTIVE TEST", "frmActive", false, false},
-        {"cmdCustomData", "CU&STOM DATA", "frmCustomData", false, false},
-        {"cmdRecorder", "&RECORDER", "frmRecorder", false, false},
-        {"cmdMinMax", "&MIN/MAX", "frmMinMax", false, true},
-        {"cmdMultGuage", "&GAUGES 1", "frmMultGuage", true, false},
-        {"cmdMultGuage2", "GAUGES &2", "frmMultGuage2", true, false},
-        {"cmdLargeDisplay", "LARGE &DISPLAY", "frmLargeDisplay1", false, false},
-        {"cmdBarDisplay", "&BAR DISPLAY", "frmBarDisplay", true, false},  // or frmCustomBar
-        {"cmdDigitalGauge", "DIGI&TAL DISPLAY", "frmDigitalGauge", true, false},
-        {"cmdSpeedTrial", "S&PEED TRIAL", "frmSpeedTrial", false, true},
-        {"cmdMonitor", "MONITOR &CENTER", "frmMonitorCenter", false, false},
-        {"cmdSkins", "S&KIN MODE", "FrmFrxGen", true, false},
-        {"cmdScope", "SCO&PE", "frmScope", true, false},
-        {"cmdBalanceTest", "BALANCE TEST", "frmBalanceTest", false, true},
+        {"cmdActive", "&ACTIVE TEST", K::Active},
+        {"cmdCustomData", "CU&STOM DATA", K::CustomData},
+        {"cmdRecorder", "&RECORDER", K::Recorder},
+        {"cmdMinMax", "&MIN/MAX", K::MinMax},
+        {"cmdMultGuage", "&GAUGES 1", K::MultGuage},
+        {"cmdMultGuage2", "GAUGES &2", K::MultGuage2},
+        {"cmdLargeDisplay", "LARGE &DISPLAY", K::LargeDisplay},
+        {"cmdBarDisplay", "&BAR DISPLAY", K::BarDisplay},  // or the custom bars
+        {"cmdDigitalGauge", "DIGI&TAL DISPLAY", K::DigitalGauge},
+        {"cmdSpeedTrial", "S&PEED TRIAL", K::SpeedTrial},
+        {"cmdMonitor", "MONITOR &CENTER", K::MonitorCenter},
+        {"cmdSkins", "S&KIN MODE", K::SkinMode},
+        {"cmdScope", "SCO&PE", K::Scope},
+        {"cmdBalanceTest", "BALANCE TEST", K::BalanceTest},
     };
     return launches;
 }
 
-EngineScreen::EngineScreen(MainWindow& main, ModuleMenu* menu)
-    : DataScreen(main, menu, QStringLiteral("frmEngine"), QStringLiteral("ENGINE"), kFrameSize) {
+EngineScreen::EngineScreen(ScreenHost& host, ModuleSession* session)
+    : DataScreen(host, session, WindowKind::EngineData, QStringLiteral("ENGINE"), kFrameSize) {
     bindValues(state().Engine);
     buildLayout();
 }
@@ -115,11 +103,10 @@ QPushButton* EngineScreen::launchButton(const QString& name) const {
     return nullptr;
 }
 
-QString EngineScreen::windowOf(int index) const {
+WindowKind EngineScreen::windowOf(int index) const {
     const Launch& l = Launches()[index];
-    if (QLatin1String(l.button) == QLatin1String("cmdBarDisplay"))
-        return state().Settings.BarCustomShow ? QStringLiteral("frmCustomBar") : QStringLiteral("frmBarDisplay");
-    return QString::fromLatin1(l.window);
+    if (l.window == WindowKind::BarDisplay && state().Settings.BarCustomShow) return WindowKind::CustomBar;
+    return l.window;
 }
 
 void EngineScreen::buildLayout() {
@@ -146,7 +133,7 @@ void EngineScreen::buildLayout() {
         b->setObjectName(QString::fromLatin1(launches[i].button));
         b->setFont(sans(8.0, true));
         b->setFixedSize(140, 34);
-        b->setEnabled(bool(WindowOpenerFor(windowOf(i))));
+        b->setEnabled(host().windows().has(windowOf(i)));
         connect(b, &QPushButton::clicked, this, [this, i] { launch(i); });
         buttons_.append(b);
         buttonColumn->addWidget(b);
@@ -163,10 +150,11 @@ void EngineScreen::buildLayout() {
     grid->setVerticalSpacing(2);
     int r = 0;
     for (const Row& row : kRows) {
-        QLabel* caption = addCaption(EngineValues::CaptionOf(row.field), QString::fromLatin1(row.caption), picture2,
-                                     Qt::AlignRight | Qt::AlignVCenter, 10.5);
-        LampLabel* lamp = addPicture(row.picture, picture2);
-        ValueField* field = addValueField(row.field, picture2, SerifFont(13.0, true), QSize(112, 24));
+        const ParamInfo& param = *ParamByRegister(EcuKind::Engine, row.reg);
+        QLabel* caption = addCaption(EngineValues::CaptionOf(param.field), QString::fromLatin1(param.caption),
+                                     picture2, Qt::AlignRight | Qt::AlignVCenter, 10.5);
+        LampLabel* lamp = addPicture(row.reg, picture2);
+        ValueField* field = addValueField(param.field, picture2, SerifFont(13.0, true), QSize(112, 24));
         auto* unit = new QLabel(QString::fromLatin1(row.unit), picture2);
         unit->setObjectName(row.unitName ? QString::fromLatin1(row.unitName)
                                          : ControlArrayName(QStringLiteral("lblUnit"), r));
@@ -233,6 +221,9 @@ void EngineScreen::buildLayout() {
 void EngineScreen::resetScreen() {
     EngineValues& e = state().Engine;
     ValueSet::Batch batch(e);
+    // Every register status picture starts as "not used", whatever the
+    // previous loading (another scan, another stream) left in the value set.
+    for (int i = 0; i < e.pictureCount(); ++i) e.setPicture(i, PicNotUsed);
     e.ResetEngineScreen();
     // A screen that loads starts with white fields; the monitor check paints
     // them from its next tick on.
@@ -245,7 +236,7 @@ void EngineScreen::applyPlaybackMode() {
 
 void EngineScreen::closeRequested() {
     // Monitoring ends with the screen.
-    StopMonitoring(state(), mainWindow());
+    host().stopMonitoring();
     if (ModuleSession* s = session()) {
         s->TimeMonitorMessage.stop();
         s->TimerMonitor.stop();
@@ -259,23 +250,10 @@ void EngineScreen::finalClose() {
     // the hooks their subsystem registers for this screen.
 }
 
-void EngineScreen::afterUnload() {
-    // The engine active-test window goes with the screen.
-    const auto windows = QApplication::allWidgets();
-    for (QWidget* w : windows)
-        if (w->objectName() == QLatin1String("frmActive")) w->close();
-}
-
 void EngineScreen::launch(int index) {
-    const Launch& l = Launches()[index];
-    const QString window = windowOf(index);
-    WindowOpener opener = WindowOpenerFor(window);
-    if (!opener) return;
-    if (l.stopsWatchdog) {
-        if (ModuleSession* s = session()) s->TimeOutEngine.stop();
-    }
-    if (QLatin1String(l.button) == QLatin1String("cmdSkins")) mainWindow().hide();
-    openWindow(opener, l.hidesScreen);
+    // The registry applies the window's traits: the watchdog stopped, this
+    // screen or the main window hidden.
+    openWindow(windowOf(index));
 }
 
 }  // namespace tw

@@ -48,8 +48,8 @@ constexpr struct {
 
 }  // namespace
 
-HicasScreen::HicasScreen(MainWindow& main, ModuleMenu* menu)
-    : DataScreen(main, menu, QStringLiteral("frmHicas"), QStringLiteral("HICAS"), QSize(900, 600)) {
+HicasScreen::HicasScreen(ScreenHost& host, ModuleSession* session)
+    : DataScreen(host, session, WindowKind::HicasData, QStringLiteral("HICAS"), QSize(900, 600)) {
     bindValues(state().Hicas);
 
     QWidget* picture2 = MakeContentPicture(*this, QStringLiteral("Picture2"));
@@ -148,6 +148,6 @@ void HicasScreen::SimulatedDrive() {
     RequestHicasStream(state(), port);
 }
 
-DataScreen* CreateHicasScreen(MainWindow& main, ModuleMenu* menu) { return new HicasScreen(main, menu); }
+DataScreen* CreateHicasScreen(ScreenHost& host, ModuleSession* session) { return new HicasScreen(host, session); }
 
 }  // namespace tw
