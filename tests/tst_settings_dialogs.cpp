@@ -18,7 +18,7 @@
 #include "settings/SettingsPages.h"
 #include "settings/ui/SettingsDialog.h"
 #include "shell/StartupSettings.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 

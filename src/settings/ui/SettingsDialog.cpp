@@ -23,7 +23,7 @@
 #include "displays/GaugeScale.h"
 #include "displays/ui/GaugeTint.h"
 #include "displays/ui/GradientBar.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 namespace tw {
 
@@ -82,7 +82,6 @@ SettingsDialog::SettingsDialog(AppState& state, Prompter& prompter, QWidget* par
     setWindowTitle(QStringLiteral("SETTINGS"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    setAttribute(Qt::WA_DeleteOnClose);
 
     tabs_ = Named(new QTabWidget(this), QStringLiteral("SSTab1"));
     tabs_->addTab(buildGeneralPage(), QStringLiteral("UNITS/DELAYS"));
@@ -662,7 +661,6 @@ InitBytesDialog::InitBytesDialog(AppState& state, Prompter& prompter, QWidget* p
     setWindowTitle(QStringLiteral("INITIALIZATION SETTINGS"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    setAttribute(Qt::WA_DeleteOnClose);
 
     auto* v = new QVBoxLayout(this);
     auto* frame = new QFrame(this);
