@@ -1,5 +1,6 @@
 #include "common/ui/Prompter.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 
 namespace tw {
@@ -28,6 +29,14 @@ QString WidgetPrompter::openFileName(QWidget* parent, const QString& title, cons
 QString WidgetPrompter::saveFileName(QWidget* parent, const QString& title, const QString& folder,
                                      const QString& filter) {
     return QFileDialog::getSaveFileName(parent, title, folder, filter);
+}
+
+std::optional<qint64> WidgetPrompter::colour(QWidget* parent, qint64 initial) {
+    const QColor start = initial >= 0 ? QColor(int(initial & 0xFF), int((initial >> 8) & 0xFF), int((initial >> 16) & 0xFF))
+                                      : QColor(Qt::white);
+    const QColor c = QColorDialog::getColor(start, parent);
+    if (!c.isValid()) return std::nullopt;
+    return qint64(c.blue()) * 65536 + c.green() * 256 + c.red();
 }
 
 }  // namespace tw

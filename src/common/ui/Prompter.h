@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace tw {
 
@@ -29,6 +30,9 @@ public:
                                  const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
                                  const QString& filter) = 0;
+    // The colour dialog, shown fully open; `initial` and the result are
+    // colour numbers (red + 256 * green + 65536 * blue). Nothing = cancelled.
+    virtual std::optional<qint64> colour(QWidget* parent, qint64 initial) = 0;
 };
 
 // Real dialogs.
@@ -40,6 +44,7 @@ public:
                          const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
                          const QString& filter) override;
+    std::optional<qint64> colour(QWidget* parent, qint64 initial) override;
 };
 
 // For tests: records every message and answers from a queue (default Ok).
@@ -48,6 +53,7 @@ public:
     QList<Message> messages;
     QList<QMessageBox::StandardButton> answers;
     QStringList fileAnswers;
+    QList<std::optional<qint64>> colourAnswers;  // default: cancelled
     std::function<void(const Message&)> onMessage;
 
     QMessageBox::StandardButton message(QWidget*, const Message& m, QMessageBox::StandardButtons,
@@ -61,6 +67,9 @@ public:
     }
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+    std::optional<qint64> colour(QWidget*, qint64) override {
+        return colourAnswers.isEmpty() ? std::nullopt : colourAnswers.takeFirst();
     }
 };
 

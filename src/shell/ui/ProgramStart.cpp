@@ -7,6 +7,7 @@
 
 #include "link/ui/ModuleMenu.h"
 #include "params/ui/ParamsScreens.h"
+#include "settings/ui/SettingsWindows.h"
 #include "shell/ui/MainWindow.h"
 
 namespace tw {
@@ -27,6 +28,7 @@ std::unique_ptr<QLockFile> AcquireSingleCopyLock() {
 void InstallScreens(MainWindow& window) {
     InstallModuleMenu(window);
     RegisterParamsScreens(window.windows());
+    RegisterSettingsWindows(window.windows(), [&window] { window.setPriorityItemsVisible(true); });
 }
 
 void StartMainWindow(MainWindow& window) {

@@ -1,0 +1,116 @@
+#pragma once
+// The analogue gauge screen "MULTIPLE GAUGES": twelve engine values as
+// needle dials, each with a readout under its pivot. Borderless, maximised,
+// a top-level window of its own; it disables the main window while open.
+//
+// It follows the engine value model: every change notification (coalesced to
+// one refresh per event-loop turn) updates all twelve dials. It closes on Esc,
+// on closeForLinkLost() and at the first refresh that finds the link down.
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+#include "displays/GaugeScale.h"
+
+namespace tw {
+
+class AppState;
+class ValueSet;
+class GaugeRefresh;
+
+// One dial picture.
+class GaugeDialWidget : public QWidget {
+    Q_OBJECT
+public:
+    GaugeDialWidget(GaugeStyle style, int step, const QImage& face, QWidget* parent);
+
+    int step() const { return step_; }
+    QString title() const { return title_; }
+    QString unitCaption() const { return unit_; }
+    QString readout() const { return readout_; }
+    QPointF needleEnd() const { return needleEnd_; }  // twips
+    double units() const { return units_; }
+    bool hasFace() const { return hasFace_; }
+
+    void setTitle(const QString& title);
+    void setUnitCaption(const QString& unit);
+    void setReadout(const QString& text);
+    void setNeedle(QPointF endTwips, double units);
+    // Rebuilds the face layer (the tint changed or the face).
+    void setFace(const QImage& face);
+    // Where the title is drawn, in pixels.
+    QRect titleRect() const;
+
+signals:
+    void titleClicked(int step);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    void rebuildLabels();
+    GaugeStyle style_;
+    int step_;
+    QImage faceLayer_;   // face, tint and hub
+    QImage labelLayer_;  // scale numbers, title and unit caption
+    QString title_, unit_, readout_;
+    QPointF needleEnd_;
+    double units_ = 0;
+    bool hasFace_ = false;
+};
+
+class GaugeScreen : public QWidget {
+    Q_OBJECT
+public:
+    // The plain screen. `mainWindow` is disabled while the screen is open.
+    GaugeScreen(AppState& state, ValueSet& engine, QWidget* mainWindow, QWidget* parent = nullptr);
+    ~GaugeScreen() override;
+
+    GaugeStyle style() const { return style_; }
+    GaugeDialWidget* dial(int step) const { return dials_[step]; }
+    QWidget* frame() const { return frame_; }
+    bool tintVisible() const { return tintOn_; }
+    int tintCode() const { return tintCode_; }
+    QColor tintColour() const { return tintColour_; }
+
+    // One update of all twelve dials from the engine values.
+    void refresh();
+    // The LH/RH toggle of a dual dial's title (other dials: nothing).
+    void toggleTitle(int step);
+
+public slots:
+    // Connect to the link-lost signal.
+    void closeForLinkLost() { close(); }
+
+signals:
+    void closed();
+
+protected:
+    GaugeScreen(AppState& state, ValueSet& engine, QWidget* mainWindow, GaugeStyle style, const QImage& face,
+                QWidget* parent);
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void build(const QImage& face);
+    void updateDial(int step);
+
+    AppState& state_;
+    ValueSet& engine_;
+    QPointer<QWidget> mainWindow_;
+    GaugeStyle style_;
+    NeedleGeometry needle_;
+    QWidget* frame_ = nullptr;
+    std::array<GaugeDialWidget*, 12> dials_{};
+    GaugeRefresh* refresh_ = nullptr;
+    bool tintOn_ = false;
+    int tintCode_ = 9;
+    QColor tintColour_;
+    bool closed_ = false;
+};
+
+}  // namespace tw

@@ -1,0 +1,257 @@
+// The plain and custom bar displays over the engine value model: mirror
+// copies, bar positions, texts inside the gradient bars, unit captions,
+// style settings, Esc and the link going down.
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QtTest>
+
+#include "TestSupport.h"
+#include "displays/ui/BarDisplay.h"
+#include "displays/ui/CustomBarDisplay.h"
+#include "displays/ui/GradientBar.h"
+
+using namespace tw;
+
+namespace {
+int RowOf(const char* barName) {
+    for (int i = 0; i < kBarCount; ++i)
+        if (QLatin1String(BarRows()[std::size_t(i)].barName) == QLatin1String(barName)) return i;
+    return -1;
+}
+
+void SetField(AppState& s, int field, const QString& text) { s.Engine.setText(field, text); }
+
+void Defaults(AppSettings& a) {
+    a.TempUnit = QStringLiteral("F");
+    a.SpeedUnit = QStringLiteral("MPH");
+    a.BarBG1 = QStringLiteral("12648447");
+    a.BarBG2 = QStringLiteral("16777215");
+    a.BarFG1 = QStringLiteral("16711680");
+    a.BarFG2 = QStringLiteral("16761087");
+    a.BarForeColor = QStringLiteral("0");
+    a.BarBlend = QStringLiteral("4");
+    a.BarBorder = QStringLiteral("3");
+    a.BarFade = QStringLiteral("2");
+    a.BarFadeStyle = QStringLiteral("0");
+    a.BarFrameBack = QStringLiteral("-2147483633");
+    a.BarFrameFore = QStringLiteral("-2147483630");
+}
+}  // namespace
+
+class TestBarDisplays : public QObject {
+    Q_OBJECT
+private slots:
+    void plainOpensEmptyAndFollowsTheEngine() {
+        twtest::Sandbox sb;
+        AppState& s = *sb.state;
+        Defaults(s.Settings);
+        s.LinkUp = true;
+        s.Engine.ResetEngineScreen();
+        QWidget engine;
+        QWidget host;
+        host.resize(1100, 800);
+        auto* w = new BarDisplay(s, &engine, &host);
+        QVERIFY(!engine.isEnabled());
+        QCOMPARE(w->size(), host.size());
+        QCOMPARE(w->windowTitle(), QStringLiteral("BAR DISPLAY"));
+        QCOMPARE(w->contentFrame()->geometry().center(), w->rect().center());
+        for (int r = 0; r < kBarCount; ++r) {
+            QCOMPARE(w->mirrorLabel(r)->text(), QStringLiteral("N/A"));
+            QCOMPARE(w->barValue(r), 0.0);
+        }
+        const int coolant = RowOf("pbCoolant"), o2 = RowOf("pbO2LH"), vs = RowOf("pbVS");
+        SetField(s, Eng::Coolant, QStringLiteral("0"));
+        SetField(s, Eng::O2LH, QStringLiteral("0.455"));
+        SetField(s, Eng::Speed, QStringLiteral("200"));
+        QTRY_COMPARE(w->mirrorLabel(coolant)->text(), QStringLiteral("0"));
+        QCOMPARE(w->barValue(coolant), 50.0);
+        QCOMPARE(w->barValue(o2), 45.5);
+        QCOMPARE(w->barValue(vs), 160.0);
+        auto* pb = w->findChild<QProgressBar*>(QStringLiteral("pbCoolant"));
+        QVERIFY(pb);
+        QCOMPARE(pb->value() * 1.0 / pb->maximum(), 50.0 / 400.0);
+        SetField(s, Eng::Coolant, QStringLiteral("N/A"));
+        QTRY_COMPARE(w->barValue(coolant), 0.0);
+        QCOMPARE(w->mirrorLabel(coolant)->text(), QStringLiteral("N/A"));
+        QVERIFY(w->mirrorLabel(coolant)->isVisible() || !host.isVisible());
+        delete w;
+        QVERIFY(engine.isEnabled());
+    }
+
+    void captionsFollowUnitsButScalesDoNot_data() {
+        QTest::addColumn<bool>("custom");
+        QTest::newRow("plain") << false;
+        QTest::newRow("custom") << true;
+    }
+    void captionsFollowUnitsButScalesDoNot() {
+        QFETCH(bool, custom);
+        twtest::Sandbox sb;
+        AppState& s = *sb.state;
+        Defaults(s.Settings);
+        s.Settings.TempUnit = QStringLiteral("C");
+        s.Settings.SpeedUnit = QStringLiteral("KPH");
+        s.LinkUp = true;
+        BarScreen* w = custom ? static_cast<BarScreen*>(new CustomBarDisplay(s)) : new BarDisplay(s);
+        QCOMPARE(w->panelFrame(RowOf("pbCoolant"))->title(), QStringLiteral("COOLANT TEMPERATURE (Deg C)"));
+        QCOMPARE(w->panelFrame(RowOf("pbFuelTemp"))->title(), QStringLiteral("FUEL TEMPERATURE (Deg C)"));
+        QCOMPARE(w->panelFrame(RowOf("pbIntake"))->title(), QStringLiteral("INTAKE AIR TEMPERATURE (Deg C)"));
+        QCOMPARE(w->panelFrame(RowOf("pbVS"))->title(), QStringLiteral("VEHICLE SPEED (KPH)"));
+        QCOMPARE(w->scaleLabel(RowOf("pbCoolant"), false)->text(), QStringLiteral("-50"));
+        QCOMPARE(w->scaleLabel(RowOf("pbCoolant"), true)->text(), QStringLiteral("350"));
+        QCOMPARE(w->scaleLabel(RowOf("pbVS"), true)->text(), QStringLiteral("160"));
+        QCOMPARE(w->scaleLabel(RowOf("pbMafLH"), false)->text(), QStringLiteral("0.00"));
+        QCOMPARE(w->scaleLabel(RowOf("pbBatt"), true)->text(), QStringLiteral("20.40"));
+        delete w;
+    }
+
+    // Whatever closes the window, the engine screen takes input again: the
+    // link going down (found at the next step), Esc anywhere, or a bar's Esc.
+    void closes_data() {
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<int>("how");  // 0 link down, 1 Esc on the window, 2 Esc on a bar, 3 link-lost slot
+        for (bool custom : {false, true}) {
+            const char* kind = custom ? "custom" : "plain";
+            QTest::addRow("%s link down", kind) << custom << 0;
+            QTest::addRow("%s Esc", kind) << custom << 1;
+            QTest::addRow("%s link lost", kind) << custom << 3;
+        }
+        QTest::addRow("custom Esc on a bar") << true << 2;
+    }
+    void closes() {
+        QFETCH(bool, custom);
+        QFETCH(int, how);
+        twtest::Sandbox sb;
+        AppState& s = *sb.state;
+        Defaults(s.Settings);
+        s.LinkUp = true;
+        QWidget engine;
+        QPointer<BarScreen> w = custom ? static_cast<BarScreen*>(new CustomBarDisplay(s, &engine))
+                                       : new BarDisplay(s, &engine);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.data()));
+        QVERIFY(!engine.isEnabled());
+        switch (how) {
+            case 0:
+                s.LinkUp = false;
+                s.Engine.setText(Eng::RPMpos, QStringLiteral("800"));  // the next change finds the link down
+                break;
+            case 1: QTest::keyClick(w->picture(), Qt::Key_Escape); break;
+            case 2: {
+                auto* bar = static_cast<CustomBarDisplay*>(w.data())->bar(RowOf("pbTPS"));
+                bar->setFocus();
+                QTest::keyClick(bar, Qt::Key_Escape);
+                break;
+            }
+            case 3: w->linkLost(); break;
+        }
+        QTRY_VERIFY(w.isNull());
+        QVERIFY(engine.isEnabled());
+    }
+
+    // With no frame arriving at all, a lost link still closes the window.
+    void linkDownWithoutFrames() {
+        twtest::Sandbox sb;
+        AppState& s = *sb.state;
+        Defaults(s.Settings);
+        s.LinkUp = true;
+        QPointer<BarScreen> w = new BarDisplay(s);
+        s.LinkUp = false;
+        QTRY_VERIFY(w.isNull());
+    }
+
+    void customBarsTakeTheStyle() {
+        twtest::Sandbox sb;
+        AppState& s = *sb.state;
+        Defaults(s.Settings);
+        s.Settings.BarBorder = QStringLiteral("not a number");
+        s.Settings.BarFadeStyle = QStringLiteral("1");
+        s.LinkUp = true;
+        CustomBarDisplay w(s);
+        QCOMPARE(w.windowTitle(), QStringLiteral("CUSTOM BAR DISPLAY"));
+        for (int r = 0; r < kBarCount; ++r) {
+            GradientBar* b = w.bar(r);
+            QCOMPARE(b->fill1(), QColor(0x00, 0x00, 0xFF));
+            QCOMPARE(b->fill2(), QColor(0xFF, 0xC0, 0xFF));
+            QCOMPARE(b->background1(), QColor(0xFF, 0xFF, 0xC0));
+            QCOMPARE(b->background2(), QColor(0xFF, 0xFF, 0xFF));
+            QCOMPARE(b->textColour(), QColor(0, 0, 0));
+            QCOMPARE(b->borderStyle(), 3);  // fallback
+            QCOMPARE(b->fadeStyle(), 1);
+            QCOMPARE(b->minimum(), 0.0);
+            QVERIFY(w.mirrorLabel(r)->isHidden());
+        }
+        QCOMPARE(w.bar(RowOf("pbRPMcas"))->maximum(), 10000.0);
+        QCOMPARE(w.bar(RowOf("pbRpmREF"))->maximum(), 10000.0);
+        QCOMPARE(w.bar(RowOf("pbBatt"))->maximum(), 2040.0);
+        const QColor face = w.palette().color(QPalette::Button);
+        QCOMPARE(w.panelFrame(0)->palette().color(QPalette::Window), face);
+        QCOMPARE(w.scaleLabel(0, true)->palette().color(QPalette::WindowText), w.palette().color(QPalette::ButtonText));
+    }
+
+    // The text drawn in a bar is the last in-range text; out of range and
+    // "N/A" move only the value.
+    void customBarText() {
+        twtest::Sandbox sb;
+        AppState& s = *sb.state;
+        Defaults(s.Settings);
+        s.LinkUp = true;
+        s.Engine.ResetEngineScreen();
+        CustomBarDisplay w(s);
+        GradientBar* vs = w.bar(RowOf("pbVS"));
+        GradientBar* o2 = w.bar(RowOf("pbO2RH"));
+        QCOMPARE(vs->text(), QString());
+        SetField(s, Eng::Speed, QStringLiteral("150"));
+        SetField(s, Eng::O2RH, QStringLiteral("0,455"));
+        QTRY_COMPARE(vs->value(), 150.0);
+        QCOMPARE(vs->text(), QStringLiteral("150"));
+        QCOMPARE(o2->value(), 45.5);
+        QCOMPARE(o2->text(), QStringLiteral("0,455"));
+        SetField(s, Eng::Speed, QStringLiteral("200"));
+        QTRY_COMPARE(vs->value(), 160.0);
+        QCOMPARE(vs->text(), QStringLiteral("150"));
+        SetField(s, Eng::Speed, QStringLiteral("N/A"));
+        QTRY_COMPARE(vs->value(), 0.0);
+        QCOMPARE(vs->text(), QStringLiteral("150"));
+        QCOMPARE(vs->fraction(), 0.0);
+        SetField(s, Eng::RPMpos, QStringLiteral("5000"));
+        QTRY_COMPARE(w.bar(RowOf("pbRPMcas"))->fraction(), 0.5);
+    }
+
+    void storedColourConversion() {
+        QPalette p;
+        p.setColor(QPalette::Button, QColor(1, 2, 3));
+        p.setColor(QPalette::ButtonText, QColor(4, 5, 6));
+        QCOMPARE(StoredColourToQColor(255, p), QColor(255, 0, 0));
+        QCOMPARE(StoredColourToQColor(65280, p), QColor(0, 255, 0));
+        QCOMPARE(StoredColourToQColor(-2147483633, p), QColor(1, 2, 3));
+        QCOMPARE(StoredColourToQColor(-2147483630, p), QColor(4, 5, 6));
+    }
+
+    // Looked at once as a user would (written to the test's data folder).
+    void renders() {
+        twtest::Sandbox sb;
+        AppState& s = *sb.state;
+        Defaults(s.Settings);
+        s.LinkUp = true;
+        s.Engine.ResetEngineScreen();
+        const QStringList texts = {"2500", "1980", "1.45", "1.47", "185", "0.455", "0,620", "34", "13.80",
+                                   "0.52", "88",   "95",   "2.10", "3.25", "15",  "100",  "104",  "98",
+                                   "102",  "RICH", "LEAN", "3.30"};
+        {
+            ValueSet::Batch b(s.Engine);
+            for (int f = 0; f < texts.size() && f < Eng::FieldCount; ++f) s.Engine.setText(f, texts[f]);
+        }
+        BarDisplay plain(s);
+        CustomBarDisplay custom(s);
+        QTRY_COMPARE(custom.bar(0)->text(), QStringLiteral("2500"));
+        QTRY_COMPARE(plain.mirrorLabel(0)->text(), QStringLiteral("2500"));
+        const QString out = qEnvironmentVariable("TW_RENDER_DIR", sb.dir.path());
+        QVERIFY(plain.grab().save(out + QStringLiteral("/bar_display.png")));
+        QVERIFY(custom.grab().save(out + QStringLiteral("/custom_bar_display.png")));
+    }
+};
+
+QTEST_MAIN(TestBarDisplays)
+#include "tst_bar_displays.moc"

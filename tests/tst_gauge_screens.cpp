@@ -1,0 +1,262 @@
+// The plain and skinned gauge screens driven by an engine value model.
+#include <QFile>
+#include <QPointer>
+#include <QtTest>
+
+#include "TestSupport.h"
+#include "displays/ui/GaugeFaces.h"
+#include "displays/ui/GaugeScreen.h"
+#include "displays/ui/GaugeTint.h"
+#include "displays/ui/SkinGaugeScreen.h"
+#include "params/EngineValues.h"
+
+using namespace tw;
+
+namespace {
+
+void SetEngine(EngineValues& e) {
+    ValueSet::Batch batch(e);
+    e.setText(Eng::TPS, "0.46");
+    e.setText(Eng::MAF, "1.32");
+    e.setText(Eng::MAFRH, "1.40");
+    e.setText(Eng::RPMpos, "750");
+    e.setText(Eng::Timing, "15");
+    e.setText(Eng::O2LH, "0.456");
+    e.setText(Eng::O2RH, "0.820");
+    e.setText(Eng::Speed, "62");
+    e.setText(Eng::Intake, "86");
+    e.setText(Eng::AlphaLH, "100");
+    e.setText(Eng::AlphaRH, "104");
+    e.setText(Eng::AirValve, "30");
+    e.setText(Eng::InjectLH, "2.56");
+    e.setText(Eng::InjectionRH, "2.60");
+    e.setText(Eng::Coolant, "190");
+    e.setText(Eng::VBatt, "13,92");
+}
+
+// Renders a window to a PNG when TW_DISPLAYS_PNG_DIR names a folder.
+void Snapshot(QWidget& w, const char* name) {
+    const QByteArray dir = qgetenv("TW_DISPLAYS_PNG_DIR");
+    if (dir.isEmpty()) return;
+    w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QLatin1String(".png"));
+}
+
+}  // namespace
+
+class TstGaugeScreens : public QObject {
+    Q_OBJECT
+private slots:
+    void plainReadoutsAndNeedles() {
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        sb.state->Settings.TempUnit = "C";
+        sb.state->Settings.SpeedUnit = "KPH";
+        EngineValues eng;
+        QWidget main;
+        auto* g = new GaugeScreen(*sb.state, eng, &main);
+        QVERIFY(!main.isEnabled());
+        QCOMPARE(g->dial(0)->readout(), QStringLiteral("-"));
+        QCOMPARE(g->dial(6)->unitCaption(), QStringLiteral("DEG C"));
+        QCOMPARE(g->dial(10)->unitCaption(), QStringLiteral("DEG C"));
+        QCOMPARE(g->dial(5)->unitCaption(), QStringLiteral("KPH"));
+        QCOMPARE(g->dial(2)->unitCaption(), QStringLiteral("X 100"));
+        SetEngine(eng);
+        QTRY_COMPARE(g->dial(11)->readout(), QStringLiteral("13.9"));
+        QCOMPARE(g->dial(0)->readout(), QStringLiteral("0.46"));
+        QCOMPARE(g->dial(4)->readout(), QStringLiteral(".456"));
+        QCOMPARE(g->dial(9)->readout(), QStringLiteral("2.6"));
+        QCOMPARE(g->dial(2)->readout(), QStringLiteral("750"));
+        QCOMPARE(g->dial(2)->units(), 3.75);
+        QCOMPARE(g->dial(11)->units(), (13.92 - 8) * 5);  // comma read as a point
+        eng.setText(Eng::Coolant, "150");
+        QTRY_COMPARE(g->dial(10)->readout(), QStringLiteral("150"));
+        QVERIFY(std::abs(g->dial(10)->needleEnd().x() - 1921) < 1.5);
+        QVERIFY(std::abs(g->dial(10)->needleEnd().y() - 732) < 1.5);
+        g->resize(1024, 768);
+        g->show();
+        Snapshot(*g, "gauges1");
+        g->close();
+        QVERIFY(main.isEnabled());
+    }
+
+    // "N/A" rests every needle at the scale start and shows in the readout.
+    void naRestsNeedles() {
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        EngineValues eng;
+        SetEngine(eng);
+        QPointer<GaugeScreen> g = new GaugeScreen(*sb.state, eng, nullptr);
+        QTRY_COMPARE(g->dial(6)->readout(), QStringLiteral("86"));
+        eng.ResetEngineScreen();
+        QTRY_COMPARE(g->dial(6)->readout(), QStringLiteral("N/A"));
+        for (int s = 0; s < 12; ++s) {
+            QCOMPARE(g->dial(s)->units(), 0.0);
+            QCOMPARE(g->dial(s)->readout(), QStringLiteral("N/A"));
+        }
+        const QPointF start = g->dial(10)->needleEnd();
+        QVERIFY(std::abs(start.x() - 1077) < 1.5 && std::abs(start.y() - 2757) < 1.5);
+        g->close();
+        QTRY_VERIFY(g.isNull());
+    }
+
+    void titleToggle() {
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        EngineValues eng;
+        SetEngine(eng);
+        auto* g = new GaugeScreen(*sb.state, eng, nullptr);
+        g->resize(1024, 768);
+        g->show();
+        QTRY_COMPARE(g->dial(1)->readout(), QStringLiteral("1.32"));
+        GaugeDialWidget* maf = g->dial(1);
+        QTest::mouseClick(maf, Qt::LeftButton, {}, maf->titleRect().center());
+        QCOMPARE(maf->title(), QStringLiteral("MAF (RH)"));
+        QTRY_COMPARE(maf->readout(), QStringLiteral("1.40"));
+        g->toggleTitle(1);
+        QCOMPARE(maf->title(), QStringLiteral("MAF (LH)"));
+        QTRY_COMPARE(maf->readout(), QStringLiteral("1.32"));
+        for (int s : {4, 7, 9}) {
+            g->toggleTitle(s);
+            QVERIFY(g->dial(s)->title().endsWith(QLatin1String("(RH)")));
+        }
+        QTRY_COMPARE(g->dial(4)->readout(), QStringLiteral(".820"));
+        QTRY_COMPARE(g->dial(7)->readout(), QStringLiteral("104"));
+        // A single dial's title does not toggle.
+        g->toggleTitle(0);
+        QCOMPARE(g->dial(0)->title(), QStringLiteral("TPS"));
+        g->close();
+        // A new screen starts on LH.
+        auto* g2 = new GaugeScreen(*sb.state, eng, nullptr);
+        QCOMPARE(g2->dial(4)->title(), QStringLiteral("O2S (LH)"));
+        g2->close();
+    }
+
+    void closesOnLinkDownAndEsc() {
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        EngineValues eng;
+        QWidget main;
+        QPointer<GaugeScreen> g = new GaugeScreen(*sb.state, eng, &main);
+        g->show();
+        QTRY_COMPARE(g->dial(0)->readout(), QStringLiteral("N/A"));
+        sb.state->LinkUp = false;
+        eng.setText(Eng::TPS, "1.00");
+        QTRY_VERIFY(g.isNull());
+        QVERIFY(main.isEnabled());
+
+        sb.state->LinkUp = true;
+        g = new GaugeScreen(*sb.state, eng, &main);
+        g->show();
+        QVERIFY(QTest::qWaitForWindowExposed(g));
+        g->dial(3)->setFocus();
+        QTest::keyClick(g->dial(3), Qt::Key_Escape);
+        QTRY_VERIFY(g.isNull());
+        QVERIFY(main.isEnabled());
+
+        g = new GaugeScreen(*sb.state, eng, &main);
+        g->closeForLinkLost();
+        QTRY_VERIFY(g.isNull());
+        QVERIFY(main.isEnabled());
+    }
+
+    void tint() {
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        EngineValues eng;
+        sb.state->Settings.CustomGaugeColor = false;
+        sb.state->Settings.GaugeFill = "255";
+        sb.state->Settings.GaugeDrawMode = "XOR PEN";
+        auto* g = new GaugeScreen(*sb.state, eng, nullptr);
+        QVERIFY(!g->tintVisible());
+        g->close();
+        sb.state->Settings.CustomGaugeColor = true;
+        sb.state->Settings.GaugeFill = "7143350";
+        sb.state->Settings.GaugeDrawMode = "mask pen";
+        g = new GaugeScreen(*sb.state, eng, nullptr);
+        QVERIFY(g->tintVisible());
+        QCOMPARE(g->tintCode(), 9);
+        QCOMPARE(g->tintColour(), QColor(0xB6, 0xFF, 0x6C));
+        SetEngine(eng);
+        sb.state->LinkUp = true;
+        g->resize(1024, 768);
+        g->show();
+        QTRY_COMPARE(g->dial(0)->readout(), QStringLiteral("0.46"));
+        Snapshot(*g, "gauges1_tinted");
+        g->close();
+    }
+
+    // Each draw mode combines the fill colour with the face bit by bit.
+    void rasterOps_data() {
+        QTest::addColumn<QString>("mode");
+        const QStringList& names = GaugeDrawModeNames();
+        for (const QString& n : names) QTest::newRow(qPrintable(n)) << n;
+    }
+    void rasterOps() {
+        QFETCH(QString, mode);
+        const quint32 d = 0x3A5CC3, pen = 0xB6FF6C;
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(QColor::fromRgb(d));
+        ApplyGaugeTint(img, QRect(0, 0, 8, 8), QColor::fromRgb(pen), GaugeDrawModeCode(mode));
+        quint32 want = 0;
+        switch (GaugeDrawModeCode(mode)) {
+            case 2: want = ~(pen | d); break;
+            case 3: want = d & ~pen; break;
+            case 5: want = pen & ~d; break;
+            case 7: want = pen ^ d; break;
+            case 9: want = pen & d; break;
+            case 10: want = ~(pen ^ d); break;
+            case 12: want = d | ~pen; break;
+            case 14: want = pen | ~d; break;
+            case 15: want = pen | d; break;
+        }
+        QCOMPARE(img.pixel(4, 4) & 0xFFFFFFu, want & 0xFFFFFFu);
+        // Outside the oval the face is untouched.
+        QImage face(64, 64, QImage::Format_RGB32);
+        face.fill(QColor::fromRgb(d));
+        ApplyGaugeTint(face, QRect(16, 16, 32, 32), QColor::fromRgb(pen), GaugeDrawModeCode(mode));
+        QCOMPARE(face.pixel(1, 1) & 0xFFFFFFu, d);
+    }
+
+    void skinned() {
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        EngineValues eng;
+        const QString path = SkinGaugeFacePath(sb.state->dataFolder());
+        QVERIFY(!QFile::exists(path));
+        // Without the picture the screen still opens and works.
+        auto* g = new SkinGaugeScreen(*sb.state, eng, nullptr, false);
+        QVERIFY(!g->skinLoaded());
+        QCOMPARE(g->dial(0)->readout(), QStringLiteral("."));
+        SetEngine(eng);
+        eng.setText(Eng::RPMpos, "6000");
+        QTRY_COMPARE(g->dial(2)->readout(), QStringLiteral("6000"));
+        QCOMPARE(g->dial(2)->units(), 30.0);
+        QVERIFY(std::abs(g->dial(2)->needleEnd().x() - 1917) < 1.5);
+        QCOMPARE(g->dial(2)->unitCaption(), QStringLiteral("X 1000"));
+        g->resize(1100, 800);
+        g->show();
+        Snapshot(*g, "gauges2_noskin");
+        g->close();
+
+        // The picture is drawn and saved when missing; the tint settings play no part.
+        sb.state->Settings.CustomGaugeColor = true;
+        g = new SkinGaugeScreen(*sb.state, eng, nullptr);
+        QVERIFY(QFile::exists(path));
+        QVERIFY(g->skinLoaded());
+        QVERIFY(!g->tintVisible());
+        eng.setText(Eng::Coolant, "250");
+        QTRY_COMPARE(g->dial(10)->readout(), QStringLiteral("250"));
+        QCOMPARE(g->dial(10)->units(), 60.0);
+        eng.setText(Eng::Coolant, "251");
+        QTRY_COMPARE(g->dial(10)->readout(), QStringLiteral("251"));
+        QCOMPARE(g->dial(10)->units(), 60.0);
+        QVERIFY(std::abs(g->dial(10)->needleEnd().x() - 3268) < 1.5);
+        g->resize(1100, 800);
+        g->show();
+        Snapshot(*g, "gauges2");
+        g->close();
+    }
+};
+
+QTEST_MAIN(TstGaugeScreens)
+#include "tst_gauge_screens.moc"

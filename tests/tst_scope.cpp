@@ -1,0 +1,133 @@
+// Scope sampling: channel choice, factors, rounding, "N/A" switching off.
+#include <QtTest>
+
+#include "displays/ScopeSampler.h"
+#include "params/EngineValues.h"
+
+using namespace tw;
+
+class TstScope : public QObject {
+    Q_OBJECT
+private slots:
+    void entries() {
+        QCOMPARE(ScopeSampler::Entries().size(), 21);
+        QCOMPARE(ScopeSampler::Entries().first(), QStringLiteral("            -SELECT-"));
+        QCOMPARE(ScopeSampler::Entries().at(20), QStringLiteral("A/F SELF LEARN RH"));
+        QCOMPARE(ScopeSampler::EntryFactor(7, "F", "MPH"), QStringLiteral(".63"));
+        QCOMPARE(ScopeSampler::EntryFactor(7, "F", "KPH"), QStringLiteral(".4"));
+        QCOMPARE(ScopeSampler::EntryFactor(9, "C", "KPH"), QStringLiteral(".4"));
+        QCOMPARE(ScopeSampler::EntryFactor(11, "F", "KPH"), QStringLiteral(".22"));
+        QCOMPARE(ScopeSampler::EntryFactor(10, "F", "KPH"), QStringLiteral("0.01"));
+    }
+
+    void sample_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("factor");
+        QTest::addColumn<int>("sample");
+        QTest::newRow("rpm 750") << "750" << "0.017" << 13;    // 12.75
+        QTest::newRow("half to even down") << "2.5" << "1" << 2;
+        QTest::newRow("half to even up") << "3.5" << "1" << 4;
+        QTest::newRow("negative half") << "-2.5" << "1" << -2;
+        QTest::newRow("timing") << "-5" << ".4" << -2;          // -2.0
+        QTest::newRow("no number") << "LEAN" << "7" << 0;
+        QTest::newRow("empty factor") << "12" << "" << 0;
+        QTest::newRow("comma replaced") << "12.5" << "1" << 12;  // as stored: "12,5" -> "12.5"
+        QTest::newRow("huge") << "1e300" << "1" << 0;
+    }
+    void sample() {
+        QFETCH(QString, value);
+        QFETCH(QString, factor);
+        QFETCH(int, sample);
+        QCOMPARE(ScopeSampler::Sample(value, factor), sample);
+    }
+
+    // A new channel draws a flat line pushed out from the right by live
+    // samples; a decimal comma is stored as a point.
+    void liveSamplesScrollIn() {
+        EngineValues eng;
+        ScopeSampler s;
+        s.select(0, 1);  // RPM
+        QVERIFY(s.channelOn(0));
+        eng.setText(Eng::RPMpos, QStringLiteral("750"));
+        auto shown = s.tick(eng, "F", "MPH");
+        QCOMPARE(shown[0], QStringLiteral("750"));
+        QCOMPARE(shown[1], QString());
+        QCOMPARE(s.trace(0)[150], 13);
+        QCOMPARE(s.trace(0)[149], 0);
+        eng.setText(Eng::RPMpos, QStringLiteral("1000"));
+        s.tick(eng, "F", "MPH");
+        QCOMPARE(s.trace(0)[149], 13);
+        QCOMPARE(s.trace(0)[150], 17);
+
+        s.select(1, 8);  // BATTERY
+        eng.setText(Eng::VBatt, QStringLiteral("12,5"));
+        shown = s.tick(eng, "F", "MPH");
+        QCOMPARE(shown[1], QStringLiteral("12,5"));
+        QCOMPARE(s.valueText(1), QStringLiteral("12.5"));
+        QCOMPARE(s.factor(1), QStringLiteral("5"));
+        QCOMPARE(s.trace(1)[150], 62);  // 62.5 -> 62
+        for (int i = 0; i < 150; ++i) s.tick(eng, "F", "MPH");
+        for (int i = 0; i <= 150; ++i) QCOMPARE(s.trace(1)[i], 62);
+    }
+
+    // "N/A" turns a channel off; off, only the newest sample is overwritten;
+    // the channel comes back only when an entry is chosen again, with its old
+    // trace.
+    void naSwitchesOffUntilChosenAgain() {
+        EngineValues eng;
+        ScopeSampler s;
+        s.select(2, 16);  // IDLE AIR, factor 1
+        for (int v = 1; v <= 5; ++v) {
+            eng.setText(Eng::AirValve, QString::number(v));
+            s.tick(eng, "F", "MPH");
+        }
+        QCOMPARE(s.trace(2)[146], 1);
+        QCOMPARE(s.trace(2)[150], 5);
+        eng.setText(Eng::AirValve, QStringLiteral("N/A"));
+        const auto shown = s.tick(eng, "F", "MPH");
+        QCOMPARE(shown[2], QStringLiteral("N/A"));
+        QVERIFY(!s.channelOn(2));
+        QCOMPARE(s.trace(2)[149], 4);  // nothing moved
+        QCOMPARE(s.trace(2)[150], 0);  // "N/A" reads as 0
+        eng.setText(Eng::AirValve, QStringLiteral("9"));
+        s.tick(eng, "F", "MPH");
+        QVERIFY(!s.channelOn(2));       // a value does not switch it on
+        QCOMPARE(s.trace(2)[149], 4);
+        QCOMPARE(s.trace(2)[150], 9);
+        s.select(2, 16);
+        QVERIFY(s.channelOn(2));
+        s.tick(eng, "F", "MPH");
+        QCOMPARE(s.trace(2)[148], 4);
+        QCOMPARE(s.trace(2)[149], 9);
+        QCOMPARE(s.trace(2)[150], 9);
+    }
+
+    // Entry 0 switches off and reads nothing; a new entry continues the trace;
+    // the unit in force at each tick picks the factor.
+    void switchOffAndRechoose() {
+        EngineValues eng;
+        ScopeSampler s;
+        eng.setText(Eng::Coolant, QStringLiteral("100"));
+        eng.setText(Eng::Speed, QStringLiteral("50"));
+        s.select(3, 9);  // COOLANT
+        s.tick(eng, "F", "MPH");
+        QCOMPARE(s.trace(3)[150], 22);
+        s.tick(eng, "C", "MPH");
+        QCOMPARE(s.trace(3)[150], 40);
+        s.select(3, 7);  // SPEED continues the same trace
+        s.tick(eng, "C", "KPH");
+        QCOMPARE(s.trace(3)[149], 40);
+        QCOMPARE(s.trace(3)[150], 20);
+        s.select(3, 0);
+        QVERIFY(!s.channelOn(3));
+        eng.setText(Eng::Speed, QStringLiteral("100"));
+        const auto shown = s.tick(eng, "C", "KPH");
+        QCOMPARE(shown[3], QString());
+        QCOMPARE(s.valueText(3), QStringLiteral("50"));  // nothing read
+        QCOMPARE(s.trace(3)[149], 40);
+        QCOMPARE(s.trace(3)[150], 20);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstScope)
+#include "tst_scope.moc"

@@ -1,0 +1,451 @@
+// The settings dialog's four pages and the initialisation-byte editor: what
+// each user action leaves in the shared settings and in the store (read back
+// through the store), the refusals, and the failed-write path.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+
+#include "TestSupport.h"
+#include "displays/ui/GradientBar.h"
+#include "settings/SettingsPages.h"
+#include "settings/ui/SettingsDialog.h"
+#include "shell/StartupSettings.h"
+#include "common/ui/Prompter.h"
+
+using namespace tw;
+
+namespace {
+
+template <typename W>
+W* child(QWidget* w, const char* name) {
+    W* c = w->findChild<W*>(QString::fromLatin1(name));
+    if (!c) qFatal("no child %s", name);
+    return c;
+}
+
+QString stored(AppState& s, const char* key) {
+    return s.settings().ReadSetting(QStringLiteral("Settings"), QString::fromLatin1(key), "<none>");
+}
+
+// A store that cannot be written: its file would lie below a plain file.
+struct BrokenStore {
+    QTemporaryDir dir;
+    std::unique_ptr<AppState> state;
+    BrokenStore() {
+        QFile blocker(dir.filePath(QStringLiteral("blocker")));
+        blocker.open(QIODevice::WriteOnly);
+        blocker.write("x");
+        blocker.close();
+        state = std::make_unique<AppState>(dir.filePath(QStringLiteral("blocker/settings.ini")),
+                                           dir.filePath(QStringLiteral("data")));
+    }
+};
+
+void loadDefaults(AppState& s) { LoadStartupSettings(s, [] { return std::optional<QSize>(QSize(1024, 768)); }); }
+
+}  // namespace
+
+class TestSettingsDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void generalLoadsWithoutPendingApply_data();
+    void generalLoadsWithoutPendingApply();
+    void generalApply_data();
+    void generalApply();
+    void generalDefault();
+    void generalWriteFailure();
+    void codesPage();
+    void gaugePage();
+    void barPage();
+    void initEditorTyping();
+    void initEditorApply_data();
+    void initEditorApply();
+    void initEditorDefault();
+};
+
+void TestSettingsDialogs::generalLoadsWithoutPendingApply_data() {
+    QTest::addColumn<QString>("temp");
+    QTest::addColumn<int>("timeOutMs");
+    QTest::addColumn<QString>("fahrenheit");  // which option shows: F, C or -
+    QTest::addColumn<QString>("timeOutText");
+    QTest::newRow("F, 10 s") << "F" << 10000 << "F" << "10";
+    QTest::newRow("C, 1.5 s") << "C" << 1500 << "C" << "1.5";
+    QTest::newRow("lower-case f selects neither") << "f" << 29000 << "-" << "29";
+}
+
+void TestSettingsDialogs::generalLoadsWithoutPendingApply() {
+    QFETCH(QString, temp);
+    QFETCH(int, timeOutMs);
+    QFETCH(QString, fahrenheit);
+    QFETCH(QString, timeOutText);
+    twtest::Sandbox box;
+    AppState& s = *box.state;
+    loadDefaults(s);
+    s.Settings.TempUnit = temp;
+    s.Settings.TimeOutMs = timeOutMs;
+    RecordingPrompter prompter;
+    SettingsDialog d(s, prompter);
+    QCOMPARE(d.windowTitle(), QStringLiteral("SETTINGS"));
+    QCOMPARE(d.tabs()->currentIndex(), 0);
+    QCOMPARE(d.tabs()->tabText(3), QStringLiteral("BAR"));
+    QCOMPARE(child<QRadioButton>(&d, "optFarenheit")->isChecked(), fahrenheit == "F");
+    QCOMPARE(child<QRadioButton>(&d, "optCelcius")->isChecked(), fahrenheit == "C");
+    QCOMPARE(child<QComboBox>(&d, "cmbTimedOut")->currentText(), timeOutText);
+    QCOMPARE(child<QComboBox>(&d, "cmbTimedOut")->count(), 29);
+    for (const char* b : {"cmdApplyUnits", "cmdApply1", "cmdAPPLYColor", "cmdApplyBar"})
+        QVERIFY2(!child<QPushButton>(&d, b)->isEnabled(), b);
+}
+
+void TestSettingsDialogs::generalApply_data() {
+    QTest::addColumn<QString>("refresh");
+    QTest::addColumn<QString>("timeOut");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<QString>("storedTimeOut");
+    QTest::addColumn<QString>("storedRefresh");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("100 ms, 29 s") << "100" << "29" << true << "29000" << "100" << "";
+    QTest::newRow("empty delay applies 0") << "" << "5" << true << "5000" << "0" << "";
+    QTest::newRow("101 refused") << "101" << "10" << false << "<none>" << "<none>"
+                                 << "Refresh Delay Must Be In 0 to 100 Range";
+    const QString t = QStringLiteral("Time Out Must Be A Whole Number In 1 to 29 Range");
+    QTest::newRow("fraction refused") << "0" << "2.5" << false << "<none>" << "<none>" << t;
+    QTest::newRow("letters refused") << "0" << "abc" << false << "<none>" << "<none>" << t;
+    QTest::newRow("0 s refused") << "0" << "0" << false << "<none>" << "<none>" << t;
+    QTest::newRow("30 s refused") << "0" << "30" << false << "<none>" << "<none>" << t;
+    QTest::newRow("overflow refused") << "0" << "99999999999" << false << "<none>" << "<none>" << t;
+}
+
+void TestSettingsDialogs::generalApply() {
+    QFETCH(QString, refresh);
+    QFETCH(QString, timeOut);
+    QFETCH(bool, applied);
+    QFETCH(QString, storedTimeOut);
+    QFETCH(QString, storedRefresh);
+    QFETCH(QString, message);
+    twtest::Sandbox box;
+    AppState& s = *box.state;
+    loadDefaults(s);
+    RecordingPrompter prompter;
+    SettingsDialog d(s, prompter);
+    QSignalSpy panel(&d, &SettingsDialog::refreshDelayPanel);
+    child<QRadioButton>(&d, "optCelcius")->click();
+    child<QRadioButton>(&d, "optKilometers")->click();
+    child<QCheckBox>(&d, "chkDisplay")->click();
+    child<QLineEdit>(&d, "txtRefreshDelay")->setText(refresh);
+    child<QComboBox>(&d, "cmbTimedOut")->setEditText(timeOut);
+    auto* apply = child<QPushButton>(&d, "cmdApplyUnits");
+    QVERIFY(apply->isEnabled());
+    apply->click();
+
+    QCOMPARE(stored(s, "TimeOut"), storedTimeOut);
+    QCOMPARE(stored(s, "RefreshDelay"), storedRefresh);
+    QCOMPARE(apply->isEnabled(), !applied);
+    if (applied) {
+        QVERIFY(prompter.messages.isEmpty());
+        QCOMPARE(s.Settings.TempUnit, QStringLiteral("C"));
+        QCOMPARE(stored(s, "Temp"), QStringLiteral("C"));
+        QCOMPARE(stored(s, "Speed"), QStringLiteral("KPH"));
+        QCOMPARE(stored(s, "Display Warning"), QStringLiteral("False"));
+        QCOMPARE(stored(s, "Connecting Log"), QStringLiteral("True"));
+        QCOMPARE(panel.count(), 1);
+        QCOMPARE(panel.at(0).at(0).toString(), QStringLiteral("REFRESH DELAY:  ") + storedRefresh);
+    } else {
+        QCOMPARE(prompter.messages.size(), 1);
+        QCOMPARE(prompter.messages[0].text, message);
+        QCOMPARE(prompter.messages[0].title, QStringLiteral("INVALID INPUT"));
+        QCOMPARE(s.Settings.TempUnit, QStringLiteral("F"));  // nothing changed
+        QCOMPARE(s.Settings.TimeOutMs, 10000);
+        QCOMPARE(panel.count(), 0);
+    }
+}
+
+void TestSettingsDialogs::generalDefault() {
+    twtest::Sandbox box;
+    AppState& s = *box.state;
+    loadDefaults(s);
+    s.Settings.TempUnit = QStringLiteral("C");
+    s.Settings.RefreshDelayMs = 40;
+    RecordingPrompter prompter;
+    SettingsDialog d(s, prompter);
+    QSignalSpy panel(&d, &SettingsDialog::refreshDelayPanel);
+    child<QCheckBox>(&d, "chkDisplay")->click();
+
+    prompter.answers << QMessageBox::No;
+    child<QPushButton>(&d, "cmdDefault")->click();
+    QCOMPARE(prompter.messages.last().title, QStringLiteral("Confirm"));
+    QCOMPARE(s.Settings.TempUnit, QStringLiteral("C"));
+    QCOMPARE(stored(s, "Temp"), QStringLiteral("<none>"));
+
+    prompter.answers << QMessageBox::Yes;
+    child<QPushButton>(&d, "cmdDefault")->click();
+    QCOMPARE(s.Settings.TempUnit, QStringLiteral("F"));
+    QCOMPARE(s.Settings.RefreshDelayMs, qint16(0));
+    QCOMPARE(stored(s, "Temp"), QStringLiteral("F"));
+    QCOMPARE(stored(s, "Speed"), QStringLiteral("MPH"));
+    QCOMPARE(stored(s, "TimeOut"), QStringLiteral("10000"));
+    QCOMPARE(stored(s, "RefreshDelay"), QStringLiteral("0"));
+    QCOMPARE(stored(s, "Display Warning"), QStringLiteral("<none>"));  // DEFAULT leaves the boxes
+    QVERIFY(child<QCheckBox>(&d, "chkDisplay")->isChecked());
+    QVERIFY(s.Settings.DisplayWarningOn);
+    QVERIFY(!child<QPushButton>(&d, "cmdApplyUnits")->isEnabled());
+    QCOMPARE(panel.last().at(0).toString(), QStringLiteral("REFRESH DELAY:  0"));
+}
+
+void TestSettingsDialogs::generalWriteFailure() {
+    BrokenStore broken;
+    AppState& s = *broken.state;
+    loadDefaults(s);
+    RecordingPrompter prompter;
+    SettingsDialog d(s, prompter);
+    child<QRadioButton>(&d, "optCelcius")->click();
+    child<QPushButton>(&d, "cmdApplyUnits")->click();
+    QCOMPARE(prompter.messages.size(), 1);
+    QCOMPARE(prompter.messages[0].title, QStringLiteral("Registery Error"));
+    QCOMPARE(s.Settings.TempUnit, QStringLiteral("C"));  // the run keeps the new value
+    QVERIFY(!child<QPushButton>(&d, "cmdApplyUnits")->isEnabled());
+
+    // The bar page keeps its APPLY enabled after a failed write.
+    child<QTabWidget>(&d, "SSTab1")->setCurrentIndex(3);
+    child<QCheckBox>(&d, "chkBarFill")->click();
+    child<QComboBox>(&d, "cmbBlend")->setCurrentIndex(6);
+    emit child<QComboBox>(&d, "cmbBlend")->activated(6);
+    child<QPushButton>(&d, "cmdApplyBar")->click();
+    QCOMPARE(prompter.messages.last().title, QStringLiteral("Registery Error"));
+    QVERIFY(child<QPushButton>(&d, "cmdApplyBar")->isEnabled());
+}
+
+void TestSettingsDialogs::codesPage() {
+    twtest::Sandbox box;
+    AppState& s = *box.state;
+    loadDefaults(s);
+    RecordingPrompter prompter;
+    SettingsDialog d(s, prompter);
+    auto* apply = child<QPushButton>(&d, "cmdApply1");
+
+    child<QRadioButton>(&d, "optIntProgram")->click();  // already the applied choice
+    QVERIFY(!apply->isEnabled());
+    child<QRadioButton>(&d, "optUserDatabase")->click();
+    QVERIFY(!apply->isEnabled());  // no row has a file
+    QVERIFY(child<QPushButton>(&d, "cmdOpenDialog2")->isEnabled());
+
+    prompter.fileAnswers << QStringLiteral("/somewhere/Create.mdb");
+    child<QPushButton>(&d, "cmdOpenDialog")->click();
+    QCOMPARE(prompter.messages.last().text, QStringLiteral("Cannot Use Create.mdb As Its For Creating New Codes List"));
+    QCOMPARE(child<QLabel>(&d, "Label1_1")->text(), QStringLiteral("FILENAME: "));
+    QVERIFY(!apply->isEnabled());
+
+    prompter.fileAnswers << box.dir.filePath(QStringLiteral("at codes.db"));
+    child<QPushButton>(&d, "cmdOpenDialog2")->click();
+    QCOMPARE(child<QLabel>(&d, "Label1_3")->text(), QStringLiteral("FILENAME: at codes.db"));
+    QVERIFY(apply->isEnabled());
+    child<QCheckBox>(&d, "chkAlertCodes")->click();
+    apply->click();
+    QVERIFY(!apply->isEnabled());
+    QVERIFY(s.Settings.UseCodeDatabase);
+    QVERIFY(!s.Settings.ConfirmClear);
+    QCOMPARE(stored(s, "Database File Name2"), QStringLiteral("at codes.db"));
+    QCOMPARE(stored(s, "Database File Path2"), box.dir.filePath(QStringLiteral("at codes.db")));
+    QCOMPARE(stored(s, "Database File Name"), QString());  // empty rows are written too
+    QCOMPARE(stored(s, "TypeDatabase"), QStringLiteral("True"));
+    QCOMPARE(stored(s, "AlertClear"), QStringLiteral("False"));
+
+    // Back to the internal table: enabled now that the user databases are applied.
+    child<QRadioButton>(&d, "optIntProgram")->click();
+    QVERIFY(apply->isEnabled());
+    QVERIFY(!child<QPushButton>(&d, "cmdOpenDialog2")->isEnabled());
+
+    QSignalSpy editor(&d, &SettingsDialog::codeEditorRequested);
+    child<QPushButton>(&d, "Command1")->click();
+    QCOMPARE(editor.count(), 1);
+    QVERIFY(!d.isVisible());
+    QVERIFY(s.Settings.UseCodeDatabase);  // the pending change was dropped
+}
+
+void TestSettingsDialogs::gaugePage() {
+    twtest::Sandbox box;
+    AppState& s = *box.state;
+    loadDefaults(s);
+    RecordingPrompter prompter;
+    SettingsDialog d(s, prompter);
+    auto* apply = child<QPushButton>(&d, "cmdAPPLYColor");
+    // default fill 7143350 = 0x6CFFB6: red B6, green FF, blue 6C
+    QCOMPARE(child<QLabel>(&d, "Label1_10")->text(), QStringLiteral("182"));
+    QCOMPARE(child<QLabel>(&d, "Label1_14")->text(), QStringLiteral("255"));
+    QCOMPARE(child<QLabel>(&d, "Label1_15")->text(), QStringLiteral("108"));
+    QVERIFY(!child<QSlider>(&d, "sldRed")->isEnabled());
+
+    child<QCheckBox>(&d, "chkFillColor")->click();
+    QCOMPARE(stored(s, "Set Gauge Color"), QStringLiteral("True"));
+    QVERIFY(!apply->isEnabled());
+    QVERIFY(child<QSlider>(&d, "sldRed")->isEnabled());
+
+    child<QSlider>(&d, "sldRed")->setValue(0);
+    child<QSlider>(&d, "sldGreen")->setValue(0);
+    child<QSlider>(&d, "sldBlue")->setValue(255);
+    QCOMPARE(child<QLabel>(&d, "Label1_15")->text(), QStringLiteral("255"));
+    QVERIFY(apply->isEnabled());
+    auto* mode = child<QComboBox>(&d, "cmbDrawMode");
+    mode->setCurrentText(QStringLiteral("XOR PEN"));
+    emit mode->activated(mode->currentIndex());
+    QCOMPARE(mode->property("tag").toString(), QStringLiteral("7"));
+    QCOMPARE(s.Settings.GaugeDrawMode, QStringLiteral("MASK PEN"));  // not yet applied
+
+    prompter.colourAnswers << std::optional<qint64>(256);
+    child<QPushButton>(&d, "cmdFillColor")->click();
+    QCOMPARE(child<QLabel>(&d, "Label1_14")->text(), QStringLiteral("1"));
+    QCOMPARE(child<QSlider>(&d, "sldGreen")->value(), 1);
+
+    apply->click();
+    QVERIFY(!apply->isEnabled());
+    QCOMPARE(stored(s, "GaugeFillColor"), QStringLiteral("256"));
+    QCOMPARE(stored(s, "Gauge Draw Mode"), QStringLiteral("XOR PEN"));
+
+    child<QCheckBox>(&d, "chkFillColor")->click();
+    QCOMPARE(stored(s, "Set Gauge Color"), QStringLiteral("False"));
+    QVERIFY(!child<QSlider>(&d, "sldRed")->isEnabled());
+}
+
+void TestSettingsDialogs::barPage() {
+    twtest::Sandbox box;
+    AppState& s = *box.state;
+    loadDefaults(s);
+    RecordingPrompter prompter;
+    SettingsDialog d(s, prompter);
+    d.show();
+    child<QTabWidget>(&d, "SSTab1")->setCurrentIndex(3);
+    auto* apply = child<QPushButton>(&d, "cmdApplyBar");
+    QVERIFY(!child<QWidget>(&d, "fraSampleNew")->isVisible());
+    QVERIFY(child<QWidget>(&d, "fraSampleOld")->isVisible());
+    QVERIFY(!child<QComboBox>(&d, "cmbBorderStyle")->isEnabled());
+
+    child<QCheckBox>(&d, "chkBarFill")->click();
+    QCOMPARE(stored(s, "BarCustomeShow"), QStringLiteral("True"));
+    QVERIFY(!apply->isEnabled());
+    QVERIFY(child<QWidget>(&d, "fraSampleNew")->isVisible());
+
+    auto* border = child<QComboBox>(&d, "cmbBorderStyle");
+    border->setCurrentText(QStringLiteral("6"));
+    emit border->activated(border->currentIndex());
+    QCOMPARE(child<GradientBar>(&d, "prgBarNew")->borderStyle(), 6);
+    QVERIFY(apply->isEnabled());
+
+    prompter.colourAnswers << std::nullopt;  // cancelled: nothing changes
+    child<QPushButton>(&d, "Command3_2")->click();
+    prompter.colourAnswers << std::optional<qint64>(0x00FF00);
+    child<QPushButton>(&d, "Command3_0")->click();
+    QCOMPARE(child<GradientBar>(&d, "prgBarNew")->background1(), QColor(0, 255, 0));
+
+    apply->click();
+    QVERIFY(!apply->isEnabled());
+    QCOMPARE(stored(s, "BARBG1"), QString::number(0x00FF00));
+    QCOMPARE(stored(s, "BARFG1"), QStringLiteral("16711680"));  // written as BARfG1, read as BARFG1
+    QCOMPARE(stored(s, "BARBorder"), QStringLiteral("6"));
+    QCOMPARE(stored(s, "FrameBarBG"), QStringLiteral("-2147483633"));  // system colours saved back unchanged
+    QCOMPARE(stored(s, "FrameBarBGFore"), QStringLiteral("-2147483630"));
+    QCOMPARE(stored(s, "BarCustomeShow"), QStringLiteral("True"));
+}
+
+void TestSettingsDialogs::initEditorTyping() {
+    twtest::Sandbox box;
+    AppState& s = *box.state;
+    loadDefaults(s);
+    RecordingPrompter prompter;
+    InitBytesDialog d(s, prompter);
+    QCOMPARE(d.windowTitle(), QStringLiteral("INITIALIZATION SETTINGS"));
+    QVERIFY(!child<QPushButton>(&d, "cmdApplyUnits")->isEnabled());
+    QCOMPARE(d.box(0)->text(), QStringLiteral("FF"));
+    QCOMPARE(d.box(14)->text(), QStringLiteral("DC"));
+
+    QLineEdit* e = d.box(2);
+    e->clear();
+    QTest::keyClicks(e, QStringLiteral("ef"));
+    QCOMPARE(e->text(), QStringLiteral("EF"));
+    QCOMPARE(e->cursorPosition(), 2);
+    e->setText(QStringLiteral("F"));
+    e->setCursorPosition(0);
+    QTest::keyClicks(e, QStringLiteral("a"));
+    QCOMPARE(e->text(), QStringLiteral("AF"));
+    QCOMPARE(e->cursorPosition(), 1);
+    QTest::keyClicks(e, QStringLiteral("x"));  // a third character is refused
+    QCOMPARE(e->text(), QStringLiteral("AF"));
+    QVERIFY(child<QPushButton>(&d, "cmdApplyUnits")->isEnabled());
+}
+
+void TestSettingsDialogs::initEditorApply_data() {
+    QTest::addColumn<int>("boxIndex");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal");  // empty: applied
+    QTest::newRow("good bytes") << 2 << "E0" << "";
+    QTest::newRow("one character") << 2 << "A" << "ENGINE: Byte 3 Must Be Two Hex Digits (00 To FF)";
+    QTest::newRow("not hex") << 5 << "ZZ" << "A/T: Byte 3 Must Be Two Hex Digits (00 To FF)";
+    QTest::newRow("empty") << 12 << "" << "AIRBAG: Byte 1 Must Be Two Hex Digits (00 To FF)";
+}
+
+void TestSettingsDialogs::initEditorApply() {
+    QFETCH(int, boxIndex);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    twtest::Sandbox box;
+    AppState& s = *box.state;
+    loadDefaults(s);
+    RecordingPrompter prompter;
+    InitBytesDialog d(s, prompter);
+    d.box(boxIndex)->setText(text);
+    child<QPushButton>(&d, "cmdApplyUnits")->click();
+    if (refusal.isEmpty()) {
+        QVERIFY(prompter.messages.isEmpty());
+        QCOMPARE(stored(s, "EngineInit"), QStringLiteral("FFFFE0"));
+        QCOMPARE(stored(s, "AirbagInit"), QStringLiteral("FFFFDC"));
+        QCOMPARE(s.Init.EngineInitBytes, QStringList({"FF", "FF", "E0"}));
+        QVERIFY(!child<QPushButton>(&d, "cmdApplyUnits")->isEnabled());
+    } else {
+        QCOMPARE(prompter.messages.size(), 1);
+        QCOMPARE(prompter.messages[0].text, refusal);
+        QCOMPARE(stored(s, "EngineInit"), QStringLiteral("<none>"));
+        QCOMPARE(s.Init.EngineInitBytes, QStringList({"FF", "FF", "EF"}));
+    }
+    // Closing applies nothing; the next opening shows the applied bytes.
+    d.box(0)->setText(QStringLiteral("00"));
+    d.close();
+    InitBytesDialog again(s, prompter);
+    QCOMPARE(again.box(0)->text(), QStringLiteral("FF"));
+}
+
+void TestSettingsDialogs::initEditorDefault() {
+    twtest::Sandbox box;
+    AppState& s = *box.state;
+    loadDefaults(s);
+    s.Init = InitBytes{};  // as after a rejected store: fifteen empty boxes
+    RecordingPrompter prompter;
+    {
+        InitBytesDialog d(s, prompter);
+        QCOMPARE(d.box(7)->text(), QString());
+        QVERIFY(!child<QPushButton>(&d, "cmdApplyUnits")->isEnabled());
+        QSignalSpy reveal(&d, &InitBytesDialog::priorityItemsRevealed);
+        child<QPushButton>(&d, "cmdDefault")->click();
+        QCOMPARE(reveal.count(), 0);
+        QCOMPARE(stored(s, "HicasInit"), QStringLiteral("FFFFE4"));
+        QCOMPARE(stored(s, "Hicasinit"), QStringLiteral("FFFFE4"));
+        QCOMPARE(s.Init.ACInitBytes, QStringList({"FF", "FF", "DF"}));
+        QVERIFY(!child<QPushButton>(&d, "cmdApplyUnits")->isEnabled());
+    }
+    InitBytesDialog d(s, prompter);
+    QSignalSpy reveal(&d, &InitBytesDialog::priorityItemsRevealed);
+    const char* seq = "199604";
+    for (int i = 0; i < 6; ++i) d.box(i)->setText(QString(QLatin1Char(seq[i])));
+    child<QPushButton>(&d, "cmdDefault")->click();
+    QCOMPARE(reveal.count(), 1);
+    QCOMPARE(d.box(0)->text(), QStringLiteral("FF"));
+    QCOMPARE(stored(s, "EngineInit"), QStringLiteral("FFFFEF"));
+}
+
+QTEST_MAIN(TestSettingsDialogs)
+#include "tst_settings_dialogs.moc"
