@@ -106,7 +106,9 @@ QRegion SkinWindowRegion(const QImage& picture, QRgb key) {
     for (const PixelRun& r : runs) rects.append(QRect(r.x, r.y, r.length, 1));
     QRegion region;
     region.setRects(rects.constData(), int(rects.size()));
-    return region;
+    // One pass through the region code merges equal rows into bands.
+    const QRegion whole(0, 0, w, h);
+    return whole.subtracted(whole.subtracted(region));
 }
 
 QImage SkinWithTransparency(const QImage& picture, QRgb key) {
