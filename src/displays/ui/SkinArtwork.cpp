@@ -35,10 +35,10 @@ QImage DrawScannerSkin() {
     p.setPen(QPen(QColor(0x15, 0x18, 0x1C), 3));
     p.drawPath(body);
 
-    // Rubber bumpers at the four corners.
+    // Rubber bumpers at the lower corners.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xC8, 0x5A, 0x12));
-    for (const QPointF& c : {QPointF(70, 56), QPointF(730, 56), QPointF(70, 472), QPointF(730, 472)})
+    for (const QPointF& c : {QPointF(70, 472), QPointF(730, 472)})
         p.drawEllipse(c, 22, 22);
 
     // Bezel around the display face.
