@@ -354,16 +354,16 @@ private slots:
         w.forwardKey()->click();
         w.okKey()->click();
         QVERIFY(w.grab().save(out + QStringLiteral("/scanner_io.png")));
+        w.backKey()->click();  // menu, INPUT/OUTPUT DATA
         w.backKey()->click();
+        w.backKey()->click();  // <BACK>
+        w.okKey()->click();    // select, ENGINE
         w.backKey()->click();
-        w.backKey()->click();
-        w.backKey()->click();
-        w.okKey()->click();
-        w.backKey()->click();
-        w.backKey()->click();
+        w.backKey()->click();  // OPTION
         w.okKey()->click();
         w.forwardKey()->click();
-        w.okKey()->click();
+        w.okKey()->click();    // the temperature value
+        QCOMPARE(w.menu().stateTag(), QStringLiteral("OPTION TEMPERATURE"));
         QVERIFY(w.grab().save(out + QStringLiteral("/scanner_option.png")));
     }
 };
