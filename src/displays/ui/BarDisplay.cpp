@@ -198,6 +198,7 @@ QWidget* BarDisplay::createBar(int row, QWidget* panel) {
     bar->setRange(0, int(BarRows()[std::size_t(row)].barMax) * kSteps);
     bar->setValue(0);
     bar->setFocusPolicy(Qt::NoFocus);
+    bars_[std::size_t(row)] = bar;
     return bar;
 }
 
@@ -205,8 +206,7 @@ void BarDisplay::applyUpdate(int row, const BarUpdate& update, const QString&) {
     // The value is kept as a single-precision number, as the bar takes it.
     const double v = double(float(update.value));
     values_[std::size_t(row)] = v;
-    auto* bar = static_cast<QProgressBar*>(panelFrame(row)->findChild<QProgressBar*>(
-        QString::fromLatin1(BarRows()[std::size_t(row)].barName)));
+    QProgressBar* bar = bars_[std::size_t(row)];
     if (bar) bar->setValue(std::clamp(int(std::lround(v * kSteps)), bar->minimum(), bar->maximum()));
 }
 

@@ -15,6 +15,7 @@
 class QGroupBox;
 class QLabel;
 class QFrame;
+class QProgressBar;
 
 namespace tw {
 
@@ -109,6 +110,7 @@ protected:
 
 private:
     std::array<double, kBarCount> values_{};
+    std::array<QProgressBar*, kBarCount> bars_{};
 };
 
 // Twips to pixels (15 twips a pixel).

@@ -110,7 +110,10 @@ void MonitorCentreWindow::build() {
         ch.box->setAlignment(Qt::AlignCenter);
         ch.box->setMaxLength(MonitorThresholdMaxLength(c));
         ch.box->setGeometry(210, 30, 125, 60);
-        ch.box->setContextMenuPolicy(Qt::NoContextMenu);  // typed keys only
+        // Typed keys only: no paste menu, no drops, no input-method text.
+        ch.box->setContextMenuPolicy(Qt::NoContextMenu);
+        ch.box->setAcceptDrops(false);
+        ch.box->setAttribute(Qt::WA_InputMethodEnabled, false);
         ch.box->installEventFilter(this);
 
         connect(ch.check, &QCheckBox::clicked, this, [this, c] { checkClicked(c); });
