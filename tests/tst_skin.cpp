@@ -1,6 +1,7 @@
 // Skin loader and window shape: transparent runs over small pictures (holes,
 // a corner-only key colour), the region, the preview size, the drawn skin
 // and the loader's failure path.
+#include <QScreen>
 #include <QtTest>
 
 #include "TestSupport.h"
@@ -174,6 +175,16 @@ private slots:
         QCOMPARE(w->size(), QSize(800, 600));
         const QString out = qEnvironmentVariable("TW_RENDER_DIR", sb.dir.path());
         QVERIFY(w->grab().save(out + QStringLiteral("/scanner_splash.png")));
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            // On a real display the desktop shows through the cut-outs.
+            QVERIFY(QTest::qWaitForWindowExposed(w.data()));
+            QTest::qWait(200);
+            const QImage screen = w->screen()->grabWindow(0).toImage();
+            const QPoint at = w->geometry().topLeft();
+            QVERIFY(screen.save(out + QStringLiteral("/scanner_on_desktop.png")));
+            QVERIFY((screen.pixel(at + QPoint(2, 2)) & 0xFFFFFFu) != (kSkinKeyColour & 0xFFFFFFu));
+            QVERIFY((screen.pixel(at + QPoint(400, 558)) & 0xFFFFFFu) != (kSkinKeyColour & 0xFFFFFFu));
+        }
         delete w.data();
         QCOMPARE(shown, 1);
     }
