@@ -314,6 +314,15 @@ private slots:
         QVERIFY(r.engine.isEnabled());
     }
 
+    void linkDownCloses() {
+        Rig r;
+        r.s.Monitor.MonitorOn = true;
+        r.open();
+        r.s.LinkUp = false;
+        QTRY_VERIFY(r.w.isNull());
+        QVERIFY(r.engine.isEnabled());
+    }
+
     void renders() {
         Rig r;
         r.s.Settings.TempUnit = QStringLiteral("C");

@@ -59,6 +59,11 @@ MonitorCentreWindow::MonitorCentreWindow(AppState& state, ModuleSession* session
     if (parent) resize(parent->size());
     else resize(kContentW + 40, kContentH + 40);
     restore();
+    linkWatch_.setInterval(200);
+    connect(&linkWatch_, &QTimer::timeout, this, [this] {
+        if (!state_.LinkUp) close();
+    });
+    linkWatch_.start();
     for (int c = 0; c < MonChannelCount; ++c)
         ch_[std::size_t(c)].frame->setTitle(
             MonitorFrameCaption(c, state_.Settings.TempUnit, state_.Settings.SpeedUnit));
@@ -249,6 +254,7 @@ void MonitorCentreWindow::keyPressEvent(QKeyEvent* e) {
 void MonitorCentreWindow::closeEvent(QCloseEvent* e) {
     if (!closingDone_) {
         closingDone_ = true;
+        linkWatch_.stop();
         if (overScreen_) overScreen_->setEnabled(true);
         {
             ValueSet::Batch batch(state_.Engine);

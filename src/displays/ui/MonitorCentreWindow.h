@@ -4,6 +4,7 @@
 // off; the session's monitor check and alarm do the watching, and are paused
 // while this window is open.
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 
@@ -84,6 +85,7 @@ private:
     QPushButton* off_ = nullptr;
     QPushButton* close_ = nullptr;
     bool closingDone_ = false;
+    QTimer linkWatch_;  // a lost link closes the window
 };
 
 }  // namespace tw
