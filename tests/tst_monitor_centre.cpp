@@ -40,6 +40,7 @@ struct Rig {
         s.Settings.SpeedUnit = QStringLiteral("MPH");
         ClearMonitorSetup(s.Monitor);
     }
+    ~Rig() { delete w.data(); }  // before the state it refers to
     MonitorCentreWindow* open() {
         w = new MonitorCentreWindow(s, &session, prompter, &engine);
         QObject::connect(w.data(), &MonitorCentreWindow::statusPanel5, [this](const QString& t) { panel << t; });
