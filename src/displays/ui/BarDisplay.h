@@ -63,7 +63,7 @@ protected:
     void build();
 
     virtual QWidget* createBar(int row, QWidget* panel) = 0;
-    // Applies one bar update (Part of the mirror step).
+    // Applies one bar update (one panel of the mirror step).
     virtual void applyUpdate(int row, const BarUpdate& update, const QString& text) = 0;
 
     AppState& state_;
