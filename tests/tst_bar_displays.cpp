@@ -58,6 +58,10 @@ private slots:
         QCOMPARE(w->size(), host.size());
         QCOMPARE(w->windowTitle(), QStringLiteral("BAR DISPLAY"));
         QCOMPARE(w->contentFrame()->geometry().center(), w->rect().center());
+        host.show();
+        host.resize(1300, 900);
+        QTRY_COMPARE(w->size(), host.size());
+        QCOMPARE(w->contentFrame()->geometry().center(), w->rect().center());
         for (int r = 0; r < kBarCount; ++r) {
             QCOMPARE(w->mirrorLabel(r)->text(), QStringLiteral("N/A"));
             QCOMPARE(w->barValue(r), 0.0);

@@ -48,8 +48,12 @@ BarScreen::BarScreen(AppState& state, const QString& caption, const Geometry& g,
     picture1_->setAutoFillBackground(true);
     picture1_->setFocusPolicy(Qt::StrongFocus);  // takes the Esc key
 
-    if (parent) resize(parent->size());
-    else resize(Px(15270), Px(10860));
+    if (parent) {
+        resize(parent->size());
+        parent->installEventFilter(this);  // keeps covering the client area
+    } else {
+        resize(Px(15270), Px(10860));
+    }
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
@@ -155,6 +159,11 @@ void BarScreen::closeEvent(QCloseEvent* e) {
 void BarScreen::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     placeContent();
+}
+
+bool BarScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) resize(parentWidget()->size());
+    return QWidget::eventFilter(watched, event);
 }
 
 void BarScreen::keyPressEvent(QKeyEvent* e) {

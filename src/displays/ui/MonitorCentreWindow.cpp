@@ -56,8 +56,12 @@ MonitorCentreWindow::MonitorCentreWindow(AppState& state, ModuleSession* session
                                                    : QStringLiteral("MONITORING OFF"));
     });
     if (overScreen_) overScreen_->setEnabled(false);
-    if (parent) resize(parent->size());
-    else resize(kContentW + 40, kContentH + 40);
+    if (parent) {
+        resize(parent->size());
+        parent->installEventFilter(this);  // keeps covering the client area
+    } else {
+        resize(kContentW + 40, kContentH + 40);
+    }
     restore();
     linkWatch_.setInterval(200);
     connect(&linkWatch_, &QTimer::timeout, this, [this] {
@@ -214,6 +218,10 @@ int MonitorCentreWindow::channelOfBox(QObject* o) const {
 }
 
 bool MonitorCentreWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        resize(parentWidget()->size());
+        return QWidget::eventFilter(watched, event);
+    }
     const int c = channelOfBox(watched);
     if (c < 0) return QWidget::eventFilter(watched, event);
     auto* box = ch_[std::size_t(c)].box;
