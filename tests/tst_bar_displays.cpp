@@ -224,6 +224,24 @@ private slots:
         QTRY_COMPARE(w.bar(RowOf("pbRPMcas"))->fraction(), 0.5);
     }
 
+    void barDisplayButtonPicksTheDisplay() {
+        twtest::Sandbox sb;
+        AppState& s = *sb.state;
+        Defaults(s.Settings);
+        s.LinkUp = true;
+        QWidget host;
+        host.resize(1100, 800);
+        s.Settings.BarCustomShow = false;
+        QPointer<BarScreen> plain = OpenBarDisplay(s, nullptr, &host);
+        QCOMPARE(plain->objectName(), QStringLiteral("frmBarDisplay"));
+        delete plain.data();
+        s.Settings.BarCustomShow = true;
+        QPointer<BarScreen> custom = OpenBarDisplay(s, nullptr, &host);
+        QCOMPARE(custom->objectName(), QStringLiteral("frmCustomBar"));
+        QVERIFY(qobject_cast<CustomBarDisplay*>(custom.data()));
+        delete custom.data();
+    }
+
     void storedColourConversion() {
         QPalette p;
         p.setColor(QPalette::Button, QColor(1, 2, 3));
