@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "TestSupport.h"
@@ -56,6 +57,10 @@ private slots:
         QVERIFY(!engine.isEnabled());
         QCOMPARE(w->size(), host.size());
         QCOMPARE(w->windowTitle(), QStringLiteral("BAR DISPLAY"));
+        QCOMPARE(w->contentFrame()->geometry().center(), w->rect().center());
+        host.show();
+        host.resize(1300, 900);
+        QTRY_COMPARE(w->size(), host.size());
         QCOMPARE(w->contentFrame()->geometry().center(), w->rect().center());
         for (int r = 0; r < kBarCount; ++r) {
             QCOMPARE(w->mirrorLabel(r)->text(), QStringLiteral("N/A"));
@@ -219,6 +224,24 @@ private slots:
         QTRY_COMPARE(w.bar(RowOf("pbRPMcas"))->fraction(), 0.5);
     }
 
+    void barDisplayButtonPicksTheDisplay() {
+        twtest::Sandbox sb;
+        AppState& s = *sb.state;
+        Defaults(s.Settings);
+        s.LinkUp = true;
+        QWidget host;
+        host.resize(1100, 800);
+        s.Settings.BarCustomShow = false;
+        QPointer<BarScreen> plain = OpenBarDisplay(s, nullptr, &host);
+        QCOMPARE(plain->objectName(), QStringLiteral("frmBarDisplay"));
+        delete plain.data();
+        s.Settings.BarCustomShow = true;
+        QPointer<BarScreen> custom = OpenBarDisplay(s, nullptr, &host);
+        QCOMPARE(custom->objectName(), QStringLiteral("frmCustomBar"));
+        QVERIFY(qobject_cast<CustomBarDisplay*>(custom.data()));
+        delete custom.data();
+    }
+
     void storedColourConversion() {
         QPalette p;
         p.setColor(QPalette::Button, QColor(1, 2, 3));
@@ -227,6 +250,68 @@ private slots:
         QCOMPARE(StoredColourToQColor(65280, p), QColor(0, 255, 0));
         QCOMPARE(StoredColourToQColor(-2147483633, p), QColor(1, 2, 3));
         QCOMPARE(StoredColourToQColor(-2147483630, p), QColor(4, 5, 6));
+    }
+
+    // The gradient bar alone, as the bar-style settings use it.
+    void gradientBar() {
+        QWidget parent;
+        int parentKeys = 0;
+        struct KeyCounter : QObject {
+            int* n;
+            explicit KeyCounter(int* c) : n(c) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::KeyPress) ++*n;
+                return false;
+            }
+        } counter(&parentKeys);
+        parent.installEventFilter(&counter);
+        auto* bar = new GradientBar(&parent);
+        QCOMPARE(bar->minimum(), 0.0);
+        QCOMPARE(bar->maximum(), 10000.0);
+        bar->setMaximum(160);
+        bar->setValue(40);
+        QCOMPARE(bar->fraction(), 0.25);
+        bar->setValue(500);
+        QCOMPARE(bar->fraction(), 1.0);
+        bar->setMaximum(0);  // no range: nothing filled, nothing divided by zero
+        QCOMPARE(bar->fraction(), 0.0);
+
+        BarStyle st;
+        st.border = 6;
+        st.fg1 = 255;  // red
+        st.fore = -2147483630;
+        bar->setStoredStyle(st);
+        QCOMPARE(bar->borderStyle(), 6);
+        QCOMPARE(bar->fill1(), QColor(255, 0, 0));
+        QCOMPARE(bar->textColour(), bar->palette().color(QPalette::ButtonText));
+
+        QSignalSpy keys(bar, &GradientBar::keyPressed);
+        parent.show();
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_Escape);
+        QCOMPARE(keys.size(), 1);
+        QCOMPARE(keys[0][0].toInt(), int(Qt::Key_Escape));
+        QCOMPARE(parentKeys, 1);  // passed on
+
+        // Every border, fade and fade style draws (looked at in the render).
+        QWidget sheet;
+        sheet.resize(640, 7 * 36 + 8);
+        for (int b = 0; b <= 6; ++b) {
+            for (int f = 0; f <= 2; ++f) {
+                auto* g = new GradientBar(&sheet);
+                g->setGeometry(8 + f * 210, 8 + b * 36, 200, 30);
+                g->setMaximum(100);
+                g->setValue(30 + 10 * b);
+                g->setBorderStyle(b);
+                g->setFade(f);
+                g->setFadeStyle(b % 2);
+                g->setBlend(b);
+                g->setText(QStringLiteral("B%1 F%2").arg(b).arg(f));
+            }
+        }
+        QTemporaryDir tmp;
+        const QString out = qEnvironmentVariable("TW_RENDER_DIR", tmp.path());
+        QVERIFY(sheet.grab().save(out + QStringLiteral("/gradient_bars.png")));
     }
 
     // Looked at once as a user would (written to the test's data folder).

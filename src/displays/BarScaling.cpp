@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/NumberFormat.h"
 #include "link/ModuleSession.h"
 
 namespace tw {

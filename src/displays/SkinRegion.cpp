@@ -5,8 +5,8 @@
 namespace tw {
 
 namespace {
-template <typename Emit>
-void ScanRows(const quint32* pixels, int w, int h, quint32 key, bool wantKey, Emit emit) {
+template <typename Sink>
+void ScanRows(const quint32* pixels, int w, int h, quint32 key, bool wantKey, Sink sink) {
     if (!pixels || w <= 0 || h <= 0) return;
     key &= 0xFFFFFFu;
     for (int y = 0; y < h; ++y) {
@@ -19,7 +19,7 @@ void ScanRows(const quint32* pixels, int w, int h, quint32 key, bool wantKey, Em
             if (match && start < 0) {
                 start = x;
             } else if (!match && start >= 0) {
-                emit(PixelRun{start, y, x - start});
+                sink(PixelRun{start, y, x - start});
                 start = -1;
             }
         }

@@ -48,8 +48,12 @@ BarScreen::BarScreen(AppState& state, const QString& caption, const Geometry& g,
     picture1_->setAutoFillBackground(true);
     picture1_->setFocusPolicy(Qt::StrongFocus);  // takes the Esc key
 
-    if (parent) resize(parent->size());
-    else resize(Px(15270), Px(10860));
+    if (parent) {
+        resize(parent->size());
+        parent->installEventFilter(this);  // keeps covering the client area
+    } else {
+        resize(Px(15270), Px(10860));
+    }
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
@@ -157,6 +161,11 @@ void BarScreen::resizeEvent(QResizeEvent* e) {
     placeContent();
 }
 
+bool BarScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) resize(parentWidget()->size());
+    return QWidget::eventFilter(watched, event);
+}
+
 void BarScreen::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
         close();
@@ -198,6 +207,7 @@ QWidget* BarDisplay::createBar(int row, QWidget* panel) {
     bar->setRange(0, int(BarRows()[std::size_t(row)].barMax) * kSteps);
     bar->setValue(0);
     bar->setFocusPolicy(Qt::NoFocus);
+    bars_[std::size_t(row)] = bar;
     return bar;
 }
 
@@ -205,8 +215,7 @@ void BarDisplay::applyUpdate(int row, const BarUpdate& update, const QString&) {
     // The value is kept as a single-precision number, as the bar takes it.
     const double v = double(float(update.value));
     values_[std::size_t(row)] = v;
-    auto* bar = static_cast<QProgressBar*>(panelFrame(row)->findChild<QProgressBar*>(
-        QString::fromLatin1(BarRows()[std::size_t(row)].barName)));
+    QProgressBar* bar = bars_[std::size_t(row)];
     if (bar) bar->setValue(std::clamp(int(std::lround(v * kSteps)), bar->minimum(), bar->maximum()));
 }
 

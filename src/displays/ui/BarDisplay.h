@@ -15,6 +15,7 @@
 class QGroupBox;
 class QLabel;
 class QFrame;
+class QProgressBar;
 
 namespace tw {
 
@@ -62,7 +63,7 @@ protected:
     void build();
 
     virtual QWidget* createBar(int row, QWidget* panel) = 0;
-    // Applies one bar update (Part of the mirror step).
+    // Applies one bar update (one panel of the mirror step).
     virtual void applyUpdate(int row, const BarUpdate& update, const QString& text) = 0;
 
     AppState& state_;
@@ -71,6 +72,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void scheduleMirror();
@@ -109,6 +111,7 @@ protected:
 
 private:
     std::array<double, kBarCount> values_{};
+    std::array<QProgressBar*, kBarCount> bars_{};
 };
 
 // Twips to pixels (15 twips a pixel).

@@ -87,4 +87,12 @@ void CustomBarDisplay::applyStyle() {
     }
 }
 
+BarScreen* OpenBarDisplay(AppState& state, QWidget* overScreen, QWidget* host) {
+    BarScreen* w = state.Settings.BarCustomShow ? static_cast<BarScreen*>(new CustomBarDisplay(state, overScreen, host))
+                                                : new BarDisplay(state, overScreen, host);
+    w->show();
+    w->raise();
+    return w;
+}
+
 }  // namespace tw

@@ -33,4 +33,9 @@ private:
     std::array<GradientBar*, kBarCount> bars_{};
 };
 
+// The engine screen's BAR DISPLAY button: the custom display when the
+// setting BarCustomShow is on, the plain one otherwise. The caller has
+// stopped the no-data watchdog; the window shows itself.
+BarScreen* OpenBarDisplay(AppState& state, QWidget* overScreen, QWidget* host);
+
 }  // namespace tw

@@ -95,6 +95,20 @@ void GradientBar::setBlend(int b) { blend_ = b; update(); }
 void GradientBar::setFade(int f) { fade_ = f; update(); }
 void GradientBar::setFadeStyle(int s) { fadeStyle_ = s; update(); }
 
+void GradientBar::setStoredStyle(const BarStyle& s) {
+    const QPalette& pal = palette();
+    border_ = s.border;
+    blend_ = s.blend;
+    fade_ = s.fade;
+    fadeStyle_ = s.fadeStyle;
+    bg1_ = StoredColourToQColor(s.bg1, pal);
+    bg2_ = StoredColourToQColor(s.bg2, pal);
+    fg1_ = StoredColourToQColor(s.fg1, pal);
+    fg2_ = StoredColourToQColor(s.fg2, pal);
+    fore_ = StoredColourToQColor(s.fore, pal);
+    update();
+}
+
 double GradientBar::fraction() const {
     const double span = max_ - min_;
     if (!(span > 0)) return 0;
@@ -138,14 +152,16 @@ void GradientBar::paintEvent(QPaintEvent*) {
         p.restore();
         const int soft = std::clamp(blend_, 0, 6) * 2;
         if (soft > 0 && filled < inner.width()) {
-            // The leading edge fades into the background.
-            const double end = std::min(inner.right(), fillRect.right() + soft);
-            QLinearGradient edge(QPointF(fillRect.right(), 0), QPointF(end, 0));
-            QColor c = fade_ == 1 ? fg2_ : fg1_;
-            edge.setColorAt(0.0, c);
-            c.setAlpha(0);
-            edge.setColorAt(1.0, c);
-            p.fillRect(QRectF(fillRect.right(), inner.top(), end - fillRect.right(), inner.height()), edge);
+            // The leading edge fades into the background, column by column.
+            const QBrush fill = GradientBrush(inner, fg1_, fg2_, fade_, fadeStyle_);
+            p.save();
+            for (int i = 0; i < soft; ++i) {
+                const double x = fillRect.right() + i;
+                if (x >= inner.right()) break;
+                p.setOpacity(1.0 - double(i + 1) / double(soft + 1));
+                p.fillRect(QRectF(x, inner.top(), 1.0, inner.height()), fill);
+            }
+            p.restore();
         }
     }
 

@@ -10,6 +10,8 @@
 
 namespace tw {
 
+struct BarStyle;
+
 // A stored colour number (blue * 65536 + green * 256 + red, or 0x80000000
 // plus a system colour index) as a colour of `palette`.
 QColor StoredColourToQColor(qint32 stored, const QPalette& palette);
@@ -54,6 +56,10 @@ public:
     // 0 one way (first colour to second), 1 mirrored (first, second, first).
     int fadeStyle() const { return fadeStyle_; }
     void setFadeStyle(int s);
+
+    // Border, blend, fade, fade style and the five bar colours of a stored
+    // style (the bar-style settings' live sample).
+    void setStoredStyle(const BarStyle& style);
 
     // The filled fraction 0..1 of the length.
     double fraction() const;

@@ -1,0 +1,67 @@
+#include "displays/ui/SkinLoader.h"
+
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QScreen>
+
+#include "displays/SkinRegion.h"
+#include "displays/ui/SkinArtwork.h"
+#include "shell/StartupSettings.h"
+#include "shell/ui/Prompter.h"
+
+namespace tw {
+
+SkinLoader::SkinLoader(AppState& state, Prompter& prompter, ScannerHooks hooks)
+    : state_(state), prompter_(prompter), hooks_(std::move(hooks)) {}
+
+QString SkinLoader::SkinPath(const AppState& state) {
+    return state.dataFolder() + QStringLiteral("/Skins/Scanner1.bmp");
+}
+
+bool SkinLoader::LoadSkinPicture(const QString& path, QString& error) {
+    QImageReader reader(path);
+    QImage img;
+    if (!reader.read(&img) || img.isNull() || img.width() <= 0 || img.height() <= 0) {
+        error = reader.errorString();
+        return false;
+    }
+    picture_ = img.convertToFormat(QImage::Format_RGB32);
+    // The scanner window is created here; its own loading runs now.
+    scanner_ = new ScannerWindow(state_, hooks_);
+    scanner_->setFixedSize(picture_.size());
+    const PreviewSize ps = SkinPreviewSize(picture_.width(), picture_.height());
+    preview_ = picture_.scaled(ps.width, ps.height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return true;
+}
+
+void SkinLoader::BuildTransparentRegion() {
+    if (!scanner_) return;
+    const QRegion region = SkinWindowRegion(picture_, key_);
+    if (!region.isEmpty()) scanner_->setMask(region);
+}
+
+ScannerWindow* SkinLoader::LoadPic_Click() {
+    QString error;
+    if (!LoadSkinPicture(SkinPath(state_), error)) {
+        prompter_.message(nullptr, {error, QString::fromLatin1(kAppTitle), Prompter::Icon::Critical});
+        if (hooks_.showMainWindow) hooks_.showMainWindow();
+        return nullptr;
+    }
+    key_ = preview_.pixel(0, 0);
+    scanner_->setSkin(picture_);
+    BuildTransparentRegion();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        scanner_->move(avail.center() - QPoint(scanner_->width() / 2, scanner_->height() / 2));
+    }
+    scanner_->show();
+    return scanner_;
+}
+
+ScannerWindow* EnterSkinMode(AppState& state, Prompter& prompter, ScannerHooks hooks) {
+    EnsureScannerSkin(SkinLoader::SkinPath(state));
+    SkinLoader loader(state, prompter, std::move(hooks));
+    return loader.LoadPic_Click();
+}
+
+}  // namespace tw
