@@ -261,21 +261,38 @@ QString GaugeUnitCaption(GaugeStyle style, int step, const QString& tempUnit, co
     }
 }
 
+namespace {
+QString FormatPattern(ReadoutPattern pattern, double v);
+}  // namespace
+
 QString GaugeReadout(ReadoutPattern pattern, const QString& fieldText) {
     const auto v = WholeNumber(CommaToPoint(fieldText));
     if (!v) return fieldText;
+    return FormatPattern(pattern, *v);
+}
+
+namespace {
+QString FormatPattern(ReadoutPattern pattern, double v) {
     switch (pattern) {
-        case ReadoutPattern::Whole: return FormatFixed(*v, 0);
-        case ReadoutPattern::OneDecimal: return FormatFixed(*v, 1);
-        case ReadoutPattern::TwoDecimals: return FormatFixed(*v, 2);
+        case ReadoutPattern::Whole: return FormatFixed(v, 0);
+        case ReadoutPattern::OneDecimal: return FormatFixed(v, 1);
+        case ReadoutPattern::TwoDecimals: return FormatFixed(v, 2);
         case ReadoutPattern::ThreeNoLeadingZero: {
-            QString t = FormatFixed(*v, 3);
+            QString t = FormatFixed(v, 3);
             if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
             else if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
             return t;
         }
     }
-    return fieldText;
+    return {};
+}
+}  // namespace
+
+std::optional<QString> DigitalTileText(ReadoutPattern pattern, const QString& fieldText) {
+    if (fieldText == QLatin1String("N/A")) return std::nullopt;
+    const auto v = DisplayNumber(CommaToPoint(fieldText));
+    if (!v) return std::nullopt;
+    return FormatPattern(pattern, *v);
 }
 
 QString GaugeWorkingText(GaugeScaleKind kind, const QString& fieldText) {

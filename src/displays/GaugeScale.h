@@ -110,6 +110,11 @@ QString GaugeUnitCaption(GaugeStyle style, int step, const QString& tempUnit, co
 // zero); anything else is shown unchanged.
 QString GaugeReadout(ReadoutPattern pattern, const QString& fieldText);
 
+// A digital tile's new text for a field text: empty (the tile keeps what it
+// shows) when the field reads "N/A" or holds no number; otherwise the
+// leading number ("," read as ".") with the tile's pattern.
+std::optional<QString> DigitalTileText(ReadoutPattern pattern, const QString& fieldText);
+
 // The working text of a dial for a field text: "," becomes "."; for the
 // intake and coolant dials "N/A" becomes the scale minimum ("-40", "-50"),
 // so that a missing value rests the needle at the scale start.
