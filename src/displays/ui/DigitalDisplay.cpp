@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QShortcut>
+#include <QKeyEvent>
 
 #include "common/AppState.h"
 #include "displays/GaugeScale.h"
@@ -155,9 +155,6 @@ DigitalDisplay::DigitalDisplay(AppState& state, ValueSet& engine, QWidget* mainW
         }
     }
 
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
 
     resize(Px(15360), Px(11520));
     refresh_ = new GaugeRefresh(this, [this] { refresh(); });
@@ -223,6 +220,16 @@ void DigitalDisplay::closeEvent(QCloseEvent* e) {
 void DigitalDisplay::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     frame_->move((width() - frame_->width()) / 2, (height() - frame_->height()) / 2);
+}
+
+// Esc on the window or on any control in it (keys the controls leave
+// unhandled come up to the window).
+void DigitalDisplay::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 }  // namespace tw

@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <cmath>
 
 #include "common/AppState.h"
@@ -205,9 +205,6 @@ GaugeScreen::GaugeScreen(AppState& state, ValueSet& engine, QWidget* mainWindow,
     setObjectName(style == GaugeStyle::Plain ? QStringLiteral("frmMultGuage") : QStringLiteral("frmMultGuage2"));
     if (mainWindow_) mainWindow_->setEnabled(false);
     build(face);
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
     refresh_ = new GaugeRefresh(this, [this] { refresh(); });
     refresh_->watch(engine_);
     // The values already shown by the engine screen appear at once.
@@ -311,6 +308,16 @@ void GaugeScreen::resizeEvent(QResizeEvent* e) {
 void GaugeScreen::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     frame_->move((width() - frame_->width()) / 2, (height() - frame_->height()) / 2);
+}
+
+// Esc on the window or on any control in it (keys the controls leave
+// unhandled come up to the window).
+void GaugeScreen::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 }  // namespace tw

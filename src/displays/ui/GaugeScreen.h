@@ -92,6 +92,7 @@ protected:
     GaugeScreen(AppState& state, ValueSet& engine, QWidget* mainWindow, GaugeStyle style, const QImage& face,
                 QWidget* parent);
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
 

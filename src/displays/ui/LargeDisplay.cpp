@@ -5,7 +5,6 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QShortcut>
 
 #include "common/AppState.h"
 #include "displays/ui/GaugeRefresh.h"
@@ -157,9 +156,6 @@ LargeDisplay::LargeDisplay(AppState& state, ValueSet& engine, QWidget* engineScr
         connect(qd.list, &QComboBox::currentIndexChanged, this, [this] { refresh_->schedule(); });
     }
 
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
 
     resize(Px(15270), Px(10320));
     refresh_ = new GaugeRefresh(this, [this] { refresh(); });
@@ -226,6 +222,16 @@ void LargeDisplay::showEvent(QShowEvent* e) {
 void LargeDisplay::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     frame_->move((width() - frame_->width()) / 2, (height() - frame_->height()) / 2);
+}
+
+// Esc on the window or on any control in it (keys the controls leave
+// unhandled come up to the window).
+void LargeDisplay::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 }  // namespace tw

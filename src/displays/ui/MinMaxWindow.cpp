@@ -4,7 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QShortcut>
+#include <QKeyEvent>
 
 #include "common/AppState.h"
 #include "displays/ui/GaugeRefresh.h"
@@ -92,9 +92,6 @@ MinMaxWindow::MinMaxWindow(AppState& state, MinMaxKind kind, ValueSet& values, Q
         if (row >= 0 && row != tracker_.entry()) choose(row);
     });
 
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
 
     refresh_ = new GaugeRefresh(this, [this] { refresh(); });
     refresh_->watch(values_);
@@ -153,6 +150,16 @@ void MinMaxWindow::showEvent(QShowEvent* e) {
     // Centred in the client area of the window it is shown in.
     if (parentWidget()) move((parentWidget()->width() - width()) / 2, (parentWidget()->height() - height()) / 2);
     QWidget::showEvent(e);
+}
+
+// Esc on the window or on any control in it (keys the controls leave
+// unhandled come up to the window).
+void MinMaxWindow::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 }  // namespace tw

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
-#include <QShortcut>
 
 #include "common/AppState.h"
 #include "params/ValueSet.h"
@@ -19,9 +18,10 @@ int Px(int twips) { return (twips + 7) / 15; }
 
 constexpr int kLabelHeights[kScopeChannels] = {810, 1710, 2610, 3510, 4425, 5325, 6225};
 
-// Drawing units onto the plot: 3 pixels a sample from 4 pixels in, 0.6
-// pixels a unit downwards (baselines 100 .. 700 at 60 .. 420 pixels).
-constexpr double kXStep = 3.0;
+// Drawing units onto the plot: 2.6 pixels a sample from 4 pixels in (the
+// newest at 394, left of the channel labels), 0.6 pixels a unit downwards
+// (baselines 100 .. 700 at 60 .. 420 pixels).
+constexpr double kXStep = 2.6;
 constexpr double kXStart = 4.0;
 constexpr double kYScale = 0.6;
 
@@ -117,7 +117,7 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
         names_[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         names_[k]->setPalette(pal);
         names_[k]->setFont(Font(11, true));
-        names_[k]->setGeometry(Px(7110) - 8, Px(kLabelHeights[k]), 62, 16);
+        names_[k]->setGeometry(Px(7950) - 132, Px(kLabelHeights[k]), 128, 16);
         names_[k]->setAttribute(Qt::WA_TransparentForMouseEvents);
         values_[k] = new QLabel(QStringLiteral("-"), plot_);
         values_[k]->setObjectName(QStringLiteral("Label14_%1").arg(k));
@@ -146,9 +146,6 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
         timer_.setInterval(v);
         interval_->setText(QString::number(v));
     });
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
 
     for (int k = 0; k < kScopeChannels; ++k) {
         lists_[k]->setCurrentIndex(0);
@@ -215,6 +212,16 @@ void ScopeWindow::showEvent(QShowEvent* e) {
 void ScopeWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     frame_->move((width() - frame_->width()) / 2, (height() - frame_->height()) / 2);
+}
+
+// Esc on the window or on any control in it (keys the controls leave
+// unhandled come up to the window).
+void ScopeWindow::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 }  // namespace tw
