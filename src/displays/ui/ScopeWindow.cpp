@@ -53,14 +53,15 @@ void ScopePlot::paintEvent(QPaintEvent*) {
         const double y = Map(0, ScopeSampler::Baseline(k)).y();
         p.drawLine(QPointF(Map(0, 0).x(), y), QPointF(Map(kScopeSamples - 1, 0).x(), y));
     }
-    p.setRenderHint(QPainter::Antialiasing, true);
+    // Plain one-pixel lines: antialiased wide pens cost milliseconds for
+    // jagged traces.
     std::array<QPointF, kScopeSamples> pts;
     for (int k = 0; k < kScopeChannels; ++k) {
         if (!sampler_.channelOn(k)) continue;
         const auto& s = sampler_.trace(k);
         const int base = ScopeSampler::Baseline(k);
         for (int i = 0; i < kScopeSamples; ++i) pts[i] = Map(i, double(base) - double(s[i]));
-        p.setPen(QPen(ScopeWindow::ChannelColour(k), 1.5));
+        p.setPen(QPen(ScopeWindow::ChannelColour(k), 0));
         p.drawPolyline(pts.data(), kScopeSamples);
     }
 }
