@@ -17,7 +17,7 @@ namespace {
 
 int Px(int twips) { return (twips + 7) / 15; }
 
-struct TileSpec {
+struct TileInfo {
     int row, col;
     const char* titleName;
     const char* valueName;
@@ -31,7 +31,7 @@ struct TileSpec {
 };
 
 using P = ReadoutPattern;
-const TileSpec kTileSpecs[DigitalDisplay::kTiles] = {
+const TileInfo kTileInfos[DigitalDisplay::kTiles] = {
     {1, 1, "lblCoolant", "lblCoolantV", "lblTemp1", "COOLANT TEMP", nullptr, Eng::Coolant, -1, P::Whole, 1, ""},
     {1, 2, "lblFuel", "lblFuelV", "lblTemp3", "FUEL TEMP", nullptr, Eng::Fuel, -1, P::Whole, 1, ""},
     {1, 3, "lblIntake", "lblIntakeV", "lblTemp2", "INTAKE AIR TEMP", nullptr, Eng::Intake, -1, P::Whole, 1, ""},
@@ -134,7 +134,7 @@ DigitalDisplay::DigitalDisplay(AppState& state, ValueSet& engine, QWidget* mainW
     const QColor grey64(64, 64, 64), grey192(192, 192, 192);
 
     for (int t = 0; t < kTiles; ++t) {
-        const TileSpec& s = kTileSpecs[t];
+        const TileInfo& s = kTileInfos[t];
         const int r = s.row - 1, c = s.col - 1;
         auto* outline = new TileOutline(pic);
         outline->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -167,8 +167,8 @@ DigitalDisplay::~DigitalDisplay() {
 }
 
 void DigitalDisplay::switchSide(int t) {
-    if (t < 0 || t >= kTiles || !kTileSpecs[t].rh) return;
-    const TileSpec& s = kTileSpecs[t];
+    if (t < 0 || t >= kTiles || !kTileInfos[t].rh) return;
+    const TileInfo& s = kTileInfos[t];
     QLabel* title = tiles_[t].title;
     title->setText(title->text() == QLatin1String(s.lh) ? QString::fromLatin1(s.rh) : QString::fromLatin1(s.lh));
     tiles_[t].value->setText(QStringLiteral("-"));
@@ -182,7 +182,7 @@ void DigitalDisplay::refresh() {
         return;
     }
     for (int t : kOrder) {
-        const TileSpec& s = kTileSpecs[t];
+        const TileInfo& s = kTileInfos[t];
         int field = s.fieldLH;
         if (s.rh) {
             const QString title = tiles_[t].title->text();

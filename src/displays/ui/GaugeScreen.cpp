@@ -122,16 +122,16 @@ void GaugeDialWidget::rebuildLabels() {
     QPainter p(&labelLayer_);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     // Scale numbers where the needle points for them.
-    const GaugeScaleSpec& spec = GaugeScaleOf(style_, GaugeDials()[step_].scale);
+    const GaugeScaleInfo& info = GaugeScaleOf(style_, GaugeDials()[step_].scale);
     p.setFont(look.numberFont);
     p.setPen(look.numberColour);
     const QFontMetrics nfm(look.numberFont);
-    for (int i = 0; i < spec.numbers.size(); ++i) {
-        const double a = double(GaugeNeedleAngle(style_, spec.numberUnits[i]));
+    for (int i = 0; i < info.numbers.size(); ++i) {
+        const double a = double(GaugeNeedleAngle(style_, info.numberUnits[i]));
         const QPointF c(128 + look.numberRadius * std::cos(a), 128 + look.numberRadius * std::sin(a));
-        const int w = nfm.horizontalAdvance(spec.numbers[i]);
+        const int w = nfm.horizontalAdvance(info.numbers[i]);
         p.drawText(QRectF(c.x() - w / 2.0 - 2, c.y() - nfm.height() / 2.0, w + 4, nfm.height()), Qt::AlignCenter,
-                   spec.numbers[i]);
+                   info.numbers[i]);
     }
     // Title and unit caption, centred on the pivot's x.
     p.setFont(look.titleFont);
@@ -238,7 +238,7 @@ void GaugeScreen::build(const QImage& faceIn) {
         if (tintOn_) ApplyGaugeTint(face, GaugeTintOval(), tintColour_, tintCode_);
     }
 
-    for (const GaugeDialSpec& d : GaugeDials()) {
+    for (const GaugeDialInfo& d : GaugeDials()) {
         auto* dial = new GaugeDialWidget(style_, d.step, face, frame_);
         dial->setObjectName(QStringLiteral("dial%1").arg(d.step));
         dial->move(Px(lay.cols[d.column - 1]), Px(lay.rows[d.row - 1]));
@@ -253,7 +253,7 @@ void GaugeScreen::build(const QImage& faceIn) {
 
 void GaugeScreen::toggleTitle(int step) {
     if (step < 0 || step >= 12) return;
-    const GaugeDialSpec& d = GaugeDials()[step];
+    const GaugeDialInfo& d = GaugeDials()[step];
     if (!d.titleRH) return;
     GaugeDialWidget* dial = dials_[step];
     dial->setTitle(dial->title() == QLatin1String(d.titleLH) ? QString::fromLatin1(d.titleRH)
@@ -262,7 +262,7 @@ void GaugeScreen::toggleTitle(int step) {
 }
 
 void GaugeScreen::updateDial(int step) {
-    const GaugeDialSpec& d = GaugeDials()[step];
+    const GaugeDialInfo& d = GaugeDials()[step];
     GaugeDialWidget* dial = dials_[step];
     int field = d.fieldLH;
     if (d.titleRH) {
