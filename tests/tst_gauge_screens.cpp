@@ -217,6 +217,16 @@ private slots:
         QCOMPARE(face.pixel(1, 1) & 0xFFFFFFu, d);
     }
 
+    // The settings' live sample: the plain face, tinted inside the oval only.
+    void tintSample() {
+        const QImage plain = GaugeTintSample(false, "255", "XOR PEN");
+        QCOMPARE(plain, DrawPlainGaugeFace().convertToFormat(plain.format()));
+        const QImage tinted = GaugeTintSample(true, "255", "XOR PEN");  // 255 is red (0x00BBGGRR)
+        const QPoint inside = GaugeTintOval().center();
+        QCOMPARE(tinted.pixel(inside) & 0xFFFFFFu, (plain.pixel(inside) ^ 0xFF0000u) & 0xFFFFFFu);
+        QCOMPARE(tinted.pixel(2, 2), plain.pixel(2, 2));
+    }
+
     void skinned() {
         twtest::Sandbox sb;
         sb.state->LinkUp = true;
