@@ -74,6 +74,7 @@ GaugeDialWidget::GaugeDialWidget(GaugeStyle style, int step, const QImage& face,
     setFixedSize(Look(style).dial);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
     readout_ = Look(style).readoutStart;
     const NeedleDesign d = GaugeNeedleDesign(style);
     needleEnd_ = QPointF(d.x2, d.y2);
@@ -186,6 +187,14 @@ void GaugeDialWidget::paintEvent(QPaintEvent*) {
         p.drawText(QPoint(Px(2115), Px(look.readoutTop) + fm.ascent()), readout_);
 }
 
+void GaugeDialWidget::mouseMoveEvent(QMouseEvent* e) {
+    // The titles show a pointing hand.
+    const bool overTitle = titleRect().contains(e->position().toPoint());
+    if (overTitle != (cursor().shape() == Qt::PointingHandCursor))
+        setCursor(overTitle ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(e);
+}
+
 void GaugeDialWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (titleRect().contains(e->position().toPoint())) emit titleClicked(step_);
     QWidget::mouseReleaseEvent(e);
@@ -244,7 +253,6 @@ void GaugeScreen::build(const QImage& faceIn) {
         dial->move(Px(lay.cols[d.column - 1]), Px(lay.rows[d.row - 1]));
         dial->setTitle(QString::fromLatin1(d.titleLH));
         dial->setUnitCaption(GaugeUnitCaption(style_, d.step, state_.Settings.TempUnit, state_.Settings.SpeedUnit));
-        if (d.titleRH) dial->setCursor(Qt::PointingHandCursor);
         connect(dial, &GaugeDialWidget::titleClicked, this, &GaugeScreen::toggleTitle);
         dials_[d.step] = dial;
     }
