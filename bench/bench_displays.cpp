@@ -112,7 +112,10 @@ void BM_DisplayUpdate(benchmark::State& st) {
     Rig& rig = TheRig();
     QWidget* w = rig.open(display);
     const bool topLevel = display == Gauges1 || display == Gauges2 || display == Digital;
-    if (topLevel) w->resize(1100, 800);
+    if (topLevel) {
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1100, 800);
+    }
     w->show();
     QCoreApplication::processEvents();
     auto* scope = display == Scope ? static_cast<tw::ScopeWindow*>(w) : nullptr;

@@ -97,6 +97,7 @@ private slots:
         QCOMPARE(d->valueLabel(O2)->text(), QStringLiteral("-"));
         d->switchSide(Rpm);  // no side to switch
         QCOMPARE(d->titleLabel(Rpm)->text(), QStringLiteral("RPM"));
+        d->setWindowState(Qt::WindowNoState);
         d->resize(1024, 768);
         d->show();
         Snapshot(*d, "digital");

@@ -157,6 +157,7 @@ DigitalDisplay::DigitalDisplay(AppState& state, ValueSet& engine, QWidget* mainW
 
 
     resize(Px(15360), Px(11520));
+    setWindowState(Qt::WindowMaximized);
     refresh_ = new GaugeRefresh(this, [this] { refresh(); });
     refresh_->watch(engine_);
     refresh_->schedule();

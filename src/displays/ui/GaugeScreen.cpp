@@ -214,6 +214,7 @@ GaugeScreen::GaugeScreen(AppState& state, ValueSet& engine, QWidget* mainWindow,
     setObjectName(style == GaugeStyle::Plain ? QStringLiteral("frmMultGuage") : QStringLiteral("frmMultGuage2"));
     if (mainWindow_) mainWindow_->setEnabled(false);
     build(face);
+    setWindowState(Qt::WindowMaximized);
     refresh_ = new GaugeRefresh(this, [this] { refresh(); });
     refresh_->watch(engine_);
     // The values already shown by the engine screen appear at once.
