@@ -102,7 +102,7 @@ private slots:
     // the scale minimum the screens put in its place.
     void naRestsAtStart() {
         for (auto style : {GaugeStyle::Plain, GaugeStyle::Skinned})
-            for (const GaugeDialSpec& d : GaugeDials())
+            for (const GaugeDialInfo& d : GaugeDials())
                 QCOMPARE(GaugeScaleValue(style, d.scale, GaugeWorkingText(d.scale, QStringLiteral("N/A"))), 0.0);
         QCOMPARE(GaugeWorkingText(GaugeScaleKind::Battery, QStringLiteral("12,5")), QStringLiteral("12.5"));
     }
@@ -149,7 +149,7 @@ private slots:
         for (auto style : {GaugeStyle::Plain, GaugeStyle::Skinned}) {
             for (int k = 0; k < 12; ++k) {
                 const auto kind = GaugeScaleKind(k);
-                const GaugeScaleSpec& s = GaugeScaleOf(style, kind);
+                const GaugeScaleInfo& s = GaugeScaleOf(style, kind);
                 const int expected = kind == GaugeScaleKind::IACV ? 5 : (style == GaugeStyle::Plain ? 9 : 7);
                 QCOMPARE(s.numbers.size(), expected);
                 for (int i = 0; i < s.numbers.size(); ++i) {

@@ -55,6 +55,8 @@ private slots:
         QWidget main;
         auto* g = new GaugeScreen(*sb.state, eng, &main);
         QVERIFY(!main.isEnabled());
+        QVERIFY(g->windowState() & Qt::WindowMaximized);
+        QVERIFY(g->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(g->dial(0)->readout(), QStringLiteral("-"));
         QCOMPARE(g->dial(6)->unitCaption(), QStringLiteral("DEG C"));
         QCOMPARE(g->dial(10)->unitCaption(), QStringLiteral("DEG C"));
@@ -72,6 +74,7 @@ private slots:
         QTRY_COMPARE(g->dial(10)->readout(), QStringLiteral("150"));
         QVERIFY(std::abs(g->dial(10)->needleEnd().x() - 1921) < 1.5);
         QVERIFY(std::abs(g->dial(10)->needleEnd().y() - 732) < 1.5);
+        g->setWindowState(Qt::WindowNoState);
         g->resize(1024, 768);
         g->show();
         Snapshot(*g, "gauges1");
@@ -105,6 +108,7 @@ private slots:
         EngineValues eng;
         SetEngine(eng);
         auto* g = new GaugeScreen(*sb.state, eng, nullptr);
+        g->setWindowState(Qt::WindowNoState);
         g->resize(1024, 768);
         g->show();
         QTRY_COMPARE(g->dial(1)->readout(), QStringLiteral("1.32"));
@@ -178,6 +182,7 @@ private slots:
         QCOMPARE(g->tintColour(), QColor(0xB6, 0xFF, 0x6C));
         SetEngine(eng);
         sb.state->LinkUp = true;
+        g->setWindowState(Qt::WindowNoState);
         g->resize(1024, 768);
         g->show();
         QTRY_COMPARE(g->dial(0)->readout(), QStringLiteral("0.46"));
@@ -217,6 +222,16 @@ private slots:
         QCOMPARE(face.pixel(1, 1) & 0xFFFFFFu, d);
     }
 
+    // The settings' live sample: the plain face, tinted inside the oval only.
+    void tintSample() {
+        const QImage plain = GaugeTintSample(false, "255", "XOR PEN");
+        QCOMPARE(plain, DrawPlainGaugeFace().convertToFormat(plain.format()));
+        const QImage tinted = GaugeTintSample(true, "255", "XOR PEN");  // 255 is red (0x00BBGGRR)
+        const QPoint inside = GaugeTintOval().center();
+        QCOMPARE(tinted.pixel(inside) & 0xFFFFFFu, (plain.pixel(inside) ^ 0xFF0000u) & 0xFFFFFFu);
+        QCOMPARE(tinted.pixel(2, 2), plain.pixel(2, 2));
+    }
+
     void skinned() {
         twtest::Sandbox sb;
         sb.state->LinkUp = true;
@@ -233,6 +248,7 @@ private slots:
         QCOMPARE(g->dial(2)->units(), 30.0);
         QVERIFY(std::abs(g->dial(2)->needleEnd().x() - 1917) < 1.5);
         QCOMPARE(g->dial(2)->unitCaption(), QStringLiteral("X 1000"));
+        g->setWindowState(Qt::WindowNoState);
         g->resize(1100, 800);
         g->show();
         Snapshot(*g, "gauges2_noskin");
@@ -251,6 +267,7 @@ private slots:
         QTRY_COMPARE(g->dial(10)->readout(), QStringLiteral("251"));
         QCOMPARE(g->dial(10)->units(), 60.0);
         QVERIFY(std::abs(g->dial(10)->needleEnd().x() - 3268) < 1.5);
+        g->setWindowState(Qt::WindowNoState);
         g->resize(1100, 800);
         g->show();
         Snapshot(*g, "gauges2");

@@ -22,6 +22,8 @@ private slots:
         QCOMPARE(MinMaxTracker::EntryUnits(MinMaxKind::Engine, 10, "X", "MPH"), QStringLiteral("DEG {C}"));
         QCOMPARE(MinMaxTracker::EntryUnits(MinMaxKind::Engine, 7, "F", "KPH"), QStringLiteral("KPH"));
         QCOMPARE(MinMaxTracker::EntryUnits(MinMaxKind::Trans, 0, "F", "MPH"), QStringLiteral("MPH"));
+        QCOMPARE(MinMaxKindOf(EcuKind::Trans), std::optional<MinMaxKind>(MinMaxKind::Trans));
+        QVERIFY(!MinMaxKindOf(EcuKind::Engine2).has_value());
     }
 
     void sequences_data() {

@@ -82,8 +82,8 @@ namespace {
 QString Num(double v, int decimals) { return FormatFixed(v, decimals); }
 
 // Nine (plain) or seven (skinned) numbers evenly over the dial.
-GaugeScaleSpec Even(double low, double high, GaugeStyle style, int decimals, const char* firstText = nullptr) {
-    GaugeScaleSpec s{low, high, {}, {}};
+GaugeScaleInfo Even(double low, double high, GaugeStyle style, int decimals, const char* firstText = nullptr) {
+    GaugeScaleInfo s{low, high, {}, {}};
     const int count = style == GaugeStyle::Plain ? 9 : 7;
     const double full = GaugeFullScale(style);
     for (int i = 0; i < count; ++i) {
@@ -95,8 +95,8 @@ GaugeScaleSpec Even(double low, double high, GaugeStyle style, int decimals, con
     return s;
 }
 
-GaugeScaleSpec Iacv(GaugeStyle style) {
-    GaugeScaleSpec s{0, 100, {}, {}};
+GaugeScaleInfo Iacv(GaugeStyle style) {
+    GaugeScaleInfo s{0, 100, {}, {}};
     const double full = GaugeFullScale(style);
     for (int i = 0; i < 5; ++i) {
         s.numbers << QString::number(25 * i);
@@ -105,16 +105,16 @@ GaugeScaleSpec Iacv(GaugeStyle style) {
     return s;
 }
 
-GaugeScaleSpec O2(GaugeStyle style) {
-    GaugeScaleSpec s = Even(0, style == GaugeStyle::Plain ? 1.6 : 1.2, style, 2, "0");
+GaugeScaleInfo O2(GaugeStyle style) {
+    GaugeScaleInfo s = Even(0, style == GaugeStyle::Plain ? 1.6 : 1.2, style, 2, "0");
     for (QString& t : s.numbers)
         if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
     return s;
 }
 
-std::array<GaugeScaleSpec, 12> BuildSpecs(GaugeStyle st) {
+std::array<GaugeScaleInfo, 12> BuildScales(GaugeStyle st) {
     using K = GaugeScaleKind;
-    std::array<GaugeScaleSpec, 12> a;
+    std::array<GaugeScaleInfo, 12> a;
     const bool p = st == GaugeStyle::Plain;
     a[int(K::Coolant)] = Even(-50, p ? 350 : 250, st, 0);
     a[int(K::TPS)] = Even(0, p ? 8 : 6, st, 1, "0");
@@ -129,7 +129,7 @@ std::array<GaugeScaleSpec, 12> BuildSpecs(GaugeStyle st) {
     a[int(K::RPM)] = Even(0, p ? 8000 : 12000, st, 0);
     a[int(K::Battery)] = Even(p ? 8 : 10, 16, st, 0);
     // RPM numbers are printed in hundreds (plain) or thousands (skinned).
-    GaugeScaleSpec& rpm = a[int(K::RPM)];
+    GaugeScaleInfo& rpm = a[int(K::RPM)];
     for (int i = 0; i < rpm.numbers.size(); ++i)
         rpm.numbers[i] = QString::number(int(std::lround((p ? 10.0 : 2.0) * i)));
     return a;
@@ -139,9 +139,9 @@ std::array<GaugeScaleSpec, 12> BuildSpecs(GaugeStyle st) {
 
 double GaugeFullScale(GaugeStyle style) { return style == GaugeStyle::Plain ? 40.0 : 60.0; }
 
-const GaugeScaleSpec& GaugeScaleOf(GaugeStyle style, GaugeScaleKind kind) {
-    static const std::array<GaugeScaleSpec, 12> plain = BuildSpecs(GaugeStyle::Plain);
-    static const std::array<GaugeScaleSpec, 12> skinned = BuildSpecs(GaugeStyle::Skinned);
+const GaugeScaleInfo& GaugeScaleOf(GaugeStyle style, GaugeScaleKind kind) {
+    static const std::array<GaugeScaleInfo, 12> plain = BuildScales(GaugeStyle::Plain);
+    static const std::array<GaugeScaleInfo, 12> skinned = BuildScales(GaugeStyle::Skinned);
     return (style == GaugeStyle::Plain ? plain : skinned)[int(kind)];
 }
 
@@ -150,7 +150,7 @@ double GaugeScaleValue(GaugeStyle style, GaugeScaleKind kind, const QString& tex
     // A fixed-point value with four decimals (half to even, as the
     // conversion it stands for rounds).
     const double r = std::nearbyint(v * 10000.0) / 10000.0;
-    const GaugeScaleSpec& s = GaugeScaleOf(style, kind);
+    const GaugeScaleInfo& s = GaugeScaleOf(style, kind);
     if (r < s.low) return 0.0;
     if (r > s.high) return GaugeFullScale(style);
     using K = GaugeScaleKind;
@@ -224,10 +224,10 @@ NeedleGeometry GaugeNeedleSetUp(GaugeStyle style) {
 
 // ---- The twelve dials ----------------------------------------------------------
 
-const std::array<GaugeDialSpec, 12>& GaugeDials() {
+const std::array<GaugeDialInfo, 12>& GaugeDials() {
     using K = GaugeScaleKind;
     using P = ReadoutPattern;
-    static const std::array<GaugeDialSpec, 12> dials{{
+    static const std::array<GaugeDialInfo, 12> dials{{
         {0, 1, 3, "TPS", nullptr, Eng::TPS, -1, P::TwoDecimals, K::TPS, 2, 134, -1, 10},
         {1, 1, 2, "MAF (LH)", "MAF (RH)", Eng::MAF, Eng::MAFRH, P::TwoDecimals, K::MAF, 1, 133, -1, 43},
         {2, 3, 1, "RPM", nullptr, Eng::RPMpos, -1, P::Whole, K::RPM, 8, 138, -1, 39},
@@ -261,21 +261,38 @@ QString GaugeUnitCaption(GaugeStyle style, int step, const QString& tempUnit, co
     }
 }
 
+namespace {
+QString FormatPattern(ReadoutPattern pattern, double v);
+}  // namespace
+
 QString GaugeReadout(ReadoutPattern pattern, const QString& fieldText) {
     const auto v = WholeNumber(CommaToPoint(fieldText));
     if (!v) return fieldText;
+    return FormatPattern(pattern, *v);
+}
+
+namespace {
+QString FormatPattern(ReadoutPattern pattern, double v) {
     switch (pattern) {
-        case ReadoutPattern::Whole: return FormatFixed(*v, 0);
-        case ReadoutPattern::OneDecimal: return FormatFixed(*v, 1);
-        case ReadoutPattern::TwoDecimals: return FormatFixed(*v, 2);
+        case ReadoutPattern::Whole: return FormatFixed(v, 0);
+        case ReadoutPattern::OneDecimal: return FormatFixed(v, 1);
+        case ReadoutPattern::TwoDecimals: return FormatFixed(v, 2);
         case ReadoutPattern::ThreeNoLeadingZero: {
-            QString t = FormatFixed(*v, 3);
+            QString t = FormatFixed(v, 3);
             if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
             else if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
             return t;
         }
     }
-    return fieldText;
+    return {};
+}
+}  // namespace
+
+std::optional<QString> DigitalTileText(ReadoutPattern pattern, const QString& fieldText) {
+    if (fieldText == QLatin1String("N/A")) return std::nullopt;
+    const auto v = DisplayNumber(CommaToPoint(fieldText));
+    if (!v) return std::nullopt;
+    return FormatPattern(pattern, *v);
 }
 
 QString GaugeWorkingText(GaugeScaleKind kind, const QString& fieldText) {

@@ -29,7 +29,7 @@ enum class GaugeStyle { Plain, Skinned };
 
 enum class GaugeScaleKind { Coolant, TPS, Intake, Timing, Injection, IACV, Alpha, Speed, O2, MAF, RPM, Battery };
 
-struct GaugeScaleSpec {
+struct GaugeScaleInfo {
     double low;
     double high;
     // Printed numbers and the dial units each stands at.
@@ -41,7 +41,7 @@ struct GaugeScaleSpec {
 double GaugeFullScale(GaugeStyle style);
 
 // Limits and printed scale numbers of one dial.
-const GaugeScaleSpec& GaugeScaleOf(GaugeStyle style, GaugeScaleKind kind);
+const GaugeScaleInfo& GaugeScaleOf(GaugeStyle style, GaugeScaleKind kind);
 
 // Dial units of a value text ("," already replaced by "."): the leading
 // number v (0 when there is none) rounded to four decimals is compared with
@@ -84,7 +84,7 @@ float GaugeNeedleAngle(GaugeStyle style, double units);
 // Readout patterns of the dials.
 enum class ReadoutPattern { Whole, OneDecimal, TwoDecimals, ThreeNoLeadingZero };
 
-struct GaugeDialSpec {
+struct GaugeDialInfo {
     int step;              // the dial's place in the update order (= needle index)
     int row, column;       // 1-based grid place
     const char* titleLH;   // title, LH caption for a dual dial
@@ -98,7 +98,7 @@ struct GaugeDialSpec {
 };
 
 // The twelve dials in step order 0..11.
-const std::array<GaugeDialSpec, 12>& GaugeDials();
+const std::array<GaugeDialInfo, 12>& GaugeDials();
 
 // Unit caption of a dial: fixed texts, "DEG C"/"DEG F" for the temperature
 // dials and "KPH"/"MPH" for speed; any other unit setting keeps the design
@@ -109,6 +109,11 @@ QString GaugeUnitCaption(GaugeStyle style, int step, const QString& tempUnit, co
 // the dial's pattern ("0", "0.0", "0.00", or ".000" without the leading
 // zero); anything else is shown unchanged.
 QString GaugeReadout(ReadoutPattern pattern, const QString& fieldText);
+
+// A digital tile's new text for a field text: empty (the tile keeps what it
+// shows) when the field reads "N/A" or holds no number; otherwise the
+// leading number ("," read as ".") with the tile's pattern.
+std::optional<QString> DigitalTileText(ReadoutPattern pattern, const QString& fieldText);
 
 // The working text of a dial for a field text: "," becomes "."; for the
 // intake and coolant dials "N/A" becomes the scale minimum ("-40", "-50"),

@@ -5,10 +5,19 @@
 #include <QStringList>
 #include <optional>
 
+#include "common/EcuKind.h"
+
 namespace tw {
 
 // Which data screen the tracker serves.
 enum class MinMaxKind { Engine, Trans };
+
+// The tracker's kind for an ECU kind: engine and A/T only.
+inline std::optional<MinMaxKind> MinMaxKindOf(EcuKind kind) {
+    if (kind == EcuKind::Engine) return MinMaxKind::Engine;
+    if (kind == EcuKind::Trans) return MinMaxKind::Trans;
+    return std::nullopt;
+}
 
 class MinMaxTracker {
 public:

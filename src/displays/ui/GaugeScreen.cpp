@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <cmath>
 
 #include "common/AppState.h"
@@ -74,6 +74,7 @@ GaugeDialWidget::GaugeDialWidget(GaugeStyle style, int step, const QImage& face,
     setFixedSize(Look(style).dial);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
     readout_ = Look(style).readoutStart;
     const NeedleDesign d = GaugeNeedleDesign(style);
     needleEnd_ = QPointF(d.x2, d.y2);
@@ -122,16 +123,16 @@ void GaugeDialWidget::rebuildLabels() {
     QPainter p(&labelLayer_);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     // Scale numbers where the needle points for them.
-    const GaugeScaleSpec& spec = GaugeScaleOf(style_, GaugeDials()[step_].scale);
+    const GaugeScaleInfo& info = GaugeScaleOf(style_, GaugeDials()[step_].scale);
     p.setFont(look.numberFont);
     p.setPen(look.numberColour);
     const QFontMetrics nfm(look.numberFont);
-    for (int i = 0; i < spec.numbers.size(); ++i) {
-        const double a = double(GaugeNeedleAngle(style_, spec.numberUnits[i]));
+    for (int i = 0; i < info.numbers.size(); ++i) {
+        const double a = double(GaugeNeedleAngle(style_, info.numberUnits[i]));
         const QPointF c(128 + look.numberRadius * std::cos(a), 128 + look.numberRadius * std::sin(a));
-        const int w = nfm.horizontalAdvance(spec.numbers[i]);
+        const int w = nfm.horizontalAdvance(info.numbers[i]);
         p.drawText(QRectF(c.x() - w / 2.0 - 2, c.y() - nfm.height() / 2.0, w + 4, nfm.height()), Qt::AlignCenter,
-                   spec.numbers[i]);
+                   info.numbers[i]);
     }
     // Title and unit caption, centred on the pivot's x.
     p.setFont(look.titleFont);
@@ -186,6 +187,14 @@ void GaugeDialWidget::paintEvent(QPaintEvent*) {
         p.drawText(QPoint(Px(2115), Px(look.readoutTop) + fm.ascent()), readout_);
 }
 
+void GaugeDialWidget::mouseMoveEvent(QMouseEvent* e) {
+    // The titles show a pointing hand.
+    const bool overTitle = titleRect().contains(e->position().toPoint());
+    if (overTitle != (cursor().shape() == Qt::PointingHandCursor))
+        setCursor(overTitle ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(e);
+}
+
 void GaugeDialWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (titleRect().contains(e->position().toPoint())) emit titleClicked(step_);
     QWidget::mouseReleaseEvent(e);
@@ -205,9 +214,7 @@ GaugeScreen::GaugeScreen(AppState& state, ValueSet& engine, QWidget* mainWindow,
     setObjectName(style == GaugeStyle::Plain ? QStringLiteral("frmMultGuage") : QStringLiteral("frmMultGuage2"));
     if (mainWindow_) mainWindow_->setEnabled(false);
     build(face);
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    setWindowState(Qt::WindowMaximized);
     refresh_ = new GaugeRefresh(this, [this] { refresh(); });
     refresh_->watch(engine_);
     // The values already shown by the engine screen appear at once.
@@ -241,13 +248,12 @@ void GaugeScreen::build(const QImage& faceIn) {
         if (tintOn_) ApplyGaugeTint(face, GaugeTintOval(), tintColour_, tintCode_);
     }
 
-    for (const GaugeDialSpec& d : GaugeDials()) {
+    for (const GaugeDialInfo& d : GaugeDials()) {
         auto* dial = new GaugeDialWidget(style_, d.step, face, frame_);
         dial->setObjectName(QStringLiteral("dial%1").arg(d.step));
         dial->move(Px(lay.cols[d.column - 1]), Px(lay.rows[d.row - 1]));
         dial->setTitle(QString::fromLatin1(d.titleLH));
         dial->setUnitCaption(GaugeUnitCaption(style_, d.step, state_.Settings.TempUnit, state_.Settings.SpeedUnit));
-        if (d.titleRH) dial->setCursor(Qt::PointingHandCursor);
         connect(dial, &GaugeDialWidget::titleClicked, this, &GaugeScreen::toggleTitle);
         dials_[d.step] = dial;
     }
@@ -256,7 +262,7 @@ void GaugeScreen::build(const QImage& faceIn) {
 
 void GaugeScreen::toggleTitle(int step) {
     if (step < 0 || step >= 12) return;
-    const GaugeDialSpec& d = GaugeDials()[step];
+    const GaugeDialInfo& d = GaugeDials()[step];
     if (!d.titleRH) return;
     GaugeDialWidget* dial = dials_[step];
     dial->setTitle(dial->title() == QLatin1String(d.titleLH) ? QString::fromLatin1(d.titleRH)
@@ -265,7 +271,7 @@ void GaugeScreen::toggleTitle(int step) {
 }
 
 void GaugeScreen::updateDial(int step) {
-    const GaugeDialSpec& d = GaugeDials()[step];
+    const GaugeDialInfo& d = GaugeDials()[step];
     GaugeDialWidget* dial = dials_[step];
     int field = d.fieldLH;
     if (d.titleRH) {
@@ -311,6 +317,16 @@ void GaugeScreen::resizeEvent(QResizeEvent* e) {
 void GaugeScreen::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     frame_->move((width() - frame_->width()) / 2, (height() - frame_->height()) / 2);
+}
+
+// Esc on the window or on any control in it (keys the controls leave
+// unhandled come up to the window).
+void GaugeScreen::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 }  // namespace tw

@@ -48,6 +48,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
@@ -92,6 +93,7 @@ protected:
     GaugeScreen(AppState& state, ValueSet& engine, QWidget* mainWindow, GaugeStyle style, const QImage& face,
                 QWidget* parent);
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
 

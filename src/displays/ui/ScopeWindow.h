@@ -1,0 +1,93 @@
+#pragma once
+// The scope "SCOPE": up to seven engine values as stacked strip-chart traces,
+// refreshed every 50 to 120 ms (the scroll bar). The samples live in a
+// ScopeSampler that outlives the window. A child window of the main window's
+// client area; it disables the engine data screen while open.
+//
+// It reads the engine values on its own refresh timer and does not watch the
+// link itself: connect closeForLinkLost() to the link-lost signal (as the
+// no-data watchdog closes it).
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+
+#include "displays/ScopeSampler.h"
+
+class QComboBox;
+class QLabel;
+class QScrollBar;
+
+namespace tw {
+
+class AppState;
+class ValueSet;
+
+// The plot area: draws the traces of the channels that are on.
+class ScopePlot : public QWidget {
+    Q_OBJECT
+public:
+    ScopePlot(const ScopeSampler& sampler, QWidget* parent);
+    // Pixel place of sample i at drawing height y (units).
+    static QPointF Map(int i, double y);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    const ScopeSampler& sampler_;
+};
+
+class ScopeWindow : public QWidget {
+    Q_OBJECT
+public:
+    ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sampler, QWidget* engineScreen,
+                QWidget* parent = nullptr);
+    ~ScopeWindow() override;
+
+    static QColor ChannelColour(int channel);
+
+    QComboBox* list(int channel) const { return lists_[channel]; }
+    QLabel* nameLabel(int channel) const { return names_[channel]; }
+    QLabel* valueLabel(int channel) const { return values_[channel]; }
+    QScrollBar* scrollBar() const { return scroll_; }
+    QLabel* intervalLabel() const { return interval_; }
+    QTimer& timer() { return timer_; }
+    ScopePlot* plot() const { return plot_; }
+    QWidget* frame() const { return frame_; }
+
+    // A choice in a channel's list (also the one chosen).
+    void choose(int channel, int entry);
+    // One refresh tick: sample, then redraw.
+    void tick();
+
+public slots:
+    void closeForLinkLost() { close(); }
+
+signals:
+    void closed();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    AppState& state_;
+    ValueSet& engine_;
+    ScopeSampler& sampler_;
+    QPointer<QWidget> engineScreen_;
+    QWidget* frame_ = nullptr;
+    ScopePlot* plot_ = nullptr;
+    std::array<QComboBox*, kScopeChannels> lists_{};
+    std::array<QLabel*, kScopeChannels> names_{};
+    std::array<QLabel*, kScopeChannels> values_{};
+    QScrollBar* scroll_ = nullptr;
+    QLabel* interval_ = nullptr;
+    QTimer timer_;
+    bool closed_ = false;
+};
+
+}  // namespace tw

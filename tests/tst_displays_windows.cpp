@@ -1,0 +1,313 @@
+// The digital and large displays, the scope and the min/max window driven by
+// value models.
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QScrollBar>
+#include <QtTest>
+
+#include "TestSupport.h"
+#include "displays/ui/DigitalDisplay.h"
+#include "displays/ui/LargeDisplay.h"
+#include "displays/ui/MinMaxWindow.h"
+#include "displays/ui/ScopeWindow.h"
+#include "params/EngineValues.h"
+#include "params/OtherValues.h"
+
+using namespace tw;
+
+namespace {
+
+void SetEngine(EngineValues& e) {
+    ValueSet::Batch batch(e);
+    e.setText(Eng::RPMpos, "750");
+    e.setText(Eng::RPMref, "752");
+    e.setText(Eng::MAF, "1.32");
+    e.setText(Eng::MAFRH, "1.40");
+    e.setText(Eng::TPS, "0.46");
+    e.setText(Eng::O2LH, "0.450");
+    e.setText(Eng::O2RH, "0.820");
+    e.setText(Eng::Speed, "62");
+    e.setText(Eng::VBatt, "13.92");
+    e.setText(Eng::Coolant, "190");
+    e.setText(Eng::Fuel, "88");
+    e.setText(Eng::Intake, "86");
+    e.setText(Eng::Exhaust, "0.40");
+    e.setText(Eng::InjectLH, "2.50");
+    e.setText(Eng::InjectionRH, "2.60");
+    e.setText(Eng::Timing, "15");
+    e.setText(Eng::AirValve, "30");
+    e.setText(Eng::AlphaLH, "100");
+    e.setText(Eng::AlphaRH, "104");
+    e.setText(Eng::LearnAlphaLH, "98");
+    e.setText(Eng::LearnAlphaRH, "101");
+}
+
+void Snapshot(QWidget& w, const char* name) {
+    const QByteArray dir = qgetenv("TW_DISPLAYS_PNG_DIR");
+    if (dir.isEmpty()) return;
+    w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QLatin1String(".png"));
+}
+
+enum DigitalTile { Coolant, Fuel, Intake, Battery, Maf, Tps, O2, AF, AFSelf, IACV, Inj, Timing, Exhaust, Speed, Rpm };
+
+}  // namespace
+
+class TstDisplaysWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void digitalTiles() {
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        sb.state->Settings.TempUnit = "C";
+        sb.state->Settings.SpeedUnit = "KPH";
+        EngineValues eng;
+        QWidget main;
+        auto* d = new DigitalDisplay(*sb.state, eng, &main);
+        QVERIFY(!main.isEnabled());
+        QCOMPARE(d->unitLabel(Coolant)->text(), QStringLiteral("Deg C"));
+        QCOMPARE(d->unitLabel(Intake)->text(), QStringLiteral("Deg C"));
+        QCOMPARE(d->unitLabel(Speed)->text(), QStringLiteral("KPH"));
+        QVERIFY(d->unitLabel(Rpm) == nullptr);
+        QCOMPARE(d->valueLabel(Rpm)->text(), QStringLiteral("-"));
+        SetEngine(eng);
+        eng.setText(Eng::Fuel, "N/A");  // not streamed
+        QTRY_COMPARE(d->valueLabel(Rpm)->text(), QStringLiteral("750"));
+        QCOMPARE(d->valueLabel(O2)->text(), QStringLiteral(".450"));
+        QCOMPARE(d->valueLabel(Inj)->text(), QStringLiteral("2.50"));
+        QCOMPARE(d->valueLabel(Battery)->text(), QStringLiteral("13.92"));
+        QCOMPARE(d->valueLabel(Fuel)->text(), QStringLiteral("-"));
+        // "N/A" after a value keeps the last value shown.
+        eng.setText(Eng::Coolant, "N/A");
+        eng.setText(Eng::RPMpos, "800");
+        QTRY_COMPARE(d->valueLabel(Rpm)->text(), QStringLiteral("800"));
+        QCOMPARE(d->valueLabel(Coolant)->text(), QStringLiteral("190"));
+        // The side switch.
+        QTest::mouseClick(d->titleLabel(Maf), Qt::LeftButton);
+        QCOMPARE(d->titleLabel(Maf)->text(), QStringLiteral("MAF RH"));
+        QCOMPARE(d->valueLabel(Maf)->text(), QStringLiteral("-"));
+        QTRY_COMPARE(d->valueLabel(Maf)->text(), QStringLiteral("1.40"));
+        d->switchSide(Maf);
+        QCOMPARE(d->titleLabel(Maf)->text(), QStringLiteral("MAF LH"));
+        QTRY_COMPARE(d->valueLabel(Maf)->text(), QStringLiteral("1.32"));
+        eng.setText(Eng::O2RH, "N/A");
+        d->switchSide(O2);
+        QCoreApplication::processEvents();
+        QCOMPARE(d->valueLabel(O2)->text(), QStringLiteral("-"));
+        d->switchSide(Rpm);  // no side to switch
+        QCOMPARE(d->titleLabel(Rpm)->text(), QStringLiteral("RPM"));
+        d->setWindowState(Qt::WindowNoState);
+        d->resize(1024, 768);
+        d->show();
+        Snapshot(*d, "digital");
+        QPointer<DigitalDisplay> p = d;
+        QTest::keyClick(d, Qt::Key_Escape);
+        QTRY_VERIFY(p.isNull());
+        QVERIFY(main.isEnabled());
+    }
+
+    void digitalClosesOnLinkDown() {
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        EngineValues eng;
+        QWidget main;
+        QPointer<DigitalDisplay> d = new DigitalDisplay(*sb.state, eng, &main);
+        sb.state->LinkUp = false;
+        eng.setText(Eng::RPMpos, "900");
+        QTRY_VERIFY(d.isNull());
+        QVERIFY(main.isEnabled());
+    }
+
+    void largeQuadrants() {
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        sb.state->Settings.TempUnit = "F";
+        sb.state->Settings.SpeedUnit = "MPH";
+        EngineValues eng;
+        QWidget main;
+        main.resize(1100, 760);
+        main.show();
+        QWidget engineScreen;
+        auto* l = new LargeDisplay(*sb.state, eng, &engineScreen, &main);
+        QVERIFY(!engineScreen.isEnabled());
+        QCOMPARE(LargeDisplay::Entries().size(), 22);
+        QCOMPARE(LargeDisplay::Entries().first().size(), 95);
+        QCOMPARE(LargeDisplay::Entries().first().trimmed(), QStringLiteral("-SELECT-"));
+        for (int q = 0; q < 4; ++q) {
+            QCOMPARE(l->valueLabel(q)->text(), QStringLiteral("N/A"));
+            QCOMPARE(l->unitLabel(q)->text(), QStringLiteral("UNITS"));
+        }
+        SetEngine(eng);
+        l->list(0)->setCurrentIndex(1);   // RPM POSITION
+        l->list(1)->setCurrentIndex(8);   // VEHICLE SPEED
+        l->list(2)->setCurrentIndex(10);  // COOLANT TEMPERATURE
+        l->list(3)->setCurrentIndex(13);  // EXHAUST GAS TEMPERATURE
+        QTRY_COMPARE(l->valueLabel(0)->text(), QStringLiteral("750"));
+        QCOMPARE(l->unitLabel(0)->text(), QStringLiteral("RPM"));
+        QCOMPARE(l->valueLabel(1)->text(), QStringLiteral("62"));
+        QCOMPARE(l->unitLabel(1)->text(), QStringLiteral("MPH"));
+        QCOMPARE(l->unitLabel(2)->text(), QStringLiteral("DEG F"));
+        QCOMPARE(l->valueLabel(3)->text(), QStringLiteral("0.40"));
+        QCOMPARE(l->unitLabel(3)->text(), QStringLiteral("VOLTS"));
+        // Copied unchanged, "N/A" included.
+        eng.setText(Eng::Exhaust, "N/A");
+        QTRY_COMPARE(l->valueLabel(3)->text(), QStringLiteral("N/A"));
+        QCOMPARE(l->unitLabel(3)->text(), QStringLiteral("VOLTS"));
+        l->show();
+        QCOMPARE(l->size(), main.size());
+        Snapshot(*l, "large");
+        // Typing into a list changes nothing.
+        QTest::keyClicks(l->list(0), "T");
+        QCOMPARE(l->list(0)->currentIndex(), 1);
+        l->list(0)->setCurrentIndex(0);
+        QTRY_COMPARE(l->valueLabel(0)->text(), QStringLiteral("N/A"));
+        QCOMPARE(l->unitLabel(0)->text(), QStringLiteral("UNITS"));
+        QPointer<LargeDisplay> p = l;
+        QTest::keyClick(l->list(2), Qt::Key_Escape);
+        QTRY_VERIFY(p.isNull());
+        QVERIFY(engineScreen.isEnabled());
+
+        l = new LargeDisplay(*sb.state, eng, &engineScreen, &main);
+        p = l;
+        sb.state->LinkUp = false;
+        eng.setText(Eng::RPMpos, "900");
+        QTRY_VERIFY(p.isNull());
+        QVERIFY(engineScreen.isEnabled());
+    }
+
+    void minMaxEngine() {
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        sb.state->Settings.TempUnit = "F";
+        EngineValues eng;
+        QWidget main;
+        main.resize(1000, 700);
+        main.show();
+        QWidget engineScreen;
+        auto* m = new MinMaxWindow(*sb.state, MinMaxKind::Engine, eng, &engineScreen, &main);
+        QVERIFY(!engineScreen.isEnabled());
+        QCOMPARE(m->list()->count(), 21);
+        QCOMPARE(m->unitsCaption(), QStringLiteral("RPM"));
+        m->choose(15);  // IGNITION TIMING
+        QCOMPARE(m->unitsCaption(), QStringLiteral("DEGREE"));
+        for (const char* v : {"10", "12", "N/A", "8", "12"}) {
+            eng.setText(Eng::Timing, QString::fromLatin1(v));
+            QTRY_COMPARE(m->nowLabel()->text(), QString::fromLatin1(v));
+        }
+        QCOMPARE(m->minLabel()->text(), QStringLiteral("8"));
+        QCOMPARE(m->maxLabel()->text(), QStringLiteral("12"));
+        // Choosing resets, and the field's value shows at once.
+        m->choose(9);
+        QCOMPARE(m->unitsCaption(), QStringLiteral("DEG {F}"));
+        eng.setText(Eng::Coolant, "190");
+        QTRY_COMPARE(m->nowLabel()->text(), QStringLiteral("190"));
+        QCOMPARE(m->minLabel()->text(), QStringLiteral("190"));
+        m->choose(15);
+        QTRY_COMPARE(m->nowLabel()->text(), QStringLiteral("12"));
+        QCOMPARE(m->maxLabel()->text(), QStringLiteral("12"));
+        QCOMPARE(m->minLabel()->text(), QStringLiteral("12"));
+        m->show();
+        QCOMPARE(m->pos(), QPoint((1000 - m->width()) / 2, (700 - m->height()) / 2));
+        Snapshot(*m, "minmax");
+        engineScreen.hide();
+        QPointer<MinMaxWindow> p = m;
+        sb.state->LinkUp = false;
+        eng.setText(Eng::Timing, "3");
+        QTRY_VERIFY(p.isNull());
+        QVERIFY(engineScreen.isEnabled());
+        QVERIFY(!engineScreen.isHidden());
+    }
+
+    void minMaxTrans() {
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        TransValues at;
+        QWidget transScreen;
+        transScreen.hide();
+        auto* m = new MinMaxWindow(*sb.state, MinMaxKind::Trans, at, &transScreen);
+        QVERIFY(transScreen.isEnabled());  // the A/T screen is not disabled
+        QCOMPARE(m->list()->count(), 10);
+        m->list()->setCurrentRow(7);  // second "TPS": the throttle percentage
+        QCOMPARE(m->unitsCaption(), QStringLiteral("%"));
+        at.setText(Trans::Tps, "25");
+        at.setText(Trans::TpsVolts, "0.50");
+        QTRY_COMPARE(m->nowLabel()->text(), QStringLiteral("25"));
+        QPointer<MinMaxWindow> p = m;
+        QTest::keyClick(m->list(), Qt::Key_Escape);
+        QTRY_VERIFY(p.isNull());
+        QVERIFY(!transScreen.isHidden());
+    }
+
+    void scopeWindow() {
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        EngineValues eng;
+        SetEngine(eng);
+        ScopeSampler sampler;
+        QWidget main;
+        main.resize(1000, 740);
+        main.show();
+        QWidget engineScreen;
+        auto* s = new ScopeWindow(*sb.state, eng, sampler, &engineScreen, &main);
+        QVERIFY(!engineScreen.isEnabled());
+        s->timer().stop();  // ticks by hand
+        for (int k = 0; k < 7; ++k) {
+            QCOMPARE(s->nameLabel(k)->text(), QStringLiteral("N/A"));
+            QCOMPARE(s->valueLabel(k)->text(), QStringLiteral("-"));
+            QVERIFY(!sampler.channelOn(k));
+        }
+        const int entries[7] = {1, 2, 4, 8, 9, 15, 17};
+        for (int k = 0; k < 7; ++k) s->choose(k, entries[k]);
+        QCOMPARE(s->nameLabel(0)->text(), QStringLiteral("RPM"));
+        // Every key but Esc is discarded in the lists (MAF LH stays chosen).
+        QTest::keyClicks(s->list(1), "T");
+        QTest::keyClick(s->list(1), Qt::Key_Down);
+        QCOMPARE(s->list(1)->currentIndex(), 2);
+        for (int i = 0; i < 160; ++i) {
+            eng.setText(Eng::RPMpos, QString::number(700 + 40 * (i % 20)));
+            eng.setText(Eng::TPS, QString::number(0.5 + 0.2 * (i % 15), 'f', 2));
+            eng.setText(Eng::O2LH, i % 4 < 2 ? "0.100" : "0.800");
+            s->tick();
+        }
+        QCOMPARE(s->valueLabel(3)->text(), QStringLiteral("13.92"));
+        QVERIFY(sampler.channelOn(3));
+        eng.setText(Eng::VBatt, "N/A");
+        s->tick();
+        QVERIFY(!sampler.channelOn(3));
+        QCOMPARE(s->valueLabel(3)->text(), QStringLiteral("N/A"));
+        QCOMPARE(s->nameLabel(3)->text(), QStringLiteral("BATTERY"));
+        eng.setText(Eng::VBatt, "13.80");
+        s->tick();
+        QVERIFY(!sampler.channelOn(3));
+        emit s->list(3)->activated(8);  // chosen again
+        QVERIFY(sampler.channelOn(3));
+        s->scrollBar()->setValue(s->scrollBar()->maximum());
+        QCOMPARE(s->intervalLabel()->text(), QStringLiteral("120"));
+        QCOMPARE(s->timer().interval(), 120);
+        s->show();
+        Snapshot(*s, "scope");
+        QPointer<ScopeWindow> p = s;
+        s->closeForLinkLost();
+        QTRY_VERIFY(p.isNull());
+        QVERIFY(engineScreen.isEnabled());
+
+        // A new window starts with every channel off; the samples stay.
+        s = new ScopeWindow(*sb.state, eng, sampler, &engineScreen, &main);
+        QVERIFY(!sampler.channelOn(0));
+        QCOMPARE(s->scrollBar()->value(), 50);
+        QVERIFY(sampler.trace(0)[150] != 0);
+        // The timer samples by itself.
+        s->choose(0, 1);
+        const qint32 before = sampler.trace(0)[100];
+        eng.setText(Eng::RPMpos, "3000");
+        QTRY_COMPARE(sampler.trace(0)[150], 51);
+        QVERIFY(sampler.trace(0)[100] != before || sampler.trace(0)[149] == 51);
+        QTest::keyClick(s->list(0), Qt::Key_Escape);
+        p = s;
+        QTRY_VERIFY(p.isNull());
+    }
+};
+
+QTEST_MAIN(TstDisplaysWindows)
+#include "tst_displays_windows.moc"
