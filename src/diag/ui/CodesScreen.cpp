@@ -144,7 +144,6 @@ void CodesScreen::buildUi() {
         }
         maps->addWidget(box);
     }
-    freActiveReg_->setVisible(false);
     v->addWidget(freActiveReg_);
 
     auto* buttons = new QHBoxLayout;
@@ -171,7 +170,11 @@ void CodesScreen::buildUi() {
         request(DiagRequest::StoredCodes);
     });
 
-    frame->adjustSize();
+    v->addStretch(1);
+    // The frame keeps the size it has with the register panel shown; the
+    // panel is hidden until the layout of the ECU kind shows it.
+    frame->setFixedSize(frame->sizeHint());
+    freActiveReg_->setVisible(false);
     scroll->setWidget(frame);
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
