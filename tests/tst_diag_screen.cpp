@@ -299,6 +299,20 @@ private slots:
         QCOMPARE(s.cellText(0, 2), QStringLiteral("HEX FORMAT"));
     }
 
+    void transCodesFromTheEcu() {
+        Rig rig;
+        QVERIFY(rig.startSim(EcuKind::Trans, 0xEA));
+        rig.sim.setStoredCodes(EcuKind::Trans, QByteArray::fromHex("01120302A40511"));
+        CodesScreen& s = rig.open(DiagModule::Trans);
+        QCOMPARE(int(s.pendingCommand()), 0);  // the A/T layout asks for nothing on its own
+        s.request(DiagRequest::StoredCodes);
+        QTRY_COMPARE_WITH_TIMEOUT(s.cellText(2, 0), QStringLiteral("02A4"), twtest::kPatientMs);
+        QCOMPARE(s.cellText(1, 0) + "|" + s.cellText(1, 1), QStringLiteral("0112|03"));
+        QCOMPARE(s.cellText(2, 1), QStringLiteral("05"));
+        QCOMPARE(s.cellText(3, 0), QString());  // one byte left over is no record
+        QCOMPARE(rig.dtc("DTCTrans"), QStringLiteral("01120302A40511"));
+    }
+
     void transCodesAndEcuInfoElsewhere() {
         Rig rig;
         rig.noSim();
