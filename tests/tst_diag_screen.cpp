@@ -167,8 +167,6 @@ private slots:
         QCOMPARE(rig.prompter.messages[1].text, QStringLiteral("ARE YOU SURE YOU WANT TO CLEAR SELF LEARN VALUES?"));
         QCOMPARE(rig.prompter.messages[1].title, QStringLiteral("CLEAR SELF LEARN"));
         QCOMPARE(int(rig.prompter.messages[1].icon), int(Prompter::Icon::Exclamation));
-        QTest::qWait(50);
-        QVERIFY(rig.sim.received().isEmpty());
         QCOMPARE(s.cellText(1, 0), QStringLiteral("21"));
         QCOMPARE(rig.label("lblNumCodes"), QStringLiteral("TOTAL CODES: 1"));
         QCOMPARE(rig.st().RequestRegister, reg);
@@ -179,6 +177,8 @@ private slots:
         QCOMPARE(rig.label("lblNumCodes"), QStringLiteral("TOTAL CODES:"));
         QTRY_COMPARE_WITH_TIMEOUT(s.cellText(1, 0), QStringLiteral("55"), twtest::kPatientMs);
         QCOMPARE(rig.sim.codeClears(), 1);
+        // the first bytes the ECU saw after the two refusals are the clear request's
+        QCOMPARE(rig.sim.received().left(3), Bytes("C1F030"));
         QCOMPARE(s.cellText(1, 2), QStringLiteral("NO MALFUNCTION"));
         QCOMPARE(rig.dtc("DTC"), QStringLiteral("5500"));
     }
@@ -200,7 +200,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.sim.selfLearnClears(), 1, twtest::kPatientMs);
         // the frame is taken off the port and dropped
         QTRY_VERIFY_WITH_TIMEOUT(rig.st().Rx.FrameHex == QStringLiteral("3401"), twtest::kPatientMs);
-        QTest::qWait(50);
+        // (a completed reply is routed in the same receive event)
+        QTRY_COMPARE_WITH_TIMEOUT(rig.st().Decode.RegCode, QStringLiteral("0A"), twtest::kPatientMs);
         QCOMPARE(s.cellText(1, 0), QString());
         QCOMPARE(rig.label("lblNumCodes"), QStringLiteral("TOTAL CODES:"));
         QCOMPARE(rig.dtc("DTC"), QStringLiteral("KEEP"));
