@@ -19,7 +19,7 @@
 #include "shell/ui/Prompter.h"
 
 using namespace tw;
-using consultsim::EcuKind;
+using SimKind = consultsim::EcuKind;
 
 namespace {
 
@@ -49,7 +49,7 @@ struct Rig {
         sim.stop();
     }
 
-    bool startSim(EcuKind kind, quint8 third) {
+    bool startSim(SimKind kind, quint8 third) {
         sim.setFastMode(true);
         if (!sim.start()) return false;
         st().settings().WriteSetting("Ports", "COM1", sim.slavePath());
@@ -66,9 +66,7 @@ struct Rig {
     }
 
     CodesScreen& open(DiagModule module) {
-        // the connection's kind as the receive event's routing reads it
-        static const char* const kKinds[] = {"ENGINE", "ENGINE2", "TRANS", "HICAS", "AC", "AIRBAG"};
-        st().CurrentModule = QString::fromLatin1(kKinds[int(module)]);
+        st().CurrentModule = module;  // the kind the receive event routes by
         screen = new CodesScreen(st(), session->NissanComCodes, module, prompter);
         screen->attachTo(session->codeFrameHooks());
         QObject::connect(screen, &CodesScreen::closed, [this] { closedSignal = true; });
@@ -91,9 +89,9 @@ class TestDiagScreen : public QObject {
 private slots:
     void engineCodesFromTheEcu() {
         Rig rig;
-        QVERIFY(rig.startSim(EcuKind::Engine, 0xEF));
-        rig.sim.setStoredCodes(EcuKind::Engine, Bytes("21053401"));
-        rig.sim.setCurrentCodes(EcuKind::Engine, Bytes("1255"));
+        QVERIFY(rig.startSim(SimKind::Engine, 0xEF));
+        rig.sim.setStoredCodes(SimKind::Engine, Bytes("21053401"));
+        rig.sim.setCurrentCodes(SimKind::Engine, Bytes("1255"));
         CodesScreen& s = rig.open(DiagModule::Engine);
         QCOMPARE(rig.label("lblCodeLibrary"), QStringLiteral("DESCRIPTION CODES FROM INTERNAL PROGRAM"));
         QVERIFY(rig.child<QGroupBox>("freActiveReg")->isVisible());
@@ -148,9 +146,9 @@ private slots:
 
     void clearingAsksFirst() {
         Rig rig;
-        QVERIFY(rig.startSim(EcuKind::Engine, 0xEF));
+        QVERIFY(rig.startSim(SimKind::Engine, 0xEF));
         rig.st().Settings.ConfirmClear = true;
-        rig.sim.setStoredCodes(EcuKind::Engine, Bytes("2105"));
+        rig.sim.setStoredCodes(SimKind::Engine, Bytes("2105"));
         CodesScreen& s = rig.open(DiagModule::Engine);
         QTRY_COMPARE_WITH_TIMEOUT(s.cellText(1, 0), QStringLiteral("21"), twtest::kPatientMs);
         QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
@@ -185,8 +183,8 @@ private slots:
 
     void selfLearnLeavesNoRequestArmed() {
         Rig rig;
-        QVERIFY(rig.startSim(EcuKind::Engine, 0xEF));
-        rig.sim.setStoredCodes(EcuKind::Engine, Bytes("2105"));
+        QVERIFY(rig.startSim(SimKind::Engine, 0xEF));
+        rig.sim.setStoredCodes(SimKind::Engine, Bytes("2105"));
         CodesScreen& s = rig.open(DiagModule::Engine);
         QTRY_COMPARE_WITH_TIMEOUT(s.cellText(1, 0), QStringLiteral("21"), twtest::kPatientMs);
         QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
@@ -284,7 +282,7 @@ private slots:
 
     void airbagKeepsHexHeader() {
         Rig rig;
-        QVERIFY(rig.startSim(EcuKind::Airbag, 0xDC));
+        QVERIFY(rig.startSim(SimKind::Airbag, 0xDC));
         CodesScreen& s = rig.open(DiagModule::Airbag);
         QTRY_COMPARE_WITH_TIMEOUT(s.cellText(1, 2), QStringLiteral("05A0"), twtest::kPatientMs);
         QCOMPARE(s.cellText(2, 2), QStringLiteral("00000101 10100000 "));
@@ -302,8 +300,8 @@ private slots:
 
     void transCodesFromTheEcu() {
         Rig rig;
-        QVERIFY(rig.startSim(EcuKind::Trans, 0xEA));
-        rig.sim.setStoredCodes(EcuKind::Trans, QByteArray::fromHex("01120302A40511"));
+        QVERIFY(rig.startSim(SimKind::Trans, 0xEA));
+        rig.sim.setStoredCodes(SimKind::Trans, QByteArray::fromHex("01120302A40511"));
         CodesScreen& s = rig.open(DiagModule::Trans);
         QCOMPARE(int(s.pendingCommand()), 0);  // the A/T layout asks for nothing on its own
         s.request(DiagRequest::StoredCodes);
