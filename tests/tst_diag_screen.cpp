@@ -362,6 +362,7 @@ private slots:
         s.request(DiagRequest::EcuInfo);
         s.showCodeReply(0xD0, consultsim::EcuProtocol::defaultEcuIdentification());
         const QString out = qEnvironmentVariable("TW_DIAG_PNG");
+        QCoreApplication::processEvents();
         if (!out.isEmpty()) QVERIFY(s.grab().save(out));
     }
 };
