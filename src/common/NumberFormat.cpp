@@ -66,6 +66,42 @@ QString FormatFixed(double value, int decimals) {
     return QString::fromLatin1(out, o);
 }
 
+FixedChars FixedUnits(long long units, int decimals) {
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    FixedChars out;
+    if (decimals < 0) decimals = 0;
+    if (decimals > 6) decimals = 6;
+    // Digits from the right, into the end of a scratch buffer.
+    char tmp[32];
+    char* p = tmp + sizeof tmp;
+    const bool negative = units < 0;
+    unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(units) : static_cast<unsigned long long>(units);
+    for (int d = 0; d < decimals; ++d) {
+        *--p = char('0' + v % 10);
+        v /= 10;
+    }
+    if (decimals > 0) *--p = '.';
+    if (v < 0x100000000ULL) {  // the common case: 32-bit division is cheaper
+        auto w = static_cast<unsigned>(v);
+        do {
+            *--p = char('0' + w % 10);
+            w /= 10;
+        } while (w != 0);
+    } else {
+        do {
+            *--p = char('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+    }
+    if (negative) *--p = '-';
+    out.len = int(tmp + sizeof tmp - p);
+    std::memcpy(out.data, p, std::size_t(out.len));
+    // Both are the nearest double to the exact value: the text read back
+    // gives this number.
+    out.number = double(units) / kScale[decimals];
+    return out;
+}
+
 QString FormatShortest(double value) {
     if (!std::isfinite(value)) return QStringLiteral("0");
     if (value == 0) return QStringLiteral("0");
