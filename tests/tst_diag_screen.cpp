@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(rig.sim.received(), Bytes("0A8B0030"));
         QTRY_COMPARE_WITH_TIMEOUT(rig.sim.selfLearnClears(), 1, twtest::kPatientMs);
         // the frame is taken off the port and dropped
-        QTRY_VERIFY_WITH_TIMEOUT(rig.st().Rx.FrameHex == QStringLiteral("3401"), twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.st().Rx.Frame == Bytes("3401"), twtest::kPatientMs);
         // (a completed reply is routed in the same receive event)
         QTRY_COMPARE_WITH_TIMEOUT(rig.st().Decode.RegCode, QStringLiteral("0A"), twtest::kPatientMs);
         QCOMPARE(s.cellText(1, 0), QString());

@@ -50,7 +50,7 @@ RequestPlan PlanFor(DiagRequest request) {
 
 void ResetForRequest(RxState& rx, const RequestPlan& plan) {
     rx.RxByteHex.clear();
-    rx.FrameHex.clear();
+    rx.Frame.clear();
     rx.FrameLength = 0;
     if (plan.fullRxReset) {
         rx.SawFrameStart = false;

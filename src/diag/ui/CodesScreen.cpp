@@ -303,7 +303,7 @@ void CodesScreen::attachTo(CodeFrameHooks& hooks) {
     QPointer<CodesScreen> self(this);
     auto show = [self] {
         if (!self) return;
-        const QByteArray data = QByteArray::fromHex(self->state_.Rx.FrameHex.toLatin1());
+        const QByteArray data = self->state_.Rx.Frame;
         self->showCodeReply(quint8(self->state_.RequestRegister & 0xFF), data);
     };
     hooks.DecodeEcuInfo = show;
