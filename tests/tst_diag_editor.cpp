@@ -252,7 +252,11 @@ private slots:
         QVERIFY(!rig.child<QPushButton>("cmdAdd")->isEnabled());
         QCOMPARE(rig.editor->windowTitle(), QStringLiteral("NISSAN CODE DATABASE - "));
         rig.open(path);
-        rig.action("mnuFileExit")->trigger();
+        // Ctrl+X in the search box is File > Exit
+        rig.editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.editor.get()));
+        rig.child<QLineEdit>("txtSearch")->setFocus();
+        QTest::keyClick(rig.child<QLineEdit>("txtSearch"), Qt::Key_X, Qt::ControlModifier);
         QVERIFY(!rig.editor->isVisible());
         QVERIFY(!rig.editor->model().database().isOpen());
     }

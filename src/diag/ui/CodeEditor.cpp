@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,6 +138,8 @@ void CodeEditor::buildUi() {
     cmdEnd_->setFlat(true);
     cmdEnd_->setFixedSize(1, 1);
     outer->addWidget(cmdEnd_);
+
+    for (QLineEdit* box : {txtCodeNumber_, txtDescription_, txtSearch_}) box->installEventFilter(this);
 
     setFixedSize(8190 / kTwipsPerPixel + 40, 4185 / kTwipsPerPixel + 40);
     setWindowTitle(model_->caption());
@@ -291,6 +294,18 @@ void CodeEditor::edit() {
     if (model_->state() != CodeEditorModel::State::Editing) return;
     model_->save(txtCodeNumber_->text(), txtDescription_->text());
     refresh();
+}
+
+bool CodeEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_X && key->modifiers() == Qt::ControlModifier && mnuFileExit_->isEnabled()) {
+            if (event->type() == QEvent::KeyPress) mnuFileExit_->trigger();
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CodeEditor::closeEvent(QCloseEvent* event) {

@@ -42,6 +42,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Esc does not close the editor.
     void reject() override {}
+    // Ctrl+X is File > Exit even in the text boxes (while the menu is on).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();
