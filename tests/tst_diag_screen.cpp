@@ -68,7 +68,7 @@ struct Rig {
     CodesScreen& open(DiagModule module) {
         st().CurrentModule = module;  // the kind the receive event routes by
         screen = new CodesScreen(st(), session->NissanComCodes, module, prompter);
-        screen->attachTo(session->codeFrameHooks());
+        screen->attachTo(*session);
         QObject::connect(screen, &CodesScreen::closed, [this] { closedSignal = true; });
         screen->resize(1000, 760);
         screen->show();
@@ -109,6 +109,7 @@ private slots:
         // four digits: the stored codes again, in the other form
         QTest::mouseClick(rig.child<QCheckBox>("Check1"), Qt::LeftButton);
         QVERIFY(s.fourDigitCodes());
+        QCOMPARE(rig.session->fourDigitCodes(), 1);  // the reply route follows the box
         QTRY_COMPARE_WITH_TIMEOUT(s.cellText(1, 0), QStringLiteral("0201"), twtest::kPatientMs);
         QCOMPARE(s.cellText(1, 2), QStringLiteral("INGITION SIGNAL PRIMARY"));
         QCOMPARE(s.cellText(2, 0), QStringLiteral("0304"));
@@ -192,14 +193,16 @@ private slots:
         // the ECU answers the self-learn message's stop byte with a code frame
         rig.sim.setReplyOverride(0x30, Bytes("FF023401CF"));
         rig.sim.clearReceived();
+        QSignalSpy replies(rig.session.get(), &ModuleSession::codeReplyReady);
         rig.child<QPushButton>("cmdSelfLearn")->click();
         QVERIFY(rig.sim.waitForReceived(4, twtest::kPatientMs));
         QCOMPARE(rig.sim.received(), Bytes("0A8B0030"));
         QTRY_COMPARE_WITH_TIMEOUT(rig.sim.selfLearnClears(), 1, twtest::kPatientMs);
-        // the frame is taken off the port and dropped
-        QTRY_VERIFY_WITH_TIMEOUT(rig.st().Rx.Frame == Bytes("3401"), twtest::kPatientMs);
-        // (a completed reply is routed in the same receive event)
-        QTRY_COMPARE_WITH_TIMEOUT(rig.st().Decode.RegCode, QStringLiteral("0A"), twtest::kPatientMs);
+        // the frame comes off the port as a reply to the self-learn message,
+        // which no decoder takes
+        QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, twtest::kPatientMs);
+        QCOMPARE(replies[0][0].toInt(), 0x0A);
+        QCOMPARE(replies[0][1].toByteArray(), Bytes("3401"));
         QCOMPARE(s.cellText(1, 0), QString());
         QCOMPARE(rig.label("lblNumCodes"), QStringLiteral("TOTAL CODES:"));
         QCOMPARE(rig.dtc("DTC"), QStringLiteral("KEEP"));

@@ -17,6 +17,7 @@
 #include "diag/CodeDatabase.h"
 #include "diag/CodeDescriptions.h"
 #include "link/FrameDispatch.h"
+#include "link/ModuleSession.h"
 #include "link/SerialLink.h"
 #include "shell/ui/Prompter.h"
 
@@ -166,6 +167,7 @@ void CodesScreen::buildUi() {
     v->addWidget(check1_);
     // Clicked only: the codes are shown again in the form just chosen.
     connect(check1_, &QCheckBox::clicked, this, [this] {
+        if (session_) session_->setFourDigitCodes(fourDigitCodes() ? 1 : 0);
         initCodeGrid();
         request(DiagRequest::StoredCodes);
     });
@@ -299,21 +301,14 @@ void CodesScreen::showCodeReply(quint8 command, const QByteArray& data) {
     StoreCodeReply(state_.settings(), view, data);  // a failed write is not reported
 }
 
-void CodesScreen::attachTo(CodeFrameHooks& hooks) {
-    QPointer<CodesScreen> self(this);
-    auto show = [self] {
-        if (!self) return;
-        const QByteArray data = self->state_.Rx.Frame;
-        self->showCodeReply(quint8(self->state_.RequestRegister & 0xFF), data);
-    };
-    hooks.DecodeEcuInfo = show;
-    hooks.ShowStoredCodesTwoDigit = show;
-    hooks.ShowStoredCodesFourDigit = show;
-    hooks.ShowTransCodes = show;
-    hooks.ShowAirbagCodes = show;
-    hooks.ShowCurrentCodesTwoDigit = show;
-    hooks.ShowCurrentCodesFourDigit = show;
-    hooks.Check1State = [self] { return self && self->fourDigitCodes() ? 1 : 0; };
+void CodesScreen::attachTo(ModuleSession& session) {
+    session_ = &session;
+    session.setFourDigitCodes(fourDigitCodes() ? 1 : 0);
+    connect(&session, &ModuleSession::codeReplyReady, this,
+            [this](int command, const QByteArray& reply, CodeReply route) {
+                if (route == CodeReply::None) return;
+                showCodeReply(quint8(command & 0xFF), reply);
+            });
 }
 
 void CodesScreen::showEvent(QShowEvent* event) {

@@ -26,7 +26,7 @@ class AppState;
 class CodeDatabase;
 class Prompter;
 class SerialLink;
-struct CodeFrameHooks;
+class ModuleSession;
 
 class CodesScreen : public QWidget {
     Q_OBJECT
@@ -42,10 +42,10 @@ public:
     bool fourDigitCodes() const;
     DiagModule module() const { return module_; }
 
-    // Routes the self-diagnosis replies of the receive event to this screen
-    // (every decoder entry point, and the four-digit state). The hooks go
-    // quiet once the screen is gone.
-    void attachTo(CodeFrameHooks& hooks);
+    // Shows the session's self-diagnosis replies (codeReplyReady) on this
+    // screen and keeps the session's four-digit state (the reply route) in
+    // step with "CONVERT TO 4 DIGIT CODE". Ends with the screen.
+    void attachTo(ModuleSession& session);
 
     // Sends a request as its button does (confirmation included).
     void request(DiagRequest which);
@@ -83,6 +83,7 @@ private:
     DiagModule module_;
     Prompter& prompter_;
     std::unique_ptr<CodeDatabase> db_;
+    QPointer<ModuleSession> session_;
     bool useDatabase_ = false;
     bool shownOnce_ = false;
     bool closing_ = false;
