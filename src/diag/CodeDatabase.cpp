@@ -1,0 +1,237 @@
+#include "diag/CodeDatabase.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace tw {
+
+namespace {
+
+const QString kDriver = QStringLiteral("QSQLITE");
+
+QString NewConnectionName() {
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("tw-codes-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+void SetError(QString* error, const QString& text) {
+    if (error) *error = text;
+}
+
+bool Exec(QSqlQuery& q, QString* error) {
+    if (q.exec()) return true;
+    SetError(error, q.lastError().text());
+    return false;
+}
+
+bool ReadRecords(QSqlQuery& q, QList<CodeRecord>& out, QString* error) {
+    if (!Exec(q, error)) return false;
+    out.clear();
+    while (q.next()) out.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+    return true;
+}
+
+// Builds the schema on a fresh file. The connection is gone when it returns.
+bool BuildSchema(const QString& path, QString* error) {
+    const QString name = NewConnectionName();
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            SetError(error, db.lastError().text());
+        } else {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("CREATE TABLE tbldata (CodeName TEXT, DescriptionName TEXT)"));
+            if (!ok) SetError(error, q.lastError().text());
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+}  // namespace
+
+QString EscapeLikeText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_') out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+CodeDatabase::CodeDatabase() : connection_(NewConnectionName()) {}
+
+CodeDatabase::~CodeDatabase() { close(); }
+
+QString CodeDatabase::Extension() { return QStringLiteral("sqlite"); }
+
+QString CodeDatabase::FileFilter() { return QStringLiteral("Database (*.sqlite);;All files (*)"); }
+
+bool CodeDatabase::Create(const QString& path, QString* error) {
+    const QFileInfo target(path);
+    if (!target.dir().exists()) {
+        SetError(error, QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(target.absolutePath())));
+        return false;
+    }
+    // Built beside the target first, so a failure leaves an existing file whole.
+    const QString temp = target.absoluteFilePath() + QStringLiteral(".new");
+    QFile::remove(temp);
+    if (!BuildSchema(temp, error)) {
+        QFile::remove(temp);
+        return false;
+    }
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        SetError(error, QStringLiteral("%1 cannot be replaced.").arg(QDir::toNativeSeparators(path)));
+        QFile::remove(temp);
+        return false;
+    }
+    if (!QFile::rename(temp, path)) {
+        SetError(error, QStringLiteral("%1 cannot be written.").arg(QDir::toNativeSeparators(path)));
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+bool CodeDatabase::open(const QString& path, Mode mode, QString* error) {
+    close();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || !info.isFile()) {
+        SetError(error, QStringLiteral("%1 was not found.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connection_);
+        db.setDatabaseName(info.absoluteFilePath());
+        if (mode == Mode::ReadOnly) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open()) {
+            SetError(error, db.lastError().text());
+        } else {
+            // The code table must be there with both columns.
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("SELECT CodeName, DescriptionName FROM tbldata LIMIT 1"));
+            if (!ok) SetError(error, q.lastError().text());
+            q.finish();
+            if (!ok) db.close();
+        }
+    }
+    if (!ok) {
+        QSqlDatabase::removeDatabase(connection_);
+        return false;
+    }
+    path_ = info.absoluteFilePath();
+    open_ = true;
+    return true;
+}
+
+void CodeDatabase::close() {
+    if (!QSqlDatabase::contains(connection_)) {
+        open_ = false;
+        return;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection_);
+    open_ = false;
+    path_.clear();
+}
+
+std::optional<QString> CodeDatabase::describe(const QString& code) const {
+    if (!open_) return std::nullopt;
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(QStringLiteral("SELECT DescriptionName FROM tbldata WHERE CodeName = ? ORDER BY rowid LIMIT 1"));
+    q.addBindValue(code);
+    if (!q.exec() || !q.next()) return std::nullopt;
+    return q.value(0).toString();
+}
+
+bool CodeDatabase::records(QList<CodeRecord>& out, QString* error) const { return search(QString(), out, error); }
+
+bool CodeDatabase::search(const QString& prefix, QList<CodeRecord>& out, QString* error) const {
+    if (!open_) {
+        SetError(error, QStringLiteral("No database is open."));
+        return false;
+    }
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (prefix.isEmpty()) {
+        q.prepare(QStringLiteral("SELECT rowid, CodeName, DescriptionName FROM tbldata ORDER BY rowid"));
+    } else {
+        q.prepare(QStringLiteral("SELECT rowid, CodeName, DescriptionName FROM tbldata "
+                                 "WHERE CodeName LIKE ? ESCAPE '\\' ORDER BY rowid"));
+        q.addBindValue(EscapeLikeText(prefix) + QStringLiteral("%"));
+    }
+    return ReadRecords(q, out, error);
+}
+
+std::optional<CodeRecord> CodeDatabase::record(qint64 rowid) const {
+    if (!open_) return std::nullopt;
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(QStringLiteral("SELECT rowid, CodeName, DescriptionName FROM tbldata WHERE rowid = ?"));
+    q.addBindValue(rowid);
+    if (!q.exec() || !q.next()) return std::nullopt;
+    return CodeRecord{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()};
+}
+
+bool CodeDatabase::add(const QString& code, const QString& description, qint64* rowid, QString* error) {
+    if (!open_) {
+        SetError(error, QStringLiteral("No database is open."));
+        return false;
+    }
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(QStringLiteral("INSERT INTO tbldata (CodeName, DescriptionName) VALUES (?, ?)"));
+    q.addBindValue(code);
+    q.addBindValue(description);
+    if (!Exec(q, error)) return false;
+    if (rowid) *rowid = q.lastInsertId().toLongLong();
+    return true;
+}
+
+bool CodeDatabase::update(qint64 rowid, const QString& code, const QString& description, QString* error) {
+    if (!open_) {
+        SetError(error, QStringLiteral("No database is open."));
+        return false;
+    }
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(QStringLiteral("UPDATE tbldata SET CodeName = ?, DescriptionName = ? WHERE rowid = ?"));
+    q.addBindValue(code);
+    q.addBindValue(description);
+    q.addBindValue(rowid);
+    if (!Exec(q, error)) return false;
+    if (q.numRowsAffected() != 1) {
+        SetError(error, QStringLiteral("The code is no longer in the database."));
+        return false;
+    }
+    return true;
+}
+
+bool CodeDatabase::remove(qint64 rowid, QString* error) {
+    if (!open_) {
+        SetError(error, QStringLiteral("No database is open."));
+        return false;
+    }
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(QStringLiteral("DELETE FROM tbldata WHERE rowid = ?"));
+    q.addBindValue(rowid);
+    if (!Exec(q, error)) return false;
+    if (q.numRowsAffected() != 1) {
+        SetError(error, QStringLiteral("The code is no longer in the database."));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tw

@@ -1,0 +1,71 @@
+#pragma once
+// A trouble-code database: an SQLite file with one table "tbldata" of two
+// text columns, "CodeName" and "DescriptionName". Table order is rowid
+// order; several records may share a code. Every statement binds its values.
+//
+// Each object owns a connection of its own (a unique connection name), so a
+// screen that opens a database never disturbs another screen's.
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tw {
+
+struct CodeRecord {
+    qint64 rowid = 0;
+    QString code;
+    QString description;
+};
+
+class CodeDatabase {
+public:
+    enum class Mode { ReadOnly, ReadWrite };
+
+    CodeDatabase();
+    ~CodeDatabase();
+    CodeDatabase(const CodeDatabase&) = delete;
+    CodeDatabase& operator=(const CodeDatabase&) = delete;
+
+    // File extension of code databases, and the filter of the file dialogs.
+    static QString Extension();  // "sqlite"
+    static QString FileFilter();
+
+    // Builds a new, empty code database at `path`. An existing file there
+    // is replaced only when the new one has been built completely; a failure
+    // leaves it as it was. Returns false with `error` set on failure.
+    static bool Create(const QString& path, QString* error = nullptr);
+
+    // Opens an existing code database (a missing file is an error and is
+    // not created) and checks that it holds the code table. On failure the
+    // object stays closed and `error` says why.
+    bool open(const QString& path, Mode mode, QString* error = nullptr);
+    void close();
+    bool isOpen() const { return open_; }
+    QString path() const { return path_; }
+
+    // The description of the first record (table order) whose code equals
+    // `code` exactly; nothing when there is none or the read fails.
+    std::optional<QString> describe(const QString& code) const;
+
+    // Every record, in table order.
+    bool records(QList<CodeRecord>& out, QString* error = nullptr) const;
+    // The records whose code begins with `prefix`, taken literally ("%", "_"
+    // and "\" match themselves), in table order. An empty prefix gives all.
+    bool search(const QString& prefix, QList<CodeRecord>& out, QString* error = nullptr) const;
+    std::optional<CodeRecord> record(qint64 rowid) const;
+
+    bool add(const QString& code, const QString& description, qint64* rowid = nullptr, QString* error = nullptr);
+    // False (with `error`) also when no record has that rowid.
+    bool update(qint64 rowid, const QString& code, const QString& description, QString* error = nullptr);
+    bool remove(qint64 rowid, QString* error = nullptr);
+
+private:
+    QString connection_;
+    QString path_;
+    bool open_ = false;
+};
+
+// `text` with "\", "%" and "_" escaped by "\" for a LIKE ... ESCAPE '\'.
+QString EscapeLikeText(const QString& text);
+
+}  // namespace tw

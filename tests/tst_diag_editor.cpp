@@ -1,0 +1,266 @@
+// The code-database editor window on real SQLite files in a temporary data
+// folder: create (and replacing a file only when asked), open failures, the
+// list, search with quotes and pattern characters, add, edit after a search,
+// duplicate codes, delete, the input rules of the boxes and closing.
+#include <QtTest>
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "TestSupport.h"
+#include "diag/CodeDatabase.h"
+#include "diag/ui/CodeEditor.h"
+#include "shell/ui/Prompter.h"
+
+using namespace tw;
+
+namespace {
+
+struct EditorRig {
+    twtest::Sandbox box;
+    RecordingPrompter prompter;
+    std::unique_ptr<CodeEditor> editor;
+
+    EditorRig() {
+        editor = std::make_unique<CodeEditor>(*box.state, prompter);
+        editor->show();
+    }
+    QString folder() const { return editor->codeFolder(); }
+    // A database in the code folder with these records (table order).
+    QString makeDb(const QString& name, const QList<std::pair<QString, QString>>& rows) {
+        const QString path = folder() + "/" + name;
+        CodeDatabase::Create(path);
+        CodeDatabase db;
+        db.open(path, CodeDatabase::Mode::ReadWrite);
+        for (const auto& [c, d] : rows) db.add(c, d);
+        return path;
+    }
+    void open(const QString& path) {
+        prompter.fileAnswers << path;
+        editor->openDatabase();
+    }
+    template <class T>
+    T* child(const char* name) { return editor->findChild<T*>(QString::fromLatin1(name)); }
+    QAction* action(const char* name) { return editor->findChild<QAction*>(QString::fromLatin1(name)); }
+    QStringList listed() {
+        QStringList out;
+        auto* l = child<QListWidget>("lstCode");
+        for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+        return out;
+    }
+    void clickCode(const QString& code, int nth = 0) {
+        auto* l = child<QListWidget>("lstCode");
+        for (int i = 0; i < l->count(); ++i) {
+            if (l->item(i)->text() != code || nth-- > 0) continue;
+            l->setCurrentRow(i);
+            emit l->itemClicked(l->item(i));
+            return;
+        }
+        QFAIL("code not listed");
+    }
+    void type(const char* box, const QString& text) {
+        auto* e = child<QLineEdit>(box);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, text);
+    }
+    void press(const char* button) { child<QPushButton>(button)->click(); }
+    QStringList stored(const QString& path) {
+        CodeDatabase db;
+        db.open(path, CodeDatabase::Mode::ReadOnly);
+        QList<CodeRecord> all;
+        db.records(all);
+        QStringList out;
+        for (const CodeRecord& r : all) out << r.code + "=" + r.description;
+        return out;
+    }
+};
+
+}  // namespace
+
+class TestDiagEditor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void createOpenAndAdd() {
+        EditorRig rig;
+        QVERIFY(!rig.child<QPushButton>("cmdAdd")->isEnabled());
+        QVERIFY(!rig.child<QLineEdit>("txtSearch")->isEnabled());
+        QCOMPARE(rig.editor->windowTitle(), QStringLiteral("NISSAN CODE DATABASE - "));
+
+        // a name chosen in another folder lands in the code folder
+        rig.prompter.fileAnswers << rig.box.dir.filePath("mine");
+        rig.editor->createDatabase();
+        const QString path = rig.folder() + "/mine.sqlite";
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].text,
+                 "mine.sqlite Has Been Created Successfully In " + QDir::toNativeSeparators(rig.folder()));
+        QCOMPARE(rig.prompter.messages[0].title, QStringLiteral("OBD TARNWELL NISSAN"));
+        QCOMPARE(int(rig.prompter.messages[0].icon), int(Prompter::Icon::Information));
+        QCOMPARE(rig.editor->windowTitle(), QStringLiteral("NISSAN CODE DATABASE - "));  // not opened
+
+        rig.prompter.messages.clear();
+        rig.open(path);
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].text, QStringLiteral("No Codes Found In Database"));
+        QVERIFY(rig.child<QPushButton>("cmdAdd")->isEnabled());
+        QVERIFY(rig.child<QLineEdit>("txtSearch")->isEnabled());
+        QCOMPARE(rig.editor->windowTitle(), QStringLiteral("NISSAN CODE DATABASE - mine.sqlite"));
+
+        rig.press("cmdAdd");
+        QVERIFY(rig.child<QLineEdit>("txtCodeNumber")->isEnabled());
+        QVERIFY(!rig.child<QListWidget>("lstCode")->isEnabled());
+        QVERIFY(!rig.action("mnuFileOpen")->isEnabled());
+        QVERIFY(!rig.child<QPushButton>("cmdend")->isEnabled());
+        rig.type("txtCodeNumber", "1a2b345");  // digits only, four at most
+        QCOMPARE(rig.child<QLineEdit>("txtCodeNumber")->text(), QStringLiteral("1234"));
+        rig.prompter.messages.clear();
+        rig.press("cmdsave");
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].text, QStringLiteral("All Fields Must Contain Data"));
+        QCOMPARE(rig.prompter.messages[0].title, QStringLiteral("Error"));
+        QVERIFY(rig.child<QPushButton>("cmdsave")->isEnabled());
+        QCOMPARE(rig.child<QLineEdit>("txtCodeNumber")->text(), QStringLiteral("1234"));
+        rig.type("txtDescription", "abc 'x' %");
+        QCOMPARE(rig.child<QLineEdit>("txtDescription")->text(), QStringLiteral("ABC 'X' %"));
+        rig.press("cmdsave");
+        QCOMPARE(rig.listed(), QStringList{"1234"});
+        QCOMPARE(rig.stored(path), QStringList{"1234=ABC 'X' %"});
+        QVERIFY(!rig.child<QPushButton>("cmdsave")->isEnabled());
+        QVERIFY(rig.child<QPushButton>("cmdAdd")->isEnabled());
+    }
+
+    void createAsksBeforeReplacing() {
+        EditorRig rig;
+        const QString path = rig.makeDb("keep.sqlite", {{"11", "A"}});
+        rig.prompter.fileAnswers << path;
+        rig.prompter.answers << QMessageBox::No;
+        rig.editor->createDatabase();
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].title, QStringLiteral("Database"));
+        QVERIFY(rig.prompter.messages[0].text.contains("keep.sqlite"));
+        QCOMPARE(rig.stored(path), QStringList{"11=A"});
+        // Yes: a fresh, empty database in its place
+        rig.prompter.fileAnswers << path;
+        rig.prompter.answers << QMessageBox::Yes;
+        rig.editor->createDatabase();
+        QCOMPARE(rig.prompter.messages.last().text.left(30), QStringLiteral("keep.sqlite Has Been Created S"));
+        QCOMPARE(rig.stored(path), QStringList{});
+    }
+
+    void openFailureKeepsEditor() {
+        EditorRig rig;
+        const QString good = rig.makeDb("good.sqlite", {{"21", "X"}, {"102", "Y"}});
+        rig.open(good);
+        QCOMPARE(rig.listed(), (QStringList{"102", "21"}));
+        const QString junk = rig.folder() + "/junk.sqlite";
+        {
+            QFile f(junk);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(2048, 'j'));
+        }
+        for (const QString& bad : {junk, rig.folder() + "/missing.sqlite"}) {
+            rig.prompter.messages.clear();
+            rig.open(bad);
+            QCOMPARE(rig.prompter.messages.size(), 1);
+            QCOMPARE(rig.prompter.messages[0].title, QStringLiteral("ERROR"));
+            QCOMPARE(rig.editor->windowTitle(), QStringLiteral("NISSAN CODE DATABASE - good.sqlite"));
+            QCOMPARE(rig.listed(), (QStringList{"102", "21"}));
+        }
+        QVERIFY(!QFile::exists(rig.folder() + "/missing.sqlite"));
+        // cancelling the dialog does nothing
+        rig.prompter.messages.clear();
+        rig.editor->openDatabase();
+        QVERIFY(rig.prompter.messages.isEmpty());
+    }
+
+    void searchEditDuplicatesDelete() {
+        EditorRig rig;
+        const QString path = rig.makeDb("codes.sqlite", {{"11", "A"}, {"12", "B1"}, {"12", "B2"}, {"21", "C"},
+                                                         {"1%", "P"}, {"1_", "U"}});
+        rig.open(path);
+        QCOMPARE(rig.listed(), (QStringList{"1%", "11", "12", "12", "1_", "21"}));  // text order
+        rig.type("txtSearch", "1");
+        QCOMPARE(rig.listed(), (QStringList{"1%", "11", "12", "12", "1_"}));
+        rig.type("txtSearch", "1%");
+        QCOMPARE(rig.listed(), QStringList{"1%"});
+        rig.child<QLineEdit>("txtSearch")->setText("1%'");  // a quote is a character: no match, the list stays
+        QCOMPARE(rig.listed(), QStringList{"1%"});
+        rig.type("txtSearch", "1_");
+        QCOMPARE(rig.listed(), QStringList{"1_"});
+        rig.type("txtSearch", "");
+        QCOMPARE(rig.listed().size(), 6);
+
+        // the second "12" is the one selected and edited, after a search
+        rig.clickCode("12", 1);
+        QCOMPARE(rig.child<QLineEdit>("txtDescription")->text(), QStringLiteral("B2"));
+        QVERIFY(rig.child<QPushButton>("cmdEdit")->isEnabled());
+        rig.type("txtSearch", "2");
+        QCOMPARE(rig.listed(), QStringList{"21"});
+        rig.press("cmdEdit");
+        QCOMPARE(rig.child<QLineEdit>("txtCodeNumber")->text(), QStringLiteral("12"));
+        rig.type("txtSearch", "1");
+        rig.type("txtDescription", "changed");
+        rig.press("cmdsave");
+        QCOMPARE(rig.stored(path), (QStringList{"11=A", "12=B1", "12=CHANGED", "21=C", "1%=P", "1_=U"}));
+        QCOMPARE(rig.child<QLineEdit>("txtSearch")->text(), QString());
+        QVERIFY(!rig.child<QPushButton>("cmdEdit")->isEnabled());
+
+        // DELETE answered No: nothing; Yes: the selected record goes
+        rig.clickCode("21");
+        rig.type("txtSearch", "1");
+        rig.prompter.answers << QMessageBox::No;
+        rig.press("cmdDelete");
+        QCOMPARE(rig.prompter.messages.last().text, QStringLiteral("Are You Sure You Want To Delete This Code"));
+        QCOMPARE(rig.prompter.messages.last().title, QStringLiteral("DELETE CODE"));
+        QCOMPARE(rig.stored(path).size(), 6);
+        rig.prompter.answers << QMessageBox::Yes;
+        rig.press("cmdDelete");
+        QCOMPARE(rig.stored(path), (QStringList{"11=A", "12=B1", "12=CHANGED", "1%=P", "1_=U"}));
+        QVERIFY(!rig.child<QPushButton>("cmdEdit")->isEnabled());
+        QVERIFY(!rig.child<QPushButton>("cmdDelete")->isEnabled());
+        QVERIFY(rig.child<QPushButton>("cmdAdd")->isEnabled());
+
+        // ADD CODE then CANCEL adds nothing
+        rig.press("cmdAdd");
+        rig.type("txtCodeNumber", "77");
+        rig.press("cmdcancel");
+        QCOMPARE(rig.stored(path).size(), 5);
+        QVERIFY(rig.child<QListWidget>("lstCode")->isEnabled());
+    }
+
+    void closeAndExit() {
+        EditorRig rig;
+        const QString path = rig.makeDb("x.sqlite", {{"11", "A"}});
+        rig.open(path);
+        rig.editor->close();  // the close box does nothing
+        QVERIFY(rig.editor->isVisible());
+        QTest::keyClick(rig.editor.get(), Qt::Key_Escape);
+        QVERIFY(rig.editor->isVisible());
+        const QString out = qEnvironmentVariable("TW_DIAG_EDITOR_PNG");
+        if (!out.isEmpty()) {
+            rig.clickCode("11");
+            QVERIFY(rig.editor->grab().save(out));
+        }
+        rig.action("mnuFileClose")->trigger();
+        QVERIFY(rig.listed().isEmpty());
+        QVERIFY(!rig.child<QPushButton>("cmdAdd")->isEnabled());
+        QCOMPARE(rig.editor->windowTitle(), QStringLiteral("NISSAN CODE DATABASE - "));
+        rig.open(path);
+        // Ctrl+X in the search box is File > Exit
+        rig.editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.editor.get()));
+        rig.child<QLineEdit>("txtSearch")->setFocus();
+        QTest::keyClick(rig.child<QLineEdit>("txtSearch"), Qt::Key_X, Qt::ControlModifier);
+        QVERIFY(!rig.editor->isVisible());
+        QVERIFY(!rig.editor->model().database().isOpen());
+    }
+};
+
+QTEST_MAIN(TestDiagEditor)
+#include "tst_diag_editor.moc"
