@@ -106,7 +106,7 @@ void PowerBalanceTest::append(const QString& entry) {
 
 void PowerBalanceTest::setStatus(const QString& s) {
     status_ = s;
-    emit changed();
+    emit phaseChanged();
 }
 
 // ---- the test -------------------------------------------------------------------------
@@ -216,7 +216,6 @@ void PowerBalanceTest::sequencerTick() {
         setStatus(QStringLiteral("Shutting Off Cyl # ") + QString::number(n));
     }
     // the cut command carries its stream request (SendActiveTest)
-    emit changed();
 }
 
 void PowerBalanceTest::sampleTick() {
@@ -235,7 +234,7 @@ void PowerBalanceTest::sampleTick() {
         rpmSum_ += rpm;
     }
     barValue_ = rpm > barMax_ ? barMax_ : std::max(0, int(rpm));
-    emit changed();
+    emit sampled();
 }
 
 }  // namespace tw

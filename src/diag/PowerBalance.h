@@ -93,7 +93,8 @@ public:
     void startSampler();
 
 signals:
-    void changed();                      // status, grid, rpm or bar
+    void phaseChanged();                 // status, grid or running state
+    void sampled();                      // rpm text and bar value
     void reportEntry(const QString& text);  // appended at the end of the report
     void linkLost();                     // the sampler found the link down: close the window
     void settingsChanged();
