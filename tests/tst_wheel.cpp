@@ -329,6 +329,15 @@ void TestWheel::render() {
     const QRect more = f.wheel->moreButtonRect();
     QVERIFY(rest.copy(more) != pressed.copy(more));
     QCOMPARE(rest.copy(f.wheel->lessButtonRect()), pressed.copy(f.wheel->lessButtonRect()));
+    // the vertical layout, and a wheel tinted red (AND keeps the red only)
+    Fixture v(0, 10, 5, false, QStringLiteral("V"));
+    v.wheel->setLive(false);
+    v.wheel->setShadeWheel(0x0000FF);
+    const QImage vimg = v.wheel->grab().toImage();
+    QCOMPARE(vimg.size(), QSize(28, 101));
+    const QRgb c = vimg.pixel(v.wheel->wheelRect().center());
+    QVERIFY(qGreen(c) == 0 && qBlue(c) == 0 && qRed(c) > 0);
+    if (!dir.isEmpty()) vimg.scaled(vimg.size() * 4).save(dir + QStringLiteral("/wheel_vertical.png"));
 }
 
 QTEST_MAIN(TestWheel)
