@@ -13,6 +13,12 @@ QString FormatFixed(double value, int decimals);
 // The value in its shortest decimal form ("23.25", "74", "-0.5").
 QString FormatShortest(double value);
 
+// The number at the start of a field's text: leading blanks and a sign are
+// taken, "." is the decimal point and reading stops at the first character
+// that cannot continue the number ("12.50" -> 12.5, "12,50" -> 12, "1.2.3" ->
+// 1.2, "N/A" -> 0, "" -> 0). Allocates nothing.
+double LeadingNumber(QStringView text);
+
 // Reads a number the user typed or a field shows, with "," or "." as the
 // decimal separator. Returns false for anything that is not a number
 // (e.g. "N/A" or an empty text).
