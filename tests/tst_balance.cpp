@@ -441,7 +441,7 @@ struct SessionRig {
 
     bool start() {
         AppState& s = st();
-        s.CurrentModule = QStringLiteral("ENGINE");
+        s.CurrentModule = EcuKind::Engine;
         s.LinkUp = true;
         s.Settings.TempUnit = QStringLiteral("C");
         s.Settings.SpeedUnit = QStringLiteral("KPH");

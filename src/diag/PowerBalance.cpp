@@ -4,14 +4,13 @@
 
 #include "common/AppState.h"
 #include "common/NumberFormat.h"
-#include "link/ModuleSession.h"
 #include "params/EngineValues.h"
 
 namespace tw {
 
 QString BalanceRpmText(const EngineValues& engine) { return engine.text(Eng::RPMpos); }
 
-double BalanceRpmNumber(const QString& rpmText) { return LeadingNumber(rpmText); }
+double BalanceRpmNumber(const QString& rpmText) { return LeadingNumber(rpmText); }  // "N/A" gives 0
 
 namespace {
 const QString kCylOffKey = QStringLiteral("CylOff");
