@@ -48,4 +48,19 @@ public:
     }
 };
 
+// A wire that hands everything to a recording wire the test keeps, for
+// windows that own their wire and may delete themselves.
+class ForwardingWire : public tw::CommandWire {
+public:
+    explicit ForwardingWire(RecordingWire& to) : to_(to) {}
+    bool isOpen() const override { return to_.isOpen(); }
+    bool write(const QByteArray& bytes) override { return to_.write(bytes); }
+    void pause(int ms) override { to_.pause(ms); }
+    int byteDelay() const override { return to_.byteDelay(); }
+    void restream() override { to_.restream(); }
+
+private:
+    RecordingWire& to_;
+};
+
 }  // namespace twtest

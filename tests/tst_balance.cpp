@@ -413,9 +413,10 @@ void TestBalance::windowClosesOnLinkLoss() {
     box.state->LinkUp = true;
     RecordingPrompter prompter;
     QWidget main;
-    auto wire = std::make_unique<RecordingWire>();
-    RecordingWire* w = wire.get();
-    auto* win = new BalanceTestWindow(*box.state, std::move(wire), prompter, &main, nullptr);
+    RecordingWire recorder;
+    RecordingWire* w = &recorder;
+    auto* win = new BalanceTestWindow(*box.state, std::make_unique<twtest::ForwardingWire>(recorder), prompter, &main,
+                                      nullptr);
     win->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<BalanceTestWindow> guard(win);
     win->show();
