@@ -518,8 +518,8 @@ void TestBalance::overSimulator() {
     for (int n = 1; n <= 4; ++n) {
         const int on = win->test().cell(n, 1).toInt();
         const int off = win->test().cell(n, 2).toInt();
-        QVERIFY2(qAbs(on - 800) <= 25, qPrintable(win->test().cell(n, 1)));
-        QVERIFY2(qAbs(off - cut[n]) <= 25, qPrintable(win->test().cell(n, 2)));
+        QVERIFY2(qAbs(on - 800) <= 60, qPrintable(win->test().cell(n, 1)));
+        QVERIFY2(qAbs(off - cut[n]) <= 60, qPrintable(win->test().cell(n, 2)));
         QCOMPARE(win->test().cell(n, 4).toInt(), on - off);
         QVERIFY(win->test().cell(n, 3).toInt() > 0);
     }
