@@ -31,6 +31,7 @@ private slots:
     void closedPortSendsNothing();
     void failingWriteEndsTheMessage();
     void closingMessage();
+    void realPortClosed();
     void engineTable_data();
     void engineTable();
     void acTable_data();
@@ -100,6 +101,19 @@ void TestActiveCommand::closingMessage() {
     RecordingWire wire;
     QVERIFY(SendClosingMessage(wire));
     QCOMPARE(wire.trace(), QStringLiteral("W:30 R"));
+}
+
+// A real port that is closed: nothing is written, no stream request runs,
+// nothing throws.
+void TestActiveCommand::realPortClosed() {
+    twtest::Sandbox box;
+    box.state->LinkUp = true;
+    SerialLink port([](int) { return QStringLiteral("/nonexistent/tty"); });
+    int requests = 0;
+    const StreamRequestFn count = [&requests](AppState&, SerialLink&) { ++requests; };
+    QVERIFY(!SendActiveTest(*box.state, port, CylinderCutCommand(2), count));
+    QVERIFY(!SendClosingMessage(*box.state, port, count));
+    QCOMPARE(requests, 0);
 }
 
 void TestActiveCommand::engineTable_data() {
