@@ -89,6 +89,7 @@ private slots:
     void autoScroll();
     void cycleSolenoids();
     void closeWhileCycling();
+    void deletedWithoutClose();
     void minimizeMaximize();
     void enterPressesFocusedWheelsStart();
     void escDoesNotClose();
@@ -291,6 +292,28 @@ void TestActiveWindows::closeWhileCycling() {
     QTest::qWait(150);
     QCOMPARE(r.wire->trace(), QStringLiteral("W:30 R"));  // no tick after the close
     QVERIFY(r.main.isEnabled());
+}
+
+// A window deleted without a close (its owner went away) still ends
+// cycling and sends the closing message once.
+void TestActiveWindows::deletedWithoutClose() {
+    QWidget main;
+    RecordingWire recorder;
+    recorder.delay = 0;
+    auto* w = new ActiveTestWindow(std::make_unique<twtest::ForwardingWire>(recorder), &main);
+    w->tests().setCycleIntervalMs(30);
+    w->cycleBox()->setChecked(true);
+    w->switchButton(9, true)->click();
+    recorder.clear();
+    delete w;
+    QCOMPARE(recorder.trace(), QStringLiteral("W:30 R"));
+    QVERIFY(main.isEnabled());
+    QTest::qWait(100);
+    QCOMPARE(recorder.trace(), QStringLiteral("W:30 R"));
+    auto* a = new ActiveTestACWindow(std::make_unique<twtest::ForwardingWire>(recorder), &main);
+    a->close();
+    delete a;  // closed already: nothing more
+    QCOMPARE(recorder.trace(), QStringLiteral("W:30 R W:30 R"));
 }
 
 void TestActiveWindows::minimizeMaximize() {

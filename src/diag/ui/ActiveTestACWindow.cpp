@@ -19,7 +19,7 @@ ActiveTestACWindow::ActiveTestACWindow(std::unique_ptr<CommandWire> wire, QWidge
     build();
 }
 
-ActiveTestACWindow::~ActiveTestACWindow() = default;
+ActiveTestACWindow::~ActiveTestACWindow() { runClosingSteps(); }
 
 ActiveTestACWindow* ActiveTestACWindow::Create(AppState& state, SerialLink& port, QWidget* mainWindow) {
     auto* w = new ActiveTestACWindow(std::make_unique<SerialCommandWire>(state, port, RequestACStream), mainWindow);

@@ -75,6 +75,21 @@ ActiveTestFrameWindow::~ActiveTestFrameWindow() {
     if (!closed_ && disabled_) disabled_->setEnabled(true);
 }
 
+void ActiveTestFrameWindow::runClosingSteps() {
+    if (closed_) return;
+    closed_ = true;
+    // each step goes on whatever the one before did
+    try {
+        closing();
+    } catch (...) {
+    }
+    try {
+        sendClosingMessage();
+    } catch (...) {
+    }
+    if (disabled_) disabled_->setEnabled(true);
+}
+
 void ActiveTestFrameWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     // the content frame centred in the client area (at full height)
@@ -109,19 +124,7 @@ void ActiveTestFrameWindow::onMaximize() {
 void ActiveTestFrameWindow::sendClosingMessage() { SendClosingMessage(*wire_); }
 
 void ActiveTestFrameWindow::closeEvent(QCloseEvent* e) {
-    if (!closed_) {
-        closed_ = true;
-        // each step goes on whatever the one before did
-        try {
-            closing();
-        } catch (...) {
-        }
-        try {
-            sendClosingMessage();
-        } catch (...) {
-        }
-        if (disabled_) disabled_->setEnabled(true);
-    }
+    runClosingSteps();
     e->accept();
 }
 
@@ -138,7 +141,7 @@ ActiveTestWindow::ActiveTestWindow(std::unique_ptr<CommandWire> wire, QWidget* d
     });
 }
 
-ActiveTestWindow::~ActiveTestWindow() = default;
+ActiveTestWindow::~ActiveTestWindow() { runClosingSteps(); }
 
 ActiveTestWindow* ActiveTestWindow::Create(AppState& state, SerialLink& port, QWidget* mainWindow) {
     auto* w = new ActiveTestWindow(std::make_unique<SerialCommandWire>(state, port, RequestEngineStream), mainWindow);

@@ -54,6 +54,10 @@ protected:
     virtual void closing() {}
     // The closing message (30 and the stream request).
     virtual void sendClosingMessage();
+    // The closing steps, once: closing(), the closing message, the main
+    // window enabled. Run by the close and by the destructor of a window
+    // deleted without closing (each derived destructor calls it).
+    void runClosingSteps();
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
