@@ -66,6 +66,26 @@ QString FormatFixed(double value, int decimals) {
     return QString::fromLatin1(out, o);
 }
 
+FixedChars FixedUnits(long long units, int decimals) {
+    FixedChars out;
+    if (decimals < 0) decimals = 0;
+    if (decimals > 6) decimals = 6;
+    char rev[24];
+    int n = 0;
+    const bool negative = units < 0;
+    unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(units) : static_cast<unsigned long long>(units);
+    do {
+        rev[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0 || n <= decimals);
+    if (negative) out.data[out.len++] = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        out.data[out.len++] = rev[i];
+        if (i == decimals && decimals > 0) out.data[out.len++] = '.';
+    }
+    return out;
+}
+
 QString FormatShortest(double value) {
     if (!std::isfinite(value)) return QStringLiteral("0");
     if (value == 0) return QStringLiteral("0");

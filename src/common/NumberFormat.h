@@ -10,6 +10,20 @@ namespace tw {
 // decimal value, so 0.015 gives "0.02" and 310.5 gives "311".
 QString FormatFixed(double value, int decimals);
 
+// Fixed-pattern texts without floating point, for values that are a whole
+// number of units of 10^-decimals: FixedUnits(1250, 2) is "12.50",
+// FixedUnits(-5, 0) "-5". Same text as FormatFixed(units / 10^decimals).
+struct FixedChars {
+    char data[32];
+    int len = 0;
+    QLatin1StringView view() const { return QLatin1StringView(data, len); }
+};
+FixedChars FixedUnits(long long units, int decimals);
+// num / den rounded to a whole number, a half away from zero (den > 0).
+constexpr long long DivRound(long long num, long long den) {
+    return num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
+}
+
 // The value in its shortest decimal form ("23.25", "74", "-0.5").
 QString FormatShortest(double value);
 

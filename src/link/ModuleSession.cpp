@@ -227,7 +227,7 @@ bool ModuleSession::OpenStreamPort() {
 }
 
 void ModuleSession::BeginStream() {
-    state_.Rx.FrameHex.clear();
+    state_.Rx.Frame.resize(0);
     state_.Rx.FrameLength = 0;
     RequestStream(state_, NissanComAuto);
 }
