@@ -225,10 +225,17 @@ void Wheel::setShadeWheel(quint32 colour) {
 
 void Wheel::setMousePointer(int shape) {
     mousePointer_ = shape;
-    if (!hasMouseIcon_) {
-        if (shape == 0) unsetCursor();
-        else setCursor(QCursor(Qt::CursorShape(std::clamp(shape, 0, int(Qt::LastCursor)))));
-    }
+    if (hasMouseIcon_) return;
+    // the pointer numbers of the layout: 0 default, 1 arrow, 2 cross, 3 I-beam,
+    // 5/15 size all, 6 NE-SW, 7 N-S, 8 NW-SE, 9 W-E, 10 up arrow,
+    // 11 hourglass, 12 no drop, 13 arrow and hourglass, 14 arrow and question
+    static const Qt::CursorShape kShapes[] = {
+        Qt::ArrowCursor,   Qt::ArrowCursor,     Qt::CrossCursor,   Qt::IBeamCursor,   Qt::ArrowCursor,
+        Qt::SizeAllCursor, Qt::SizeBDiagCursor, Qt::SizeVerCursor, Qt::SizeFDiagCursor, Qt::SizeHorCursor,
+        Qt::UpArrowCursor, Qt::WaitCursor,      Qt::ForbiddenCursor, Qt::BusyCursor,  Qt::WhatsThisCursor,
+        Qt::SizeAllCursor};
+    if (shape <= 0 || shape >= int(std::size(kShapes))) unsetCursor();
+    else setCursor(QCursor(kShapes[shape]));
 }
 
 void Wheel::setMouseIcon(const QCursor& icon) {
