@@ -112,6 +112,17 @@ bool SerialLink::Output(quint8 byte) {
     return port_->bytesToWrite() == 0;
 }
 
+bool SerialLink::OutputBlock(const QByteArray& bytes) {
+    if (!port_->isOpen() || broken_) return false;
+    if (bytes.isEmpty()) return true;
+    if (port_->write(bytes) != bytes.size()) return false;
+    QDeadlineTimer deadline(1000);
+    while (port_->bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!port_->waitForBytesWritten(int(deadline.remainingTime()))) break;
+    }
+    return port_->bytesToWrite() == 0;
+}
+
 QByteArray SerialLink::Input() {
     if (!port_->isOpen()) return {};
     if (!unread_.isEmpty()) {

@@ -41,6 +41,8 @@ public:
 
     // Writes exactly one byte and waits until it has left the program.
     bool Output(quint8 byte);
+    // Writes the bytes as one output and waits until they have left.
+    bool OutputBlock(const QByteArray& bytes);
 
     // Reads the waiting bytes: all of them (InputLen 0) or at most InputLen.
     QByteArray Input();

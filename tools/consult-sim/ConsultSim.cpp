@@ -176,7 +176,9 @@ void ConsultSim::run() {
                 for (ssize_t i = 0; i < n; ++i) {
                     const quint8 b = quint8(buf[i]);
                     received_.append(char(b));
+                    receivedTimes_.append(t);
                     const QByteArray reply = protocol_.receive(b);
+                    noteActiveTest(t);
                     if (reply.isEmpty()) continue;
                     if (protocol_.faults().replyDelayMs > 0)
                         delayed_.push_back(Pending{t + qint64(protocol_.faults().replyDelayMs) * 1000000, reply});
@@ -269,7 +271,11 @@ QByteArray ConsultSim::received() const {
     std::lock_guard lock(mutex_);
     return received_;
 }
-void ConsultSim::clearReceived() { SIM_LOCKED(received_.clear()); }
+void ConsultSim::clearReceived() {
+    std::lock_guard lock(mutex_);
+    received_.clear();
+    receivedTimes_.clear();
+}
 QByteArray ConsultSim::sent() const {
     std::lock_guard lock(mutex_);
     return sent_;
@@ -325,6 +331,32 @@ std::optional<EcuKind> ConsultSim::awakeKind() const {
 QList<ActiveTest> ConsultSim::activeTests() const {
     std::lock_guard lock(mutex_);
     return protocol_.activeTests();
+}
+
+// ---- active tests, timed ----
+
+qint64 ConsultSim::clockNs() { return nowNs(); }
+
+void ConsultSim::noteActiveTest(qint64 atNs) {
+    const QList<ActiveTest> tests = protocol_.activeTests();
+    while (timedTests_.size() < tests.size()) timedTests_.append(TimedTest{tests[timedTests_.size()], atNs});
+}
+
+QList<qint64> ConsultSim::receivedTimesNs() const {
+    std::lock_guard lock(mutex_);
+    return receivedTimes_;
+}
+
+QList<ConsultSim::TimedTest> ConsultSim::timedActiveTests() const {
+    std::lock_guard lock(mutex_);
+    return timedTests_;
+}
+
+void ConsultSim::setCutRpm(quint8 cutValue, double rpm) { SIM_LOCKED(protocol_.setCutRpm(cutValue, rpm)); }
+void ConsultSim::clearCutRpm() { SIM_LOCKED(protocol_.clearCutRpm()); }
+quint8 ConsultSim::cylinderCut() const {
+    std::lock_guard lock(mutex_);
+    return protocol_.cylinderCut();
 }
 
 }  // namespace consultsim

@@ -106,10 +106,27 @@ public:
     std::optional<EcuKind> awakeKind() const;
     QList<ActiveTest> activeTests() const;
 
+    // ---- active tests, timed ----
+    // The steady clock the simulator stamps bytes with (nanoseconds).
+    static qint64 clockNs();
+    // The time each byte of received() arrived, in the same order.
+    QList<qint64> receivedTimesNs() const;
+    struct TimedTest {
+        ActiveTest test;
+        qint64 atNs = 0;  // when its last value byte arrived
+    };
+    // Every active test the ECU took since start, with its time.
+    QList<TimedTest> timedActiveTests() const;
+    // See EcuProtocol::setCutRpm.
+    void setCutRpm(quint8 cutValue, double rpm);
+    void clearCutRpm();
+    quint8 cylinderCut() const;
+
 private:
     void run();
     void wake();
     void closeAll();
+    void noteActiveTest(qint64 atNs);  // under the lock
 
     struct Pending {
         qint64 dueNs;
@@ -120,6 +137,8 @@ private:
     mutable std::condition_variable changed_;
     EcuProtocol protocol_;
     QByteArray received_;
+    QList<qint64> receivedTimes_;
+    QList<TimedTest> timedTests_;
     QByteArray sent_;
     std::deque<Pending> delayed_;
     QByteArray queue_;  // bytes waiting to leave, in order

@@ -170,7 +170,8 @@ QByteArray EcuProtocol::registerBytes(EcuKind kind, int reg) const {
 }
 
 QByteArray EcuProtocol::scenarioBytes(EcuKind kind, int reg) const {
-    const EngineNow e = engineAt(scenario_, tick_);
+    EngineNow e = engineAt(scenario_, tick_);
+    e.rpm = engineRpm(e.rpm);
     const double t = double(tick_);
     auto one = [](double v) { return QByteArray(1, char(clampByte(v))); };
     switch (kind) {
@@ -365,6 +366,7 @@ QByteArray EcuProtocol::react(quint8 byte) {
         testValue_.append(char(byte));
         if (testValue_.size() >= testValuesNeeded_) {
             tests_.append(ActiveTest{*awake_, testId_, testValue_});
+            if (awake_ == EcuKind::Engine && testId_ == 0x88) cylinderCut_ = quint8(testValue_[0]);
             if (awake_ == EcuKind::Engine && testId_ == 0x8B && testValue_ == QByteArray(1, '\0')) ++selfLearnClears_;
             state_ = State::Idle;
         }
@@ -502,6 +504,11 @@ void EcuProtocol::sleep() {
     streamItems_.clear();
     oneShot_ = false;
     history_.clear();
+}
+
+double EcuProtocol::engineRpm(double scenarioRpm) const {
+    const auto it = cutRpm_.constFind(cylinderCut_);
+    return it != cutRpm_.cend() ? *it : scenarioRpm;
 }
 
 }  // namespace consultsim

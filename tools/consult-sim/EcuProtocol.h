@@ -136,6 +136,15 @@ public:
     // Forgets the wake-up (as after the ignition was switched off).
     void sleep();
 
+    // ---- cylinder cut (engine test 88) ----
+    // While the last cylinder-cut value the engine took equals `cutValue`
+    // (00 = all cylinders on), registers 00-03 report `rpm` instead of the
+    // scenario's engine speed (unless pinned).
+    void setCutRpm(quint8 cutValue, double rpm) { cutRpm_.insert(cutValue, rpm); }
+    void clearCutRpm() { cutRpm_.clear(); }
+    // The value of the last 0A 88 command (00 before any).
+    quint8 cylinderCut() const { return cylinderCut_; }
+
     // ---- observation ----
     std::optional<EcuKind> awakeKind() const { return awake_; }
     QList<ActiveTest> activeTests() const { return tests_; }
@@ -189,6 +198,9 @@ private:
     QByteArray history_;  // last bytes received while idle, for the wake-up
 
     QList<ActiveTest> tests_;
+    QHash<quint8, double> cutRpm_;
+    quint8 cylinderCut_ = 0;
+    double engineRpm(double scenarioRpm) const;
     int framesSent_ = 0;
     int stopBytes_ = 0;
     int codeClears_ = 0;

@@ -1,0 +1,570 @@
+// The power-balance test: the sequencer's phases and commands, the grid and
+// the report of a whole run (driven tick by tick), STOP and close in the
+// middle of a cut (all cylinders on again), a phase without samples, "N/A"
+// speeds, the settings with their range checks, and the window (report
+// read-only and appended at the end, tab change, SAVE refusal, bar caption,
+// Esc, link lost); then whole runs over the simulated ECU on a fast clock.
+#include <QtTest>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include "ActiveTestWire.h"
+#include "ConsultSim.h"
+#include "SimWait.h"
+#include "TestSupport.h"
+#include "diag/PowerBalance.h"
+#include "diag/ui/BalanceTestWindow.h"
+#include "link/ModuleSession.h"
+#include "link/SerialLink.h"
+#include "params/EngineValues.h"
+#include "shell/ui/Prompter.h"
+
+using namespace tw;
+using twtest::RecordingWire;
+
+namespace {
+
+const QString kSection = QStringLiteral("Power Balance Setting");
+QString Cut(const char* v) { return QStringLiteral("300A88") + QString::fromLatin1(v); }
+
+// The core on a recording wire with the engine speed set by hand.
+struct Core {
+    twtest::Sandbox box;
+    RecordingWire wire;
+    std::unique_ptr<PowerBalanceTest> test;
+    Core() {
+        box.state->LinkUp = true;
+        wire.delay = 0;
+        test = std::make_unique<PowerBalanceTest>(*box.state, wire);
+        test->loadSettings();
+    }
+    void rpm(const QString& text) { box.state->Engine.setText(Eng::RPMpos, text); }
+    // `n` sampler ticks at this engine speed.
+    void samples(const QString& text, int n) {
+        rpm(text);
+        for (int i = 0; i < n; ++i) test->sampleTick();
+    }
+};
+
+// The report of one cylinder, as the sequencer writes it.
+QString CylinderBlock(int n, int stable, int off, const QString& on, const QString& cut, const QString& drop,
+                      int samples) {
+    const QString s10(10, QLatin1Char(' ')), s15(15, QLatin1Char(' '));
+    return QStringLiteral("\r\n") + s10 + QStringLiteral("Cylinder # %1").arg(n) +
+           QStringLiteral("\r\n") + s15 + QStringLiteral("Cylinder On Stablized For %1 Seconds").arg(stable) +
+           QStringLiteral("\r\n") + s15 + QStringLiteral("Average RPM When Cylinder Stablized... %1 Rpm").arg(on) +
+           QStringLiteral("\r\n") + s15 + QStringLiteral("Cylinder Off Sampled For %1 Seconds").arg(off) +
+           QStringLiteral("\r\n") + s15 + QStringLiteral("Average RPM When Cylinder Is Off... %1 Rpm").arg(cut) +
+           QStringLiteral("\r\n") + s15 + QStringLiteral("RPM Drop Result... %1 Rpm").arg(drop) +
+           QStringLiteral("\r\n") + s15 + QStringLiteral("Amount Of Data Sampled When Cylinder Off Only... %1").arg(samples);
+}
+
+}  // namespace
+
+class TestBalance : public QObject {
+    Q_OBJECT
+private slots:
+    void wholeRun();
+    void stopDuringCut();
+    void closeDuringCut_data();
+    void closeDuringCut();
+    void notAvailableAndNoSamples();
+    void settings_data();
+    void settings();
+    void saveChecks_data();
+    void saveChecks();
+    void sixAndEightCylinders();
+    void window();
+    void windowClosesOnLinkLoss();
+    void overSimulator();
+    void overSimulatorStopAndClose_data();
+    void overSimulatorStopAndClose();
+};
+
+void TestBalance::wholeRun() {
+    Core c;
+    const QDate day(2026, 3, 7);
+    c.test->start(day);
+    QCOMPARE(c.test->status(), QStringLiteral("Starting Cylinder Balance Test..."));
+    QCOMPARE(c.test->sequencer().interval(), 1000);
+    QVERIFY(c.test->sequencer().isActive());
+    QVERIFY(!c.test->sampling());
+    QVERIFY(c.wire.events.isEmpty());  // nothing sent before the first tick
+
+    // speeds: 800 with all on; the cut cylinder drops by 10 x n
+    QStringList statuses;
+    QList<int> intervals;
+    for (int n = 1; n <= 4; ++n) {
+        c.test->sequencerTick();  // stabilising phase begins
+        statuses << c.test->status();
+        intervals << c.test->sequencer().interval();
+        c.samples(QStringLiteral("800"), 3);
+        c.samples(QStringLiteral("801"), 1);  // mean 800.25 -> "800"
+        c.test->sequencerTick();  // cut phase begins
+        statuses << c.test->status();
+        intervals << c.test->sequencer().interval();
+        c.samples(QString::number(800 - 10 * n), 5);
+    }
+    c.test->sequencerTick();  // the last cut phase ends: the test ends
+    QCOMPARE(c.test->status(), QStringLiteral("End Of Testing"));
+    QVERIFY(!c.test->running());
+    QVERIFY(!c.test->sequencer().isActive());
+    QVERIFY(!c.test->sampling());
+    QCOMPARE(statuses, (QStringList{"Stabilizing RPM...", "Shutting Off Cyl # 1", "Stabilizing RPM...",
+                                    "Shutting Off Cyl # 2", "Stabilizing RPM...", "Shutting Off Cyl # 3",
+                                    "Stabilizing RPM...", "Shutting Off Cyl # 4"}));
+    QCOMPARE(intervals, (QList<int>{2000, 3000, 2000, 3000, 2000, 3000, 2000, 3000}));
+
+    // all-on before each cut, the mask of each cylinder, and all on at the end
+    QCOMPARE(c.wire.bytes(), Cut("00") + Cut("01") + Cut("00") + Cut("02") + Cut("00") + Cut("04") + Cut("00") +
+                                 Cut("08") + Cut("00"));
+    QCOMPARE(c.wire.events.count(QStringLiteral("R")), 9);
+    QVERIFY(c.wire.trace().endsWith(QLatin1String("W:88 P:0 W:00 R")));
+
+    // grid
+    QCOMPARE(c.test->cell(0, 0), QStringLiteral("CYLINDER #"));
+    QCOMPARE(c.test->cell(0, 4), QStringLiteral("RPM DROP"));
+    for (int n = 1; n <= 4; ++n) {
+        QCOMPARE(c.test->cell(n, 0), QString::number(n));
+        QCOMPARE(c.test->cell(n, 1), QStringLiteral("800"));
+        QCOMPARE(c.test->cell(n, 2), QString::number(800 - 10 * n));
+        QCOMPARE(c.test->cell(n, 3), QStringLiteral("5"));
+        QCOMPARE(c.test->cell(n, 4), QString::number(10 * n));
+    }
+    for (int n = 5; n <= 8; ++n) {
+        QCOMPARE(c.test->cell(n, 0), QString::number(n));
+        QVERIFY(c.test->cell(n, 1).isEmpty() && c.test->cell(n, 4).isEmpty());
+    }
+
+    // report
+    const QString dashes(46, QLatin1Char('-'));
+    QString expected = QStringLiteral("\r\n") + dashes + QStringLiteral("\r\nPower Balance Test Summary On ") +
+                       QLocale::system().toString(day, QLocale::ShortFormat);
+    for (int n = 1; n <= 4; ++n)
+        expected += CylinderBlock(n, 2, 3, QStringLiteral("800"), QString::number(800 - 10 * n), QString::number(10 * n), 5);
+    expected += QStringLiteral("\r\n") + dashes;
+    QCOMPARE(c.test->report(), expected);
+}
+
+void TestBalance::stopDuringCut() {
+    Core c;
+    c.test->start();
+    c.test->sequencerTick();
+    c.samples(QStringLiteral("750"), 2);
+    c.test->sequencerTick();  // cylinder 1 cut
+    c.samples(QStringLiteral("700"), 2);
+    c.wire.clear();
+    const QString before = c.test->report();
+    c.test->stop();
+    QCOMPARE(c.test->status(), QStringLiteral("Stop Button Detected"));
+    QVERIFY(!c.test->running() && !c.test->sequencer().isActive() && !c.test->sampling());
+    QCOMPARE(c.test->cell(1, 1), QStringLiteral("750"));
+    QVERIFY(c.test->cell(1, 2).isEmpty());
+    QCOMPARE(c.test->report().mid(before.size()),
+             QStringLiteral("\r\nUser Canceled The Test\r\n") + QString(46, QLatin1Char('-')));
+    // no cylinder is left cut
+    QCOMPARE(c.wire.trace(), QStringLiteral("W:30 P:0 W:0A P:0 W:88 P:0 W:00 R"));
+    // a later tick (already queued) does nothing
+    c.test->sequencerTick();
+    QCOMPARE(c.wire.events.size(), 8);
+}
+
+void TestBalance::closeDuringCut_data() {
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("linkUp");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("running, link up: all on") << true << true << Cut("00");
+    QTest::newRow("running, link down: nothing") << true << false << "";
+    QTest::newRow("idle: nothing") << false << true << "";
+}
+
+void TestBalance::closeDuringCut() {
+    QFETCH(bool, running);
+    QFETCH(bool, linkUp);
+    QFETCH(QString, sent);
+    Core c;
+    c.test->startSampler();
+    if (running) {
+        c.test->start();
+        c.test->sequencerTick();
+        c.test->sequencerTick();  // cylinder 1 cut
+    }
+    c.wire.clear();
+    c.box.state->LinkUp = linkUp;
+    c.test->close();
+    QCOMPARE(c.wire.bytes(), sent);
+    QVERIFY(!c.test->sequencer().isActive() && !c.test->sampler().isActive());
+}
+
+void TestBalance::notAvailableAndNoSamples() {
+    Core c;
+    c.test->start();
+    c.test->sequencerTick();
+    c.samples(QStringLiteral("N/A"), 4);  // counted as 0
+    c.test->sequencerTick();
+    c.samples(QStringLiteral("N/A"), 3);
+    c.test->sequencerTick();  // cylinder 1 done
+    QCOMPARE(c.test->cell(1, 1), QStringLiteral("0"));
+    QCOMPARE(c.test->cell(1, 2), QStringLiteral("0"));
+    QCOMPARE(c.test->cell(1, 3), QStringLiteral("3"));
+    QCOMPARE(c.test->cell(1, 4), QStringLiteral("0"));
+    // cylinder 2 without a single sample in either phase
+    c.test->sequencerTick();
+    c.test->sequencerTick();
+    QCOMPARE(c.test->cell(2, 1), QStringLiteral("0"));
+    QCOMPARE(c.test->cell(2, 2), QStringLiteral("0"));
+    QCOMPARE(c.test->cell(2, 3), QStringLiteral("0"));
+    QCOMPARE(c.test->cell(2, 4), QStringLiteral("0"));
+    QVERIFY(c.test->report().contains(QStringLiteral("Average RPM When Cylinder Is Off... 0 Rpm")));
+    // the sampler shows the text as it is and the bar stays empty
+    QCOMPARE(c.test->rpmText(), QStringLiteral("N/A"));
+    QCOMPARE(c.test->barValue(), 0);
+    c.samples(QStringLiteral("3500"), 1);
+    QCOMPARE(c.test->barValue(), 3000);  // above the range: the bar's top
+}
+
+void TestBalance::settings_data() {
+    QTest::addColumn<QString>("cylOff");
+    QTest::addColumn<QString>("stable");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<int>("wantOff");
+    QTest::addColumn<int>("wantStable");
+    QTest::addColumn<int>("wantBarMax");
+    QTest::newRow("nothing stored: defaults") << "" << "" << "" << 3 << 2 << 3000;
+    QTest::newRow("stored") << "5" << "9" << "2" << 5 << 9 << 1200;
+    QTest::newRow("zero loads as default") << "0" << "0" << "1" << 3 << 2 << 3000;
+    QTest::newRow("out of range and junk") << "10" << "x" << "1" << 3 << 2 << 3000;
+    QTest::newRow("negative") << "-3" << "1" << "1" << 3 << 1 << 3000;
+    QTest::newRow("bar range 7 keeps the bar") << "1" << "1" << "7" << 1 << 1 << 3000;
+}
+
+void TestBalance::settings() {
+    QFETCH(QString, cylOff);
+    QFETCH(QString, stable);
+    QFETCH(QString, range);
+    QFETCH(int, wantOff);
+    QFETCH(int, wantStable);
+    QFETCH(int, wantBarMax);
+    Core c;
+    SettingsStore& s = c.box.state->settings();
+    if (!cylOff.isEmpty()) s.WriteSetting(kSection, QStringLiteral("CylOff"), cylOff);
+    if (!stable.isEmpty()) s.WriteSetting(kSection, QStringLiteral("Stable"), stable);
+    if (!range.isEmpty()) s.WriteSetting(kSection, QStringLiteral("BarRange"), range);
+    c.test->loadSettings();
+    QCOMPARE(c.test->cylOffSeconds(), wantOff);
+    QCOMPARE(c.test->stableSeconds(), wantStable);
+    QCOMPARE(c.test->barMax(), wantBarMax);
+    // the sequencer's intervals are never zero
+    c.test->start();
+    c.test->sequencerTick();
+    QCOMPARE(c.test->sequencer().interval(), wantStable * 1000);
+    c.test->sequencerTick();
+    QCOMPARE(c.test->sequencer().interval(), wantOff * 1000);
+}
+
+void TestBalance::saveChecks_data() {
+    QTest::addColumn<QString>("off");
+    QTest::addColumn<QString>("stable");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("1 and 9") << "1" << "9" << true;
+    QTest::newRow("zero") << "0" << "2" << false;
+    QTest::newRow("empty") << "3" << "" << false;
+    QTest::newRow("letter") << "a" << "2" << false;
+    QTest::newRow("two digits") << "10" << "2" << false;
+    QTest::newRow("sign") << "-1" << "2" << false;
+}
+
+void TestBalance::saveChecks() {
+    QFETCH(QString, off);
+    QFETCH(QString, stable);
+    QFETCH(bool, saved);
+    Core c;
+    const QString msg = c.test->saveSettings(off, stable, 2);
+    SettingsStore& s = c.box.state->settings();
+    if (saved) {
+        QVERIFY(msg.isEmpty());
+        QCOMPARE(s.ReadSetting(kSection, QStringLiteral("CylOff"), QString()), off);
+        QCOMPARE(s.ReadSetting(kSection, QStringLiteral("Stable"), QString()), stable);
+        QCOMPARE(s.ReadSetting(kSection, QStringLiteral("BarRange"), QString()), QStringLiteral("2"));
+        QCOMPARE(c.test->barMax(), 1200);
+    } else {
+        QCOMPARE(msg, PowerBalanceTest::timeRefusal());
+        QVERIFY(s.ReadSetting(kSection, QStringLiteral("CylOff"), QString()).isEmpty());
+        QCOMPARE(c.test->cylOffSeconds(), 3);
+        QCOMPARE(c.test->barMax(), 3000);
+    }
+}
+
+void TestBalance::sixAndEightCylinders() {
+    for (int count : {6, 8}) {
+        Core c;
+        c.test->setCylinderCount(count);
+        c.test->start();
+        for (int i = 0; i < 2 * count + 1; ++i) c.test->sequencerTick();
+        QVERIFY(!c.test->running());
+        QString want;
+        for (int n = 1; n <= count; ++n)
+            want += Cut("00") + Cut(QByteArray::number(1 << (n - 1), 16).rightJustified(2, '0').toUpper().constData());
+        QCOMPARE(c.wire.bytes(), want + Cut("00"));
+        QCOMPARE(c.test->cell(count, 3), QStringLiteral("0"));
+    }
+}
+
+void TestBalance::window() {
+    twtest::Sandbox box;
+    box.state->LinkUp = true;
+    box.state->settings().WriteSetting(kSection, QStringLiteral("BarRange"), QStringLiteral("2"));
+    RecordingPrompter prompter;
+    QWidget main, engine;
+    main.show();
+    engine.show();
+    auto wire = std::make_unique<RecordingWire>();
+    wire->delay = 0;
+    RecordingWire* w = wire.get();
+    BalanceTestWindow win(*box.state, std::move(wire), prompter, &main, &engine);
+    win.show();
+    QVERIFY(!main.isEnabled());
+    QVERIFY(!engine.isVisible());
+    QCOMPARE(win.windowTitle(), QStringLiteral("POWER BALANCE TEST"));
+    QVERIFY(win.cylinderOption(4)->isChecked());
+    QVERIFY(win.test().sampler().isActive());
+    QCOMPARE(win.offSampleBox()->text(), QStringLiteral("3"));
+    QVERIFY(win.barOption(2)->isChecked());
+    QCOMPARE(win.barOption(2)->text(), QStringLiteral("RPM BAR 0 - 1200 RPM"));
+    QCOMPARE(win.bar()->maximum(), 1200);
+    QVERIFY(win.scaleLabel(2)->text().endsWith(QLatin1String("1200")));
+    QVERIFY(win.scaleLabel(1)->text().endsWith(QLatin1String("600")));
+
+    // a run, mid-way
+    box.state->Engine.setText(Eng::RPMpos, QStringLiteral("812"));
+    QTRY_COMPARE(win.rpmLabel()->text(), QStringLiteral("812"));
+    QCOMPARE(win.bar()->value(), 812);
+    win.tabs()->setCurrentIndex(1);
+    win.startButton()->click();
+    QCOMPARE(win.tabs()->currentIndex(), 0);
+    QVERIFY(!win.tabs()->isEnabled() && !win.startButton()->isEnabled() && win.stopButton()->isEnabled());
+    QVERIFY(!win.cylinderOption(6)->isEnabled());
+    win.test().sequencerTick();
+    QTest::qWait(20);
+    win.test().sequencerTick();
+    QCOMPARE(win.statusLabel()->text(), QStringLiteral("Shutting Off Cyl # 1"));
+    QCOMPARE(win.grid()->item(1, 1)->text(), QStringLiteral("812"));
+    QCOMPARE(win.grid()->item(0, 2)->text(), QStringLiteral("CYL. OFF"));
+    const QString dir = qEnvironmentVariable("TW_RENDER_DIR");
+    if (!dir.isEmpty()) win.grab().save(dir + QStringLiteral("/balance_running.png"));
+
+    // the report is read-only; entries go to the end whatever is selected
+    QTextEdit* summary = win.summary();
+    QVERIFY(summary->isReadOnly());
+    QTextCursor sel(summary->document());
+    sel.setPosition(3);
+    sel.setPosition(8, QTextCursor::KeepAnchor);
+    summary->setTextCursor(sel);
+    const QString before = summary->toPlainText();
+    win.stopButton()->click();
+    QCOMPARE(summary->toPlainText(),
+             before + QStringLiteral("\nUser Canceled The Test\n") + QString(46, QLatin1Char('-')));
+    QVERIFY(summary->toPlainText().startsWith(QStringLiteral("\n---")));  // the first line is empty
+    QVERIFY(w->bytes().endsWith(Cut("00")));
+    if (!dir.isEmpty()) {
+        win.tabs()->setCurrentIndex(1);
+        win.grab().save(dir + QStringLiteral("/balance_summary.png"));
+    }
+
+    // OPTION: an unsaved edit goes on a tab change; SAVE refuses a 0
+    win.tabs()->setCurrentIndex(2);
+    win.offSampleBox()->setText(QStringLiteral("7"));
+    win.tabs()->setCurrentIndex(0);
+    QCOMPARE(win.offSampleBox()->text(), QStringLiteral("3"));
+    win.tabs()->setCurrentIndex(2);
+    if (!dir.isEmpty()) win.grab().save(dir + QStringLiteral("/balance_option.png"));
+    win.offSampleBox()->setText(QStringLiteral("0"));
+    win.saveButton()->click();
+    QCOMPARE(prompter.messages.size(), 1);
+    QCOMPARE(prompter.messages[0].text, PowerBalanceTest::timeRefusal());
+    QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Exclamation);
+    QCOMPARE(win.test().cylOffSeconds(), 3);
+    win.offSampleBox()->setText(QStringLiteral("4"));
+    win.barOption(1)->setChecked(true);
+    win.saveButton()->click();
+    QCOMPARE(prompter.messages.size(), 1);
+    QCOMPARE(win.test().cylOffSeconds(), 4);
+    QCOMPARE(win.bar()->maximum(), 3000);
+
+    // Esc closes: the data screen shows again, the main window is enabled
+    win.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&win));
+    QTest::keyClick(win.offSampleBox(), Qt::Key_Escape);
+    QTRY_VERIFY(!win.isVisible());
+    QVERIFY(main.isEnabled());
+    QVERIFY(engine.isVisible());
+    QVERIFY(!win.test().sampler().isActive());
+}
+
+void TestBalance::windowClosesOnLinkLoss() {
+    twtest::Sandbox box;
+    box.state->LinkUp = true;
+    RecordingPrompter prompter;
+    QWidget main;
+    RecordingWire recorder;
+    RecordingWire* w = &recorder;
+    auto* win = new BalanceTestWindow(*box.state, std::make_unique<twtest::ForwardingWire>(recorder), prompter, &main,
+                                      nullptr);
+    win->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<BalanceTestWindow> guard(win);
+    win->show();
+    win->startButton()->click();
+    win->test().sequencerTick();
+    win->test().sequencerTick();
+    w->clear();
+    box.state->LinkUp = false;  // the sampler's next tick closes the window
+    QTRY_VERIFY(guard.isNull());
+    QVERIFY(main.isEnabled());
+    QVERIFY(w->events.isEmpty());  // link down: nothing sent
+}
+
+namespace {
+
+// An engine connection through the module session (frames decoded into the
+// engine value model) on a simulated ECU whose speed follows the cut.
+struct SessionRig {
+    twtest::Sandbox box;
+    std::unique_ptr<consultsim::ConsultSim> sim;
+    std::unique_ptr<ModuleSession> session;
+    AppState& st() { return *box.state; }
+
+    bool start() {
+        AppState& s = st();
+        s.CurrentModule = EcuKind::Engine;
+        s.LinkUp = true;
+        s.Settings.TempUnit = QStringLiteral("C");
+        s.Settings.SpeedUnit = QStringLiteral("KPH");
+        s.Settings.TimeOutMs = 10000;
+        s.Settings.RefreshDelayMs = 0;
+        s.Settings.ComPortText = QStringLiteral("1");
+        s.ByteDelay = 0;
+        for (int r : {0x00, 0x01}) {
+            s.Registers.RegisterValid[std::size_t(r)] = true;
+            s.Registers.RegisterSelected[std::size_t(r)] = true;
+        }
+        sim = std::make_unique<consultsim::ConsultSim>();
+        sim->setFastMode(true);
+        sim->setFrameGapMs(3);
+        if (!sim->start()) return false;
+        sim->setCutRpm(0x00, 800);
+        sim->setCutRpm(0x01, 750);
+        sim->setCutRpm(0x02, 700);
+        sim->setCutRpm(0x04, 650);
+        sim->setCutRpm(0x08, 600);
+        s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim->slavePath());
+        s.settings().WriteSetting(kSection, QStringLiteral("CylOff"), QStringLiteral("1"));
+        s.settings().WriteSetting(kSection, QStringLiteral("Stable"), QStringLiteral("1"));
+        {
+            SerialLink wake([this](int n) { return st().devicePathForPort(n); });
+            wake.setCommPort(1);
+            if (!wake.open() || !twtest::WakeEcu(wake, 0xEF)) return false;
+        }
+        session = std::make_unique<ModuleSession>(s);
+        if (!session->OpenStreamPort()) return false;
+        session->BeginStream();
+        return true;
+    }
+    ~SessionRig() {
+        session.reset();
+        if (sim) sim->stop();
+    }
+    // The cylinder-cut values the ECU took, in order.
+    QByteArray cuts() const {
+        QByteArray out;
+        for (const auto& t : sim->activeTests())
+            if (t.id == 0x88) out.append(t.value);
+        return out;
+    }
+};
+
+}  // namespace
+
+void TestBalance::overSimulator() {
+    SessionRig rig;
+    QVERIFY(rig.start());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.st().Engine.text(Eng::RPMpos), QStringLiteral("800"), twtest::kPatientMs);
+    RecordingPrompter prompter;
+    QWidget main;
+    auto* win = BalanceTestWindow::Create(rig.st(), rig.session->NissanComAuto, prompter, &main, nullptr);
+    QPointer<BalanceTestWindow> guard(win);
+    win->test().setMsPerSecond(400);  // a phase "second" of 400 ms
+    win->show();
+    win->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!win->test().running(), 60000);
+    QCOMPARE(win->test().status(), QStringLiteral("End Of Testing"));
+    // every cut went out in order, and all cylinders are on at the end
+    QCOMPARE(rig.cuts().toHex(), QByteArray("000100020004000800"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sim->cylinderCut(), quint8(0), twtest::kPatientMs);
+    // the stream resumed after the last command
+    const QByteArray line = rig.sim->received();
+    QVERIFY(line.endsWith(QByteArray::fromHex("300A88005A005A01F0")));
+    const int frames = rig.sim->framesSent();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim->framesSent() > frames + 2, twtest::kPatientMs);
+    // the means follow the simulated speeds (the first frames of a phase may
+    // still show the speed before the command)
+    const int cut[5] = {0, 750, 700, 650, 600};
+    for (int n = 1; n <= 4; ++n) {
+        const int on = win->test().cell(n, 1).toInt();
+        const int off = win->test().cell(n, 2).toInt();
+        QVERIFY2(qAbs(on - 800) <= 60, qPrintable(win->test().cell(n, 1)));
+        QVERIFY2(qAbs(off - cut[n]) <= 60, qPrintable(win->test().cell(n, 2)));
+        QCOMPARE(win->test().cell(n, 4).toInt(), on - off);
+        QVERIFY(win->test().cell(n, 3).toInt() > 0);
+    }
+    QVERIFY(win->test().report().endsWith(QString(46, QLatin1Char('-'))));
+    win->close();
+    QTRY_VERIFY(guard.isNull());
+}
+
+void TestBalance::overSimulatorStopAndClose_data() {
+    QTest::addColumn<bool>("byClose");
+    QTest::newRow("STOP during a cut") << false;
+    QTest::newRow("close during a cut") << true;
+}
+
+void TestBalance::overSimulatorStopAndClose() {
+    QFETCH(bool, byClose);
+    SessionRig rig;
+    QVERIFY(rig.start());
+    RecordingPrompter prompter;
+    QWidget main;
+    auto* win = BalanceTestWindow::Create(rig.st(), rig.session->NissanComAuto, prompter, &main, nullptr);
+    QPointer<BalanceTestWindow> guard(win);
+    win->test().setMsPerSecond(300);
+    win->show();
+    win->startButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(win->test().status(), QStringLiteral("Shutting Off Cyl # 2"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sim->cylinderCut(), quint8(0x02), twtest::kPatientMs);
+    if (byClose) {
+        win->close();
+        QTRY_VERIFY(guard.isNull());
+    } else {
+        win->stopButton()->click();
+        QCOMPARE(win->test().status(), QStringLiteral("Stop Button Detected"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sim->cylinderCut(), quint8(0x00), twtest::kPatientMs);
+    QCOMPARE(rig.cuts().toHex(), QByteArray("0001000200"));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim->received().endsWith(QByteArray::fromHex("300A88005A005A01F0")),
+                             twtest::kPatientMs);
+    QCOMPARE(main.isEnabled(), byClose);  // STOP leaves the window open
+    // nothing more is sent afterwards
+    const int tests = int(rig.sim->activeTests().size());
+    QTest::qWait(700);
+    QCOMPARE(int(rig.sim->activeTests().size()), tests);
+    if (guard) win->close();
+}
+
+QTEST_MAIN(TestBalance)
+#include "tst_balance.moc"
