@@ -49,7 +49,7 @@ LogPlayWindow::LogPlayWindow(AppState& state, Prompter& prompter, LogFamily fami
     setFont(f);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 6, 6, 0);
+    outer->setContentsMargins(6, 6, 6, 3);
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
     frame->setFrameShadow(QFrame::Sunken);

@@ -39,7 +39,7 @@ RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder&
     setFont(f);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 6, 6, 0);
+    outer->setContentsMargins(6, 6, 6, 3);
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
     frame->setFrameShadow(QFrame::Sunken);
