@@ -594,15 +594,15 @@ private slots:
         int restarts = 0;
         DispatchHooks hooks;
         hooks.restartWatchdog = [&] { ++restarts; };
-        s.CurrentModule = "AIRBAG";
+        s.CurrentModule = EcuKind::Airbag;
         s.Rx.FrameHex = "64";
         ProcessStreamFrame(s, hooks);
         QCOMPARE(restarts, 0);
-        s.CurrentModule = "ENGINE2";
+        s.CurrentModule = EcuKind::Engine2;
         ProcessStreamFrame(s, hooks);
         QCOMPARE(s.Engine2.text(Eng2::O2FR1), QStringLiteral("100"));
         QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("N/A"));
-        s.CurrentModule = "ENGINE";
+        s.CurrentModule = EcuKind::Engine;
         s.Rx.FrameHex = "64";
         ProcessStreamFrame(s, hooks);
         QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("50"));
@@ -637,7 +637,7 @@ private slots:
         twtest::Sandbox box;
         AppState& s = *box.state;
         s.LinkUp = true;
-        s.CurrentModule = module;
+        s.CurrentModule = *twtest::Kind(module);
         s.Decode.RegCode = code;
         s.Rx.FrameHex = "D101D203";
         QStringList calls;

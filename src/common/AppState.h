@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "common/EcuKind.h"
 #include "common/SettingsStore.h"
 #include "params/EngineValues.h"
 #include "params/OtherValues.h"
@@ -67,8 +68,8 @@ struct AppSettings {
 // the stored texts failed the six-character rule.
 struct InitBytes {
     QStringList EngineInitBytes, TransInitBytes, HicasInitBytes, ACInitBytes, AirbagInitBytes;
-    // The set of an ECU kind ("ENGINE2" uses the engine bytes).
-    const QStringList& forModule(const QString& module) const;
+    // The set of an ECU kind (ENGINE2 uses the engine bytes).
+    const QStringList& forModule(EcuKind module) const;
 };
 
 struct MonitorChannel {
@@ -114,7 +115,7 @@ public:
     // /dev/ttyUSB<n-1>.
     QString devicePathForPort(int port) const;
 
-    QString CurrentModule;  // "ENGINE", "ENGINE2", "TRANS", "HICAS", "AC", "AIRBAG"
+    EcuKind CurrentModule = EcuKind::Engine;  // set by the connection screen and the log viewer
     bool LinkUp = false;
     bool ConnectBusy = false;
     RegisterFlags Registers;

@@ -5,6 +5,7 @@
 #include "params/ACDecoders.h"
 #include "params/EngineDecoders.h"
 #include "params/HicasDecoders.h"
+#include "params/ParamCatalogue.h"
 #include "params/TransDecoders.h"
 
 namespace tw {
@@ -127,20 +128,6 @@ void DispatchFrame(AppState& state, const DispatchHooks& hooks, bool logSequence
     EndFrame(state, hooks);
 }
 
-bool IsEnginePair(int reg) {
-    switch (reg) {
-    case 0x00: case 0x02: case 0x04: case 0x06: case 0x14: case 0x22: return true;
-    default: return false;
-    }
-}
-
-// Engine2Values field of an ENGINE2 register, or -1.
-int Engine2Field(int reg) {
-    if (reg >= 0x25 && reg <= 0x2A) return Eng2::PurgeValve + (reg - 0x25);
-    if (reg >= 0x2E && reg <= 0x39) return Eng2::PositionCounter + (reg - 0x2E);
-    return -1;
-}
-
 }  // namespace
 
 void ProcessEngineFrame(AppState& state, const DispatchHooks& hooks) {
@@ -148,16 +135,14 @@ void ProcessEngineFrame(AppState& state, const DispatchHooks& hooks) {
         ValueSet::Batch batch(state.Engine);
         const auto& requested = state.Registers.RegisterRequested;
         DecodeState& d = state.Decode;
-        for (int r = 0; r <= 0x23;) {
-            const bool pair = IsEnginePair(r);
+        for (const ParamInfo& p : ParamCatalogue(EcuKind::Engine)) {
             d.RegCode.resize(0);
             // The partner's byte is read only as the second byte of its pair;
             // a pair cut short by the end of the frame is not decoded.
-            if (requested[std::size_t(r)] && w.cut(pair ? 4 : 2)) {
-                SetRegCode(d.RegCode, r);
-                if (Decoder decoder = EngineDecoderFor(r)) decoder(state);
+            if (requested[std::size_t(p.reg)] && w.cut(2 * p.width)) {
+                SetRegCode(d.RegCode, p.reg);
+                if (p.decoder) p.decoder(state);
             }
-            r += pair ? 2 : 1;
         }
     });
 }
@@ -167,11 +152,11 @@ void ProcessTransFrame(AppState& state, const DispatchHooks& hooks) {
         ValueSet::Batch batch(state.Trans);
         const auto& requested = state.Registers.RegisterRequested;
         DecodeState& d = state.Decode;
-        for (int r = 0x00; r <= 0x11; ++r) {
+        for (const ParamInfo& p : ParamCatalogue(EcuKind::Trans)) {
             d.RegCode.resize(0);
-            if (requested[std::size_t(r)] && w.cut(2)) {
-                SetRegCode(d.RegCode, r);
-                if (Decoder decoder = TransDecoderFor(r)) decoder(state);
+            if (requested[std::size_t(p.reg)] && w.cut(2 * p.width)) {
+                SetRegCode(d.RegCode, p.reg);
+                if (p.decoder) p.decoder(state);
             }
         }
     });
@@ -183,30 +168,27 @@ void ProcessHicasFrame(AppState& state, const DispatchHooks& hooks) {
         const auto& requested = state.Registers.RegisterRequested;
         DecodeState& d = state.Decode;
         const bool steerWord = requested[0x02];
-        for (int r = 0x01; r <= 0x06; ++r) {
+        for (const ParamInfo& p : ParamCatalogue(EcuKind::Hicas)) {
             d.RegCode.resize(0);
-            if (!requested[std::size_t(r)]) continue;
-            if (!w.cut(2)) continue;
+            if (!requested[std::size_t(p.reg)]) continue;
+            if (!w.cut(2 * p.width)) continue;
             // While register 02 is requested every step also reads the byte
             // that follows its own: 02's value is its byte * 256 + that byte.
             if (steerWord) w.lookAhead();
-            SetRegCode(d.RegCode, r);
-            if (Decoder decoder = HicasDecoderFor(r)) decoder(state);
+            SetRegCode(d.RegCode, p.reg);
+            if (p.decoder) p.decoder(state);
         }
     });
 }
 
 void ProcessACFrame(AppState& state, const DispatchHooks& hooks) {
-    static constexpr int kWalk[] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A,
-                                    0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x40, 0x41, 0x42, 0x43, 0x47};
     DispatchFrame(state, hooks, false, false, [&state](Walker& w) {
         ValueSet::Batch batch(state.AC);
         const auto& requested = state.Registers.RegisterRequested;
         DecodeState& d = state.Decode;
-        for (int r : kWalk) {
-            const bool oneByte = r == 0x41 || r == 0x43 || r == 0x47;
+        for (const ParamInfo& p : ParamCatalogue(EcuKind::AC)) {
             d.RegCode.resize(0);
-            if (!requested[std::size_t(r)] || !w.cut(oneByte ? 2 : 4)) continue;
+            if (!requested[std::size_t(p.reg)] || !w.cut(2 * p.width)) continue;
             // First byte * 256 + second byte; a missing digit counts 0.
             const QString& hi = d.ValueHex[0];
             const QString& lo = d.ValueHex[1];
@@ -216,8 +198,8 @@ void ProcessACFrame(AppState& state, const DispatchHooks& hooks) {
             };
             const unsigned word = digit(hi, 0) * 4096 + digit(hi, 1) * 256 + digit(lo, 0) * 16 + digit(lo, 1);
             d.ACWordText.setNum(word);
-            SetRegCode(d.RegCode, r);
-            if (Decoder decoder = ACDecoderFor(r)) decoder(state);
+            SetRegCode(d.RegCode, p.reg);
+            if (p.decoder) p.decoder(state);
         }
     });
 }
@@ -229,11 +211,11 @@ void ProcessEngine2Frame(AppState& state, const DispatchHooks& hooks) {
         DecodeState& d = state.Decode;
         const bool hex = state.RawDisplayBase == QLatin1String("HEX");
         const bool dec = state.RawDisplayBase == QLatin1String("DECIMAL");
-        for (int r = 0x25; r <= 0x39; ++r) {
+        for (const ParamInfo& p : ParamCatalogue(EcuKind::Engine2)) {
             d.RegCode.resize(0);
-            if (!requested[std::size_t(r)] || !w.cut(2)) continue;
-            SetRegCode(d.RegCode, r);
-            const int field = Engine2Field(r);
+            if (!requested[std::size_t(p.reg)] || !w.cut(2 * p.width)) continue;
+            SetRegCode(d.RegCode, p.reg);
+            const int field = p.field;
             if (field < 0) continue;
             if (hex) state.Engine2.setText(field, d.ValueHex[0]);
             if (dec) state.Engine2.setText(field, d.ValueDec[0]);
@@ -242,12 +224,14 @@ void ProcessEngine2Frame(AppState& state, const DispatchHooks& hooks) {
 }
 
 void ProcessStreamFrame(AppState& state, const DispatchHooks& hooks) {
-    const QString& m = state.CurrentModule;
-    if (m == QLatin1String("ENGINE")) ProcessEngineFrame(state, hooks);
-    else if (m == QLatin1String("TRANS")) ProcessTransFrame(state, hooks);
-    else if (m == QLatin1String("HICAS")) ProcessHicasFrame(state, hooks);
-    else if (m == QLatin1String("AC")) ProcessACFrame(state, hooks);
-    else if (m == QLatin1String("ENGINE2")) ProcessEngine2Frame(state, hooks);
+    switch (state.CurrentModule) {
+    case EcuKind::Engine: ProcessEngineFrame(state, hooks); break;
+    case EcuKind::Trans: ProcessTransFrame(state, hooks); break;
+    case EcuKind::Hicas: ProcessHicasFrame(state, hooks); break;
+    case EcuKind::AC: ProcessACFrame(state, hooks); break;
+    case EcuKind::Engine2: ProcessEngine2Frame(state, hooks); break;
+    case EcuKind::Airbag: break;
+    }
 }
 
 void ProcessCodeFrame(AppState& state, const CodeFrameHooks& hooks) {
@@ -255,18 +239,18 @@ void ProcessCodeFrame(AppState& state, const CodeFrameHooks& hooks) {
     DecodeState& d = state.Decode;
     d.ValueHex[0] = state.Rx.FrameHex;
     const QString& code = d.RegCode;
-    const QString& module = state.CurrentModule;
+    const EcuKind module = state.CurrentModule;
     const int check = hooks.Check1State ? hooks.Check1State() : 0;
     const std::function<void()>* target = nullptr;
     if (code == QLatin1String("D0")) {
         target = &hooks.DecodeEcuInfo;
     } else if (code == QLatin1String("D1") || code == QLatin1String("C1")) {
-        if (module == QLatin1String("ENGINE") || module == QLatin1String("ENGINE2")) {
+        if (module == EcuKind::Engine || module == EcuKind::Engine2) {
             if (check == 0) target = &hooks.ShowStoredCodesTwoDigit;
             else if (check == 1) target = &hooks.ShowStoredCodesFourDigit;
-        } else if (module == QLatin1String("TRANS")) {
+        } else if (module == EcuKind::Trans) {
             target = &hooks.ShowTransCodes;
-        } else if (module == QLatin1String("AIRBAG")) {
+        } else if (module == EcuKind::Airbag) {
             target = &hooks.ShowAirbagCodes;
         }
     } else if (code == QLatin1String("51")) {

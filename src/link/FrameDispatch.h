@@ -31,7 +31,7 @@ void ProcessHicasFrame(AppState& state, const DispatchHooks& hooks);
 void ProcessACFrame(AppState& state, const DispatchHooks& hooks);
 void ProcessEngine2Frame(AppState& state, const DispatchHooks& hooks);
 
-// Calls the dispatcher of state.CurrentModule (nothing for "AIRBAG").
+// Calls the dispatcher of state.CurrentModule (nothing for the airbag kind).
 void ProcessStreamFrame(AppState& state, const DispatchHooks& hooks);
 
 // The self-diagnosis decoders a reply frame is routed to. The self-diagnosis

@@ -117,16 +117,19 @@ void ClearMonitorSetup(MonitorSetup& setup) {
 
 // ---- Module menu layout ------------------------------------------------------------
 
-ModuleMenuLayout MenuLayoutFor(const QString& module) {
+ModuleMenuLayout MenuLayoutFor(std::optional<EcuKind> module) {
     const QString plain = QStringLiteral("&DATA PARAMETERS");
-    if (module == QLatin1String("ENGINE"))
+    if (!module) return {QStringLiteral("MENU - N/A"), plain, false, false, false, false};
+    switch (*module) {
+    case EcuKind::Engine:
         return {QStringLiteral("MENU - ENGINE"), QStringLiteral("&DATA PARAMETERS - ACTIVE TESTS"), true, true, true, true};
-    if (module == QLatin1String("TRANS")) return {QStringLiteral("MENU - TRANSMISSION"), plain, true, true, false, false};
-    if (module == QLatin1String("HICAS")) return {QStringLiteral("MENU - HICAS"), plain, true, false, false, false};
-    if (module == QLatin1String("AC")) return {QStringLiteral("MENU - A/C"), plain, true, false, false, false};
-    if (module == QLatin1String("ENGINE2"))
+    case EcuKind::Trans: return {QStringLiteral("MENU - TRANSMISSION"), plain, true, true, false, false};
+    case EcuKind::Hicas: return {QStringLiteral("MENU - HICAS"), plain, true, false, false, false};
+    case EcuKind::AC: return {QStringLiteral("MENU - A/C"), plain, true, false, false, false};
+    case EcuKind::Engine2:
         return {QStringLiteral("MENU - ENGINE EXTENDED"), QStringLiteral("&DATA PARAMETERS RAW"), true, false, true, true};
-    if (module == QLatin1String("AIRBAG")) return {QStringLiteral("MENU - AIRBAG"), plain, false, false, false, true};
+    case EcuKind::Airbag: return {QStringLiteral("MENU - AIRBAG"), plain, false, false, false, true};
+    }
     return {QStringLiteral("MENU - N/A"), plain, false, false, false, false};
 }
 

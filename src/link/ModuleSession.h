@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "common/AppState.h"
 #include "link/FrameDispatch.h"
@@ -71,7 +72,9 @@ struct ModuleMenuLayout {
     bool rom = false;
     bool codes = false;   // SELF DIAGNOSTIC
 };
-ModuleMenuLayout MenuLayoutFor(const QString& module);
+// No kind (a kind text that names none) gives "MENU - N/A" with only MAIN
+// MENU and EXIT.
+ModuleMenuLayout MenuLayoutFor(std::optional<EcuKind> module);
 
 // ---- The session -------------------------------------------------------------
 

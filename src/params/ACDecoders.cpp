@@ -2,6 +2,7 @@
 
 #include "common/NumberFormat.h"
 #include "params/DecodeInput.h"
+#include "params/ParamCatalogue.h"
 
 namespace tw {
 
@@ -79,30 +80,8 @@ void DecodeACReg43Bits(AppState& state) {
 void DecodeACReg47Bits(AppState& state) { BitRule(state, {{1, 0x02}, {0, 0x01}}); }
 
 Decoder ACDecoderFor(int reg) {
-    switch (reg) {
-    case 0x20: return &DecodeACAmbient;
-    case 0x21: return &DecodeACInCarHead;
-    case 0x22: return &DecodeACInCarFoot;
-    case 0x23: return &DecodeACDefrostDuct;
-    case 0x24: return &DecodeACVentDuct;
-    case 0x25: return &DecodeACFloorDuct;
-    case 0x26: return &DecodeACSunload;
-    case 0x27: return &DecodeACCoolant;
-    case 0x28: return &DecodeACModeDoorPrb;
-    case 0x29: return &DecodeACObjTempHead;
-    case 0x2A: return &DecodeACObjTempFoot;
-    case 0x2B: return &DecodeACAirMixDoor1;
-    case 0x2C: return &DecodeACAirMixDoor2;
-    case 0x2D: return &DecodeACModeDoorAngle;
-    case 0x2E: return &DecodeACIntakeDoorAngle;
-    case 0x2F: return &DecodeACBlowerMotor;
-    case 0x40: return &DecodeACTempAdjust;
-    case 0x41: return &DecodeACCompressor;
-    case 0x42: return &DecodeACUserSetTemp;
-    case 0x43: return &DecodeACReg43Bits;
-    case 0x47: return &DecodeACReg47Bits;
-    default: return nullptr;
-    }
+    const ParamInfo* p = ParamByRegister(EcuKind::AC, reg);
+    return p ? p->decoder : nullptr;
 }
 
 }  // namespace tw

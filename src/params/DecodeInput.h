@@ -8,6 +8,10 @@
 
 namespace tw {
 
+// A register's decoder: reads the hand-over record and the unit settings and
+// writes the value set of its kind.
+using Decoder = void (*)(AppState&);
+
 // Entry `entry` (0 or 1) of ValueDec as a byte value 0..255; nothing when the
 // text is empty, not a whole number or out of range.
 inline std::optional<int> DecodedByte(const AppState& state, int entry) {

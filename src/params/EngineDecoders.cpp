@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/BitOperations.h"
+#include "params/ParamCatalogue.h"
 
 namespace tw {
 
@@ -231,27 +232,8 @@ void DecodeInjectionTimeRH(AppState& state) {
 }
 
 Decoder EngineDecoderFor(int reg) {
-    static constexpr Decoder kTable[0x24] = {
-        &DecodeCasPosition,      nullptr,               // 00, 01
-        &DecodeCasReference,     nullptr,               // 02, 03
-        &DecodeMafLH,            nullptr,               // 04, 05
-        &DecodeMafRH,            nullptr,               // 06, 07
-        &DecodeCoolantTemp,      &DecodeO2LH,           // 08, 09
-        &DecodeO2RH,             &DecodeVehicleSpeed,   // 0A, 0B
-        &DecodeBatteryVolts,     &DecodeTpsVolts,       // 0C, 0D
-        nullptr,                 &DecodeFuelTemp,       // 0E, 0F
-        nullptr,                 &DecodeIntakeTemp,     // 10, 11
-        &DecodeExhaustTempVolts, &DecodeReg13Bits,      // 12, 13
-        &DecodeInjectionTimeLH,  nullptr,               // 14, 15
-        &DecodeIgnitionTiming,   &DecodeIdleAirValve,   // 16, 17
-        nullptr,                 nullptr,               // 18, 19
-        &DecodeAlphaLH,          &DecodeAlphaRH,        // 1A, 1B
-        &DecodeLearnAlphaLH,     &DecodeLearnAlphaRH,   // 1C, 1D
-        &DecodeReg1EBits,        &DecodeReg1FBits,      // 1E, 1F
-        nullptr,                 &DecodeMixtureMonitor, // 20, 21
-        &DecodeInjectionTimeRH,  nullptr,               // 22, 23
-    };
-    return (reg >= 0 && reg < 0x24) ? kTable[reg] : nullptr;
+    const ParamInfo* p = ParamByRegister(EcuKind::Engine, reg);
+    return p ? p->decoder : nullptr;
 }
 
 }  // namespace tw

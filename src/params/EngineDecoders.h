@@ -2,10 +2,9 @@
 // The engine value decoders: each reads DecodeState and the unit settings and
 // writes one field (or switch indicators) of state.Engine.
 #include "common/AppState.h"
+#include "params/DecodeInput.h"
 
 namespace tw {
-
-using Decoder = void (*)(AppState&);
 
 // Decoder of an engine register (00..23), or nullptr when it has none.
 Decoder EngineDecoderFor(int reg);

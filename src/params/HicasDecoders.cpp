@@ -2,6 +2,7 @@
 
 #include "common/NumberFormat.h"
 #include "params/DecodeInput.h"
+#include "params/ParamCatalogue.h"
 
 namespace tw {
 
@@ -53,15 +54,8 @@ void DecodeHicasPsSolenoid(AppState& state) {
 }
 
 Decoder HicasDecoderFor(int reg) {
-    switch (reg) {
-    case 0x01: return &DecodeHicasSpeed;
-    case 0x02: return &DecodeHicasSteerAngle1;
-    case 0x03: return &DecodeHicasSteerAngle2;
-    case 0x04: return &DecodeHicasReg04Bits;
-    case 0x05: return &DecodeHicasSolenoid;
-    case 0x06: return &DecodeHicasPsSolenoid;
-    default: return nullptr;
-    }
+    const ParamInfo* p = ParamByRegister(EcuKind::Hicas, reg);
+    return p ? p->decoder : nullptr;
 }
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include "common/NumberFormat.h"
 #include "params/DecodeInput.h"
+#include "params/ParamCatalogue.h"
 
 namespace tw {
 
@@ -112,24 +113,8 @@ void DecodeTransTccDuty(AppState& state) {
 }
 
 Decoder TransDecoderFor(int reg) {
-    switch (reg) {
-    case 0x00: return &DecodeTransSpeedAT;
-    case 0x01: return &DecodeTransSpeedMTR;
-    case 0x02: return &DecodeTransTpsVolts;
-    case 0x03: return &DecodeTransFluidTempVolts;
-    case 0x04: return &DecodeTransBatteryVolts;
-    case 0x06: return &DecodeTransEngineSpeed;
-    case 0x08: return &DecodeTransReg08Bits;
-    case 0x09: return &DecodeTransReg09Bits;
-    case 0x0A: return &DecodeTransReg0APosition;
-    case 0x0C: return &DecodeTransGear;
-    case 0x0D: return &DecodeTransReg0DPosition;
-    case 0x0E: return &DecodeTransVehicleSpeed;
-    case 0x0F: return &DecodeTransTps;
-    case 0x10: return &DecodeTransLinePressureDuty;
-    case 0x11: return &DecodeTransTccDuty;
-    default: return nullptr;
-    }
+    const ParamInfo* p = ParamByRegister(EcuKind::Trans, reg);
+    return p ? p->decoder : nullptr;
 }
 
 }  // namespace tw
