@@ -306,6 +306,12 @@ private slots:
         QVERIFY(!CutFrame(u"12", LogFamily::Engine, Regs({0x22}))[0].present);
     }
 
+    void logKindsOfEcuKinds() {
+        QCOMPARE(LogFamilyOf(EcuKind::Engine), std::optional<LogFamily>(LogFamily::Engine));
+        QCOMPARE(LogFamilyOf(EcuKind::Trans), std::optional<LogFamily>(LogFamily::Trans));
+        for (EcuKind k : {EcuKind::Engine2, EcuKind::Hicas, EcuKind::AC, EcuKind::Airbag}) QVERIFY(!LogFamilyOf(k));
+    }
+
     void transFramesCutOneBytePerRegister() {
         const auto cuts = CutFrame(u"0102030A", LogFamily::Trans, Regs({0x00, 0x04, 0x06, 0x0C}));
         QCOMPARE(cuts.size(), 4);

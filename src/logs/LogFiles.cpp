@@ -41,6 +41,14 @@ QString FirstSequenceValue(QIODevice& dev) {
 
 }  // namespace
 
+std::optional<LogFamily> LogFamilyOf(EcuKind kind) {
+    switch (kind) {
+    case EcuKind::Engine: return LogFamily::Engine;
+    case EcuKind::Trans: return LogFamily::Trans;
+    default: return std::nullopt;
+    }
+}
+
 int LogRegisterCount(LogFamily family) { return family == LogFamily::Engine ? 36 : 18; }
 
 bool IsForcedNotSupported(LogFamily family, int reg) {

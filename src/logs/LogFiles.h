@@ -25,8 +25,11 @@
 
 namespace tw {
 
-// Which register set a log carries. Callers map their ECU kind onto it.
+// Which register set a log carries.
 enum class LogFamily { Engine, Trans };
+// The log kind of an ECU kind: the engine and the A/T have logs, no other
+// kind has.
+std::optional<LogFamily> LogFamilyOf(EcuKind kind);
 
 inline constexpr char kEngineLogHeader[] = "OBD TARN WELL NISSAN LOG";
 inline constexpr char kTransLogHeader[] = "OBD TARN WELL NISSAN TRANS LOG";
