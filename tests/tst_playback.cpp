@@ -138,6 +138,25 @@ private slots:
         QCOMPARE(numbers, (QList<qint64>{1, 2, 1, 2, 1}));
     }
 
+    void emptySequenceLogWithRepeatPassesUntilStop() {
+        twtest::Sandbox box;
+        const QString path = WriteSequence(box.dir.filePath(QStringLiteral("empty.log")), LogFamily::Engine,
+                                           RecordFlags(LogFamily::Engine, Regs({0x0B})), {});
+        LogPlayer p(*box.state);
+        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
+        p.setFrameDelay(0);
+        p.setRepeat(true);
+        QSignalSpy passes(&p, &LogPlayer::passStarted);
+        QSignalSpy decoded(&p, &LogPlayer::frameDecoded);
+        QVERIFY(p.start());
+        QTRY_VERIFY(passes.size() >= 3);
+        QCOMPARE(decoded.size(), 0);
+        p.stop();
+        const int after = int(passes.size());
+        QTest::qWait(10);
+        QCOMPARE(int(passes.size()), after);
+    }
+
     void repeatFindsAnotherFile() {
         twtest::Sandbox box;
         AppState& s = *box.state;

@@ -256,7 +256,9 @@ void LogPlayer::stepSequence() {
         }
         if (!beginSequencePass()) return;
         emit passStarted();
-        schedule();
+        // A log without frames passes again and again: at least a millisecond
+        // between passes keeps the window responsive until STOP.
+        timer_.start(std::max(1, delayMs_));
         return;
     }
     const QString frame = seq_.readValue().value_or(QString());

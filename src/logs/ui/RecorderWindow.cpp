@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -94,6 +96,8 @@ RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder&
         seqBtn_->setEnabled(true);
     }
     setFixedSize(sizeHint());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 RecorderWindow::~RecorderWindow() = default;
