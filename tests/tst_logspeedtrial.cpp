@@ -1,6 +1,13 @@
 // The speed trial's core: START checks, windows side by side, results,
 // CANCEL, the AUTO START countdown.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
+
+#include "TestSupport.h"
+#include "logs/ui/SpeedTrialWindow.h"
 
 #include "logs/SpeedTrial.h"
 
@@ -152,7 +159,97 @@ private slots:
     }
 
     void refreshDelayPanel() { QCOMPARE(RefreshDelayPanelText(0), QStringLiteral("REFRESH DELAY:  0")); }
+
+    // ---- the dialog ------------------------------------------------------------
+
+    void dialogRunsATrialOnTheEngineValues() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.LinkUp = true;
+        s.Settings.SpeedUnit = QStringLiteral("KPH");
+        s.Settings.RefreshDelayMs = 40;
+        FakeClock clock;
+        QWidget engineScreen, main;
+        engineScreen.hide();
+        QStringList panel4;
+        QPointer<SpeedTrialWindow> w = new SpeedTrialWindow(
+            s, &engineScreen, &main, [&](const QString& t) { panel4 << t; }, clock.fn());
+        QCOMPARE(w->windowTitle(), QStringLiteral("SPEED TRIAL"));
+        QCOMPARE(s.Settings.RefreshDelayMs, qint16(0));
+        QCOMPARE(panel4, QStringList{QStringLiteral("REFRESH DELAY:  0")});
+        QCOMPARE(w->unitLabel()->text(), QStringLiteral("KPH"));
+        QVERIFY(!main.isEnabled());
+        QCOMPARE(w->stopBox(4)->text(), QStringLiteral("100"));
+        QVERIFY(!w->cancelButton()->isEnabled());
+
+        w->windowBox(0)->click();  // 0 -> 20
+        w->startBox(1)->setText(QStringLiteral("20"));
+        w->stopBox(1)->setText(QStringLiteral("60"));
+        w->windowBox(1)->click();  // 20 -> 60
+        w->startButton()->click();
+        QCOMPARE(w->light(), SpeedTrial::Light::Green);
+        QVERIFY(w->cancelButton()->isEnabled());
+        QTRY_COMPARE(w->windowBox(0)->checkState(), Qt::PartiallyChecked);  // standing start
+
+        clock.seconds(2.5);
+        s.Engine.setText(Eng::RPMpos, QStringLiteral("3000"));
+        s.Engine.setText(Eng::Speed, QStringLiteral("25"));
+        emit s.Engine.changed();
+        QCOMPARE(w->speedLabel()->text(), QStringLiteral("25"));
+        QCOMPARE(w->rpmLabel()->text(), QStringLiteral("3000"));
+        QTRY_COMPARE(w->resultLabel(0)->text(), QStringLiteral("2.5"));
+        QCOMPARE(w->windowBox(1)->checkState(), Qt::PartiallyChecked);
+        clock.seconds(1.5);
+        s.Engine.setText(Eng::Speed, QStringLiteral("61"));
+        emit s.Engine.changed();
+        QTRY_COMPARE(w->resultLabel(1)->text(), QStringLiteral("1.5"));
+        QCOMPARE(w->light(), SpeedTrial::Light::Red);
+        QVERIFY(w->startButton()->isEnabled());
+        QCOMPARE(w->windowBox(0)->checkState(), Qt::Unchecked);
+
+        // HIDE keeps the trial running on the hidden value.
+        w->hideSpeedBox()->click();
+        QVERIFY(w->speedLabel()->isHidden());
+
+        // A lost link closes the dialog and puts everything back.
+        s.LinkUp = false;
+        emit s.Engine.changed();
+        QTRY_VERIFY(w.isNull());
+        QCOMPARE(s.Settings.RefreshDelayMs, qint16(40));
+        QCOMPARE(panel4.last(), QStringLiteral("REFRESH DELAY:  40"));
+        QVERIFY(engineScreen.isVisible());
+        QVERIFY(main.isEnabled());
+    }
+
+    void speedBoxesTakeThreeDigits() {
+        twtest::Sandbox box;
+        box.state->LinkUp = true;
+        SpeedTrialWindow w(*box.state, nullptr, nullptr, {});
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        QLineEdit* e = w.startBox(2);
+        e->clear();
+        QTest::keyClicks(e, QStringLiteral("1a- 2345"));
+        QCOMPARE(e->text(), QStringLiteral("123"));
+        w.show();
+        const QString out = qEnvironmentVariable("TW_RENDER_DIR");
+        if (!out.isEmpty()) w.grab().save(out + QStringLiteral("/speedtrial.png"));
+        w.close();
+    }
+
+    void refusedStartFromTheDialog() {
+        twtest::Sandbox box;
+        box.state->LinkUp = true;
+        SpeedTrialWindow w(*box.state, nullptr, nullptr, {});
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.stopBox(3)->setText(QString());
+        w.windowBox(3)->click();
+        w.startButton()->click();
+        QCOMPARE(w.light(), SpeedTrial::Light::Red);
+        QVERIFY(w.startButton()->isEnabled());
+        QVERIFY(!w.cancelButton()->isEnabled());
+        w.close();
+    }
 };
 
-QTEST_GUILESS_MAIN(TestLogSpeedTrial)
+QTEST_MAIN(TestLogSpeedTrial)
 #include "tst_logspeedtrial.moc"
