@@ -436,6 +436,31 @@ private slots:
         w.cmdStopLog_Click();
     }
 
+    void windowSaysWhenTheCountIsMissing() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        const QString path = WriteRandom(box.dir.filePath(QStringLiteral("crash.log")), {0x0B}, 3,
+                                         [](int) { return QStringLiteral("01"); });
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(100 * 128);
+            f.write(QByteArray(128, '\0'));
+        }
+        RecordingPrompter prompter;
+        LogPlayWindow w(s, prompter, LogFamily::Engine, nullptr, nullptr, {});
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.speedSlider()->setValue(0);
+        prompter.fileAnswers << path;
+        w.cmdPlayLog_Click();
+        QCOMPARE(prompter.messages.size(), 1);
+        QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Information);
+        QVERIFY(prompter.messages[0].text.contains(QStringLiteral("3 frame records")));
+        QCOMPARE(w.timelineText(), QStringLiteral("3"));
+        QTRY_COMPARE(w.panel(1), QStringLiteral("STATUS:  STOP"));
+        QCOMPARE(w.panel(2), QStringLiteral("FRAME:  3"));
+    }
+
     void closingDuringPlaybackEndsIt() {
         twtest::Sandbox box;
         AppState& s = *box.state;
