@@ -1,6 +1,7 @@
 #include "logs/LogFiles.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QtEndian>
 #include <unistd.h>
 
@@ -10,12 +11,19 @@ namespace tw {
 
 namespace {
 
-// Pushes what the file holds to the disk, so a crash or a power cut keeps
-// every line written before it.
-bool SyncToDisk(QFile& file) {
+// Hands what was written to the system at once (a crash of the program
+// loses nothing) and asks the disk to store it at most a second later (a
+// power cut loses at most the last second), without waiting on the disk for
+// every frame of a stream that comes up to 45 times a second.
+constexpr qint64 kSyncIntervalMs = 1000;
+
+bool SyncToDisk(QFile& file, QElapsedTimer& lastSync, bool force = true) {
     if (!file.flush()) return false;
-    const int fd = file.handle();
-    if (fd >= 0) ::fdatasync(fd);
+    if (force || !lastSync.isValid() || lastSync.elapsed() >= kSyncIntervalMs) {
+        const int fd = file.handle();
+        if (fd >= 0) ::fdatasync(fd);
+        lastSync.start();
+    }
     return true;
 }
 
@@ -161,7 +169,7 @@ bool SequenceLogWriter::open(const QString& path, LogFamily family, const QStrin
     }
     QByteArray head = SequenceLine(LogHeader(family));
     for (const QString& f : flags) head += SequenceLine(f);
-    if (file_.write(head) != head.size() || !SyncToDisk(file_)) {
+    if (file_.write(head) != head.size() || !SyncToDisk(file_, lastSync_)) {
         if (error) *error = file_.errorString();
         file_.close();
         return false;
@@ -172,13 +180,15 @@ bool SequenceLogWriter::open(const QString& path, LogFamily family, const QStrin
 bool SequenceLogWriter::writeLine(const QString& value) {
     if (!file_.isOpen()) return false;
     const QByteArray line = SequenceLine(value);
-    return file_.write(line) == line.size() && SyncToDisk(file_);
+    return file_.write(line) == line.size() && SyncToDisk(file_, lastSync_, false);
 }
 
 bool SequenceLogWriter::appendFrame(const QString& frameHex) { return writeLine(frameHex); }
 
 void SequenceLogWriter::close() {
-    if (file_.isOpen()) file_.close();
+    if (!file_.isOpen()) return;
+    SyncToDisk(file_, lastSync_);
+    file_.close();
 }
 
 bool SequenceLogReader::open(const QString& path, QString* error) {
@@ -249,7 +259,7 @@ bool RandomLogWriter::open(const QString& path, const QStringList& flags, const 
     ok = ok && writeRecord(kRandomDateRecord, RandomDateRecord(date));
     for (int r = 0; ok && r < flags.size() && r < 36; ++r) ok = writeRecord(r + 1, RandomTextRecord(flags[r]));
     ok = ok && writeRecord(kRandomCountRecord, RandomTextRecord(QStringLiteral("0")));
-    ok = ok && SyncToDisk(file_);
+    ok = ok && SyncToDisk(file_, lastSync_);
     if (!ok) {
         if (error) *error = file_.errorString();
         file_.close();
@@ -263,12 +273,14 @@ bool RandomLogWriter::appendFrame(const QString& frameHex) {
     const bool ok = writeRecord(kRandomFirstFrameRecord + frames_, RandomTextRecord(frameHex));
     if (!ok) return false;
     ++frames_;
-    return writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_))) && SyncToDisk(file_);
+    return writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_))) &&
+           SyncToDisk(file_, lastSync_, false);
 }
 
 bool RandomLogWriter::close() {
     if (!file_.isOpen()) return true;
-    const bool ok = writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_))) && file_.flush();
+    const bool ok =
+        writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_))) && SyncToDisk(file_, lastSync_);
     file_.close();
     return ok;
 }

@@ -14,6 +14,7 @@
 // Every reader bounds what it takes: line lengths, record lengths, counts.
 #include <QByteArray>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -101,7 +102,8 @@ public:
     // Creates the file (an existing one is emptied) and writes the header
     // and the flag lines, flushed to the disk.
     bool open(const QString& path, LogFamily family, const QStringList& flags, QString* error);
-    // Appends one frame line and flushes it to the disk.
+    // Appends one frame line, handed to the system at once and stored on the
+    // disk within a second.
     bool appendFrame(const QString& frameHex);
     void close();
     bool isOpen() const { return file_.isOpen(); }
@@ -110,6 +112,7 @@ public:
 private:
     bool writeLine(const QString& value);
     QFile file_;
+    QElapsedTimer lastSync_;
 };
 
 class SequenceLogReader {
@@ -152,6 +155,7 @@ public:
 private:
     bool writeRecord(qint64 record, const QByteArray& bytes);
     QFile file_;
+    QElapsedTimer lastSync_;
     qint64 frames_ = 0;
 };
 
