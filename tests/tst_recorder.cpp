@@ -134,6 +134,27 @@ private slots:
         QCOMPARE(int(cuts[3].first), 0x0F);
     }
 
+    void lineForFrame_data() {
+        QTest::addColumn<bool>("engine");
+        QTest::addColumn<QList<int>>("requested");
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("engine as is") << true << QList<int>{0x00, 0x01, 0x0B} << "00401E" << "00401E";
+        QTest::newRow("engine 0E streamed") << true << QList<int>{0x0B, 0x0E, 0x0F} << "1E2233" << "1E33";
+        QTest::newRow("A/T as is") << false << QList<int>{0x00, 0x04} << "0A0B" << "0A0B";
+        QTest::newRow("A/T 05 07 0B") << false << QList<int>{0x05, 0x06, 0x07, 0x0B, 0x0C} << "0102030405" << "0205";
+        QTest::newRow("A/T short frame") << false << QList<int>{0x04, 0x05, 0x06} << "0A0B" << "0A";
+    }
+    void lineForFrame() {
+        QFETCH(bool, engine);
+        QFETCH(QList<int>, requested);
+        QFETCH(QString, frame);
+        QFETCH(QString, line);
+        std::array<bool, kRegisterCount> req{};
+        for (int r : requested) req[std::size_t(r)] = true;
+        QCOMPARE(LogRecorder::LineForFrame(engine ? LogFamily::Engine : LogFamily::Trans, frame, req), line);
+    }
+
     void failedStartLeavesNothingRecording() {
         twtest::Sandbox box;
         AppState& s = *box.state;

@@ -63,17 +63,16 @@ QString LogRecorder::stop() {
 
 QString LogRecorder::LineForFrame(LogFamily family, const QString& frameHex,
                                   const std::array<bool, kRegisterCount>& requested) {
-    if (family == LogFamily::Engine) return frameHex;
     bool anyDropped = false;
     for (int r = 0; r < LogRegisterCount(family); ++r)
         anyDropped = anyDropped || (requested[std::size_t(r)] && IsForcedNotSupported(family, r));
     if (!anyDropped) return frameHex;
-    // The A/T frame carries one byte per requested register in ascending
-    // order; leave out the bytes of the registers the log never carries.
+    // A frame carries one byte per requested register in ascending order;
+    // leave out the bytes of the registers the log never carries.
     QString line;
     line.reserve(frameHex.size());
     qsizetype pos = 0;
-    for (int r = 0; r <= 0x11; ++r) {
+    for (int r = 0; r < LogRegisterCount(family); ++r) {
         if (!requested[std::size_t(r)]) continue;
         const QStringView bytes = QStringView(frameHex).mid(std::min(pos, frameHex.size()), 2);
         pos += 2;

@@ -35,10 +35,10 @@ public:
     QString stop();
 
     // One stream frame: its data bytes as received, or its text (FrameHex).
-    // Nothing happens while no recording runs. An A/T frame that carries
-    // registers the A/T log marks "NOT SUPPORTED" (05, 07, 0B; streamed when
-    // the scan found them valid) is written without their bytes, so every
-    // line matches its flags.
+    // Nothing happens while no recording runs. A frame that carries
+    // registers the log marks "NOT SUPPORTED" (the A/T stream takes 05, 07
+    // and 0B when the scan found them valid) is written without their bytes,
+    // so every line matches its flags.
     void recordFrame(const QByteArray& dataBytes);
     void recordFrameHex(const QString& frameHex);
 
