@@ -8,6 +8,7 @@
 #include "logs/LogFiles.h"
 #include "logs/LogPlayer.h"
 #include "logs/LogRecorder.h"
+#include "params/ui/ParamsScreens.h"
 
 using namespace tw;
 
@@ -16,17 +17,25 @@ class TestRecorderSim : public QObject {
 private slots:
     void recordLiveThenPlayBack_data() {
         QTest::addColumn<bool>("random");
-        QTest::newRow("sequence") << false;
-        QTest::newRow("random") << true;
+        QTest::addColumn<bool>("trans");
+        QTest::newRow("engine sequence") << false << false;
+        QTest::newRow("engine random") << true << false;
+        // The simulated A/T answers every register 00..11, 05, 07 and 0B too.
+        QTest::newRow("A/T sequence") << false << true;
     }
     void recordLiveThenPlayBack() {
         QFETCH(bool, random);
-        twtest::MenuRig rig;
-        QVERIFY(rig.startSim());
+        QFETCH(bool, trans);
+        RegisterParamsScreens();
+        twtest::MenuRig rig(trans ? QStringLiteral("TRANS") : QStringLiteral("ENGINE"));
         using consultsim::EcuKind;
+        QVERIFY(rig.startSim(trans ? EcuKind::Trans : EcuKind::Engine));
         rig.sim.setRegisterValue(EcuKind::Engine, 0x00, 0x00);
         rig.sim.setRegisterValue(EcuKind::Engine, 0x01, 80);  // 1000 RPM
         rig.sim.setRegisterValue(EcuKind::Engine, 0x0B, 50);  // 100 km/h
+        rig.sim.setRegisterValue(EcuKind::Trans, 0x06, 40);
+        rig.sim.setRegisterValue(EcuKind::Trans, 0x0E, 30);
+        const LogFamily fam = trans ? LogFamily::Trans : LogFamily::Engine;
         ModuleMenu* menu = rig.connect();
         QVERIFY(menu);
 
@@ -37,12 +46,15 @@ private slots:
         hooks.writeRandomLog = [&rec](const QString& hex) { rec.recordFrameHex(hex); };
 
         menu->cmdEngine->click();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.st().Engine.text(Eng::RPMpos) != QLatin1String("N/A"), twtest::kPatientMs);
-        const QString liveRpm = rig.st().Engine.text(Eng::RPMpos);
-        const QString liveSpeed = rig.st().Engine.text(Eng::Speed);
+        ValueSet& live = trans ? static_cast<ValueSet&>(rig.st().Trans) : static_cast<ValueSet&>(rig.st().Engine);
+        const int rpmField = trans ? int(Trans::RPM) : int(Eng::RPMpos);
+        const int speedField = trans ? int(Trans::Speed) : int(Eng::Speed);
+        QTRY_VERIFY_WITH_TIMEOUT(live.text(rpmField) != QLatin1String("N/A"), twtest::kPatientMs);
+        const QString liveRpm = live.text(rpmField);
+        const QString liveSpeed = live.text(speedField);
 
         const QString path = rig.box.dir.filePath(QStringLiteral("live.log"));
-        QVERIFY(random ? rec.startRandom(path, QDate::currentDate()) : rec.startSequence(path, LogFamily::Engine));
+        QVERIFY(random ? rec.startRandom(path, QDate::currentDate()) : rec.startSequence(path, fam));
         QTRY_VERIFY_WITH_TIMEOUT(rec.frameCount() >= 5, twtest::kPatientMs);
         const qint64 frames = rec.frameCount();
         rec.stop();
@@ -61,8 +73,8 @@ private slots:
         } else {
             SequenceLogReader rd;
             QVERIFY(rd.open(path, nullptr));
-            QCOMPARE(*rd.readValue(), QStringLiteral("OBD TARN WELL NISSAN LOG"));
-            for (int r = 0; r < 36; ++r) flagTexts << *rd.readValue();
+            QCOMPARE(*rd.readValue(), LogHeader(fam));
+            for (int r = 0; r < LogRegisterCount(fam); ++r) flagTexts << *rd.readValue();
             while (auto v = rd.readValue()) lines << *v;
         }
         QCOMPARE(qint64(lines.size()), frames);
@@ -74,13 +86,19 @@ private slots:
         twtest::Sandbox other;
         other.state->Settings = rig.st().Settings;
         LogPlayer player(*other.state);
-        QCOMPARE(player.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
+        QCOMPARE(player.open(path, fam), LogPlayer::OpenResult::Ok);
         player.setFrameDelay(0);
         QSignalSpy ended(&player, &LogPlayer::ended);
         QVERIFY(player.start());
         QTRY_COMPARE(ended.size(), 1);
-        QCOMPARE(other.state->Engine.text(Eng::RPMpos), liveRpm);
-        QCOMPARE(other.state->Engine.text(Eng::Speed), liveSpeed);
+        ValueSet& played =
+            trans ? static_cast<ValueSet&>(other.state->Trans) : static_cast<ValueSet&>(other.state->Engine);
+        QCOMPARE(played.text(rpmField), liveRpm);
+        QCOMPARE(played.text(speedField), liveSpeed);
+        if (trans) {
+            QCOMPARE(trueFlags, 15);  // 18 streamed, 05, 07 and 0B left out
+            QCOMPARE(rig.st().Registers.RegisterRequested[0x05], true);
+        }
     }
 };
 
