@@ -166,6 +166,13 @@ private slots:
         QVERIFY(!s.Log.SequenceRecording);
         QVERIFY(!rec.startRandom(box.dir.filePath(QStringLiteral("no/such/dir/y.log")), QDate(2026, 1, 1), &err));
         QVERIFY(!s.Log.RandomRecording);
+        // A full disk: the header cannot be written.
+        if (QFile::exists(QStringLiteral("/dev/full"))) {
+            err.clear();
+            QVERIFY(!rec.startSequence(QStringLiteral("/dev/full"), LogFamily::Engine, &err));
+            QVERIFY(!err.isEmpty());
+            QVERIFY(!rec.recording());
+        }
     }
 
     // The recorder object goes away without STOP: both logs read back whole.

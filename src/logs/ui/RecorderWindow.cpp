@@ -81,9 +81,13 @@ RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder&
     connect(rndBtn_, &QPushButton::clicked, this, &RecorderWindow::cmdRecordLogRandom_Click);
     connect(stopBtn_, &QPushButton::clicked, this, &RecorderWindow::cmdStopLog_Click);
     connect(&recorder_, &LogRecorder::frameCountChanged, this, &RecorderWindow::showCount);
-    connect(&recorder_, &LogRecorder::writeFailed, this, [this](const QString& description) {
-        prompter_.message(this, {description, QString::fromLatin1(kAppTitle), Prompter::Icon::Exclamation});
-    });
+    // Shown after the frame hand-over has returned, never inside it.
+    connect(
+        &recorder_, &LogRecorder::writeFailed, this,
+        [this](const QString& description) {
+            prompter_.message(this, {description, QString::fromLatin1(kAppTitle), Prompter::Icon::Exclamation});
+        },
+        Qt::QueuedConnection);
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
 
