@@ -492,6 +492,17 @@ private slots:
         w.show();
         const QString out = qEnvironmentVariable("TW_RENDER_DIR");
         if (!out.isEmpty()) w.grab().save(out + QStringLiteral("/logplay.png"));
+        // Playing a random log, paused: the longest texts the panels take.
+        const QString path = WriteRandom(box.dir.filePath(QStringLiteral("pic.log")), {0x0B}, 20000,
+                                         [](int) { return QStringLiteral("01"); });
+        w.speedSlider()->setValue(250);
+        prompter.fileAnswers << path;
+        w.cmdPlayLog_Click();
+        w.cmdPause_Click();
+        w.timelineSlider()->setValue(12344);
+        QCOMPARE(w.panel(2), QStringLiteral("FRAME:  12345"));
+        if (!out.isEmpty()) w.grab().save(out + QStringLiteral("/logplay_paused.png"));
+        w.close();
         QVERIFY(w.width() > w.playButton()->width() * 3);
     }
 };

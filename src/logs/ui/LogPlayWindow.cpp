@@ -51,7 +51,7 @@ LogPlayWindow::LogPlayWindow(AppState& state, Prompter& prompter, LogFamily fami
     setFont(f);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 6, 6, 3);
+    outer->setContentsMargins(6, 6, 6, 6);
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
     frame->setFrameShadow(QFrame::Sunken);
@@ -124,6 +124,7 @@ LogPlayWindow::LogPlayWindow(AppState& state, Prompter& prompter, LogFamily fami
         panels_[i]->setFrameShape(QFrame::Panel);
         panels_[i]->setFrameShadow(QFrame::Sunken);
         panels_[i]->setMinimumWidth(widths[i]);
+        panels_[i]->setMinimumHeight(20);
         bar->addWidget(panels_[i], i == 0 ? 1 : 0);
     }
     panels_[0]->setText(QStringLiteral("STATUS:  -----"));

@@ -41,7 +41,7 @@ RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder&
     setFont(f);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 6, 6, 3);
+    outer->setContentsMargins(6, 6, 6, 6);
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
     frame->setFrameShadow(QFrame::Sunken);
@@ -71,6 +71,7 @@ RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder&
         panels_[i]->setFrameShape(QFrame::Panel);
         panels_[i]->setFrameShadow(QFrame::Sunken);
         panels_[i]->setMinimumWidth(widths[i]);
+        panels_[i]->setMinimumHeight(20);
         bar->addWidget(panels_[i], i == 0 ? 1 : 0);
     }
     panels_[0]->setText(QStringLiteral("STATUS:  -----"));
