@@ -140,7 +140,9 @@ void Pipeline::feed(const QByteArray& bytes, int chunk) {
         const qsizetype n = std::min<qsizetype>(chunk, size - at);
         // The hand-over of StreamReceiveEvent, step for step.
         tw::AssembleStreamBytes(rx, data + at, n,
-                                [&]() -> bool { return tw::HandOverStreamFrame(state, port, dispatch); });
+                                [&]() -> bool {
+                                    return tw::HandOverStreamFrame(state, port, dispatch) == tw::HandOver::Continue;
+                                });
     }
 }
 

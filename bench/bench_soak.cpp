@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "ConsultSim.h"
+#include "common/BitOperations.h"
 #include "common/TimerHelpers.h"
 #include "link/Handshake.h"
 #include "link/ModuleSession.h"
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
     const auto restart = hooks.restartWatchdog;
     qint64 firstNs = -1, lastNs = -1;
     hooks.restartWatchdog = [&] {
-        decoded << state.Rx.FrameHex;  // the frame as the dispatcher got it
+        decoded << tw::BytesHex(state.Rx.Frame);  // the frame as the dispatcher got it
         lastNs = wall.nsecsElapsed();
         if (firstNs < 0) firstNs = lastNs;
         if (restart) restart();

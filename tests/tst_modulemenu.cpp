@@ -251,7 +251,7 @@ private slots:
         rig.sim.setRegisterValue(consultsim::EcuKind::Engine, 0x0C, 150);
         QPointer<ModuleMenu> menu = rig.connect();
         for (int round = 1; round <= 2; ++round) {
-            rig.st().Rx.FrameHex = QStringLiteral("ABCD");  // left over from before
+            rig.st().Rx.Frame = QByteArray::fromHex("ABCD");  // left over from before
             menu->cmdEngine->click();
             QVERIFY(rig.st().LinkUp);
             QVERIFY(menu->isHidden());

@@ -189,7 +189,7 @@ private slots:
         s.LinkUp = linkUp;
         if (linkUp) l.port->close();
         l.selectValid(Range(0x00, 0x47));
-        s.Rx.FrameHex = "1234";
+        s.Rx.Frame = QByteArray::fromHex("1234");
         s.Rx.InFrame = true;
         s.Rx.ExpectedFrameLength = 7;
         s.Registers.RegisterRequested.fill(true);
@@ -200,7 +200,7 @@ private slots:
         // the A/T request computes its length only past the gate
         QCOMPARE(s.Rx.ExpectedFrameLength, module == "TRANS" ? 7 : 0);
         if (module != "ENGINE2") {
-            QVERIFY(s.Rx.FrameHex.isEmpty());
+            QVERIFY(s.Rx.Frame.isEmpty());
             QVERIFY(!s.Rx.InFrame);
         }
         QCOMPARE(l.port->RThreshold(), threshold < 0 ? 1 : threshold);

@@ -34,31 +34,6 @@ QString MonitorChannelName(int channel) {
     return (channel >= 0 && channel < MonChannelCount) ? QString::fromLatin1(kChannelNames[channel]) : QString();
 }
 
-double LeadingNumber(const QString& text) {
-    int i = 0;
-    const int n = int(text.size());
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
-    QString num;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) num += text[i++];
-    bool digits = false, dot = false;
-    for (; i < n; ++i) {
-        const QChar c = text[i];
-        if (c.isDigit() && c.unicode() < 128) {
-            num += c;
-            digits = true;
-        } else if (c == QLatin1Char('.') && !dot) {
-            num += c;
-            dot = true;
-        } else {
-            break;
-        }
-    }
-    if (!digits) return 0.0;
-    bool ok = false;
-    const double v = num.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
-}
-
 bool MonitorCheck(MonitorSetup& setup, EngineValues& engine) {
     // Every watched field is painted white and each alarming one red; the
     // colours are worked out first so a tick that changes nothing touches
@@ -73,7 +48,7 @@ bool MonitorCheck(MonitorSetup& setup, EngineValues& engine) {
             ch.Alarm = false;
             continue;
         }
-        const double value = LeadingNumber(text);
+        const double value = engine.number(kChannelFields[c]);
         double threshold = 0;
         if (!ParseDisplayNumber(ch.Threshold, threshold)) {
             ch.Alarm = false;  // no number to compare with: the channel is not armed
@@ -252,7 +227,7 @@ bool ModuleSession::OpenStreamPort() {
 }
 
 void ModuleSession::BeginStream() {
-    state_.Rx.FrameHex.clear();
+    state_.Rx.Frame.resize(0);
     state_.Rx.FrameLength = 0;
     RequestStream(state_, NissanComAuto);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "common/AppState.h"
+#include "common/NumberFormat.h"
 #include "link/FrameDispatch.h"
 #include "link/SerialLink.h"
 
@@ -24,11 +25,6 @@ enum MonitorChannelIndex : int { MonCoolant, MonIntake, MonRpm, MonSpeed, MonTps
 int MonitorChannelField(int channel);
 // The alarm name shown in status panel 5 ("COOLANT TEMP", ...).
 QString MonitorChannelName(int channel);
-
-// The number at the start of a field's text: "." is the decimal point and
-// reading stops at the first character that cannot continue the number
-// ("12.50" -> 12.5, "12,50" -> 12, "N/A" -> 0, "" -> 0).
-double LeadingNumber(const QString& text);
 
 // One tick of the monitor check (link up): paints the six watched fields
 // white, then for each channel in the order coolant, intake, RPM, speed,

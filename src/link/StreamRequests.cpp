@@ -17,7 +17,7 @@ constexpr quint8 kLengthProbe = 0x9F;
 
 void ResetRx(RxState& rx) {
     rx.RxByteHex.resize(0);
-    rx.FrameHex.resize(0);
+    rx.Frame.resize(0);
     rx.FrameLength = 0;
     rx.FrameBytesCollected = 0;
     rx.SawFrameStart = false;
