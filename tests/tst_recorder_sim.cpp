@@ -40,10 +40,8 @@ private slots:
         QVERIFY(menu);
 
         LogRecorder rec(rig.st());
-        // Today's frame hand-over of the dispatcher.
-        DispatchHooks& hooks = menu->session().dispatchHooks();
-        hooks.appendSequenceLog = [&rec](const QString& hex) { rec.recordFrameHex(hex); };
-        hooks.writeRandomLog = [&rec](const QString& hex) { rec.recordFrameHex(hex); };
+        // The dispatcher hands every frame's bytes over before its walk.
+        menu->session().dispatchHooks().frameBytes = [&rec](const QByteArray& frame) { rec.recordFrame(frame); };
 
         menu->cmdEngine->click();
         ValueSet& live = trans ? static_cast<ValueSet&>(rig.st().Trans) : static_cast<ValueSet&>(rig.st().Engine);

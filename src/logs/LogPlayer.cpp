@@ -1,8 +1,7 @@
 #include "logs/LogPlayer.h"
 
 #include "common/BitOperations.h"
-#include "params/EngineDecoders.h"
-#include "params/TransDecoders.h"
+#include "params/ParamCatalogue.h"
 
 namespace tw {
 
@@ -41,8 +40,6 @@ ValueSet& SetOf(AppState& state, LogFamily family) {
     return family == LogFamily::Engine ? static_cast<ValueSet&>(state.Engine) : static_cast<ValueSet&>(state.Trans);
 }
 
-void SetDecimal(QString& s, unsigned v) { s = QString::number(v); }
-
 }  // namespace
 
 QVector<int> LogFieldsOfRegister(LogFamily family, int reg) {
@@ -75,27 +72,21 @@ void ApplyFlagsToScreen(AppState& state, LogFamily family, const LogFlags& flags
 void DecodeCutFrame(AppState& state, LogFamily family, const QVector<RegisterCut>& cuts) {
     ValueSet& set = SetOf(state, family);
     ValueSet::Batch batch(set);
-    DecodeState& d = state.Decode;
+    const EcuKind kind = family == LogFamily::Engine ? EcuKind::Engine : EcuKind::Trans;
     for (const RegisterCut& cut : cuts) {
-        d.RegCode.clear();
         if (!cut.present) {
             for (int f : LogFieldsOfRegister(family, cut.reg)) set.setText(f, kNA);
             continue;
         }
-        d.ValueHex[0] = ByteHex(cut.first);
-        SetDecimal(d.ValueDec[0], cut.first);
-        d.ByteValue = cut.first;
-        if (cut.width == 4) {
-            d.ValueHex[1] = ByteHex(cut.second);
-            SetDecimal(d.ValueDec[1], cut.second);
-        } else {
-            d.ValueHex[1].clear();
-            d.ValueDec[1].clear();
-        }
-        d.HexError = false;
-        d.RegCode = ByteHex(std::uint8_t(cut.reg));
-        const Decoder decoder = family == LogFamily::Engine ? EngineDecoderFor(cut.reg) : TransDecoderFor(cut.reg);
-        if (decoder) decoder(state);
+        const ParamInfo* p = ParamByRegister(kind, cut.reg);
+        if (!p || !p->decoder) continue;
+        RegisterBytes in;
+        in.reg = cut.reg;
+        in.field = p->field;
+        in.byte[0] = cut.first;
+        in.byte[1] = cut.second;
+        in.count = cut.width == 4 ? 2 : 1;
+        p->decoder(state, in);
     }
 }
 
@@ -265,10 +256,7 @@ void LogPlayer::stepSequence() {
     ++played_;
     state_.Log.LogFrameCount = int(std::min<qint64>(played_, std::numeric_limits<int>::max()));
     emit frameNumber(played_);
-    state_.Rx.FrameHex = frame;
     DecodeCutFrame(state_, family_, CutFrame(frame, family_, requested_));
-    state_.Rx.FrameHex.clear();
-    state_.Rx.RxByteHex.clear();
     emit frameDecoded(frame);
     schedule();
 }
@@ -294,10 +282,7 @@ void LogPlayer::stepRandom() {
     emit frameNumber(index + 1);
     nextIndex_ = index + 1;
     ++played_;
-    state_.Rx.FrameHex = frame;
     DecodeCutFrame(state_, LogFamily::Engine, CutFrame(frame, LogFamily::Engine, requested_));
-    state_.Rx.FrameHex.clear();
-    state_.Rx.RxByteHex.clear();
     emit frameDecoded(frame);
     schedule();
 }
