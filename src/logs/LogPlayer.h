@@ -1,8 +1,8 @@
 #pragma once
 // Log playback: sequence logs (engine and A/T) and random logs (engine),
 // stepped by a QTimer whose interval is the frame delay. Each frame is cut as
-// the live dispatcher cuts a received frame, handed register by register to
-// the same decoders through DecodeState, and announced with frameDecoded().
+// the live dispatcher cuts a received frame, handed register by register (its
+// bytes) to the same decoders, and announced with frameDecoded().
 // A register the frame does not really hold (short line, not hex, a two-byte
 // value without its second byte) shows "N/A" and is never decoded.
 #include <QObject>
@@ -23,8 +23,8 @@ QVector<int> LogFieldsOfRegister(LogFamily family, int reg);
 // fields of the registers the flags mark "FALSE" or "NOT SUPPORTED".
 void ApplyFlagsToScreen(AppState& state, LogFamily family, const LogFlags& flags);
 // Decodes one cut frame into the value set of the family: each present
-// register fills DecodeState and runs its decoder; a register that is not
-// present sets its field(s) to "N/A".
+// register's bytes go to its decoder; a register that is not present sets its
+// field(s) to "N/A".
 void DecodeCutFrame(AppState& state, LogFamily family, const QVector<RegisterCut>& cuts);
 
 class LogPlayer : public QObject {
