@@ -40,8 +40,10 @@ private slots:
         QVERIFY(menu);
 
         LogRecorder rec(rig.st());
-        // The dispatcher hands every frame's bytes over before its walk.
-        menu->session().dispatchHooks().frameBytes = [&rec](const QByteArray& frame) { rec.recordFrame(frame); };
+        // While a recording runs the session hands over each frame's text.
+        ModuleSession& session = menu->session();
+        connect(&session, &ModuleSession::sequenceLogFrame, &rec, &LogRecorder::recordFrameHex);
+        connect(&session, &ModuleSession::randomLogFrame, &rec, &LogRecorder::recordFrameHex);
 
         menu->cmdEngine->click();
         ValueSet& live = trans ? static_cast<ValueSet&>(rig.st().Trans) : static_cast<ValueSet&>(rig.st().Engine);
@@ -56,6 +58,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rec.frameCount() >= 5, twtest::kPatientMs);
         const qint64 frames = rec.frameCount();
         rec.stop();
+        // The dispatcher's count of the shared state agrees with the recorder's.
+        QCOMPARE(qint64(rig.st().Log.LogFrameCount), frames);
+        if (random) QCOMPARE(qint64(rig.st().Log.RandomRecordNo), kRandomFirstFrameRecord + frames);
         QVERIFY(frames >= 5);
 
         // Every line holds one byte per "TRUE" flag.

@@ -1,7 +1,5 @@
 #include "logs/LogRecorder.h"
 
-#include <limits>
-
 #include "common/BitOperations.h"
 
 namespace tw {
@@ -98,8 +96,6 @@ void LogRecorder::recordFrameHex(const QString& frameHex) {
         ok = seq_.appendFrame(line);
     } else {
         ok = rnd_.appendFrame(line);
-        state_.Log.RandomRecordNo = int(std::min<qint64>(kRandomFirstFrameRecord + rnd_.frames(),
-                                                         std::numeric_limits<int>::max()));
     }
     if (!ok) {
         if (!reportedFailure_) {
@@ -108,8 +104,9 @@ void LogRecorder::recordFrameHex(const QString& frameHex) {
         }
         return;
     }
+    // LogFrameCount and RandomRecordNo of the shared state are the frame
+    // dispatcher's to advance; the recorder keeps its own 64-bit count.
     ++frames_;
-    state_.Log.LogFrameCount = int(std::min<qint64>(frames_, std::numeric_limits<int>::max()));
     emit frameCountChanged(frames_);
 }
 
