@@ -1,0 +1,363 @@
+#include "logs/LogFiles.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QtEndian>
+#include <unistd.h>
+
+#include "common/BitOperations.h"
+
+namespace tw {
+
+namespace {
+
+// Hands what was written to the system at once (a crash of the program
+// loses nothing) and asks the disk to store it at most a second later (a
+// power cut loses at most the last second), without waiting on the disk for
+// every frame of a stream that comes up to 45 times a second.
+constexpr qint64 kSyncIntervalMs = 1000;
+
+bool SyncToDisk(QFile& file, QElapsedTimer& lastSync, bool force = true) {
+    if (!file.flush()) return false;
+    if (force || !lastSync.isValid() || lastSync.elapsed() >= kSyncIntervalMs) {
+        const int fd = file.handle();
+        if (fd >= 0) ::fdatasync(fd);
+        lastSync.start();
+    }
+    return true;
+}
+
+std::optional<QString> ReadTextRecordFrom(QIODevice& dev, qint64 size, qint64 record) {
+    if (record < 1) return std::nullopt;
+    const qint64 offset = (record - 1) * kLogRecordSize;
+    if (offset < 0 || offset + 2 > size) return std::nullopt;
+    if (!dev.seek(offset)) return std::nullopt;
+    char head[2];
+    if (dev.read(head, 2) != 2) return std::nullopt;
+    const quint16 len = qFromLittleEndian<quint16>(head);
+    if (len > kRecordTextMax || offset + 2 + len > size) return std::nullopt;
+    const QByteArray text = dev.read(len);
+    if (text.size() != len) return std::nullopt;
+    return QString::fromLatin1(text);
+}
+
+// The first line's value of a device, read as a sequence value.
+QString FirstSequenceValue(QIODevice& dev) {
+    const QByteArray line = dev.readLine(kSequenceLineMax + 2);
+    return SequenceValueOfLine(line);
+}
+
+}  // namespace
+
+std::optional<LogFamily> LogFamilyOf(EcuKind kind) {
+    switch (kind) {
+    case EcuKind::Engine: return LogFamily::Engine;
+    case EcuKind::Trans: return LogFamily::Trans;
+    default: return std::nullopt;
+    }
+}
+
+int LogRegisterCount(LogFamily family) { return family == LogFamily::Engine ? 36 : 18; }
+
+bool IsForcedNotSupported(LogFamily family, int reg) {
+    if (family == LogFamily::Engine)
+        return reg == 0x0E || reg == 0x10 || reg == 0x18 || reg == 0x19 || reg == 0x20;
+    return reg == 0x05 || reg == 0x07 || reg == 0x0B;
+}
+
+bool IsEnginePairHigh(int reg) {
+    switch (reg) {
+    case 0x00: case 0x02: case 0x04: case 0x06: case 0x14: case 0x22: return true;
+    default: return false;
+    }
+}
+
+QString LogHeader(LogFamily family) {
+    return QString::fromLatin1(family == LogFamily::Engine ? kEngineLogHeader : kTransLogHeader);
+}
+
+QStringList RecordFlags(LogFamily family, const std::array<bool, kRegisterCount>& selected) {
+    QStringList flags;
+    const int n = LogRegisterCount(family);
+    flags.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        if (IsForcedNotSupported(family, r)) flags << QString::fromLatin1(kFlagNotSupported);
+        else flags << QString::fromLatin1(selected[std::size_t(r)] ? kFlagTrue : kFlagFalse);
+    }
+    return flags;
+}
+
+LogFlags ReadFlags(LogFamily family, const QStringList& flagTexts) {
+    LogFlags out;
+    const int n = std::min<int>(LogRegisterCount(family), int(flagTexts.size()));
+    for (int r = 0; r < n; ++r) {
+        const QString& f = flagTexts[r];
+        out.greyed[std::size_t(r)] = f == QLatin1String(kFlagFalse) || f == QLatin1String(kFlagNotSupported);
+        out.requested[std::size_t(r)] = !IsForcedNotSupported(family, r) && f == QLatin1String(kFlagTrue);
+    }
+    return out;
+}
+
+QVector<RegisterCut> CutFrame(QStringView frame, LogFamily family,
+                              const std::array<bool, kRegisterCount>& requested) {
+    QVector<RegisterCut> cuts;
+    const int last = LogRegisterCount(family) - 1;
+    qsizetype pos = 0;
+    for (int r = 0; r <= last;) {
+        const bool pair = family == LogFamily::Engine && IsEnginePairHigh(r);
+        const int width = pair ? 4 : 2;
+        if (requested[std::size_t(r)]) {
+            RegisterCut cut;
+            cut.reg = r;
+            cut.width = width;
+            if (frame.size() - pos >= width) {
+                const int h0 = HexDigitValue(frame[pos]), h1 = HexDigitValue(frame[pos + 1]);
+                if (h0 >= 0 && h1 >= 0) {
+                    cut.first = quint8(h0 * 16 + h1);
+                    cut.present = true;
+                    if (pair) {
+                        const int l0 = HexDigitValue(frame[pos + 2]), l1 = HexDigitValue(frame[pos + 3]);
+                        cut.present = l0 >= 0 && l1 >= 0;
+                        if (cut.present) cut.second = quint8(l0 * 16 + l1);
+                    }
+                }
+            }
+            cuts.push_back(cut);
+            pos += width;
+        }
+        r += pair ? 2 : 1;
+    }
+    return cuts;
+}
+
+// ---- Sequence log ----------------------------------------------------------------
+
+QString SequenceValueOfLine(QByteArrayView line) {
+    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r')) line.chop(1);
+    if (line.size() > kSequenceLineMax) line = line.first(kSequenceLineMax);
+    qsizetype start = 0;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+    line = line.sliced(start);
+    if (!line.isEmpty() && line.front() == '"') {
+        line = line.sliced(1);
+        const qsizetype end = line.indexOf('"');
+        if (end >= 0) line = line.first(end);
+        return QString::fromLatin1(line);
+    }
+    const qsizetype comma = line.indexOf(',');
+    if (comma >= 0) line = line.first(comma);
+    return QString::fromLatin1(line).trimmed();
+}
+
+QByteArray SequenceLine(const QString& value) {
+    QByteArray out;
+    out.reserve(value.size() + 4);
+    out += '"';
+    out += value.toLatin1();
+    out += "\"\r\n";
+    return out;
+}
+
+SequenceLogWriter::~SequenceLogWriter() { close(); }
+
+bool SequenceLogWriter::open(const QString& path, LogFamily family, const QStringList& flags, QString* error) {
+    close();
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error) *error = file_.errorString();
+        return false;
+    }
+    QByteArray head = SequenceLine(LogHeader(family));
+    for (const QString& f : flags) head += SequenceLine(f);
+    if (file_.write(head) != head.size() || !SyncToDisk(file_, lastSync_)) {
+        if (error) *error = file_.errorString();
+        file_.close();
+        return false;
+    }
+    return true;
+}
+
+bool SequenceLogWriter::writeLine(const QString& value) {
+    if (!file_.isOpen()) return false;
+    const QByteArray line = SequenceLine(value);
+    return file_.write(line) == line.size() && SyncToDisk(file_, lastSync_, false);
+}
+
+bool SequenceLogWriter::appendFrame(const QString& frameHex) { return writeLine(frameHex); }
+
+void SequenceLogWriter::close() {
+    if (!file_.isOpen()) return;
+    SyncToDisk(file_, lastSync_);
+    file_.close();
+}
+
+bool SequenceLogReader::open(const QString& path, QString* error) {
+    file_.close();
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::ReadOnly)) {
+        if (error) *error = file_.errorString();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> SequenceLogReader::readValue() {
+    if (atEnd()) return std::nullopt;
+    QByteArray line = file_.readLine(kSequenceLineMax + 2);
+    // A longer line is cut; skip the rest of it in bounded steps.
+    if (!line.endsWith('\n')) {
+        while (!file_.atEnd()) {
+            const QByteArray rest = file_.readLine(4096);
+            if (rest.isEmpty() || rest.endsWith('\n')) break;
+        }
+    }
+    return SequenceValueOfLine(line);
+}
+
+// ---- Random log ----------------------------------------------------------------
+
+QByteArray RandomTextRecord(const QString& text) {
+    QByteArray rec(kLogRecordSize, '\0');
+    const QByteArray chars = text.toLatin1().left(kRecordTextMax);
+    qToLittleEndian<quint16>(quint16(chars.size()), rec.data());
+    std::copy(chars.begin(), chars.end(), rec.begin() + 2);
+    return rec;
+}
+
+QString RandomDateText(const QDate& date) {
+    return QStringLiteral("%1/%2/%3")
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+QByteArray RandomDateRecord(const QDate& date) {
+    QByteArray rec(kLogRecordSize, '\0');
+    const QByteArray chars = RandomDateText(date).toLatin1();
+    qToLittleEndian<quint16>(quint16(8), rec.data());
+    qToLittleEndian<quint16>(quint16(chars.size()), rec.data() + 2);
+    std::copy(chars.begin(), chars.end(), rec.begin() + 4);
+    return rec;
+}
+
+RandomLogWriter::~RandomLogWriter() { close(); }
+
+bool RandomLogWriter::writeRecord(qint64 record, const QByteArray& bytes) {
+    return file_.seek((record - 1) * kLogRecordSize) && file_.write(bytes) == bytes.size();
+}
+
+bool RandomLogWriter::open(const QString& path, const QStringList& flags, const QDate& date, QString* error) {
+    close();
+    QFile::remove(path);
+    file_.setFileName(path);
+    frames_ = 0;
+    if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+        if (error) *error = file_.errorString();
+        return false;
+    }
+    bool ok = writeRecord(kRandomHeaderRecord, RandomTextRecord(QString::fromLatin1(kRandomLogHeader)));
+    ok = ok && writeRecord(kRandomDateRecord, RandomDateRecord(date));
+    for (int r = 0; ok && r < flags.size() && r < 36; ++r) ok = writeRecord(r + 1, RandomTextRecord(flags[r]));
+    ok = ok && writeRecord(kRandomCountRecord, RandomTextRecord(QStringLiteral("0")));
+    ok = ok && SyncToDisk(file_, lastSync_);
+    if (!ok) {
+        if (error) *error = file_.errorString();
+        file_.close();
+        return false;
+    }
+    return true;
+}
+
+bool RandomLogWriter::appendFrame(const QString& frameHex) {
+    if (!file_.isOpen()) return false;
+    const bool ok = writeRecord(kRandomFirstFrameRecord + frames_, RandomTextRecord(frameHex));
+    if (!ok) return false;
+    ++frames_;
+    return writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_))) &&
+           SyncToDisk(file_, lastSync_, false);
+}
+
+bool RandomLogWriter::close() {
+    if (!file_.isOpen()) return true;
+    const bool ok =
+        writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_))) && SyncToDisk(file_, lastSync_);
+    file_.close();
+    return ok;
+}
+
+bool RandomLogReader::open(const QString& path, QString* error) {
+    file_.close();
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::ReadOnly)) {
+        if (error) *error = file_.errorString();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> RandomLogReader::readText(qint64 record) {
+    if (!file_.isOpen()) return std::nullopt;
+    return ReadTextRecordFrom(file_, file_.size(), record);
+}
+
+QStringList RandomLogReader::readFlags() {
+    QStringList flags;
+    for (int n = 1; n <= 36; ++n) flags << readText(n).value_or(QString());
+    return flags;
+}
+
+qint64 RandomLogReader::frameRecordsPresent() const {
+    const qint64 first = qint64(kRandomFirstFrameRecord - 1) * kLogRecordSize;
+    const qint64 size = file_.isOpen() ? file_.size() : 0;
+    if (size < first + 2) return 0;
+    return (size - first - 2) / kLogRecordSize + 1;
+}
+
+RandomFrameCount RandomLogReader::frameCount() {
+    RandomFrameCount out;
+    const qint64 present = frameRecordsPresent();
+    out.countText = readText(kRandomCountRecord).value_or(QString());
+    const QString& t = out.countText;
+    bool digits = !t.isEmpty() && t.size() <= 18;
+    for (QChar c : t) digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const qint64 n = digits ? t.toLongLong() : -1;
+    if (n >= 0 && n <= present) {
+        out.frames = n;
+        out.fromCountRecord = true;
+    } else {
+        out.frames = present;
+        out.fromCountRecord = false;
+    }
+    return out;
+}
+
+// ---- Recognition -------------------------------------------------------------
+
+namespace {
+LogKind RecogniseDevice(QIODevice& dev, qint64 size) {
+    const QString first = FirstSequenceValue(dev);
+    if (first == QLatin1String(kEngineLogHeader)) return LogKind::EngineSequence;
+    if (first == QLatin1String(kTransLogHeader)) return LogKind::TransSequence;
+    if (ReadTextRecordFrom(dev, size, kRandomHeaderRecord) == QString::fromLatin1(kRandomLogHeader))
+        return LogKind::Random;
+    return LogKind::Unknown;
+}
+}  // namespace
+
+std::optional<LogKind> RecogniseLog(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = file.errorString();
+        return std::nullopt;
+    }
+    return RecogniseDevice(file, file.size());
+}
+
+LogKind RecogniseLogBytes(const QByteArray& bytes) {
+    QByteArray copy = bytes;
+    QBuffer buf(&copy);
+    buf.open(QIODevice::ReadOnly);
+    return RecogniseDevice(buf, copy.size());
+}
+
+}  // namespace tw

@@ -1,0 +1,201 @@
+#pragma once
+// The two log formats kept by the recorder and read by playback:
+//
+// Sequence log: text lines ended by CR LF, one double-quoted value per line:
+// the header, one flag per register (36 engine, 18 A/T), then one frame text
+// per line.
+//
+// Random log (engine only): 128-byte records, record n at (n-1)*128. A text
+// record is a little-endian 16-bit length L (at most 126) and L characters;
+// the date record is a type tag 8, the length and the characters. Records
+// 1..36 hold the flags, 100 the header, 101 the frame count, 102 the date on
+// which recording began, 120+k frame k.
+//
+// Every reader bounds what it takes: line lengths, record lengths, counts.
+#include <QByteArray>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+#include <optional>
+
+#include "common/AppState.h"
+
+namespace tw {
+
+// Which register set a log carries.
+enum class LogFamily { Engine, Trans };
+// The log kind of an ECU kind: the engine and the A/T have logs, no other
+// kind has.
+std::optional<LogFamily> LogFamilyOf(EcuKind kind);
+
+inline constexpr char kEngineLogHeader[] = "OBD TARN WELL NISSAN LOG";
+inline constexpr char kTransLogHeader[] = "OBD TARN WELL NISSAN TRANS LOG";
+inline constexpr char kRandomLogHeader[] = "OBD TARN WELL NISSAN RANDOM LOG";
+inline constexpr char kFlagTrue[] = "TRUE";
+inline constexpr char kFlagFalse[] = "FALSE";
+inline constexpr char kFlagNotSupported[] = "NOT SUPPORTED";
+
+inline constexpr int kLogRecordSize = 128;
+inline constexpr int kRecordTextMax = 126;
+inline constexpr int kRandomHeaderRecord = 100;
+inline constexpr int kRandomCountRecord = 101;
+inline constexpr int kRandomDateRecord = 102;
+inline constexpr int kRandomFirstFrameRecord = 120;
+// A sequence line longer than this is cut; the rest of the line is skipped.
+inline constexpr int kSequenceLineMax = 1024;
+
+// Registers of a family: 36 engine (00..23), 18 A/T (00..11).
+int LogRegisterCount(LogFamily family);
+// The registers this program never streams for the family (engine 0E, 10,
+// 18, 19, 20; A/T 05, 07, 0B). Their flag always reads "NOT SUPPORTED",
+// whatever a file holds.
+bool IsForcedNotSupported(LogFamily family, int reg);
+// First register of a two-byte engine value (00, 02, 04, 06, 14, 22).
+bool IsEnginePairHigh(int reg);
+QString LogHeader(LogFamily family);
+
+// The flag texts a recording writes: "NOT SUPPORTED" for the forced
+// registers, otherwise "TRUE" when selected, else "FALSE".
+QStringList RecordFlags(LogFamily family, const std::array<bool, kRegisterCount>& selected);
+
+// What a reader makes of the flag texts of a log.
+struct LogFlags {
+    std::array<bool, kRegisterCount> requested{};  // frames carry the register
+    std::array<bool, kRegisterCount> greyed{};     // "FALSE" / "NOT SUPPORTED" in the file
+};
+LogFlags ReadFlags(LogFamily family, const QStringList& flagTexts);
+
+// ---- Frame cutting -----------------------------------------------------------
+
+// One register of a frame text as a reader cuts it. A register whose
+// characters are missing or not hex is not present ("no value"); a two-byte
+// register needs both of its bytes.
+struct RegisterCut {
+    int reg = 0;
+    int width = 2;  // characters: 4 for a two-byte engine register
+    bool present = false;
+    quint8 first = 0;   // high byte of a two-byte value
+    quint8 second = 0;  // low byte (width 4 only)
+};
+
+// Cuts a frame text over the requested registers of the family in ascending
+// order; the partners 01, 03, 05, 07, 15, 23 of a two-byte engine value are
+// only read as part of their pair. One entry per requested register walked.
+QVector<RegisterCut> CutFrame(QStringView frame, LogFamily family,
+                              const std::array<bool, kRegisterCount>& requested);
+
+// ---- Sequence log --------------------------------------------------------------
+
+// The value a sequence line holds: the text between its double quotes (a
+// line without quotes gives its text up to the first comma, trimmed).
+QString SequenceValueOfLine(QByteArrayView line);
+// One line of a sequence log: "value" CR LF.
+QByteArray SequenceLine(const QString& value);
+
+class SequenceLogWriter {
+public:
+    ~SequenceLogWriter();
+    // Creates the file (an existing one is emptied) and writes the header
+    // and the flag lines, flushed to the disk.
+    bool open(const QString& path, LogFamily family, const QStringList& flags, QString* error);
+    // Appends one frame line, handed to the system at once and stored on the
+    // disk within a second.
+    bool appendFrame(const QString& frameHex);
+    void close();
+    bool isOpen() const { return file_.isOpen(); }
+    QString errorString() const { return file_.errorString(); }
+
+private:
+    bool writeLine(const QString& value);
+    QFile file_;
+    QElapsedTimer lastSync_;
+};
+
+class SequenceLogReader {
+public:
+    bool open(const QString& path, QString* error);
+    void close() { file_.close(); }
+    bool isOpen() const { return file_.isOpen(); }
+    bool atEnd() const { return !file_.isOpen() || file_.atEnd(); }
+    // The next value; nothing at the end of the file.
+    std::optional<QString> readValue();
+
+private:
+    QFile file_;
+};
+
+// ---- Random log ----------------------------------------------------------------
+
+// The bytes of one record holding a text (length + characters, zero filler).
+QByteArray RandomTextRecord(const QString& text);
+// The bytes of the date record (tag 8, length, "MM/DD/YYYY", zero filler).
+QByteArray RandomDateRecord(const QDate& date);
+QString RandomDateText(const QDate& date);
+
+class RandomLogWriter {
+public:
+    ~RandomLogWriter();
+    // Deletes any file of that name, then writes records 100, 102, 1..36 and
+    // the frame count 0 (record 101), flushed to the disk.
+    bool open(const QString& path, const QStringList& flags, const QDate& date, QString* error);
+    // Writes frame `count` of the log into record 120 + count, then record
+    // 101 with the new count, so a log whose stop never came is whole up to
+    // its last frame.
+    bool appendFrame(const QString& frameHex);
+    // Writes the final count and closes.
+    bool close();
+    bool isOpen() const { return file_.isOpen(); }
+    qint64 frames() const { return frames_; }
+    QString errorString() const { return file_.errorString(); }
+
+private:
+    bool writeRecord(qint64 record, const QByteArray& bytes);
+    QFile file_;
+    QElapsedTimer lastSync_;
+    qint64 frames_ = 0;
+};
+
+// How a reader found the frame count of a random log.
+struct RandomFrameCount {
+    qint64 frames = 0;
+    bool fromCountRecord = true;  // false: record 101 was missing or damaged
+    QString countText;            // record 101 as read (may be empty)
+};
+
+class RandomLogReader {
+public:
+    bool open(const QString& path, QString* error);
+    void close() { file_.close(); }
+    bool isOpen() const { return file_.isOpen(); }
+    // The text of a text record; nothing when the record is missing, its
+    // length exceeds 126 or runs past the end of the file.
+    std::optional<QString> readText(qint64 record);
+    // Records 1..36.
+    QStringList readFlags();
+    // Frame records present from record 120 on (records whose length word is
+    // in the file).
+    qint64 frameRecordsPresent() const;
+    // Record 101 when it holds a count no larger than the frame records
+    // present; otherwise the frame records present, marked as a fallback.
+    RandomFrameCount frameCount();
+
+private:
+    QFile file_;
+};
+
+// ---- Recognition -------------------------------------------------------------
+
+enum class LogKind { Unknown, EngineSequence, TransSequence, Random };
+
+// The first value of the file read as a sequence value decides the two
+// sequence kinds; otherwise record 100 read as a text record decides the
+// random kind. Returns nothing when the file cannot be opened (error set).
+std::optional<LogKind> RecogniseLog(const QString& path, QString* error);
+// The same over bytes in memory (for the fuzz target and tests).
+LogKind RecogniseLogBytes(const QByteArray& bytes);
+
+}  // namespace tw

@@ -1,0 +1,74 @@
+#pragma once
+// The recorder: starts and stops a sequence or random log and writes each
+// stream frame it is handed. Needs no window; the LOG CONTROLLER window and
+// the no-data watchdog drive it.
+//
+// Every frame line is on the disk before the next frame comes, and a random
+// log's frame count is kept current while it records, so a recording whose
+// STOP never came (crash, power cut) reads back whole up to its last frame.
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include "common/AppState.h"
+#include "logs/LogFiles.h"
+
+namespace tw {
+
+class LogRecorder : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { Idle, Sequence, Random };
+
+    explicit LogRecorder(AppState& state, QObject* parent = nullptr);
+    // Closes the file without anything further: what was written stays.
+    ~LogRecorder() override;
+
+    // Creates the log, writes its header and flags (from RegisterSelected)
+    // and sets the recording flag. On failure nothing records, the file is
+    // closed and `error` holds the description.
+    bool startSequence(const QString& path, LogFamily family, QString* error = nullptr);
+    // Random logs are engine logs; `date` goes to record 102.
+    bool startRandom(const QString& path, const QDate& date, QString* error = nullptr);
+    // Clears the recording flags, writes a random log's frame count and
+    // closes the file. Returns the count as decimal text.
+    QString stop();
+
+    // One stream frame: its data bytes as received, or its text (FrameHex).
+    // Nothing happens while no recording runs. A frame that carries
+    // registers the log marks "NOT SUPPORTED" (the A/T stream takes 05, 07
+    // and 0B when the scan found them valid) is written without their bytes,
+    // so every line matches its flags.
+    void recordFrame(const QByteArray& dataBytes);
+    void recordFrameHex(const QString& frameHex);
+
+    Mode mode() const { return mode_; }
+    bool recording() const { return mode_ != Mode::Idle; }
+    LogFamily family() const { return family_; }
+    qint64 frameCount() const { return frames_; }
+    QString path() const { return path_; }
+
+    // The frame text a log line holds for a frame of the family, given the
+    // registers the frame carries.
+    static QString LineForFrame(LogFamily family, const QString& frameHex,
+                                const std::array<bool, kRegisterCount>& requested);
+
+signals:
+    void frameCountChanged(qint64 frames);
+    // A frame could not be written (disk full, medium gone); recording goes on.
+    void writeFailed(const QString& description);
+
+private:
+    void setFlags(bool sequence, bool random);
+
+    AppState& state_;
+    SequenceLogWriter seq_;
+    RandomLogWriter rnd_;
+    Mode mode_ = Mode::Idle;
+    LogFamily family_ = LogFamily::Engine;
+    qint64 frames_ = 0;
+    QString path_;
+    bool reportedFailure_ = false;
+};
+
+}  // namespace tw

@@ -1,0 +1,185 @@
+#include "logs/ui/RecorderWindow.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "shell/StartupSettings.h"
+#include "shell/ui/Prompter.h"
+
+namespace tw {
+
+namespace {
+const QString kLogFilter = QStringLiteral("Log Data (*.log);;All files (*.*)");
+const QString kLogTitle = QStringLiteral("LOG DATA");
+}  // namespace
+
+RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder& recorder, LogFamily family,
+                               QWidget* dataScreen, QWidget* mainWindow,
+                               std::function<void(bool)> setWatchdogEnabled, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      state_(state),
+      prompter_(prompter),
+      recorder_(recorder),
+      family_(family),
+      dataScreen_(dataScreen),
+      mainWindow_(mainWindow),
+      setWatchdog_(std::move(setWatchdogEnabled)) {
+    setObjectName(QStringLiteral("frmRecorder"));
+    setWindowTitle(QStringLiteral("LOG CONTROLLER"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    QFont f(QStringLiteral("Liberation Sans"), 9);
+    f.setBold(true);
+    setFont(f);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 6, 6, 6);
+    auto* frame = new QFrame(this);
+    frame->setFrameShape(QFrame::Box);
+    frame->setFrameShadow(QFrame::Sunken);
+    auto* buttons = new QHBoxLayout(frame);
+    buttons->setContentsMargins(10, 10, 10, 10);
+    buttons->setSpacing(8);
+    auto makeButton = [&](const char* name, const QString& caption, const QString& tip) {
+        auto* b = new QPushButton(caption, frame);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(tip);
+        b->setMinimumSize(150, 40);
+        b->setEnabled(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    seqBtn_ = makeButton("cmdRecordLog", QStringLiteral("&RECORD SEQUENCE"), QStringLiteral("RECORD SEQUENCE TYPE"));
+    rndBtn_ = makeButton("cmdRecordLogRandom", QStringLiteral("RECORD  RAN&DOM"), QStringLiteral("RECORD RANDOM TYPE"));
+    stopBtn_ = makeButton("cmdStopLog", QStringLiteral("S&TOP"), QStringLiteral("STOP"));
+    outer->addWidget(frame);
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    const int widths[3] = {190, 130, 100};
+    for (int i = 0; i < 3; ++i) {
+        panels_[i] = new QLabel(bar);
+        panels_[i]->setFrameShape(QFrame::Panel);
+        panels_[i]->setFrameShadow(QFrame::Sunken);
+        panels_[i]->setMinimumWidth(widths[i]);
+        panels_[i]->setMinimumHeight(20);
+        bar->addWidget(panels_[i], i == 0 ? 1 : 0);
+    }
+    panels_[0]->setText(QStringLiteral("STATUS:  -----"));
+    panels_[1]->setText(QStringLiteral("FRAME:"));
+    outer->addWidget(bar);
+
+    connect(seqBtn_, &QPushButton::clicked, this, &RecorderWindow::cmdRecordLog_Click);
+    connect(rndBtn_, &QPushButton::clicked, this, &RecorderWindow::cmdRecordLogRandom_Click);
+    connect(stopBtn_, &QPushButton::clicked, this, &RecorderWindow::cmdStopLog_Click);
+    connect(&recorder_, &LogRecorder::frameCountChanged, this, &RecorderWindow::showCount);
+    // Shown after the frame hand-over has returned, never inside it.
+    connect(
+        &recorder_, &LogRecorder::writeFailed, this,
+        [this](const QString& description) {
+            prompter_.message(this, {description, QString::fromLatin1(kAppTitle), Prompter::Icon::Exclamation});
+        },
+        Qt::QueuedConnection);
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+
+    // Load.
+    if (family_ == LogFamily::Engine) rndBtn_->setEnabled(true);
+    if (dataScreen_) dataScreen_->setEnabled(false);
+    if (mainWindow_) mainWindow_->setEnabled(false);
+    if (state_.LinkUp) {
+        stopBtn_->setEnabled(false);
+        seqBtn_->setEnabled(true);
+    }
+    setFixedSize(sizeHint());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+RecorderWindow::~RecorderWindow() = default;
+
+QString RecorderWindow::panel(int i) const { return (i >= 1 && i <= 3) ? panels_[i - 1]->text() : QString(); }
+
+void RecorderWindow::watchdog(bool on) {
+    if (setWatchdog_) setWatchdog_(on);
+}
+
+QString RecorderWindow::chooseFile() {
+    watchdog(false);
+    const QString path = prompter_.saveFileName(this, kLogTitle, state_.dataPath(QStringLiteral("Log")), kLogFilter);
+    watchdog(true);
+    return path;
+}
+
+void RecorderWindow::started(const QString& path, const QString& kindText) {
+    panels_[2]->setText(kindText);
+    panels_[1]->setText(QStringLiteral("FRAME:"));
+    panels_[0]->setText(QStringLiteral("STATUS:  RECORDING..."));
+    setWindowTitle(QStringLiteral("Log Controller - ") + QFileInfo(path).fileName());
+    seqBtn_->setEnabled(false);
+    rndBtn_->setEnabled(false);
+    stopBtn_->setEnabled(true);
+}
+
+void RecorderWindow::cmdRecordLog_Click() {
+    const QString path = chooseFile();
+    if (path.isEmpty()) return;
+    QString error;
+    if (!recorder_.startSequence(path, family_, &error)) {
+        prompter_.message(this, {error, QString::fromLatin1(kAppTitle), Prompter::Icon::None});
+        return;
+    }
+    started(path, QStringLiteral("SEQUENCE"));
+}
+
+void RecorderWindow::cmdRecordLogRandom_Click() {
+    if (family_ != LogFamily::Engine) return;
+    const QString path = chooseFile();
+    if (path.isEmpty()) return;
+    QString error;
+    if (!recorder_.startRandom(path, today(), &error)) {
+        prompter_.message(this, {error, QString::fromLatin1(kAppTitle), Prompter::Icon::None});
+        return;
+    }
+    started(path, QStringLiteral("RANDOM"));
+}
+
+void RecorderWindow::cmdStopLog_Click() {
+    recorder_.stop();
+    panels_[2]->clear();
+    panels_[0]->setText(QStringLiteral("STATUS:  STOP"));
+    stopBtn_->setEnabled(false);
+    seqBtn_->setEnabled(true);
+    rndBtn_->setEnabled(family_ == LogFamily::Engine);
+    watchdog(true);
+}
+
+void RecorderWindow::stopAndClose() {
+    cmdStopLog_Click();
+    close();
+}
+
+void RecorderWindow::showCount(qint64 frames) {
+    panels_[1]->setText(QStringLiteral("FRAME:  ") + QString::number(frames));
+}
+
+void RecorderWindow::closeEvent(QCloseEvent* event) {
+    if (recorder_.recording()) {
+        event->ignore();
+        return;
+    }
+    if (dataScreen_) dataScreen_->setEnabled(true);
+    if (mainWindow_) mainWindow_->setEnabled(true);
+    event->accept();
+}
+
+}  // namespace tw

@@ -1,0 +1,511 @@
+// Sequence and random playback through the decoders, and the playback
+// controller window with its refusals, pause, timeline, repeat and close.
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QtTest>
+
+#include "TestSupport.h"
+#include "logs/LogFiles.h"
+#include "logs/LogPlayer.h"
+#include "logs/ui/LogPlayWindow.h"
+#include "shell/ui/Prompter.h"
+
+using namespace tw;
+
+namespace {
+
+std::array<bool, kRegisterCount> Regs(std::initializer_list<int> regs) {
+    std::array<bool, kRegisterCount> a{};
+    for (int r : regs) a[std::size_t(r)] = true;
+    return a;
+}
+
+QString WriteSequence(const QString& path, LogFamily fam, const QStringList& flags, const QStringList& frames) {
+    SequenceLogWriter w;
+    if (!w.open(path, fam, flags, nullptr)) return {};
+    for (const QString& f : frames) w.appendFrame(f);
+    return path;
+}
+
+QString WriteRandom(const QString& path, std::initializer_list<int> regs, int frames,
+                    const std::function<QString(int)>& frame) {
+    RandomLogWriter w;
+    if (!w.open(path, RecordFlags(LogFamily::Engine, Regs(regs)), QDate(2026, 1, 1), nullptr)) return {};
+    for (int i = 0; i < frames; ++i) w.appendFrame(frame(i));
+    w.close();
+    return path;
+}
+
+void Units(AppState& s) {
+    s.Settings.SpeedUnit = QStringLiteral("KPH");
+    s.Settings.TempUnit = QStringLiteral("C");
+}
+
+}  // namespace
+
+class TestPlayback : public QObject {
+    Q_OBJECT
+
+private slots:
+    void engineFrameThroughTheDecoders() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        Units(s);
+        const QString path = WriteSequence(box.dir.filePath(QStringLiteral("e.log")), LogFamily::Engine,
+                                           RecordFlags(LogFamily::Engine, Regs({0x00, 0x01, 0x08, 0x0B})),
+                                           {QStringLiteral("00407A1E")});
+        LogPlayer p(s);
+        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
+        p.setFrameDelay(0);
+        QSignalSpy ended(&p, &LogPlayer::ended);
+        QSignalSpy numbers(&p, &LogPlayer::frameNumber);
+        QVERIFY(p.start());
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(numbers.size(), 1);
+        QCOMPARE(s.Engine.text(Eng::RPMpos), QStringLiteral("800"));
+        QCOMPARE(s.Engine.text(Eng::Speed), QStringLiteral("60"));
+        QVERIFY(s.Engine.text(Eng::Coolant) != QStringLiteral("N/A"));
+        QCOMPARE(s.Engine.text(Eng::MAF), QStringLiteral("N/A"));
+        QVERIFY(s.Engine.enabled(Eng::RPMpos));
+        QVERIFY(!s.Engine.enabled(Eng::MAF));  // "FALSE": greyed
+        QVERIFY(s.Registers.RegisterRequested[0x08]);
+        QVERIFY(s.Registers.RegisterRequested[0x01] && !s.Registers.RegisterRequested[0x02]);
+        QVERIFY(!p.playing());
+    }
+
+    // Damaged lines decode what they hold; a two-byte value without its
+    // second byte is "no value", and playback goes on.
+    void damagedLinesShowNoValue() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        Units(s);
+        const QString path = WriteSequence(box.dir.filePath(QStringLiteral("d.log")), LogFamily::Engine,
+                                           RecordFlags(LogFamily::Engine, Regs({0x00, 0x01, 0x0B})),
+                                           {QStringLiteral("00401E"), QStringLiteral("00"), QStringLiteral("ZZZZ0A"),
+                                            QStringLiteral("0050")});
+        LogPlayer p(s);
+        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
+        p.setFrameDelay(0);
+        QStringList rpm, speed;
+        connect(&p, &LogPlayer::frameDecoded, this, [&] {
+            rpm << s.Engine.text(Eng::RPMpos);
+            speed << s.Engine.text(Eng::Speed);
+        });
+        QSignalSpy ended(&p, &LogPlayer::ended);
+        QVERIFY(p.start());
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(rpm, (QStringList{"800", "N/A", "N/A", "1000"}));
+        QCOMPARE(speed, (QStringList{"60", "N/A", "20", "N/A"}));
+    }
+
+    void transLogOnTheTransScreen() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        Units(s);
+        QStringList flags = RecordFlags(LogFamily::Trans, Regs({0x06, 0x0E}));
+        flags[0x05] = QStringLiteral("TRUE");  // claimed by the file, never carried
+        const QString path = WriteSequence(box.dir.filePath(QStringLiteral("t.log")), LogFamily::Trans, flags,
+                                           {QStringLiteral("1005")});
+        LogPlayer p(s);
+        QCOMPARE(p.open(path, LogFamily::Trans), LogPlayer::OpenResult::Ok);
+        p.setFrameDelay(0);
+        QSignalSpy ended(&p, &LogPlayer::ended);
+        QVERIFY(p.start());
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(s.Trans.text(Trans::RPM), QStringLiteral("512"));  // 0x10 * 32
+        QCOMPARE(s.Trans.text(Trans::Speed), QStringLiteral("5"));
+    }
+
+    void repeatCountsAgainFromOne() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        const QString path = WriteSequence(box.dir.filePath(QStringLiteral("r.log")), LogFamily::Engine,
+                                           RecordFlags(LogFamily::Engine, Regs({0x0B})),
+                                           {QStringLiteral("01"), QStringLiteral("02")});
+        LogPlayer p(s);
+        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
+        p.setFrameDelay(0);
+        p.setRepeat(true);
+        QList<qint64> numbers;
+        connect(&p, &LogPlayer::frameNumber, this, [&](qint64 n) {
+            numbers << n;
+            if (numbers.size() == 5) p.stop();
+        });
+        QVERIFY(p.start());
+        QTRY_COMPARE(numbers.size(), 5);
+        QCOMPARE(numbers, (QList<qint64>{1, 2, 1, 2, 1}));
+    }
+
+    void emptySequenceLogWithRepeatPassesUntilStop() {
+        twtest::Sandbox box;
+        const QString path = WriteSequence(box.dir.filePath(QStringLiteral("empty.log")), LogFamily::Engine,
+                                           RecordFlags(LogFamily::Engine, Regs({0x0B})), {});
+        LogPlayer p(*box.state);
+        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
+        p.setFrameDelay(0);
+        p.setRepeat(true);
+        QSignalSpy passes(&p, &LogPlayer::passStarted);
+        QSignalSpy decoded(&p, &LogPlayer::frameDecoded);
+        QVERIFY(p.start());
+        QTRY_VERIFY(passes.size() >= 3);
+        QCOMPARE(decoded.size(), 0);
+        p.stop();
+        const int after = int(passes.size());
+        QTest::qWait(10);
+        QCOMPARE(int(passes.size()), after);
+    }
+
+    void repeatFindsAnotherFile() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        const QString path = WriteSequence(box.dir.filePath(QStringLiteral("x.log")), LogFamily::Engine,
+                                           RecordFlags(LogFamily::Engine, Regs({0x0B})), {QStringLiteral("01")});
+        LogPlayer p(s);
+        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
+        p.setFrameDelay(0);
+        p.setRepeat(true);
+        QSignalSpy unknown(&p, &LogPlayer::repeatFoundUnknown);
+        connect(&p, &LogPlayer::frameDecoded, this, [&] {
+            QFile f(path);
+            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            f.write("\"SOMETHING ELSE\"\r\n");
+        });
+        QVERIFY(p.start());
+        QTRY_COMPARE(unknown.size(), 1);
+    }
+
+    void tooFewFlagLinesFail() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        const QString path = box.dir.filePath(QStringLiteral("few.log"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\"OBD TARN WELL NISSAN LOG\"\r\n\"TRUE\"\r\n");
+        f.close();
+        LogPlayer p(s);
+        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
+        QSignalSpy failed(&p, &LogPlayer::failed);
+        QVERIFY(!p.start());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed[0][0].toString(), QStringLiteral("Input past end of file"));
+    }
+
+    void openRefusals_data() {
+        QTest::addColumn<int>("fileKind");  // 0 engine seq, 1 trans seq, 2 random, 3 other
+        QTest::addColumn<bool>("engineCurrent");
+        QTest::addColumn<int>("result");
+        using R = LogPlayer::OpenResult;
+        QTest::newRow("engine log, A/T current") << 0 << false << int(R::WrongKindEngine);
+        QTest::newRow("random log, A/T current") << 2 << false << int(R::WrongKindEngine);
+        QTest::newRow("A/T log, engine current") << 1 << true << int(R::WrongKindTrans);
+        QTest::newRow("other file") << 3 << true << int(R::Unknown);
+        QTest::newRow("engine log, engine") << 0 << true << int(R::Ok);
+        QTest::newRow("random log, engine") << 2 << true << int(R::Ok);
+        QTest::newRow("A/T log, A/T") << 1 << false << int(R::Ok);
+    }
+    void openRefusals() {
+        QFETCH(int, fileKind);
+        QFETCH(bool, engineCurrent);
+        QFETCH(int, result);
+        twtest::Sandbox box;
+        const QString path = box.dir.filePath(QStringLiteral("k.log"));
+        if (fileKind == 0) WriteSequence(path, LogFamily::Engine, RecordFlags(LogFamily::Engine, {}), {});
+        if (fileKind == 1) WriteSequence(path, LogFamily::Trans, RecordFlags(LogFamily::Trans, {}), {});
+        if (fileKind == 2) WriteRandom(path, {}, 0, {});
+        if (fileKind == 3) {
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write("hello\r\n");
+        }
+        LogPlayer p(*box.state);
+        QCOMPARE(int(p.open(path, engineCurrent ? LogFamily::Engine : LogFamily::Trans)), result);
+    }
+
+    void randomLogPlaysItsFramesAndTimeline() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        Units(s);
+        const QString path = WriteRandom(box.dir.filePath(QStringLiteral("r3.log")), {0x0B}, 3,
+                                         [](int i) { return QStringLiteral("0%1").arg(i + 1); });
+        LogPlayer p(s);
+        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
+        QCOMPARE(p.frameTotal(), qint64(3));
+        p.setFrameDelay(0);
+        QSignalSpy range(&p, &LogPlayer::timelineRange);
+        QList<qint64> numbers, positions;
+        connect(&p, &LogPlayer::frameNumber, this, [&](qint64 n) { numbers << n; });
+        connect(&p, &LogPlayer::timelinePosition, this, [&](qint64 n) { positions << n; });
+        QSignalSpy ended(&p, &LogPlayer::ended);
+        QVERIFY(p.start());
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(range[0][0].toLongLong(), qint64(2));
+        QCOMPARE(numbers, (QList<qint64>{1, 2, 3}));
+        QCOMPARE(positions, (QList<qint64>{0, 0, 1, 2}));  // the start sets 0 first
+        QCOMPARE(s.Engine.text(Eng::Speed), QStringLiteral("6"));
+    }
+
+    void pausedSeekGoesOnFromTheChosenFrame() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        const QString path = WriteRandom(box.dir.filePath(QStringLiteral("r100.log")), {0x0B}, 100,
+                                         [](int i) { return QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper(); });
+        LogPlayer p(s);
+        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
+        p.setFrameDelay(0);
+        QStringList decoded;
+        connect(&p, &LogPlayer::frameDecoded, this, [&](const QString& f) {
+            decoded << f;
+            if (decoded.size() == 10) p.setPaused(true);
+        });
+        QVERIFY(p.start());
+        QTRY_COMPARE(decoded.size(), 10);
+        QVERIFY(p.paused());
+        p.seek(49);
+        QTest::qWait(20);  // nothing decodes while paused
+        QCOMPARE(decoded.size(), 10);
+        p.setPaused(false);
+        QTRY_VERIFY(decoded.size() >= 11);
+        QCOMPARE(decoded[10], QStringLiteral("31"));  // frame 49: record 169
+        p.stop();
+    }
+
+    void randomWithoutCountFallsBack() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        const QString path = WriteRandom(box.dir.filePath(QStringLiteral("nc.log")), {0x0B}, 4,
+                                         [](int i) { return QStringLiteral("0%1").arg(i); });
+        {  // record 101 as a recording that never stopped leaves it
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(100 * 128);
+            f.write(QByteArray(128, '\0'));
+        }
+        LogPlayer p(s);
+        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
+        QCOMPARE(p.frameTotal(), qint64(4));
+        QVERIFY(!p.countFromRecord());
+        p.setFrameDelay(0);
+        QSignalSpy ended(&p, &LogPlayer::ended);
+        QSignalSpy decoded(&p, &LogPlayer::frameDecoded);
+        QVERIFY(p.start());
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(decoded.size(), 4);
+    }
+
+    void emptyRandomLogWithRepeatStaysResponsive() {
+        twtest::Sandbox box;
+        const QString path = WriteRandom(box.dir.filePath(QStringLiteral("e0.log")), {}, 0, {});
+        LogPlayer p(*box.state);
+        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
+        p.setFrameDelay(0);
+        p.setRepeat(true);
+        QSignalSpy decoded(&p, &LogPlayer::frameDecoded);
+        QSignalSpy range(&p, &LogPlayer::timelineRange);
+        QVERIFY(p.start());
+        QCOMPARE(range[0][0].toLongLong(), qint64(0));
+        QTest::qWait(30);
+        QCOMPARE(decoded.size(), 0);
+        QVERIFY(p.playing());
+        p.stop();
+        QVERIFY(!p.playing());
+    }
+
+    // ---- the window ----------------------------------------------------------
+
+    void windowLoads() {
+        twtest::Sandbox box;
+        RecordingPrompter prompter;
+        QWidget screen, main;
+        auto* w = new LogPlayWindow(*box.state, prompter, LogFamily::Engine, &screen, &main, {});
+        QCOMPARE(w->windowTitle(), QStringLiteral("LOG CONTROLLER"));
+        QCOMPARE(w->speedText(), QStringLiteral("50"));
+        QCOMPARE(w->player().frameDelay(), 50);
+        QCOMPARE(w->timelineText(), QStringLiteral("N/A"));
+        QVERIFY(!w->timelineSlider()->isEnabled());
+        QVERIFY(w->playButton()->isEnabled());
+        QVERIFY(!w->stopButton()->isEnabled() && !w->pauseButton()->isEnabled());
+        QCOMPARE(w->pauseButton()->text(), QStringLiteral("PA&USE"));
+        QCOMPARE(w->panel(1), QStringLiteral("STATUS:  -----"));
+        QCOMPARE(w->panel(2), QStringLiteral("FRAME:"));
+        QVERIFY(!screen.isEnabled() && !main.isEnabled());
+        w->speedSlider()->setValue(120);
+        QCOMPARE(w->speedText(), QStringLiteral("120"));
+        QCOMPARE(w->player().frameDelay(), 120);
+        w->close();
+        QVERIFY(screen.isEnabled() && main.isEnabled());
+    }
+
+    void windowRefusals_data() {
+        QTest::addColumn<int>("fileKind");
+        QTest::addColumn<bool>("engineCurrent");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("engine log for the A/T")
+            << 0 << false << QStringLiteral("Cannot View Engine Logs, Log In To Engine Module or Go To Main Menu.");
+        QTest::newRow("random log for the A/T")
+            << 2 << false << QStringLiteral("Cannot View Engine Logs, Log In To Engine Module or Go To Main Menu.");
+        QTest::newRow("A/T log for the engine")
+            << 1 << true
+            << QStringLiteral("Cannot View Transmission Logs, Log In To Transmission Module or Go To Main Menu.");
+        QTest::newRow("other") << 3 << true << QStringLiteral("Unknown Data Type");
+    }
+    void windowRefusals() {
+        QFETCH(int, fileKind);
+        QFETCH(bool, engineCurrent);
+        QFETCH(QString, message);
+        twtest::Sandbox box;
+        const QString path = box.dir.filePath(QStringLiteral("k.log"));
+        if (fileKind == 0) WriteSequence(path, LogFamily::Engine, RecordFlags(LogFamily::Engine, {}), {});
+        if (fileKind == 1) WriteSequence(path, LogFamily::Trans, RecordFlags(LogFamily::Trans, {}), {});
+        if (fileKind == 2) WriteRandom(path, {}, 0, {});
+        if (fileKind == 3) {
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write("\"OBD TARN WELL NISSAN\"\r\n");
+        }
+        RecordingPrompter prompter;
+        LogPlayWindow w(*box.state, prompter, engineCurrent ? LogFamily::Engine : LogFamily::Trans, nullptr, nullptr, {});
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        prompter.fileAnswers << path;
+        w.cmdPlayLog_Click();
+        QCOMPARE(prompter.messages.size(), 1);
+        QCOMPARE(prompter.messages[0].text, message);
+        QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Information);
+        QVERIFY(w.playButton()->isEnabled());
+        QVERIFY(!box.state->Log.LogPlaybackMode);
+    }
+
+    void windowPlaysToTheEnd() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        const QString path = WriteSequence(box.dir.filePath(QStringLiteral("drive.log")), LogFamily::Engine,
+                                           RecordFlags(LogFamily::Engine, Regs({0x0B})),
+                                           {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")});
+        RecordingPrompter prompter;
+        LogPlayWindow w(s, prompter, LogFamily::Engine, nullptr, nullptr, {});
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.speedSlider()->setValue(0);
+        prompter.fileAnswers << path;
+        w.cmdPlayLog_Click();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Log Controller - drive.log"));
+        QCOMPARE(w.panel(3), QStringLiteral("SEQUENCE"));
+        QVERIFY(s.Log.LogPlaybackMode);
+        QVERIFY(!w.playButton()->isEnabled());
+        QTRY_COMPARE(w.panel(1), QStringLiteral("STATUS:  STOP"));
+        QCOMPARE(w.panel(2), QStringLiteral("FRAME:  3"));
+        QVERIFY(w.playButton()->isEnabled());
+        QVERIFY(!w.stopButton()->isEnabled() && !w.pauseButton()->isEnabled());
+        QVERIFY(!s.Log.LogPlaybackMode);
+        QVERIFY(prompter.messages.isEmpty());
+    }
+
+    void pauseMovesTheTimelineOfRandomLogsOnly_data() {
+        QTest::addColumn<bool>("random");
+        QTest::newRow("sequence") << false;
+        QTest::newRow("random") << true;
+    }
+    void pauseMovesTheTimelineOfRandomLogsOnly() {
+        QFETCH(bool, random);
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        const QString path = box.dir.filePath(QStringLiteral("p.log"));
+        if (random) WriteRandom(path, {0x0B}, 50, [](int) { return QStringLiteral("01"); });
+        else WriteSequence(path, LogFamily::Engine, RecordFlags(LogFamily::Engine, Regs({0x0B})), QStringList(50, "01"));
+        RecordingPrompter prompter;
+        LogPlayWindow w(s, prompter, LogFamily::Engine, nullptr, nullptr, {});
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.speedSlider()->setValue(250);
+        prompter.fileAnswers << path;
+        w.cmdPlayLog_Click();
+        if (random) QCOMPARE(w.timelineText(), QStringLiteral("50"));
+        w.cmdPause_Click();
+        QCOMPARE(w.panel(1), QStringLiteral("STATUS:  PAUSED..."));
+        QCOMPARE(w.pauseButton()->text(), QStringLiteral("UNPA&USE"));
+        QVERIFY(!w.playButton()->isEnabled() && !w.stopButton()->isEnabled());
+        QCOMPARE(w.timelineSlider()->isEnabled(), random);
+        if (random) {
+            w.timelineSlider()->setValue(29);
+            QCOMPARE(w.panel(2), QStringLiteral("FRAME:  30"));
+            QCOMPARE(w.player().nextIndex(), qint64(29));
+        }
+        w.cmdPause_Click();
+        QCOMPARE(w.panel(1), QStringLiteral("STATUS:  PLAYING..."));
+        QVERIFY(w.stopButton()->isEnabled());
+        QVERIFY(!w.timelineSlider()->isEnabled());
+        w.cmdStopLog_Click();
+    }
+
+    void windowSaysWhenTheCountIsMissing() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        const QString path = WriteRandom(box.dir.filePath(QStringLiteral("crash.log")), {0x0B}, 3,
+                                         [](int) { return QStringLiteral("01"); });
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(100 * 128);
+            f.write(QByteArray(128, '\0'));
+        }
+        RecordingPrompter prompter;
+        LogPlayWindow w(s, prompter, LogFamily::Engine, nullptr, nullptr, {});
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.speedSlider()->setValue(0);
+        prompter.fileAnswers << path;
+        w.cmdPlayLog_Click();
+        QCOMPARE(prompter.messages.size(), 1);
+        QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Information);
+        QVERIFY(prompter.messages[0].text.contains(QStringLiteral("3 frame records")));
+        QCOMPARE(w.timelineText(), QStringLiteral("3"));
+        QTRY_COMPARE(w.panel(1), QStringLiteral("STATUS:  STOP"));
+        QCOMPARE(w.panel(2), QStringLiteral("FRAME:  3"));
+    }
+
+    void closingDuringPlaybackEndsIt() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        const QString path = WriteSequence(box.dir.filePath(QStringLiteral("c.log")), LogFamily::Engine,
+                                           RecordFlags(LogFamily::Engine, Regs({0x0B})), QStringList(100, "01"));
+        RecordingPrompter prompter;
+        QWidget screen, main;
+        int closedScreens = 0;
+        QPointer<LogPlayWindow> w =
+            new LogPlayWindow(s, prompter, LogFamily::Engine, &screen, &main, [&] { ++closedScreens; });
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        prompter.fileAnswers << path;
+        w->cmdPlayLog_Click();
+        QVERIFY(s.Log.LogPlaybackMode);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(w.isNull());
+        QCOMPARE(closedScreens, 1);
+        QVERIFY(!s.Log.LogPlaybackMode);
+        QVERIFY(screen.isEnabled() && main.isEnabled());
+    }
+
+    void renderPicture() {
+        twtest::Sandbox box;
+        RecordingPrompter prompter;
+        LogPlayWindow w(*box.state, prompter, LogFamily::Engine, nullptr, nullptr, {});
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        const QString out = qEnvironmentVariable("TW_RENDER_DIR");
+        if (!out.isEmpty()) w.grab().save(out + QStringLiteral("/logplay.png"));
+        // Playing a random log, paused: the longest texts the panels take.
+        const QString path = WriteRandom(box.dir.filePath(QStringLiteral("pic.log")), {0x0B}, 20000,
+                                         [](int) { return QStringLiteral("01"); });
+        w.speedSlider()->setValue(250);
+        prompter.fileAnswers << path;
+        w.cmdPlayLog_Click();
+        w.cmdPause_Click();
+        w.timelineSlider()->setValue(12344);
+        QCOMPARE(w.panel(2), QStringLiteral("FRAME:  12345"));
+        if (!out.isEmpty()) w.grab().save(out + QStringLiteral("/logplay_paused.png"));
+        w.close();
+        QVERIFY(w.width() > w.playButton()->width() * 3);
+    }
+};
+
+QTEST_MAIN(TestPlayback)
+#include "tst_playback.moc"

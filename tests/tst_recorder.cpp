@@ -1,0 +1,394 @@
+// The recorder core (start, frames, stop, a recording that never stops) and
+// the LOG CONTROLLER window with its states, texts, dialogs and refusals.
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <QtTest>
+#include <csignal>
+#include <cstdio>
+
+#include "TestSupport.h"
+#include "logs/LogFiles.h"
+#include "logs/LogRecorder.h"
+#include "logs/ui/RecorderWindow.h"
+#include "shell/ui/Prompter.h"
+
+using namespace tw;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QStringList SequenceFrames(const QString& path, int flagLines) {
+    SequenceLogReader rd;
+    if (!rd.open(path, nullptr)) return {QStringLiteral("<unreadable>")};
+    for (int i = 0; i < 1 + flagLines; ++i) rd.readValue();
+    QStringList frames;
+    while (auto v = rd.readValue()) frames << *v;
+    return frames;
+}
+
+void SelectEngine(AppState& s, std::initializer_list<int> regs) {
+    s.Registers.RegisterSelected.fill(false);
+    s.Registers.RegisterRequested.fill(false);
+    for (int r : regs) s.Registers.RegisterSelected[std::size_t(r)] = s.Registers.RegisterRequested[std::size_t(r)] = true;
+}
+
+QByteArray FrameBytes(int i) { return QByteArray::fromHex(QStringLiteral("0040%1").arg(i & 0xFF, 2, 16, QLatin1Char('0')).toLatin1()); }
+
+// Child mode: records frames into a sequence and a random log, says so, then
+// waits to be killed.
+int RunRecordingChild(const QString& folder, int frames) {
+    twtest::Sandbox box;
+    AppState& s = *box.state;
+    SelectEngine(s, {0x00, 0x01, 0x0B});
+    LogRecorder seq(s), rnd(s);
+    if (!seq.startSequence(folder + QStringLiteral("/kill_seq.log"), LogFamily::Engine)) return 2;
+    if (!rnd.startRandom(folder + QStringLiteral("/kill_rnd.log"), QDate(2026, 5, 1))) return 2;
+    for (int i = 0; i < frames; ++i) {
+        seq.recordFrame(FrameBytes(i));
+        rnd.recordFrame(FrameBytes(i));
+    }
+    std::printf("written\n");
+    std::fflush(stdout);
+    for (;;) QThread::sleep(1);
+}
+
+}  // namespace
+
+class TestRecorder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sequenceRecordingWritesEveryFrame() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        SelectEngine(s, {0x00, 0x01, 0x08, 0x0B});
+        LogRecorder rec(s);
+        const QString path = box.dir.filePath(QStringLiteral("s.log"));
+        QVERIFY(rec.startSequence(path, LogFamily::Engine));
+        QVERIFY(s.Log.SequenceRecording);
+        rec.recordFrame(QByteArray::fromHex("00407A1E"));
+        rec.recordFrameHex(QStringLiteral("00417B1F"));
+        QCOMPARE(rec.frameCount(), qint64(2));
+        QCOMPARE(rec.stop(), QStringLiteral("2"));
+        QVERIFY(!s.Log.SequenceRecording);
+        rec.recordFrameHex(QStringLiteral("FFFFFFFF"));  // after STOP: nothing
+        QCOMPARE(SequenceFrames(path, 36), (QStringList{QStringLiteral("00407A1E"), QStringLiteral("00417B1F")}));
+        QVERIFY(ReadAll(path).endsWith("\"00417B1F\"\r\n"));
+    }
+
+    void randomRecordingKeepsRecordNumbers() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        SelectEngine(s, {0x0B});
+        LogRecorder rec(s);
+        const QString path = box.dir.filePath(QStringLiteral("r.log"));
+        QVERIFY(rec.startRandom(path, QDate(2026, 12, 12)));
+        QCOMPARE(s.Log.RandomRecordNo, 120);
+        for (int i = 0; i < 3; ++i) rec.recordFrameHex(QStringLiteral("1%1").arg(i));
+        QCOMPARE(rec.stop(), QStringLiteral("3"));
+        RandomLogReader rd;
+        QVERIFY(rd.open(path, nullptr));
+        QCOMPARE(*rd.readText(101), QStringLiteral("3"));
+        QCOMPARE(*rd.readText(122), QStringLiteral("12"));
+        QCOMPARE(*rd.readText(12), QStringLiteral("TRUE"));
+    }
+
+    // The A/T stream takes every register the scan found valid; the log never
+    // carries 05, 07 and 0B, so their bytes stay out of each line.
+    void transLinesMatchTheirFlags() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.Registers.RegisterSelected.fill(false);
+        for (int r : {0x00, 0x04, 0x05, 0x06, 0x0B, 0x0C}) {
+            s.Registers.RegisterSelected[std::size_t(r)] = true;
+            s.Registers.RegisterRequested[std::size_t(r)] = true;
+        }
+        LogRecorder rec(s);
+        const QString path = box.dir.filePath(QStringLiteral("t.log"));
+        QVERIFY(rec.startSequence(path, LogFamily::Trans));
+        rec.recordFrame(QByteArray::fromHex("0A0B0C0D0E0F"));
+        rec.stop();
+        QCOMPARE(SequenceFrames(path, 18), QStringList{QStringLiteral("0A0B0D0F")});
+        // And a reader cuts it as the live screen did.
+        SequenceLogReader rd;
+        QVERIFY(rd.open(path, nullptr));
+        rd.readValue();
+        QStringList flags;
+        for (int i = 0; i < 18; ++i) flags << *rd.readValue();
+        QCOMPARE(flags[0x05], QStringLiteral("NOT SUPPORTED"));
+        const auto cuts = CutFrame(u"0A0B0D0F", LogFamily::Trans, ReadFlags(LogFamily::Trans, flags).requested);
+        QCOMPARE(cuts.size(), 4);
+        QCOMPARE(cuts[2].reg, 0x06);
+        QCOMPARE(int(cuts[2].first), 0x0D);
+        QCOMPARE(cuts[3].reg, 0x0C);
+        QCOMPARE(int(cuts[3].first), 0x0F);
+    }
+
+    void lineForFrame_data() {
+        QTest::addColumn<bool>("engine");
+        QTest::addColumn<QList<int>>("requested");
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("engine as is") << true << QList<int>{0x00, 0x01, 0x0B} << "00401E" << "00401E";
+        QTest::newRow("engine 0E streamed") << true << QList<int>{0x0B, 0x0E, 0x0F} << "1E2233" << "1E33";
+        QTest::newRow("A/T as is") << false << QList<int>{0x00, 0x04} << "0A0B" << "0A0B";
+        QTest::newRow("A/T 05 07 0B") << false << QList<int>{0x05, 0x06, 0x07, 0x0B, 0x0C} << "0102030405" << "0205";
+        QTest::newRow("A/T short frame") << false << QList<int>{0x04, 0x05, 0x06} << "0A0B" << "0A";
+    }
+    void lineForFrame() {
+        QFETCH(bool, engine);
+        QFETCH(QList<int>, requested);
+        QFETCH(QString, frame);
+        QFETCH(QString, line);
+        std::array<bool, kRegisterCount> req{};
+        for (int r : requested) req[std::size_t(r)] = true;
+        QCOMPARE(LogRecorder::LineForFrame(engine ? LogFamily::Engine : LogFamily::Trans, frame, req), line);
+    }
+
+    void failedStartLeavesNothingRecording() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        LogRecorder rec(s);
+        QString err;
+        QVERIFY(!rec.startSequence(box.dir.filePath(QStringLiteral("no/such/dir/x.log")), LogFamily::Engine, &err));
+        QVERIFY(!err.isEmpty());
+        QVERIFY(!rec.recording());
+        QVERIFY(!s.Log.SequenceRecording);
+        QVERIFY(!rec.startRandom(box.dir.filePath(QStringLiteral("no/such/dir/y.log")), QDate(2026, 1, 1), &err));
+        QVERIFY(!s.Log.RandomRecording);
+        // A full disk: the header cannot be written.
+        if (QFile::exists(QStringLiteral("/dev/full"))) {
+            err.clear();
+            QVERIFY(!rec.startSequence(QStringLiteral("/dev/full"), LogFamily::Engine, &err));
+            QVERIFY(!err.isEmpty());
+            QVERIFY(!rec.recording());
+        }
+    }
+
+    // The recorder object goes away without STOP: both logs read back whole.
+    void destroyedWithoutStop() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        SelectEngine(s, {0x00, 0x01, 0x0B});
+        const QString sp = box.dir.filePath(QStringLiteral("d_seq.log"));
+        const QString rp = box.dir.filePath(QStringLiteral("d_rnd.log"));
+        {
+            LogRecorder seq(s), rnd(s);
+            QVERIFY(seq.startSequence(sp, LogFamily::Engine));
+            QVERIFY(rnd.startRandom(rp, QDate(2026, 1, 1)));
+            for (int i = 0; i < 7; ++i) {
+                seq.recordFrame(FrameBytes(i));
+                rnd.recordFrame(FrameBytes(i));
+            }
+        }
+        QCOMPARE(SequenceFrames(sp, 36).size(), 7);
+        RandomLogReader rd;
+        QVERIFY(rd.open(rp, nullptr));
+        QCOMPARE(rd.frameCount().frames, qint64(7));
+        QVERIFY(rd.frameCount().fromCountRecord);
+    }
+
+    // A process killed mid-recording (SIGKILL: no destructor, no flush at
+    // exit) leaves logs that read back with every frame written before.
+    void killedProcessKeepsItsFrames() {
+        QTemporaryDir dir;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TW_RECORDER_CHILD"), dir.path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] { said += child.readAllStandardOutput(); });
+        QTRY_VERIFY_WITH_TIMEOUT(said.contains("written") || child.state() == QProcess::NotRunning,
+                                 twtest::kPatientMs);
+        QCOMPARE(child.state(), QProcess::Running);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+
+        const QStringList frames = SequenceFrames(dir.filePath(QStringLiteral("kill_seq.log")), 36);
+        QCOMPARE(frames.size(), 40);
+        QCOMPARE(frames.last(), QStringLiteral("004027"));
+        RandomLogReader rd;
+        QVERIFY(rd.open(dir.filePath(QStringLiteral("kill_rnd.log")), nullptr));
+        QCOMPARE(rd.frameCount().frames, qint64(40));
+        QCOMPARE(*rd.readText(159), QStringLiteral("004027"));
+    }
+
+    // ---- the window ----------------------------------------------------------
+
+    void loadStates_data() {
+        QTest::addColumn<bool>("engine");
+        QTest::addColumn<bool>("linkUp");
+        QTest::addColumn<bool>("seq");
+        QTest::addColumn<bool>("rnd");
+        QTest::newRow("engine, link up") << true << true << true << true;
+        QTest::newRow("A/T, link up") << false << true << true << false;
+        QTest::newRow("engine, link down") << true << false << false << true;
+    }
+    void loadStates() {
+        QFETCH(bool, engine);
+        QFETCH(bool, linkUp);
+        QFETCH(bool, seq);
+        QFETCH(bool, rnd);
+        twtest::Sandbox box;
+        box.state->LinkUp = linkUp;
+        RecordingPrompter prompter;
+        LogRecorder rec(*box.state);
+        QWidget screen, main;
+        auto* w = new RecorderWindow(*box.state, prompter, rec, engine ? LogFamily::Engine : LogFamily::Trans,
+                                     &screen, &main, {});
+        QCOMPARE(w->windowTitle(), QStringLiteral("LOG CONTROLLER"));
+        QCOMPARE(w->recordSequenceButton()->isEnabled(), seq);
+        QCOMPARE(w->recordRandomButton()->isEnabled(), rnd);
+        QVERIFY(!w->stopButton()->isEnabled());
+        QCOMPARE(w->panel(1), QStringLiteral("STATUS:  -----"));
+        QCOMPARE(w->panel(2), QStringLiteral("FRAME:"));
+        QCOMPARE(w->panel(3), QString());
+        QCOMPARE(w->recordSequenceButton()->text(), QStringLiteral("&RECORD SEQUENCE"));
+        QCOMPARE(w->recordRandomButton()->text(), QStringLiteral("RECORD  RAN&DOM"));
+        QCOMPARE(w->stopButton()->toolTip(), QStringLiteral("STOP"));
+        QVERIFY(!screen.isEnabled());
+        QVERIFY(!main.isEnabled());
+        QVERIFY(w->close());
+        QVERIFY(screen.isEnabled());
+        QVERIFY(main.isEnabled());
+    }
+
+    void recordRandomFromTheWindow() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.LinkUp = true;
+        SelectEngine(s, {0x0B});
+        RecordingPrompter prompter;
+        LogRecorder rec(s);
+        QWidget screen, main;
+        QStringList watchdog;
+        auto* w = new RecorderWindow(s, prompter, rec, LogFamily::Engine, &screen, &main,
+                                     [&](bool on) { watchdog << (on ? QStringLiteral("on") : QStringLiteral("off")); });
+        w->today = [] { return QDate(2026, 12, 12); };
+        const QString path = box.dir.filePath(QStringLiteral("drive.log"));
+        prompter.fileAnswers << path;
+        w->recordRandomButton()->click();
+        QCOMPARE(watchdog, (QStringList{QStringLiteral("off"), QStringLiteral("on")}));
+        QCOMPARE(w->panel(1), QStringLiteral("STATUS:  RECORDING..."));
+        QCOMPARE(w->panel(3), QStringLiteral("RANDOM"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Log Controller - drive.log"));
+        QVERIFY(!w->recordSequenceButton()->isEnabled() && !w->recordRandomButton()->isEnabled());
+        QVERIFY(w->stopButton()->isEnabled());
+        for (int i = 0; i < 3; ++i) rec.recordFrameHex(QStringLiteral("2%1").arg(i));
+        QCOMPARE(w->panel(2), QStringLiteral("FRAME:  3"));
+
+        // Esc while recording: refused without a message.
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(!w->close());
+        QVERIFY(prompter.messages.isEmpty());
+
+        w->stopButton()->click();
+        QCOMPARE(w->panel(1), QStringLiteral("STATUS:  STOP"));
+        QCOMPARE(w->panel(2), QStringLiteral("FRAME:  3"));
+        QCOMPARE(w->panel(3), QString());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Log Controller - drive.log"));
+        QVERIFY(w->recordRandomButton()->isEnabled() && w->recordSequenceButton()->isEnabled());
+        QVERIFY(!w->stopButton()->isEnabled());
+        QCOMPARE(watchdog.last(), QStringLiteral("on"));
+        RandomLogReader rd;
+        QVERIFY(rd.open(path, nullptr));
+        QCOMPARE(*rd.readText(101), QStringLiteral("3"));
+        QVERIFY(w->close());
+        QVERIFY(screen.isEnabled() && main.isEnabled());
+    }
+
+    void sequenceFromTheATScreen() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.LinkUp = true;
+        RecordingPrompter prompter;
+        LogRecorder rec(s);
+        RecorderWindow w(s, prompter, rec, LogFamily::Trans, nullptr, nullptr, {});
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        const QString path = box.dir.filePath(QStringLiteral("at.log"));
+        prompter.fileAnswers << path;
+        w.cmdRecordLog_Click();
+        QCOMPARE(w.panel(3), QStringLiteral("SEQUENCE"));
+        w.cmdStopLog_Click();
+        QVERIFY(!w.recordRandomButton()->isEnabled());
+        const QByteArray file = ReadAll(path);
+        QVERIFY(file.startsWith("\"OBD TARN WELL NISSAN TRANS LOG\"\r\n"));
+        QCOMPARE(file.count("\r\n"), 19);
+    }
+
+    void cancelAndFailure() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.LinkUp = true;
+        RecordingPrompter prompter;
+        LogRecorder rec(s);
+        RecorderWindow w(s, prompter, rec, LogFamily::Engine, nullptr, nullptr, {});
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.cmdRecordLog_Click();  // no answer queued: cancelled
+        QVERIFY(prompter.messages.isEmpty());
+        QVERIFY(!rec.recording());
+        QCOMPARE(w.panel(1), QStringLiteral("STATUS:  -----"));
+
+        prompter.fileAnswers << box.dir.filePath(QStringLiteral("missing/dir/x.log"));
+        w.cmdRecordLogRandom_Click();
+        QCOMPARE(prompter.messages.size(), 1);
+        QCOMPARE(prompter.messages[0].icon, Prompter::Icon::None);
+        QVERIFY(!rec.recording());
+        QVERIFY(w.recordSequenceButton()->isEnabled());
+        QVERIFY(!w.stopButton()->isEnabled());
+    }
+
+    void watchdogShutdownStopsAndCloses() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.LinkUp = true;
+        RecordingPrompter prompter;
+        LogRecorder rec(s);
+        QWidget screen;
+        QPointer<RecorderWindow> w = new RecorderWindow(s, prompter, rec, LogFamily::Engine, &screen, nullptr, {});
+        w->show();
+        prompter.fileAnswers << box.dir.filePath(QStringLiteral("wd.log"));
+        w->cmdRecordLog_Click();
+        rec.recordFrameHex(QStringLiteral("00"));
+        w->stopAndClose();
+        QTRY_VERIFY(w.isNull());
+        QVERIFY(!rec.recording());
+        QVERIFY(screen.isEnabled());
+    }
+
+    void renderPicture() {
+        twtest::Sandbox box;
+        box.state->LinkUp = true;
+        RecordingPrompter prompter;
+        LogRecorder rec(*box.state);
+        RecorderWindow w(*box.state, prompter, rec, LogFamily::Engine, nullptr, nullptr, {});
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        const QString out = qEnvironmentVariable("TW_RENDER_DIR");
+        if (!out.isEmpty()) w.grab().save(out + QStringLiteral("/recorder.png"));
+        QVERIFY(w.width() >= w.recordSequenceButton()->sizeHint().width() * 3);
+    }
+};
+
+int main(int argc, char** argv) {
+    const QString child = qEnvironmentVariable("TW_RECORDER_CHILD");
+    if (!child.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return RunRecordingChild(child, 40);
+    }
+    QApplication app(argc, argv);
+    TestRecorder t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_recorder.moc"
