@@ -1,5 +1,7 @@
 #include "EcuProtocol.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cmath>
 
@@ -301,6 +303,22 @@ quint8 EcuProtocol::memoryByte(quint16 address) const {
     return it != memory_.cend() ? *it : defaultMemoryByte(address);
 }
 
+void EcuProtocol::setMemoryImage(quint16 base, const QByteArray& bytes) {
+    for (qsizetype i = 0; i < bytes.size() && base + i <= 0xFFFF; ++i)
+        memory_.insert(quint16(base + i), quint8(bytes[i]));
+}
+
+bool EcuProtocol::loadMemoryImage(const QString& path, quint16 base) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    setMemoryImage(base, f.read(0x10000));
+    return true;
+}
+
+void EcuProtocol::applyFrameCut(QByteArray& frame) const {
+    if (faults_.cutFrameTail > 0) frame.chop(std::min<qsizetype>(faults_.cutFrameTail, frame.size()));
+}
+
 quint8 EcuProtocol::defaultMemoryByte(quint16 address) {
     const unsigned a = address;
     if (a >= 0x8000) return quint8((a * 37u + (a >> 8) * 11u + 0x5Au) & 0xFFu);  // program memory
@@ -485,6 +503,7 @@ QByteArray EcuProtocol::nextFrame() {
     frame.append(char(kFrameStart));
     frame.append(char(quint8(data.size() + (oneShot_ ? 0 : faults_.lengthDelta))));
     frame.append(data);
+    applyFrameCut(frame);
     ++framesSent_;
     ++tick_;
     if (oneShot_) {
