@@ -193,3 +193,67 @@ RomWrite WriteWholeFile(const QString& path, const QByteArray& bytes) {
 }
 
 }  // namespace tw
+
+namespace tw {
+
+RomFileOutcome RomOpen(const QString& path) {
+    RomFileOutcome o;
+    o.fileTitle = QFileInfo(path).fileName();
+    switch (RomFileKindOf(path)) {
+    case RomFileKind::Unknown:
+        o.message = QString::fromLatin1(kRomUnknownFileType);
+        o.icon = RomFileOutcome::Icon::Exclamation;
+        return o;
+    case RomFileKind::Rom: {
+        const RomTextRead r = ReadRomTextFile(path);
+        switch (r.status) {
+        case RomTextRead::Status::IoError:
+            o.message = r.error;
+            return o;
+        case RomTextRead::Status::UnknownDataType:
+            o.message = QString::fromLatin1(kRomUnknownDataType);
+            o.icon = RomFileOutcome::Icon::Information;
+            return o;
+        case RomTextRead::Status::Corrupted:
+            o.message = QString::fromLatin1(kRomCorrupted);
+            [[fallthrough]];
+        case RomTextRead::Status::Ok:
+            o.gridChanged = true;
+            o.cells = r.cells;
+            return o;
+        }
+        return o;
+    }
+    case RomFileKind::Bin: {
+        const RomBinRead r = ReadRomBinFile(path);
+        if (!r.ok) {
+            o.message = r.error;
+            return o;
+        }
+        o.gridChanged = true;
+        o.cells = r.cells;
+        return o;
+    }
+    }
+    return o;
+}
+
+RomFileOutcome RomSave(const QString& path, const QVector<QString>& cells, bool emptyAsZero) {
+    RomFileOutcome o;
+    o.fileTitle = QFileInfo(path).fileName();
+    QByteArray bytes;
+    RomWrite w;
+    switch (RomFileKindOf(path)) {
+    case RomFileKind::Unknown:
+        o.message = QString::fromLatin1(kRomUnknownFileType);
+        o.icon = RomFileOutcome::Icon::Exclamation;
+        return o;
+    case RomFileKind::Rom: w = RomTextBytes(cells, bytes); break;
+    case RomFileKind::Bin: w = RomBinBytes(cells, emptyAsZero, bytes); break;
+    }
+    if (w.ok) w = WriteWholeFile(path, bytes);
+    if (!w.ok) o.message = w.error;
+    return o;
+}
+
+}  // namespace tw

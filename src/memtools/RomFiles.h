@@ -79,3 +79,22 @@ RomWrite RomBinBytes(const QVector<QString>& cells, bool emptyAsZero, QByteArray
 RomWrite WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace tw
+
+namespace tw {
+
+// What OPEN and SAVE of the ROM window come to, for the window to show.
+struct RomFileOutcome {
+    enum class Icon { None, Information, Exclamation };
+    bool gridChanged = false;  // `cells` replace the grid (the rest empty)
+    QVector<QString> cells;
+    QString fileTitle;         // for the caption "ROM - <title>"
+    QString message;           // empty: nothing to show
+    Icon icon = Icon::None;
+};
+// OPEN of a chosen file (its kind by extension, any letter case).
+RomFileOutcome RomOpen(const QString& path);
+// SAVE of the grid's cells to `path` (already given its extension by
+// RomSavePath): every cell is checked first, then the file is written whole.
+RomFileOutcome RomSave(const QString& path, const QVector<QString>& cells, bool emptyAsZero);
+
+}  // namespace tw

@@ -315,10 +315,6 @@ bool EcuProtocol::loadMemoryImage(const QString& path, quint16 base) {
     return true;
 }
 
-void EcuProtocol::applyFrameCut(QByteArray& frame) const {
-    if (faults_.cutFrameTail > 0) frame.chop(std::min<qsizetype>(faults_.cutFrameTail, frame.size()));
-}
-
 quint8 EcuProtocol::defaultMemoryByte(quint16 address) {
     const unsigned a = address;
     if (a >= 0x8000) return quint8((a * 37u + (a >> 8) * 11u + 0x5Au) & 0xFFu);  // program memory
@@ -487,7 +483,7 @@ QByteArray EcuProtocol::diagData(quint8 command) const {
     }
 }
 
-bool EcuProtocol::streaming() const { return state_ == State::Streaming && !faults_.silent; }
+bool EcuProtocol::streaming() const { return state_ == State::Streaming && !faults_.silent && !faults_.noFrames; }
 
 QByteArray EcuProtocol::nextFrame() {
     if (!streaming()) return {};
@@ -503,7 +499,6 @@ QByteArray EcuProtocol::nextFrame() {
     frame.append(char(kFrameStart));
     frame.append(char(quint8(data.size() + (oneShot_ ? 0 : faults_.lengthDelta))));
     frame.append(data);
-    applyFrameCut(frame);
     ++framesSent_;
     ++tick_;
     if (oneShot_) {

@@ -56,7 +56,7 @@ struct Faults {
     QByteArray garbageBetweenFrames;  // sent before every stream frame
     bool ffInData = false;        // first data byte of every frame reads FF
     int lengthDelta = 0;          // added to the length byte of stream frames
-    int cutFrameTail = 0;         // bytes cut off the end of every stream frame (a short reply)
+    bool noFrames = false;        // F0 is taken but no frame follows (replies cut short)
 };
 
 struct ActiveTest {
@@ -166,7 +166,6 @@ private:
     void startStream();
     QByteArray diagData(quint8 command) const;
     QByteArray scenarioBytes(EcuKind kind, int reg) const;
-    void applyFrameCut(QByteArray& frame) const;
 
     std::array<bool, kEcuKindCount> answering_{};
     std::array<std::array<quint8, 3>, kEcuKindCount> init_{};

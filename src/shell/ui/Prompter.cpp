@@ -30,4 +30,9 @@ QString WidgetPrompter::saveFileName(QWidget* parent, const QString& title, cons
     return QFileDialog::getSaveFileName(parent, title, folder, filter);
 }
 
+QString WidgetPrompter::saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+                                              const QString& filter, QString* selectedFilter) {
+    return QFileDialog::getSaveFileName(parent, title, folder, filter, selectedFilter);
+}
+
 }  // namespace tw

@@ -29,6 +29,13 @@ public:
                                  const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
                                  const QString& filter) = 0;
+    // A save dialog that also reports the filter chosen in it (left empty
+    // when the prompter cannot tell).
+    virtual QString saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+                                           const QString& filter, QString* selectedFilter) {
+        if (selectedFilter) selectedFilter->clear();
+        return saveFileName(parent, title, folder, filter);
+    }
 };
 
 // Real dialogs.
@@ -40,6 +47,8 @@ public:
                          const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
                          const QString& filter) override;
+    QString saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+                                   const QString& filter, QString* selectedFilter) override;
 };
 
 // For tests: records every message and answers from a queue (default Ok).
@@ -48,6 +57,7 @@ public:
     QList<Message> messages;
     QList<QMessageBox::StandardButton> answers;
     QStringList fileAnswers;
+    QStringList filterAnswers;  // the filter each save dialog reports (default none)
     std::function<void(const Message&)> onMessage;
 
     QMessageBox::StandardButton message(QWidget*, const Message& m, QMessageBox::StandardButtons,
@@ -61,6 +71,11 @@ public:
     }
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+    QString saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+                                   const QString& filter, QString* selectedFilter) override {
+        if (selectedFilter) *selectedFilter = filterAnswers.isEmpty() ? QString() : filterAnswers.takeFirst();
+        return saveFileName(parent, title, folder, filter);
     }
 };
 
