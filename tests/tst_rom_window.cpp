@@ -19,6 +19,7 @@
 #include "common/BitOperations.h"
 #include "link/ModuleSession.h"
 #include "memtools/RomFiles.h"
+#include "memtools/ui/FileCompareDialog.h"
 #include "memtools/ui/RomWindow.h"
 #include "shell/ui/Prompter.h"
 
@@ -356,6 +357,23 @@ void TestRomWindow::saveClearOpenBothKinds() {
     QCOMPARE(QFileInfo(rig.path("image.ROM")).size(), qint64(26 + 256 * 6 + 5 + (kRomCellCount - 257) * 4));
     QCOMPARE(QFileInfo(rig.path("image.bin")).size(), qint64(257));
     QCOMPARE(QFileInfo(rig.path("full.Bin")).size(), qint64(kRomCellCount));
+
+    // COMPARE: the same grid saved twice is the same file
+    rig.prompter.fileAnswers << rig.path("again.rom");
+    rig.win->cmdSave->click();
+    QString verdict;
+    rig.win->openCompare = [&](QWidget* over) {
+        FileCompareDialog d(rig.st(), rig.prompter, over);
+        d.show();
+        rig.prompter.fileAnswers << rig.path("image.ROM") << rig.path("again.rom");
+        d.cmdCompare1->click();
+        d.cmdCompare2->click();
+        d.BUTTONCompare->click();
+        QTRY_VERIFY(!d.Comparing());
+        verdict = d.lblResult->text();
+    };
+    rig.win->cmdCompare->click();
+    QCOMPARE(verdict, QStringLiteral("GOOD!"));
 
     rig.win->cmdClearRom->click();
     QCOMPARE(rig.filled(), 0);

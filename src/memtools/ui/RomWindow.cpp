@@ -20,6 +20,7 @@
 
 #include "link/ModuleSession.h"
 #include "memtools/RomFiles.h"
+#include "memtools/ui/FileCompareDialog.h"
 #include "shell/StartupSettings.h"
 #include "shell/ui/Prompter.h"
 
@@ -380,8 +381,13 @@ void RomWindow::cmdStartRom_Click() {
 }
 
 void RomWindow::cmdCompare_Click() {
-    if (openCompare) openCompare(this);
-    else emit compareRequested();
+    if (openCompare) {
+        openCompare(this);
+        return;
+    }
+    emit compareRequested();
+    FileCompareDialog dialog(state_, prompter_, this);
+    dialog.exec();
 }
 
 void RomWindow::cmdOpen_Click() {

@@ -39,7 +39,8 @@ public:
     ~RomWindow() override;
 
     // Shows the file-compare window modally (COMPARE). Default: the
-    // compareRequested() signal.
+    // compareRequested() signal, then FileCompareDialog::exec() over this
+    // window.
     std::function<void(QWidget* over)> openCompare;
 
     RomGridModel& grid() { return model_; }
