@@ -111,9 +111,9 @@ RomTextRead ReadRomTextFile(const QString& path) {
         r.error = f.errorString();
         return r;
     }
-    // every value with its quotes, a comma and CR LF at the most
-    const qint64 cap = qint64(kRomCellCount + 1) * (kRomMaxValueLength + 8);
-    const QByteArray bytes = f.read(cap);
+    // a whole image takes about 200 KB; what lies beyond the bound is not
+    // read (a file whose 32768 values do not fit in it reads as damaged)
+    const QByteArray bytes = f.read(kRomMaxFileBytes);
     return ParseRomText(bytes);
 }
 
@@ -158,9 +158,14 @@ RomWrite RomTextBytes(const QVector<QString>& cells, QByteArray& out) {
 }
 
 RomWrite RomBinBytes(const QVector<QString>& cells, bool emptyAsZero, QByteArray& out) {
+    return HexCellsToBytes(cells, kRomFirstAddress, kRomCellCount, emptyAsZero, out);
+}
+
+RomWrite HexCellsToBytes(const QVector<QString>& cells, int firstAddress, int count, bool emptyAsZero,
+                         QByteArray& out) {
     out.clear();
-    out.reserve(kRomCellCount);
-    for (int k = 0; k < kRomCellCount; ++k) {
+    out.reserve(count);
+    for (int k = 0; k < count; ++k) {
         const QString c = k < cells.size() ? cells.at(k) : QString();
         if (c.isEmpty()) {
             if (emptyAsZero) out.append('\0');
@@ -173,7 +178,7 @@ RomWrite RomBinBytes(const QVector<QString>& cells, bool emptyAsZero, QByteArray
         if (c.size() > 2 || (c.size() == 2 && !IsHexDigit(c.at(1)))) {
             out.clear();
             return {false, QStringLiteral("Invalid value \"%1\" at address %2.")
-                               .arg(c, RomAddressText(kRomFirstAddress + k))};
+                               .arg(c, RomAddressText(firstAddress + k))};
         }
         out.append(char(c.size() == 1 ? HexDigitValue(c.at(0)) : HexDigitValue(c.at(0)) * 16 + HexDigitValue(c.at(1))));
     }

@@ -23,6 +23,8 @@ inline constexpr char kRomUnknownFileType[] = "Unknown File Type";
 inline constexpr char kRomCorrupted[] = "Found Error/Corrupted In File.";
 // A value of a .rom file longer than this marks the file as damaged.
 inline constexpr int kRomMaxValueLength = 4096;
+// A .rom reader takes at most this much of a file.
+inline constexpr qint64 kRomMaxFileBytes = 16 * 1024 * 1024;
 
 enum class RomFileKind { Unknown, Rom, Bin };
 
@@ -47,8 +49,7 @@ struct RomTextRead {
 // value or a value is longer than kRomMaxValueLength; `cells` then holds the
 // values read before.
 RomTextRead ParseRomText(const QByteArray& bytes);
-// Opens and parses a .rom file (reads at most what 32769 values of the
-// largest accepted length can take).
+// Opens and parses a .rom file (at most kRomMaxFileBytes of it).
 RomTextRead ReadRomTextFile(const QString& path);
 
 struct RomBinRead {
@@ -75,6 +76,10 @@ RomWrite RomTextBytes(const QVector<QString>& cells, QByteArray& out);
 // digit give 00; any other text (such as "123") is refused, naming its
 // address, before anything is written.
 RomWrite RomBinBytes(const QVector<QString>& cells, bool emptyAsZero, QByteArray& out);
+// The same for any grid: cells[k] is the cell of `firstAddress` + k, all
+// `count` of them taken (missing cells are empty).
+RomWrite HexCellsToBytes(const QVector<QString>& cells, int firstAddress, int count, bool emptyAsZero,
+                         QByteArray& out);
 // Writes `bytes` to `path` through QSaveFile.
 RomWrite WriteWholeFile(const QString& path, const QByteArray& bytes);
 

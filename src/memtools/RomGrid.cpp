@@ -15,9 +15,10 @@ QString RomPositionText(int address) {
            QString::number(address & 0xFF, 16).toUpper();
 }
 
-RomGridModel::RomGridModel(QObject* parent) : QAbstractTableModel(parent), cells_(kRomCellCount) {}
+RomGridModel::RomGridModel(int firstHighByte, int rows, QObject* parent)
+    : QAbstractTableModel(parent), firstHigh_(firstHighByte), rows_(rows), cells_(rows * kRomColumns) {}
 
-int RomGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kRomRows; }
+int RomGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int RomGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kRomColumns; }
 
@@ -31,17 +32,19 @@ QVariant RomGridModel::data(const QModelIndex& index, int role) const {
 QVariant RomGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole) return {};
-    return orientation == Qt::Vertical ? Hex2(0x80 + section) : Hex2(section);
+    return orientation == Qt::Vertical ? Hex2(firstHigh_ + section) : Hex2(section);
 }
 
 QString RomGridModel::cell(int address) const {
-    if (address < kRomFirstAddress || address > kRomLastAddress) return {};
-    return cells_.at(address - kRomFirstAddress);
+    const int k = address - firstAddress();
+    if (k < 0 || k >= cells_.size()) return {};
+    return cells_.at(k);
 }
 
 void RomGridModel::setCell(int address, const QString& text) {
-    if (address < kRomFirstAddress || address > kRomLastAddress) return;
-    QString& c = cells_[address - kRomFirstAddress];
+    const int k = address - firstAddress();
+    if (k < 0 || k >= cells_.size()) return;
+    QString& c = cells_[k];
     if (c == text) return;
     c = text;
     const QModelIndex i = index(rowOf(address), columnOf(address));
@@ -57,8 +60,20 @@ void RomGridModel::clear() {
 void RomGridModel::setCells(const QVector<QString>& cells) {
     beginResetModel();
     cells_.fill(QString());
-    const int n = std::min<int>(cells.size(), kRomCellCount);
+    const int n = std::min<int>(cells.size(), cells_.size());
     for (int k = 0; k < n; ++k) cells_[k] = cells.at(k);
+    endResetModel();
+}
+
+void RomGridModel::setCellsFrom(int address, const QVector<QString>& cells) {
+    beginResetModel();
+    const int first = address - firstAddress();
+    for (int k = 0; k < cells.size(); ++k) {
+        const int at = first + k;
+        if (at < 0) continue;
+        if (at >= cells_.size()) break;
+        cells_[at] = cells.at(k);
+    }
     endResetModel();
 }
 

@@ -23,31 +23,40 @@ QString RomAddressText(int address);
 // upper-case hex without leading zeros, one blank between ("80 0", "9A 1F").
 QString RomPositionText(int address);
 
+// A grid of hex cells, one row per high byte: the ROM grid (rows 80 to FF,
+// the default) or the memory viewer's (rows 00 to FF).
 class RomGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit RomGridModel(QObject* parent = nullptr);
+    explicit RomGridModel(QObject* parent = nullptr) : RomGridModel(0x80, kRomRows, parent) {}
+    RomGridModel(int firstHighByte, int rows, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Cell of an address 8000..FFFF (other addresses: empty / ignored).
+    int firstAddress() const { return firstHigh_ << 8; }
+    int cellCount() const { return rows_ * kRomColumns; }
+    // Cell of an address of the grid (other addresses: empty / ignored).
     QString cell(int address) const;
     void setCell(int address, const QString& text);
     // Row and column of an address in the view (0-based, headers apart).
-    static int rowOf(int address) { return (address >> 8) - 0x80; }
+    int rowOf(int address) const { return (address >> 8) - firstHigh_; }
     static int columnOf(int address) { return address & 0xFF; }
 
     // Every cell empty.
     void clear();
-    // Replaces every cell: cells[k] is the cell of 8000 + k; missing cells
-    // are empty, extra ones ignored.
+    // Replaces every cell: cells[k] is the cell of firstAddress() + k;
+    // missing cells are empty, extra ones ignored.
     void setCells(const QVector<QString>& cells);
+    // Cells from `address` on (the rest kept).
+    void setCellsFrom(int address, const QVector<QString>& cells);
     const QVector<QString>& cells() const { return cells_; }
 
 private:
+    int firstHigh_ = 0x80;
+    int rows_ = kRomRows;
     QVector<QString> cells_;
 };
 

@@ -48,6 +48,7 @@ QFont Serif(int points, bool bold = false) {
 QFont Mono(int points) {
     QFont f(QStringLiteral("DejaVu Sans Mono"), points);
     f.setStyleHint(QFont::TypeWriter);
+    f.setBold(false);
     return f;
 }
 
@@ -100,7 +101,7 @@ RomWindow::RomWindow(AppState& state, Prompter& prompter, ModuleSession* session
     connect(reader_, &RomReader::cellRead, this, [this](int address, const QString& text) {
         model_.setCell(address, text);
         // the row being read becomes the top row
-        GridECURom->verticalScrollBar()->setValue(RomGridModel::rowOf(address));
+        GridECURom->verticalScrollBar()->setValue(model_.rowOf(address));
     });
     connect(reader_, &RomReader::shortReply, this, [this](int address) {
         txtRom1->setText(RomAddressText(address));
