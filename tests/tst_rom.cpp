@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <deque>
 
+#include "EcuProtocol.h"
 #include "TestSupport.h"
 #include "common/BitOperations.h"
 #include "memtools/RomFiles.h"
@@ -122,6 +123,7 @@ private slots:
     void failingPortRunsStop();
     void linkDownHalts();
     void positionTexts();
+    void simulatorRomImage();
 
     void fileKinds_data();
     void fileKinds();
@@ -327,6 +329,45 @@ void TestRom::positionTexts() {
     QCOMPARE(m.headerData(10, Qt::Horizontal).toString(), QStringLiteral("0A"));
     m.setCell(0x81FF, QStringLiteral("AB"));
     QCOMPARE(m.index(1, 255).data().toString(), QStringLiteral("AB"));
+}
+
+void TestRom::simulatorRomImage() {
+    // the simulator answers memory reads from a .bin image, and its fault
+    // modes give the replies the read must handle
+    QTemporaryDir dir;
+    QByteArray image(0x100, '\0');
+    for (int i = 0; i < image.size(); ++i) image[i] = char(0xFF - i);
+    QVERIFY(WriteWholeFile(dir.filePath(QStringLiteral("img.bin")), image).ok);
+    consultsim::EcuProtocol ecu;
+    QVERIFY(ecu.loadMemoryImage(dir.filePath(QStringLiteral("img.bin"))));
+    QVERIFY(!ecu.loadMemoryImage(dir.filePath(QStringLiteral("none.bin"))));
+    auto exchange = [&](quint16 address) {
+        QByteArray reply;
+        for (quint8 b : {quint8(0xC9), quint8(address >> 8), quint8(address & 0xFF), quint8(0xF0)}) reply += ecu.receive(b);
+        reply += ecu.nextFrame();
+        reply += ecu.receive(0x30);
+        return reply;
+    };
+    ecu.receive(0xFF);
+    ecu.receive(0xFF);
+    ecu.receive(0xEF);
+    QByteArray reply = exchange(0x8010);
+    QCOMPARE(reply, Hex("36 80 10 FF 01 EF CF"));
+    QCOMPARE(int(ParseRomReply(reply).value), 0xEF);
+    consultsim::Faults f;
+    f.noFrames = true;
+    ecu.setFaults(f);
+    QVERIFY(!ParseRomReply(exchange(0x8011)).found);
+    f = {};
+    f.lengthDelta = 2;
+    ecu.setFaults(f);
+    reply = exchange(0x8012);
+    QCOMPARE(ParseRomReply(reply).length, 3);
+    QCOMPARE(int(ParseRomReply(reply).value), 0xED);
+    f = {};
+    f.silent = true;
+    ecu.setFaults(f);
+    QVERIFY(exchange(0x8013).isEmpty());
 }
 
 void TestRom::fileKinds_data() {
