@@ -122,6 +122,7 @@ private slots:
     void stopAtEveryStep();
     void failingPortRunsStop();
     void linkDownHalts();
+    void portLostWhileHalted();
     void positionTexts();
     void simulatorRomImage();
 
@@ -264,22 +265,31 @@ void TestRom::shortReplyHalts() {
 }
 
 void TestRom::stopAtEveryStep() {
-    // STOP after any number of steps of an exchange: 30 is the last byte
-    // sent, nothing follows, no cell is written after it.
-    for (int steps = 0; steps < 8; ++steps) {
+    // STOP after any number of steps: an exchange under way runs to its end
+    // first (a 30 between C9 and the address bytes would be taken as an
+    // address), then STOP's 30 is the last byte; nothing follows.
+    for (int steps = 0; steps < 9; ++steps) {
         Rig r;
         r.reader.setScheduler(r.clock.scheduler());
+        QSignalSpy stopped(&r.reader, &RomReader::stopped);
         for (int i = 0; i < 4; ++i) r.port.replies.push_back(Hex("36 80 00 FF 01 5A"));
         r.reader.start(0x8000, 0x8003, 25);
         for (int i = 0; i < steps; ++i) r.clock.step();
-        const QString cellBefore = r.grid.cell(0x8001);
         r.reader.stop();
-        const int n = r.port.sent.size();
-        QCOMPARE(r.port.sent.last().first, quint8(0x30));
         r.clock.run();
-        QCOMPARE(r.port.sent.size(), n);
-        QCOMPARE(r.grid.cell(0x8001), cellBefore);
+        QCOMPARE(stopped.count(), 1);
         QVERIFY(!r.reader.RomReading());
+        const QByteArray sent = r.sentBytes();
+        QCOMPARE(sent.size() % 5, 1);
+        QCOMPARE(sent.right(1), Hex("30"));
+        const int exchanges = int(sent.size() / 5);
+        QVERIFY(exchanges >= 1 && exchanges <= 2);
+        for (int k = 0; k < exchanges; ++k) {
+            QCOMPARE(sent.mid(k * 5, 5), Hex("C9 80 00 F0 30").replace(2, 1, QByteArray(1, char(k))));
+            QCOMPARE(r.grid.cell(0x8000 + k), QStringLiteral("5A"));  // the exchange's value is kept
+        }
+        QCOMPARE(r.grid.cell(0x8000 + exchanges), QString());
+        QVERIFY(!r.watchdog.isActive());
     }
 }
 
@@ -300,6 +310,23 @@ void TestRom::failingPortRunsStop() {
     QVERIFY(!r.watchdog.isActive());
     // nothing was sent on the closed port (the last byte is the H)
     QCOMPARE(r.sentBytes(), Hex("C9 80"));
+}
+
+void TestRom::portLostWhileHalted() {
+    Rig r;
+    QStringList failures;
+    QObject::connect(&r.reader, &RomReader::failed, [&](const QString& e) { failures << e; });
+    r.port.replies.push_back(Hex("36 80 00 FF"));  // short: halted
+    r.reader.start(0x8000, 0x8010, 25);
+    r.clock.run();
+    QVERIFY(r.reader.RomReading());
+    r.port.open = false;
+    r.reader.portLost(QStringLiteral("device gone"));
+    QCOMPARE(failures, QStringList{QStringLiteral("device gone")});
+    QVERIFY(!r.reader.RomReading());
+    QVERIFY(!r.watchdog.isActive());
+    r.reader.portLost(QStringLiteral("again"));  // idle: nothing
+    QCOMPARE(failures.size(), 1);
 }
 
 void TestRom::linkDownHalts() {

@@ -120,12 +120,13 @@ void RomReader::pass() {
         {Step::TakeReply, 0, 0},
     };
     stepAt_ = 0;
+    inExchange_ = true;
     later(1, generation_, &RomReader::runStep);
 }
 
 void RomReader::runStep(int generation) {
     if (generation != generation_) return;
-    if (!reading_) {  // STOP came during a pause
+    if (!reading_) {
         running_ = false;
         return;
     }
@@ -157,18 +158,19 @@ void RomReader::runStep(int generation) {
             if (!p.found) {
                 running_ = false;
                 emit shortReply(current_);
-                return;
+                return endExchange();
             }
             state_.Rx.FrameHex = ByteHex(p.value);
             state_.Rx.InFrame = false;
             if (!state_.LinkUp) {
                 running_ = false;
-                return;
+                return endExchange();
             }
             const QString text = state_.Rx.FrameHex.size() == 2 ? state_.Rx.FrameHex : QStringLiteral("*");
             emit cellRead(current_, text);
+            endExchange();
             // pending events run here; the next pass follows
-            later(0, generation, &RomReader::passStep);
+            if (generation == generation_) later(0, generation, &RomReader::passStep);
             return;
         }
         }
@@ -185,13 +187,34 @@ void RomReader::endRange() {
     emit finished();
 }
 
+void RomReader::endExchange() {
+    inExchange_ = false;
+    if (stopRequested_) stopNow();
+}
+
 void RomReader::fail(const QString& description) {
+    inExchange_ = false;
     const int g = generation_;
     emit failed(description);
-    if (g == generation_) stop();
+    if (g == generation_) stopNow();
+}
+
+void RomReader::portLost(const QString& error) {
+    if (!reading_ && !stopRequested_) return;
+    fail(error.isEmpty() ? port_.errorString() : error);
 }
 
 void RomReader::stop() {
+    if (inExchange_ && reading_) {
+        stopRequested_ = true;
+        return;
+    }
+    stopNow();
+}
+
+void RomReader::stopNow() {
+    stopRequested_ = false;
+    inExchange_ = false;
     ++generation_;
     reading_ = false;
     running_ = false;

@@ -90,8 +90,14 @@ public:
     void start(int firstAddress, int lastAddress, int romDelayMs);
     // STOP: RomReading false, frame flags cleared, input emptied, watchdog
     // off, stopped() (the window puts its buttons back), then 30 sent. The
-    // port is touched only while it is open.
+    // port is touched only while it is open. Asked for while an exchange is
+    // under way, it runs when that exchange has taken its reply: a 30 in the
+    // middle of C9 H L would be taken by the ECU as an address byte.
     void stop();
+
+    // The port went away (adaptor pulled): a read running or halted fails
+    // with `error` and STOP runs; otherwise nothing happens.
+    void portLost(const QString& error);
 
     bool RomReading() const { return reading_; }
     // A pass is scheduled or an exchange under way.
@@ -126,6 +132,8 @@ private:
     void pass();
     void runStep(int generation);
     void endRange();
+    void stopNow();
+    void endExchange();
     void fail(const QString& description);
     void later(int ms, int generation, void (RomReader::*fn)(int));
     void passStep(int generation);
@@ -137,6 +145,8 @@ private:
 
     bool reading_ = false;
     bool running_ = false;
+    bool inExchange_ = false;
+    bool stopRequested_ = false;
     int address_ = kRomStart;
     int end_ = 0xFFFF;
     int romDelay_ = 25;

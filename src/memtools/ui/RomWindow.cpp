@@ -86,6 +86,7 @@ RomWindow::RomWindow(AppState& state, Prompter& prompter, ModuleSession* session
     if (session) {
         port_ = std::make_unique<SerialRomPort>(session->NissanMscommROM);
         reader_ = new RomReader(state_, *port_, session->WatchDogTimerRom, this);
+        connect(&session->NissanMscommROM, &SerialLink::portLost, reader_, &RomReader::portLost);
     } else {
         port_ = std::make_unique<NoRomPort>();
         ownWatchdog_.setInterval(4000);
