@@ -229,13 +229,16 @@ void TestRomWindow::readRangeIntoGrid() {
     QVERIFY(rig.session->WatchDogTimerRom.isActive());
     QVERIFY(rig.readUntil([&] { return rig.idleButtons() && !rig.halted(); }));
     rig.sim->clearReceived();
+    const int resumesBefore = rig.resumes;
     QVERIFY(rig.readAll("80F0", "81B7"));  // 200 addresses across a row boundary
     QVERIFY(rig.prompter.messages.isEmpty());
     for (int a = 0x80F0; a <= 0x81B7; ++a) QCOMPARE(rig.win->grid().cell(a), Expected(a));
     QCOMPARE(rig.win->grid().cell(0x80EF), QString());
     QCOMPARE(rig.win->grid().cell(0x81B8), QString());
     QCOMPARE(rig.win->lblRomPos->text(), QStringLiteral("81 B7"));
-    QVERIFY(rig.sim->received().startsWith(QByteArray::fromHex("C980F0F030C980F1F030")));
+    // each address its own exchange, in order (a late reply repeats one)
+    QVERIFY(rig.sim->received().startsWith(QByteArray::fromHex(
+        rig.resumes == resumesBefore ? "C980F0F030C980F1F030" : "C980F0F030")));
     QVERIFY(!rig.session->WatchDogTimerRom.isActive());
     QVERIFY(!rig.win->reader().RomReading());
     // start equal to end: one exchange
