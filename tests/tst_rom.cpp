@@ -139,31 +139,40 @@ private slots:
 };
 
 void TestRom::replyParse_data() {
+    QTest::addColumn<int>("address");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("found");
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("length");
-    QTest::newRow("plain") << Hex("36 80 00 FF 01 5A") << true << 0x5A << 1;
-    QTest::newRow("FF in echo starts nothing") << Hex("36 FF 10 FF 01 A5") << true << 0xA5 << 1;
-    QTest::newRow("value FF") << Hex("36 80 00 FF 01 FF") << true << 0xFF << 1;
-    QTest::newRow("junk before FF") << Hex("36 80 00 00 FF 01 12") << true << 0x12 << 1;
-    QTest::newRow("frame twice") << Hex("36 80 00 FF 01 5A FF 01 5A") << true << 0x5A << 1;
-    QTest::newRow("wrong length not tested") << Hex("36 80 00 FF 07 33") << true << 0x33 << 7;
-    QTest::newRow("length FF") << Hex("36 80 00 FF FF 44") << true << 0x44 << 0xFF;
-    QTest::newRow("no value") << Hex("36 80 00 FF 01") << false << 0 << 1;
-    QTest::newRow("no length") << Hex("36 80 00 FF") << false << 0 << 0;
-    QTest::newRow("three bytes") << Hex("36 80 00") << false << 0 << 0;
-    QTest::newRow("empty") << QByteArray() << false << 0 << 0;
-    QTest::newRow("no FF") << Hex("36 80 00 01 02 03 04") << false << 0 << 0;
-    QTest::newRow("FF only in echo") << Hex("FF FF FF 01 5A") << false << 0 << 0;
+    QTest::newRow("plain") << 0x8000 << Hex("36 80 00 FF 01 5A") << true << 0x5A << 1;
+    QTest::newRow("FF in echo starts nothing") << -1 << Hex("36 FF 10 FF 01 A5") << true << 0xA5 << 1;
+    QTest::newRow("value FF") << -1 << Hex("36 80 00 FF 01 FF") << true << 0xFF << 1;
+    QTest::newRow("junk before FF") << -1 << Hex("36 80 00 00 FF 01 12") << true << 0x12 << 1;
+    QTest::newRow("frame twice") << -1 << Hex("36 80 00 FF 01 5A FF 01 5A") << true << 0x5A << 1;
+    QTest::newRow("wrong length not tested") << -1 << Hex("36 80 00 FF 07 33") << true << 0x33 << 7;
+    QTest::newRow("length FF") << -1 << Hex("36 80 00 FF FF 44") << true << 0x44 << 0xFF;
+    QTest::newRow("no value") << -1 << Hex("36 80 00 FF 01") << false << 0 << 1;
+    QTest::newRow("no length") << -1 << Hex("36 80 00 FF") << false << 0 << 0;
+    QTest::newRow("three bytes") << -1 << Hex("36 80 00") << false << 0 << 0;
+    QTest::newRow("empty") << -1 << QByteArray() << false << 0 << 0;
+    QTest::newRow("no FF") << -1 << Hex("36 80 00 01 02 03 04") << false << 0 << 0;
+    QTest::newRow("FF only in echo") << -1 << Hex("FF FF FF 01 5A") << false << 0 << 0;
+    // a late CF of the exchange before: with the address the echo is found
+    QTest::newRow("late CF, no address") << -1 << Hex("CF 36 90 FF FF 01 65") << true << 0x01 << 0xFF;
+    QTest::newRow("late CF, echo found") << 0x90FF << Hex("CF 36 90 FF FF 01 65") << true << 0x65 << 1;
+    QTest::newRow("late frame tail") << 0x8001 << Hex("01 44 CF 36 80 01 FF 01 45") << true << 0x45 << 1;
+    QTest::newRow("echo FF starts nothing") << 0xFF10 << Hex("36 FF 10 FF 01 A5") << true << 0xA5 << 1;
+    QTest::newRow("wrong echo: bytes 1..3 skipped") << 0x8000 << Hex("37 81 01 FF 01 5A") << true << 0x5A << 1;
+    QTest::newRow("echo, no value") << 0x8000 << Hex("CF 36 80 00 FF 01") << false << 0 << 1;
 }
 
 void TestRom::replyParse() {
+    QFETCH(int, address);
     QFETCH(QByteArray, reply);
     QFETCH(bool, found);
     QFETCH(int, value);
     QFETCH(int, length);
-    const RomReplyParse p = ParseRomReply(reply);
+    const RomReplyParse p = ParseRomReply(reply, address);
     QCOMPARE(p.found, found);
     if (found) QCOMPARE(int(p.value), value);
     QCOMPARE(p.length, length);

@@ -237,8 +237,8 @@ void TestRomWindow::readRangeIntoGrid() {
     QCOMPARE(rig.win->grid().cell(0x81B8), QString());
     QCOMPARE(rig.win->lblRomPos->text(), QStringLiteral("81 B7"));
     // each address its own exchange, in order (a late reply repeats one)
-    QVERIFY(rig.sim->received().startsWith(QByteArray::fromHex(
-        rig.resumes == resumesBefore ? "C980F0F030C980F1F030" : "C980F0F030")));
+    QVERIFY(rig.sim->received().contains(QByteArray::fromHex(
+        rig.resumes == resumesBefore ? "C980F0F030C980F1F030C980F2F030" : "C980F0F030")));
     QVERIFY(!rig.session->WatchDogTimerRom.isActive());
     QVERIFY(!rig.win->reader().RomReading());
     // start equal to end: one exchange

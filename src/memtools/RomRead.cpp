@@ -7,10 +7,16 @@
 
 namespace tw {
 
-RomReplyParse ParseRomReply(const QByteArray& reply) {
+RomReplyParse ParseRomReply(const QByteArray& reply, int address) {
     RomReplyParse p;
     // bytes 1..3 answer C9 and the two address bytes: never looked at
-    for (qsizetype i = 3; i < reply.size(); ++i) {
+    qsizetype from = 3;
+    if (address >= 0) {
+        const char echo[3] = {char(0x36), char((address >> 8) & 0xFF), char(address & 0xFF)};
+        const qsizetype at = reply.indexOf(QByteArray(echo, 3));
+        if (at > 0) from = at + 3;
+    }
+    for (qsizetype i = from; i < reply.size(); ++i) {
         const quint8 b = quint8(reply[i]);
         p.lastByteHex = ByteHex(b);
         if (!p.sawFrameStart && !p.inFrame) {
@@ -149,7 +155,7 @@ void RomReader::runStep(int generation) {
             if (generation != generation_) return;
             raw_ = port_.takeInput();
             if (!port_.isOpen()) return fail(port_.errorString());
-            const RomReplyParse p = ParseRomReply(raw_);
+            const RomReplyParse p = ParseRomReply(raw_, current_);
             state_.Rx.RxByteHex = p.lastByteHex;
             state_.Rx.SawFrameStart = p.sawFrameStart;
             state_.Rx.InFrame = p.inFrame;

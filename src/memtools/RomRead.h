@@ -35,7 +35,12 @@ struct RomReplyParse {
     bool inFrame = false;
     QString lastByteHex;     // the last byte looked at
 };
-RomReplyParse ParseRomReply(const QByteArray& reply);
+// With `address` (0..FFFF) the parse starts after the first echo 36 H L of
+// that address, so bytes that arrived late from the exchange before (the CF
+// that answers its 30, the tail of a frame) are not taken for this one's
+// answers; without it, or when the echo is not found, bytes 1..3 are
+// skipped whatever they are.
+RomReplyParse ParseRomReply(const QByteArray& reply, int address = -1);
 
 // "ERROR AT:  " and the four digits.
 QString RomErrorText(int address);
