@@ -152,6 +152,7 @@ private slots:
     void saveClearOpenBothKinds();
     void openMessages();
     void closeRules();
+    void destroyedMidRead();
     void renderMidRead();
 };
 
@@ -521,6 +522,20 @@ void TestRomWindow::closeRules() {
         QCOMPARE(menusOn.count(), 1);
         QCOMPARE(moduleMenu.count(), 0);
     }
+}
+
+void TestRomWindow::destroyedMidRead() {
+    RomRig rig;
+    QVERIFY(rig.ready());
+    rig.range("8000", "8FFF");
+    rig.win->cmdStartRom->click();
+    QVERIFY(rig.readUntil([&] { return rig.filled() >= 5; }));
+    rig.sim->clearReceived();
+    rig.win.reset();
+    QVERIFY(!rig.session->WatchDogTimerRom.isActive());
+    QVERIFY(rig.sim->waitForReceived(1, twtest::kPatientMs));
+    QTest::qWait(100);
+    QCOMPARE(rig.sim->received().right(1), QByteArray("\x30"));
 }
 
 void TestRomWindow::renderMidRead() {

@@ -99,6 +99,9 @@ public:
     // under way, it runs when that exchange has taken its reply: a 30 in the
     // middle of C9 H L would be taken by the ECU as an address byte.
     void stop();
+    // STOP at once, also in the middle of an exchange (the window is going
+    // away): the ECU gets its 30 now.
+    void abort() { stopNow(); }
 
     // The port went away (adaptor pulled): a read running or halted fails
     // with `error` and STOP runs; otherwise nothing happens.

@@ -120,7 +120,14 @@ RomWindow::RomWindow(AppState& state, Prompter& prompter, ModuleSession* session
     cmdSave->setEnabled(true);
 }
 
-RomWindow::~RomWindow() = default;
+RomWindow::~RomWindow() {
+    // destroyed by its owner while a read runs or is halted (the link went
+    // down): the ECU is told to stop and the watchdog is switched off
+    if (reader_->RomReading()) {
+        disconnect(reader_, nullptr, this, nullptr);
+        reader_->abort();
+    }
+}
 
 void RomWindow::buildUi() {
     auto* outer = new QGridLayout(this);
