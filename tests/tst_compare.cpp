@@ -1,5 +1,6 @@
 // File compare: the comparison in the core (same, different, cancelled,
 // failed; in blocks, with progress) and its window.
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -136,6 +137,8 @@ void TestCompare::window() {
     w.cmdCompare2->click();
     w.BUTTONCompare->click();
     QTRY_COMPARE(w.lblResult->text(), QStringLiteral("NOT SAME!"));
+    const QString out = qEnvironmentVariable("TW_RENDER_DIR");
+    if (!out.isEmpty()) QVERIFY(w.grab().save(QDir(out).filePath(QStringLiteral("file_compare.png"))));
     // the first file deleted: ERROR message, no verdict
     QFile::remove(a);
     w.BUTTONCompare->click();
