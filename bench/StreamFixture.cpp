@@ -7,7 +7,7 @@
 
 namespace twbench {
 
-using consultsim::EcuKind;
+using SimKind = consultsim::EcuKind;
 using consultsim::EcuProtocol;
 
 namespace {
@@ -31,12 +31,12 @@ const QList<StreamKind>& StreamKinds() {
     static const QList<StreamKind> kinds = {
         // 00-13 less 0E and 10 (not fitted), then 16: the 19 the engine
         // request takes when everything is selected (14/15 does not fit).
-        {"ENGINE", EcuKind::Engine, Range(0x00, 0x13, {0x0E, 0x10}) + QList<int>{0x16}, false},
-        {"TRANS", EcuKind::Trans, Range(0x00, 0x11), true},
-        {"HICAS", EcuKind::Hicas, Range(0x01, 0x06), true},
+        {"ENGINE", SimKind::Engine, Range(0x00, 0x13, {0x0E, 0x10}) + QList<int>{0x16}, false},
+        {"TRANS", SimKind::Trans, Range(0x00, 0x11), true},
+        {"HICAS", SimKind::Hicas, Range(0x01, 0x06), true},
         // 20-2F, 40, 41, 42: the limit of 19 leaves out 43 and 47
-        {"AC", EcuKind::AC, Range(0x20, 0x2F) + QList<int>{0x40, 0x41, 0x42}, false},
-        {"ENGINE2", EcuKind::Engine, Range(0x25, 0x39, {0x2B, 0x2C, 0x2D}), false},
+        {"AC", SimKind::AC, Range(0x20, 0x2F) + QList<int>{0x40, 0x41, 0x42}, false},
+        {"ENGINE2", SimKind::Engine, Range(0x25, 0x39, {0x2B, 0x2C, 0x2D}), false},
     };
     return kinds;
 }
@@ -99,7 +99,7 @@ Pipeline::Pipeline(const StreamKind& kind)
                                              dir_.filePath(QStringLiteral("data")))),
       port_([](int) { return QString(); }) {
     tw::AppState& s = *state_;
-    s.CurrentModule = QString::fromLatin1(kind.module);
+    s.CurrentModule = *tw::EcuKindFromText(QString::fromLatin1(kind.module));
     s.LinkUp = true;
     s.Settings.TempUnit = QStringLiteral("C");
     s.Settings.SpeedUnit = QStringLiteral("KPH");
@@ -140,7 +140,9 @@ void Pipeline::feed(const QByteArray& bytes, int chunk) {
         const qsizetype n = std::min<qsizetype>(chunk, size - at);
         // The hand-over of StreamReceiveEvent, step for step.
         tw::AssembleStreamBytes(rx, data + at, n,
-                                [&]() -> bool { return tw::HandOverStreamFrame(state, port, dispatch); });
+                                [&]() -> bool {
+                                    return tw::HandOverStreamFrame(state, port, dispatch) == tw::HandOver::Continue;
+                                });
     }
 }
 

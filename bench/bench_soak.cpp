@@ -24,11 +24,12 @@
 #include <memory>
 
 #include "ConsultSim.h"
+#include "common/BitOperations.h"
 #include "common/TimerHelpers.h"
 #include "link/Handshake.h"
 #include "link/ModuleSession.h"
 
-using consultsim::EcuKind;
+using SimKind = consultsim::EcuKind;
 
 namespace {
 
@@ -67,13 +68,13 @@ QStringList FramesOnLine(const QByteArray& line, int length) {
 
 struct Kind {
     const char* module;
-    EcuKind ecu;
+    SimKind ecu;
     const char* init;  // third initialisation byte
 };
 
 const Kind kKinds[] = {
-    {"ENGINE", EcuKind::Engine, "EF"}, {"TRANS", EcuKind::Trans, "EA"}, {"HICAS", EcuKind::Hicas, "E4"},
-    {"AC", EcuKind::AC, "DF"},         {"ENGINE2", EcuKind::Engine, "EF"},
+    {"ENGINE", SimKind::Engine, "EF"}, {"TRANS", SimKind::Trans, "EA"}, {"HICAS", SimKind::Hicas, "E4"},
+    {"AC", SimKind::AC, "DF"},         {"ENGINE2", SimKind::Engine, "EF"},
 };
 
 }  // namespace
@@ -83,8 +84,9 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     const QString module = argc > 2 ? QString::fromLocal8Bit(argv[2]).toUpper() : QStringLiteral("ENGINE");
     const Kind* kind = nullptr;
+    const auto ecuKind = tw::EcuKindFromText(module);
     for (const Kind& k : kKinds)
-        if (module == QLatin1String(k.module)) kind = &k;
+        if (ecuKind && tw::EcuKindFromText(QString::fromLatin1(k.module)) == ecuKind) kind = &k;
     if (!kind || seconds <= 0) {
         std::fprintf(stderr, "usage: bench_soak [seconds] [ENGINE|TRANS|HICAS|AC|ENGINE2]\n");
         return 2;
@@ -103,7 +105,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     tw::AppState state(dir.filePath(QStringLiteral("settings.ini")), dir.filePath(QStringLiteral("data")));
     state.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
-    state.CurrentModule = module;
+    state.CurrentModule = *ecuKind;
     state.Settings.TempUnit = QStringLiteral("C");
     state.Settings.SpeedUnit = QStringLiteral("KPH");
     state.Settings.TimeOutMs = 10000;
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
     const auto restart = hooks.restartWatchdog;
     qint64 firstNs = -1, lastNs = -1;
     hooks.restartWatchdog = [&] {
-        decoded << state.Rx.FrameHex;  // the frame as the dispatcher got it
+        decoded << tw::BytesHex(state.Rx.Frame);  // the frame as the dispatcher got it
         lastNs = wall.nsecsElapsed();
         if (firstNs < 0) firstNs = lastNs;
         if (restart) restart();

@@ -20,7 +20,7 @@ namespace {
 
 using namespace tw;
 
-const char* const kModules[] = {"ENGINE", "ENGINE2", "TRANS", "HICAS", "AC", "AIRBAG", ""};
+constexpr EcuKind kModules[] = {EcuKind::Engine, EcuKind::Engine2, EcuKind::Trans, EcuKind::Hicas, EcuKind::AC, EcuKind::Airbag};
 constexpr int kCodes[] = {0x51, 0xD0, 0xD1, 0xC1};
 
 }  // namespace
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::uint8_t code = in.byte();
     state.RequestRegister = code < 0xF0 ? kCodes[code % 4] : code;
-    state.CurrentModule = QString::fromLatin1(kModules[in.byte() % 7]);
+    state.CurrentModule = kModules[in.byte() % 6];
     const int check = in.byte() % 4;  // 0, 1, 2 (grey), 3: no check box
     const std::uint8_t opt = in.byte();
     state.LinkUp = !(opt & 0x01);

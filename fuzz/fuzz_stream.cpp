@@ -23,28 +23,28 @@ namespace {
 
 using namespace tw;
 
-const char* const kModules[] = {"ENGINE", "TRANS", "HICAS", "AC", "ENGINE2", "AIRBAG"};
+constexpr EcuKind kModules[] = {EcuKind::Engine, EcuKind::Trans, EcuKind::Hicas, EcuKind::AC, EcuKind::Engine2, EcuKind::Airbag};
 
 bool IsPair(int reg) {
     return reg == 0x00 || reg == 0x02 || reg == 0x04 || reg == 0x06 || reg == 0x14 || reg == 0x22;
 }
 
 // The frame length the request of `module` announces for these registers.
-int AnnouncedLength(const QString& module, const RegisterFlags& flags) {
+int AnnouncedLength(EcuKind module, const RegisterFlags& flags) {
     const auto& req = flags.RegisterRequested;
     int n = 0;
-    if (module == QLatin1String("ENGINE")) {
+    if (module == EcuKind::Engine) {
         for (int r = 0; r <= 0x23; r += IsPair(r) ? 2 : 1)
             if (req[std::size_t(r)]) n += IsPair(r) ? 2 : 1;
-    } else if (module == QLatin1String("TRANS")) {
+    } else if (module == EcuKind::Trans) {
         for (int r = 0x00; r <= 0x11; ++r) n += req[std::size_t(r)];
-    } else if (module == QLatin1String("HICAS")) {
+    } else if (module == EcuKind::Hicas) {
         for (int r = 0x01; r <= 0x06; ++r) n += req[std::size_t(r)];
-    } else if (module == QLatin1String("AC")) {
+    } else if (module == EcuKind::AC) {
         for (int r : {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
                       0x40, 0x41, 0x42, 0x43, 0x47})
             if (req[std::size_t(r)]) n += (r == 0x41 || r == 0x43 || r == 0x47) ? 1 : 2;
-    } else if (module == QLatin1String("ENGINE2")) {
+    } else if (module == EcuKind::Engine2) {
         for (int r = 0x25; r <= 0x39; ++r) n += req[std::size_t(r)];
     }
     return n;
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QTimer watchdog;
     watchdog.setInterval(10000);
 
-    state.CurrentModule = QString::fromLatin1(kModules[in.byte() % 6]);
+    state.CurrentModule = kModules[in.byte() % 6];
     const std::uint8_t opt = in.byte();
     state.Settings.TempUnit = (opt & 0x01) ? QStringLiteral("F") : QStringLiteral("C");
     state.Settings.SpeedUnit = (opt & 0x02) ? QStringLiteral("MPH") : QStringLiteral("KPH");
@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int dropAfter = in.byte();  // frames before the link goes down; 0 never
     const int readSize = 1 + in.byte() * 4;
     state.LinkUp = true;
-    // "AIRBAG" streams nothing: its frames have no dispatcher.
-    const bool dispatched = state.CurrentModule != QLatin1String("AIRBAG");
+    // The airbag kind streams nothing: its frames have no dispatcher.
+    const bool dispatched = state.CurrentModule != EcuKind::Airbag;
 
     int logged = 0;
     DispatchHooks hooks;

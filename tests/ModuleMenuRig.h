@@ -28,7 +28,7 @@ struct MenuRig {
 
     explicit MenuRig(const QString& module = QStringLiteral("ENGINE")) {
         tw::AppState& s = st();
-        s.CurrentModule = module;
+        if (const auto kind = Kind(module)) s.CurrentModule = *kind;
         s.Settings.TempUnit = QStringLiteral("C");
         s.Settings.SpeedUnit = QStringLiteral("KPH");
         s.Settings.TimeOutMs = 10000;

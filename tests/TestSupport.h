@@ -4,8 +4,13 @@
 #include <memory>
 
 #include "common/AppState.h"
+#include "common/EcuKind.h"
 
 namespace twtest {
+
+// The ECU kind of a kind text in a test table ("ENGINE", "TRANS", ...);
+// nothing for any other text.
+inline std::optional<tw::EcuKind> Kind(const QString& text) { return tw::EcuKindFromText(text); }
 
 // How long a test waits for something that takes milliseconds on an idle
 // machine: generous, since CI may be a slow, busy machine (a wait on a

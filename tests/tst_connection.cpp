@@ -22,7 +22,7 @@
 
 using namespace tw;
 using consultsim::ConsultSim;
-using consultsim::EcuKind;
+using SimKind = consultsim::EcuKind;
 
 namespace {
 
@@ -151,7 +151,7 @@ private slots:
         QVERIFY(!rig.find<QPushButton>("cmdConnect")->isEnabled());
         QVERIFY(!rig.find<QPushButton>("cmdScan")->isEnabled());
         QVERIFY(!rig.find<QRadioButton>("optABS")->isEnabled());
-        QVERIFY(s->selectedModule().isEmpty());
+        QVERIFY(!s->selectedModule());
         QCOMPARE(rig.find<QLineEdit>("txtDelay1")->text(), QStringLiteral("10"));
         QCOMPARE(rig.state().ByteDelay, 5);
         // main menus off, Tools on while the screen is open
@@ -226,7 +226,7 @@ private slots:
         Rig rig;
         rig.start();
         rig.choose(qPrintable(option));
-        QCOMPARE(rig.screen()->selectedModule(), module);
+        QCOMPARE(rig.screen()->selectedModule(), twtest::Kind(module));
         QCOMPARE(rig.screen()->ScanEnd(), scanEnd);
         QVERIFY(rig.find<QPushButton>("cmdScan")->isEnabled());
         QVERIFY(!rig.find<QPushButton>("cmdConnect")->isEnabled());
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(rig.prompter.messages[0].text.startsWith(
             QStringLiteral("Currently The Software Can Only Clear Code And View Stored DTC In Hex Format.\n")));
         QCOMPARE(rig.screen()->ScanEnd(), scanEnd);
-        QCOMPARE(rig.screen()->selectedModule(), QStringLiteral("AIRBAG"));
+        QCOMPARE(rig.screen()->selectedModule(), twtest::Kind("AIRBAG"));
     }
 
     void mainMenuSelectsTheKind() {
@@ -245,14 +245,14 @@ private slots:
         rig.start();
         rig.screen()->close();
         QTRY_VERIFY(!rig.screen());
-        ConnectionScreen* s = rig.win->showConnectionScreen(QStringLiteral("TRANS"));
+        ConnectionScreen* s = rig.win->showConnectionScreen(EcuKind::Trans);
         QVERIFY(rig.find<QRadioButton>("optTransmission")->isChecked());
         QCOMPARE(s->ScanEnd(), 18);
         QVERIFY(rig.find<QPushButton>("cmdScan")->isEnabled());
         rig.screen()->close();
         QTRY_VERIFY(!rig.screen());
-        rig.win->showConnectionScreen(QStringLiteral("AIRBAG"));
-        QVERIFY(rig.screen()->selectedModule().isEmpty());
+        rig.win->showConnectionScreen(EcuKind::Airbag);
+        QVERIFY(!rig.screen()->selectedModule());
         QVERIFY(rig.prompter.messages.isEmpty());
     }
 
@@ -313,14 +313,14 @@ private slots:
         QTest::addColumn<int>("simKind");
         QTest::addColumn<QList<int>>("supported");  // what the simulated ECU answers
         QTest::addColumn<QList<int>>("range");      // what the scan must probe
-        QTest::newRow("engine") << "optEngine" << int(EcuKind::Engine) << Range(0x00, 0x39, {0x0E, 0x18, 0x2B})
+        QTest::newRow("engine") << "optEngine" << int(SimKind::Engine) << Range(0x00, 0x39, {0x0E, 0x18, 0x2B})
                                 << Range(0x00, 0x23);
-        QTest::newRow("a/t") << "optTransmission" << int(EcuKind::Trans) << Range(0x00, 0x11, {0x05})
+        QTest::newRow("a/t") << "optTransmission" << int(SimKind::Trans) << Range(0x00, 0x11, {0x05})
                              << Range(0x00, 0x11);
-        QTest::newRow("hicas") << "optHICAS" << int(EcuKind::Hicas) << Range(0x01, 0x06) << Range(0x00, 0x06);
-        QTest::newRow("a/c") << "optAC" << int(EcuKind::AC) << Range(0x20, 0x47, {0x2A, 0x30, 0x44})
+        QTest::newRow("hicas") << "optHICAS" << int(SimKind::Hicas) << Range(0x01, 0x06) << Range(0x00, 0x06);
+        QTest::newRow("a/c") << "optAC" << int(SimKind::AC) << Range(0x20, 0x47, {0x2A, 0x30, 0x44})
                              << Range(0x20, 0x47);
-        QTest::newRow("engine part 2") << "optEngineExtended" << int(EcuKind::Engine)
+        QTest::newRow("engine part 2") << "optEngineExtended" << int(SimKind::Engine)
                                        << Range(0x00, 0x39, {0x2B, 0x2C}) << Range(0x25, 0x39);
     }
     void scanPerKind() {
@@ -329,7 +329,7 @@ private slots:
         QFETCH(QList<int>, supported);
         QFETCH(QList<int>, range);
         Rig rig;
-        rig.sim->setSupportedRegisters(EcuKind(simKind), supported);
+        rig.sim->setSupportedRegisters(SimKind(simKind), supported);
         rig.sim->setUnsupportedRegisterReply(0xEE);  // quick "invalid" answers
         rig.start();
         // flags of an earlier scan go
@@ -346,7 +346,7 @@ private slots:
         QCOMPARE(ValidRegisters(rig.state()), expected);
         QCOMPARE(rig.state().Registers.RegisterSelected, rig.state().Registers.RegisterValid);
         QCOMPARE(rig.screen()->ValidRegisterCount(), int(expected.size()));
-        QCOMPARE(rig.state().CurrentModule, rig.screen()->selectedModule());
+        QCOMPARE(std::optional(rig.state().CurrentModule), rig.screen()->selectedModule());
         QVERIFY(!rig.state().ConnectBusy);
         QVERIFY(rig.find<QPushButton>("cmdConnect")->isEnabled());
         QVERIFY(!rig.find<QPushButton>("cmdScan")->isChecked());
@@ -364,7 +364,7 @@ private slots:
 
     void scanTranscriptLines() {
         Rig rig;
-        rig.sim->setSupportedRegisters(EcuKind::Hicas, {0x00, 0x01, 0x02, 0x03, 0x05, 0x06});
+        rig.sim->setSupportedRegisters(SimKind::Hicas, {0x00, 0x01, 0x02, 0x03, 0x05, 0x06});
         rig.start();
         rig.choose("optHICAS");
         rig.scan();
@@ -421,7 +421,7 @@ private slots:
         QCOMPARE(rig.sim->received(), QByteArray::fromHex("FFFFDC"));
         QVERIFY(rig.find<QPushButton>("cmdConnect")->isEnabled());
         QCOMPARE(rig.find<QLabel>("Panel1")->text(), QStringLiteral("END OF PROGRESS"));
-        QCOMPARE(rig.state().CurrentModule, QStringLiteral("AIRBAG"));
+        QCOMPARE(rig.state().CurrentModule, EcuKind::Airbag);
         QVERIFY(ValidRegisters(rig.state()).isEmpty());
         QVERIFY(!rig.logBytes().mid(before).contains(QByteArray(28, '-')));
     }
@@ -466,7 +466,7 @@ private slots:
         QVERIFY(!rig.framesEnabled());
         QVERIFY(rig.activity().contains(QStringLiteral("RECEIVED:   1A\r\n")));
         QVERIFY(!rig.activity().contains(QStringLiteral("INITIALIZE OK")));
-        QCOMPARE(rig.state().CurrentModule, QStringLiteral("HICAS"));
+        QCOMPARE(rig.state().CurrentModule, EcuKind::Hicas);
         QVERIFY(ValidRegisters(rig.state()).isEmpty());
         rig.screen()->close();
         QVERIFY(rig.screen() && rig.screen()->isVisible());
@@ -517,7 +517,7 @@ private slots:
 
     void connectEntersTheConnectedState() {
         Rig rig;
-        rig.sim->setSupportedRegisters(EcuKind::Hicas, {0x01, 0x02});
+        rig.sim->setSupportedRegisters(SimKind::Hicas, {0x01, 0x02});
         rig.sim->setUnsupportedRegisterReply(0xEE);
         rig.put("Settings", "RefreshDelay", "7");
         rig.start();
@@ -552,7 +552,7 @@ private slots:
     void autoConnectAfterScan() {
         Rig rig;
         rig.put("Settings", "AUTO CONNECT", "1");
-        rig.sim->setSupportedRegisters(EcuKind::Hicas, {0x03});
+        rig.sim->setSupportedRegisters(SimKind::Hicas, {0x03});
         rig.sim->setUnsupportedRegisterReply(0xEE);
         rig.start();
         rig.choose("optHICAS");

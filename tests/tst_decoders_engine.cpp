@@ -5,25 +5,16 @@
 #include "TestSupport.h"
 #include "common/NumberFormat.h"
 #include "params/EngineDecoders.h"
+#include "params/ParamCatalogue.h"
 
 using namespace tw;
 
 namespace {
 
-// DecodeState as the frame walk leaves it for a register.
-void SetOneByte(AppState& s, int x) {
-    s.Decode.ValueHex[0] = QStringLiteral("%1").arg(x, 2, 16, QLatin1Char('0')).toUpper();
-    s.Decode.ValueHex[1].clear();
-    s.Decode.ValueDec[0] = QString::number(x);
-    s.Decode.ValueDec[1].clear();
-}
-
-void SetTwoBytes(AppState& s, int w) {
-    s.Decode.ValueHex[0] = QStringLiteral("%1").arg(w >> 8, 2, 16, QLatin1Char('0')).toUpper();
-    s.Decode.ValueHex[1] = QStringLiteral("%1").arg(w & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
-    s.Decode.ValueDec[0] = QString::number(w >> 8);
-    s.Decode.ValueDec[1] = QString::number(w & 0xFF);
-}
+// The bytes as the frame walk hands them over for a register: one byte, or a
+// pair's high and low byte.
+RegisterBytes SetOneByte(int x) { return OneByte(x); }
+RegisterBytes SetTwoBytes(int w) { return WordBytes(w); }
 
 }  // namespace
 
@@ -82,11 +73,10 @@ private slots:
         s.Settings.TempUnit = temp;
         s.Settings.SpeedUnit = speed;
         const bool pair = reg == 0x00 || reg == 0x02 || reg == 0x04 || reg == 0x06 || reg == 0x14 || reg == 0x22;
-        if (pair) SetTwoBytes(s, input);
-        else SetOneByte(s, input);
+        const RegisterBytes in = pair ? SetTwoBytes(input) : SetOneByte(input);
         Decoder d = EngineDecoderFor(reg);
         QVERIFY(d);
-        d(s);
+        d(s, in);
         QCOMPARE(s.Engine.text(field), text);
     }
 
@@ -96,15 +86,15 @@ private slots:
         twtest::Sandbox box;
         AppState& s = *box.state;
         for (int x = 0; x <= 255; ++x) {
-            SetOneByte(s, x);
+            const RegisterBytes in = SetOneByte(x);
             s.Settings.TempUnit = "F";
             s.Settings.SpeedUnit = "MPH";
-            DecodeCoolantTemp(s);
-            DecodeVehicleSpeed(s);
-            DecodeO2LH(s);
-            DecodeBatteryVolts(s);
-            DecodeTpsVolts(s);
-            DecodeIdleAirValve(s);
+            DecodeCoolantTemp(s, in);
+            DecodeVehicleSpeed(s, in);
+            DecodeO2LH(s, in);
+            DecodeBatteryVolts(s, in);
+            DecodeTpsVolts(s, in);
+            DecodeIdleAirValve(s, in);
             QCOMPARE(s.Engine.text(Eng::Coolant), FormatFixed((x - 50) * 1.8 + 32, 0));
             QCOMPARE(s.Engine.text(Eng::Speed), FormatFixed((x + x) * 0.621, 0));
             QCOMPARE(s.Engine.text(Eng::O2LH), FormatFixed((x * 10) * 0.001, 3));
@@ -113,10 +103,10 @@ private slots:
             QCOMPARE(s.Engine.text(Eng::AirValve), FormatFixed(x / 2.0, 0));
         }
         for (int w = 0; w <= 65535; w += 7) {
-            SetTwoBytes(s, w);
-            DecodeCasPosition(s);
-            DecodeMafLH(s);
-            DecodeInjectionTimeLH(s);
+            const RegisterBytes in = SetTwoBytes(w);
+            DecodeCasPosition(s, in);
+            DecodeMafLH(s, in);
+            DecodeInjectionTimeLH(s, in);
             QCOMPARE(s.Engine.text(Eng::RPMpos), FormatFixed(w * 12.5, 0));
             QCOMPARE(s.Engine.text(Eng::MAF), FormatFixed((w * 5) * 0.001, 2));
             QCOMPARE(s.Engine.text(Eng::InjectLH), FormatFixed(w / 100.0, 2));
@@ -141,8 +131,7 @@ private slots:
         AppState& s = *box.state;
         // indicators of other registers stay as they were: light them first
         for (int i = 0; i < Eng::SwitchCount; ++i) s.Engine.setSwitch(i, expected[i] == QLatin1Char('.'));
-        SetOneByte(s, x);
-        EngineDecoderFor(reg)(s);
+        EngineDecoderFor(reg)(s, SetOneByte(x));
         for (int i = 0; i < Eng::SwitchCount; ++i) {
             const bool want = expected[i] == QLatin1Char('.') || expected[i] == QLatin1Char('1');
             QVERIFY2(s.Engine.switchOn(i) == want, qPrintable(QString("indicator %1").arg(i)));
@@ -164,8 +153,7 @@ private slots:
         QFETCH(QString, rh);
         twtest::Sandbox box;
         AppState& s = *box.state;
-        SetOneByte(s, x);
-        DecodeMixtureMonitor(s);
+        DecodeMixtureMonitor(s, SetOneByte(x));
         QCOMPARE(s.Engine.text(Eng::Bank1LH), lh);
         QCOMPARE(s.Engine.text(Eng::Bank1RH), rh);
     }
@@ -197,26 +185,20 @@ private slots:
         s.Settings.SpeedUnit = speed;
         for (int f = 0; f < Eng::FieldCount; ++f) s.Engine.setText(f, QStringLiteral("old"));
         for (int i = 0; i < Eng::SwitchCount; ++i) s.Engine.setSwitch(i, i % 2 == 0);
-        if (emptyInput) {
-            for (auto& t : s.Decode.ValueHex) t.clear();
-            for (auto& t : s.Decode.ValueDec) t.clear();
-        } else {
-            SetOneByte(s, 0x55);
-        }
+        // no bytes at all, or a byte the unit rule cannot show
+        const RegisterBytes in = emptyInput ? RegisterBytes{} : SetOneByte(0x55);
         QSignalSpy spy(&s.Engine, &ValueSet::changed);
-        EngineDecoderFor(reg)(s);
+        EngineDecoderFor(reg)(s, in);
         QCOMPARE(spy.count(), 0);
         for (int f = 0; f < Eng::FieldCount; ++f) QCOMPARE(s.Engine.text(f), QStringLiteral("old"));
         for (int i = 0; i < Eng::SwitchCount; ++i) QCOMPARE(s.Engine.switchOn(i), i % 2 == 0);
     }
 
-    // A two-byte decoder whose second byte text is empty counts it as 0.
+    // A two-byte decoder given only its first byte counts the second as 0.
     void missingSecondByteCountsZero() {
         twtest::Sandbox box;
         AppState& s = *box.state;
-        s.Decode.ValueHex[0] = "01";
-        s.Decode.ValueHex[1].clear();
-        DecodeCasReference(s);
+        DecodeCasReference(s, OneByte(0x01));
         QCOMPARE(s.Engine.text(Eng::RPMref), QStringLiteral("2048"));
     }
 

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "TestSupport.h"
+#include "common/NumberFormat.h"
 #include "params/ACDecoders.h"
 #include "params/HicasDecoders.h"
 #include "params/TransDecoders.h"
@@ -22,13 +23,21 @@ QString Snapshot(const ValueSet& set) {
     return parts.join('|') + " sw=" + sw + " lamps=" + lamps;
 }
 
-// Hands one register's bytes over the way the dispatcher does, then calls the
-// decoder. An empty text leaves that entry empty.
+// Hands one register's bytes (given as decimal texts) over the way the frame
+// walk does, then calls the decoder. A text that is empty or not a byte value
+// hands no byte from there on; the word of a two-byte register is made by
+// the decoder from the two bytes (`word` states it for the reader).
 void Feed(AppState& s, Decoder d, const QString& dec0, const QString& dec1 = {}, const QString& word = {}) {
     QVERIFY(d);
-    s.Decode.ValueDec = {dec0, dec1};
-    s.Decode.ACWordText = word;
-    d(s);
+    Q_UNUSED(word);
+    RegisterBytes in;
+    for (const QString& t : {dec0, dec1}) {
+        bool ok = false;
+        const int v = t.toInt(&ok);
+        if (!ok || v < 0 || v > 255) break;
+        in.byte[in.count++] = std::uint8_t(v);
+    }
+    d(s, in);
 }
 
 QString Bits(const ValueSet& set, int first, int count) {
@@ -486,6 +495,50 @@ private slots:
         Feed(s, &DecodeHicasSteerAngle1, "1", "44");
         Feed(s, &DecodeHicasSteerAngle1, "2", "");
         QCOMPARE(s.Hicas.text(Hicas::SteerAng1), QString("150"));
+    }
+
+    // The texts are built with integer arithmetic; they must be what the
+    // patterns give for the floating-point formulas, for every input.
+    void sameAsPatternsForEveryInput() {
+        twtest::Sandbox sb;
+        AppState& s = *sb.state;
+        s.Settings.SpeedUnit = "MPH";
+        for (int x = 0; x <= 255; ++x) {
+            const RegisterBytes in = TwoBytes(x, 255 - x);
+            DecodeTransSpeedAT(s, in);
+            DecodeTransTpsVolts(s, in);
+            DecodeTransBatteryVolts(s, in);
+            DecodeTransEngineSpeed(s, in);
+            DecodeTransTps(s, in);
+            DecodeTransLinePressureDuty(s, in);
+            DecodeTransGear(s, in);
+            DecodeHicasSpeed(s, in);
+            DecodeHicasSteerAngle1(s, in);
+            DecodeHicasSteerAngle2(s, in);
+            DecodeHicasSolenoid(s, in);
+            DecodeACSunload(s, in);
+            QCOMPARE(s.Trans.text(Trans::VehicleAT), FormatFixed(x * 0.621, 0));
+            QCOMPARE(s.Trans.text(Trans::TpsVolts), FormatFixed(x / 50.0, 2));
+            QCOMPARE(s.Trans.text(Trans::Battery), FormatFixed(x * 8 / 100.0, 2));
+            QCOMPARE(s.Trans.text(Trans::RPM), FormatFixed(x * 32.0, 0));
+            QCOMPARE(s.Trans.text(Trans::Tps), FormatFixed(x / 2.55, 0));
+            QCOMPARE(s.Trans.text(Trans::LinePress), FormatFixed(x * 64 / 100.0, 0));
+            QCOMPARE(s.Trans.text(Trans::Gear), QString::number(x + 1));
+            QCOMPARE(s.Hicas.text(Hicas::Speed), FormatFixed(x * 0.621, 0));
+            QCOMPARE(s.Hicas.text(Hicas::SteerAng1), FormatFixed((x * 256 + (255 - x)) / 2.0, 0));
+            QCOMPARE(s.Hicas.text(Hicas::SteerAng2), FormatFixed(x / 2.0, 0));
+            QCOMPARE(s.Hicas.text(Hicas::HicasSolenoid), FormatFixed(x * 8 / 500.0, 2));
+            QCOMPARE(s.AC.text(AC::Sunload), FormatFixed(x / 160.0, 0));
+        }
+        for (int w = 0; w <= 65535; ++w) {
+            const RegisterBytes in = WordBytes(w);
+            s.Settings.TempUnit = "C";
+            DecodeACAmbient(s, in);
+            QCOMPARE(s.AC.text(AC::Ambient), FormatShortest(w / 16.0));
+            s.Settings.TempUnit = "F";
+            DecodeACAmbient(s, in);
+            QCOMPARE(s.AC.text(AC::Ambient), FormatFixed(w / 16.0 * 1.8 + 32, 0));
+        }
     }
 
     void oneChangeSignalPerSwitchByte() {

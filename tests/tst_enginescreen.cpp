@@ -199,7 +199,7 @@ private slots:
         QFETCH(QString, speed);
         QFETCH(QString, screen);
         QFETCH(QStringList, captions);
-        const UnitCaptionPlan plan = PlanUnitCaptions(module, temp, speed);
+        const UnitCaptionPlan plan = PlanUnitCaptions(*twtest::Kind(module), temp, speed);
         QCOMPARE(plan.screen, screen);
         QStringList got;
         for (const auto& c : plan.captions) got << c.objectName + QLatin1Char('=') + c.text;

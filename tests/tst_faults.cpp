@@ -18,7 +18,7 @@
 
 using namespace tw;
 using consultsim::ConsultSim;
-using consultsim::EcuKind;
+using SimKind = consultsim::EcuKind;
 
 namespace {
 
@@ -44,7 +44,7 @@ struct StreamRig {
 
     StreamRig() {
         AppState& s = st();
-        s.CurrentModule = QStringLiteral("ENGINE");
+        s.CurrentModule = EcuKind::Engine;
         s.LinkUp = true;
         s.Settings.TempUnit = QStringLiteral("C");
         s.Settings.SpeedUnit = QStringLiteral("KPH");
@@ -79,10 +79,10 @@ struct StreamRig {
         // merely a busy machine.
         sim->setFrameGapMs(10);
         if (!sim->start()) return false;
-        sim->setRegisterValue(EcuKind::Engine, 0x08, 0x82);  // 80 C
-        sim->setRegisterValue(EcuKind::Engine, 0x0B, 0x1E);  // 60 km/h
-        sim->setRegisterValue(EcuKind::Engine, 0x0C, 0x96);  // 12.00 V
-        sim->setRegisterValue(EcuKind::Engine, 0x0D, 0x19);  // 0.50 V
+        sim->setRegisterValue(SimKind::Engine, 0x08, 0x82);  // 80 C
+        sim->setRegisterValue(SimKind::Engine, 0x0B, 0x1E);  // 60 km/h
+        sim->setRegisterValue(SimKind::Engine, 0x0C, 0x96);  // 12.00 V
+        sim->setRegisterValue(SimKind::Engine, 0x0D, 0x19);  // 0.50 V
         st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim->slavePath());
         SerialLink wake([this](int n) { return st().devicePathForPort(n); });
         wake.setCommPort(1);
@@ -146,7 +146,7 @@ private slots:
         StreamRig rig;
         QVERIFY(rig.plugIn());
         for (int i = 0; i < kRegisters.size(); ++i)
-            rig.sim->setRegisterValue(EcuKind::Engine, kRegisters[i], quint8(bytes[i]));
+            rig.sim->setRegisterValue(SimKind::Engine, kRegisters[i], quint8(bytes[i]));
         QVERIFY(rig.startStream());
         QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= 30, twtest::kPatientMs);
         const int sent = rig.drain();

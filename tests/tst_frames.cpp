@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "TestSupport.h"
+#include "common/BitOperations.h"
 #include "link/FrameAssembler.h"
 #include "link/FrameDispatch.h"
 #include "link/SerialLink.h"
@@ -103,8 +104,8 @@ private slots:
         rx.ExpectedFrameLength = expected;
         QStringList seen;
         const bool whole = AssembleStreamBytes(rx, bytes.constData(), bytes.size(), [&] {
-            seen << rx.FrameHex;
-            rx.FrameHex.resize(0);  // as the dispatcher does
+            seen << BytesHex(rx.Frame);
+            rx.Frame.resize(0);  // as the dispatcher does
             return true;
         });
         QCOMPARE(seen, frames);
@@ -117,7 +118,7 @@ private slots:
         rx.ExpectedFrameLength = 3;
         QStringList seen;
         auto onFrame = [&] {
-            seen << rx.FrameHex;
+            seen << BytesHex(rx.Frame);
             return true;
         };
         const QByteArray a = Bytes("00FF03AA"), b = Bytes("BB"), c = Bytes("CCFF03");
@@ -131,7 +132,6 @@ private slots:
         QCOMPARE(rx.FrameBytesCollected, 0);
         QVERIFY(rx.InFrame);  // the next frame's length already matched
         QCOMPARE(rx.FrameLength, 3);
-        QCOMPARE(rx.RxByteHex, QStringLiteral("03"));
     }
 
     void assembleStopsWhenHandOverRefuses() {
@@ -145,6 +145,10 @@ private slots:
 
     // ---- stream receive event over a pty ----------------------------------
 
+    // Each frame is handed over with receive events off. With a refresh
+    // delay the read stops after a frame: the rest of it waits in the port,
+    // receive events stay off for the delay (a timer; nothing sleeps) and the
+    // waiting bytes are taken when they come back on.
     void streamEventHandsOverEachFrame() {
         twtest::Sandbox box;
         AppState& s = *box.state;
@@ -159,20 +163,51 @@ private slots:
         QStringList seen;
         QList<int> thresholds;
         auto dispatch = [&] {
-            seen << s.Rx.FrameHex;
+            seen << BytesHex(s.Rx.Frame);
             thresholds << pty.link->RThreshold();
-            s.Rx.FrameHex.resize(0);
+            s.Rx.Frame.resize(0);
             pty.link->setRThreshold(1);
         };
+        QObject receiver;
+        connect(pty.link.get(), &SerialLink::OnComm, &receiver, [&](int e) {
+            if (e == 2) StreamReceiveEvent(s, *pty.link, dispatch);
+        });
         StreamReceiveEvent(s, *pty.link, dispatch);
-        QCOMPARE(seen, (QStringList{"1234", "5678"}));
+        QCOMPARE(seen, QStringList{"1234"});
+        QCOMPARE(pty.link->RThreshold(), 0);        // off for the pause
+        QCOMPARE(pty.link->InBufferCount(), 7);     // FF 02 56 78 FF 02 9A wait
+        QTRY_COMPARE(seen, (QStringList{"1234", "5678"}));
         QCOMPARE(thresholds, (QList<int>{0, 0}));  // receive events off during each hand-over
-        QVERIFY(s.Rx.InFrame);
+        QTRY_VERIFY(s.Rx.InFrame);
+        QTRY_COMPARE(pty.link->RThreshold(), 1);
         pty.send(Bytes("BC"));
-        QVERIFY(pty.waitFor(1));
-        StreamReceiveEvent(s, *pty.link, dispatch);
-        QCOMPARE(seen.size(), 3);
+        QTRY_COMPARE(seen.size(), 3);
         QCOMPARE(seen.last(), QStringLiteral("9ABC"));
+    }
+
+    // A long refresh delay does not hold the thread: the event returns at
+    // once with receive events off and the bytes behind the frame kept.
+    void refreshPauseDoesNotWait() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        PtyPort pty;
+        QVERIFY(pty.ok());
+        s.LinkUp = true;
+        s.Settings.RefreshDelayMs = 30000;
+        s.Rx.ExpectedFrameLength = 1;
+        pty.send(Bytes("FF0111FF0122"));
+        QVERIFY(pty.waitFor(6));
+        QStringList seen;
+        StreamReceiveEvent(s, *pty.link, [&] {
+            seen << BytesHex(s.Rx.Frame);
+            s.Rx.Frame.resize(0);
+            pty.link->setRThreshold(1);
+        });
+        QCOMPARE(seen, QStringList{"11"});
+        QVERIFY(pty.link->Holding());
+        QCOMPARE(pty.link->Input(), Bytes("FF0122"));
+        pty.link->setRThreshold(0);  // a new request ends the pause
+        QVERIFY(!pty.link->Holding());
     }
 
     // A failing hand-over loses its frame only: the port is re-armed and the
@@ -189,10 +224,10 @@ private slots:
         QVERIFY(pty.waitFor(6));
         QStringList seen;
         StreamReceiveEvent(s, *pty.link, [&] {
-            const QString f = s.Rx.FrameHex;
+            const QString f = BytesHex(s.Rx.Frame);
             seen << f;
             if (f == QLatin1String("11")) throw std::runtime_error("decoder failed");
-            s.Rx.FrameHex.resize(0);
+            s.Rx.Frame.resize(0);
             pty.link->setRThreshold(1);
         });
         QCOMPARE(seen, (QStringList{"11", "22"}));
@@ -231,9 +266,9 @@ private slots:
         int handed = 0;
         QStringList seen;
         StreamReceiveEvent(s, *pty.link, [&] {
-            seen << s.Rx.FrameHex;
+            seen << BytesHex(s.Rx.Frame);
             ++handed;
-            s.Rx.FrameHex.resize(0);
+            s.Rx.Frame.resize(0);
         });
         QCOMPARE(handed, frames + (inFrame ? 1 : 0));
         if (!seen.isEmpty()) QCOMPARE(seen.last(), QStringLiteral("1234"));
@@ -241,7 +276,6 @@ private slots:
         if (flushed) {
             QVERIFY(!s.Rx.InFrame);
             QVERIFY(!s.Rx.SawFrameStart);
-            QVERIFY(s.Rx.RxByteHex.isEmpty());
         }
     }
 
@@ -297,7 +331,7 @@ private slots:
         for (int guard = 0; guard < 1000 && pty.link->InBufferCount() > 0; ++guard)
             CodeReceiveEvent(s, *pty.link, [&] {
                 ++calls;
-                seen = s.Rx.FrameHex;
+                seen = BytesHex(s.Rx.Frame);
             });
         QCOMPARE(calls, 1);
         QCOMPARE(seen, frame);
@@ -335,24 +369,23 @@ private slots:
         AppState& s = *box.state;
         s.Settings.TempUnit = "C";
         Require(s, {0x00, 0x01, 0x08});
-        s.Rx.FrameHex = "004064";
+        s.Rx.Frame = Bytes("004064");
         SerialLink port(nullptr);
         DispatchHooks hooks;
         hooks.streamPort = &port;
         int restarts = 0;
         hooks.restartWatchdog = [&] { ++restarts; };
+        QByteArray bytes;
+        hooks.frameBytes = [&](const QByteArray& f) { bytes = f; };
         QSignalSpy changed(&s.Engine, &ValueSet::changed);
         ProcessEngineFrame(s, hooks);
         QCOMPARE(s.Engine.text(Eng::RPMpos), QStringLiteral("800"));  // w = 0x0040
         QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("50"));  // 0x64 = 100
-        QCOMPARE(s.Decode.ValueHex[0], QStringLiteral("64"));
-        QCOMPARE(s.Decode.ValueDec[0], QStringLiteral("100"));
-        QCOMPARE(s.Decode.ValueHex[1], QStringLiteral("40"));  // from register 00's step
-        QCOMPARE(s.Decode.ValueDec[1], QStringLiteral("64"));
-        QVERIFY(s.Decode.RegCode.isEmpty());  // last step (22) not requested
+        QCOMPARE(s.Engine.number(Eng::RPMpos), 800.0);
+        QCOMPARE(bytes, Bytes("004064"));  // the raw bytes, as they came
         QCOMPARE(restarts, 1);
         QCOMPARE(changed.count(), 1);  // one screen update per frame
-        QVERIFY(s.Rx.FrameHex.isEmpty());
+        QVERIFY(s.Rx.Frame.isEmpty());
         QCOMPARE(port.RThreshold(), 1);
     }
 
@@ -370,8 +403,6 @@ private slots:
         QTest::newRow("frame shorter than announced")
             << QList<int>{0x08, 0x09, 0x0B} << "6432" << QList<int>{Eng::Coolant, Eng::O2LH}
             << QList<int>{Eng::Speed};
-        QTest::newRow("odd text length") << QList<int>{0x08, 0x09} << "643" << QList<int>{Eng::Coolant}
-                                         << QList<int>{Eng::O2LH};
         QTest::newRow("empty frame") << QList<int>{0x08} << "" << QList<int>{} << QList<int>{Eng::Coolant};
     }
     void shortFrames() {
@@ -386,14 +417,14 @@ private slots:
         s.Registers.RegisterRequested.fill(false);
         for (int r : regs) s.Registers.RegisterRequested[std::size_t(r)] = true;
         for (int f = 0; f < Eng::FieldCount; ++f) s.Engine.setText(f, "old");
-        s.Rx.FrameHex = frame;
+        s.Rx.Frame = QByteArray::fromHex(frame.toLatin1());
         SerialLink port(nullptr);
         DispatchHooks hooks;
         hooks.streamPort = &port;
         ProcessEngineFrame(s, hooks);
         for (int f : decoded) QVERIFY2(s.Engine.text(f) != "old", qPrintable(s.Engine.fieldName(f)));
         for (int f : untouched) QCOMPARE(s.Engine.text(f), QStringLiteral("old"));
-        QVERIFY(s.Rx.FrameHex.isEmpty());
+        QVERIFY(s.Rx.Frame.isEmpty());
         QCOMPARE(port.RThreshold(), 1);
     }
 
@@ -403,35 +434,9 @@ private slots:
         AppState& s = *box.state;
         s.Settings.TempUnit = "C";
         Require(s, {0x41, 0x42});
-        s.Rx.FrameHex = "0101";
+        s.Rx.Frame = Bytes("0101");
         ProcessACFrame(s, {});
         QVERIFY(s.AC.text(AC::UserSet) == QStringLiteral("N/A"));
-    }
-
-    // Text that is not hex never reaches a decoder or the log; the stream
-    // goes on and the next frame decodes.
-    void garbageFrameDropped() {
-        twtest::Sandbox box;
-        AppState& s = *box.state;
-        s.Settings.TempUnit = "C";
-        s.Log.SequenceRecording = true;
-        Require(s, {0x08, 0x09});
-        SerialLink port(nullptr);
-        DispatchHooks hooks;
-        hooks.streamPort = &port;
-        QStringList logged;
-        hooks.appendSequenceLog = [&](const QString& f) { logged << f; };
-        s.Rx.FrameHex = "Z!40";
-        ProcessEngineFrame(s, hooks);
-        QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("N/A"));
-        QCOMPARE(s.Engine.text(Eng::O2LH), QStringLiteral("N/A"));
-        QVERIFY(logged.isEmpty());
-        QVERIFY(s.Rx.FrameHex.isEmpty());
-        QCOMPARE(port.RThreshold(), 1);
-        s.Rx.FrameHex = "6432";
-        ProcessEngineFrame(s, hooks);
-        QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("50"));
-        QCOMPARE(logged, QStringList{"6432"});
     }
 
     // A failure inside the frame's work (here the log write) drops that frame
@@ -449,12 +454,12 @@ private slots:
         hooks.appendSequenceLog = [&](const QString&) {
             if (fail) throw std::runtime_error("disk full");
         };
-        s.Rx.FrameHex = "64";
+        s.Rx.Frame = Bytes("64");
         ProcessEngineFrame(s, hooks);
         QCOMPARE(port.RThreshold(), 1);
-        QVERIFY(s.Rx.FrameHex.isEmpty());
+        QVERIFY(s.Rx.Frame.isEmpty());
         fail = false;
-        s.Rx.FrameHex = "64";
+        s.Rx.Frame = Bytes("64");
         ProcessEngineFrame(s, hooks);
         QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("50"));
     }
@@ -472,9 +477,9 @@ private slots:
         hooks.appendSequenceLog = [&](const QString& f) { seq << f; };
         hooks.writeRandomLog = [&](const QString&) { records << s.Log.RandomRecordNo; };
         hooks.showFrameCount = [&](int n) { panel << n; };
-        s.Rx.FrameHex = "64";
+        s.Rx.Frame = Bytes("64");
         ProcessEngineFrame(s, hooks);
-        s.Rx.FrameHex = "65";
+        s.Rx.Frame = Bytes("65");
         ProcessEngineFrame(s, hooks);
         QCOMPARE(seq, (QStringList{"64", "65"}));
         QCOMPARE(records, (QList<int>{120, 121}));
@@ -485,13 +490,13 @@ private slots:
         seq.clear();
         records.clear();
         Require(s, {0x00});
-        s.Rx.FrameHex = "10";
+        s.Rx.Frame = Bytes("10");
         ProcessTransFrame(s, hooks);
         QCOMPARE(seq, QStringList{"10"});
         QVERIFY(records.isEmpty());
         QCOMPARE(s.Log.LogFrameCount, 1);
         // the other kinds log nothing
-        s.Rx.FrameHex = "10";
+        s.Rx.Frame = Bytes("10");
         Require(s, {0x01});
         ProcessHicasFrame(s, hooks);
         QCOMPARE(seq.size(), 1);
@@ -503,17 +508,11 @@ private slots:
         AppState& s = *box.state;
         s.Settings.SpeedUnit = "KPH";
         Require(s, {0x04, 0x05, 0x06});
-        s.Rx.FrameHex = "961020";
+        s.Rx.Frame = Bytes("961020");
         ProcessTransFrame(s, {});
-        QCOMPARE(s.Decode.ValueHex[0], QStringLiteral("20"));
-        QCOMPARE(s.Decode.RegCode, QString());  // 11 was the last step
         twtest::Sandbox ref;
-        ref.state->Decode.ValueHex[0] = "20";
-        ref.state->Decode.ValueDec[0] = "32";
-        TransDecoderFor(0x06)(*ref.state);
-        ref.state->Decode.ValueHex[0] = "96";
-        ref.state->Decode.ValueDec[0] = "150";
-        TransDecoderFor(0x04)(*ref.state);
+        TransDecoderFor(0x06)(*ref.state, OneByte(0x20));
+        TransDecoderFor(0x04)(*ref.state, OneByte(0x96));
         QCOMPARE(s.Trans.text(Trans::RPM), ref.state->Trans.text(Trans::RPM));
         QCOMPARE(s.Trans.text(Trans::Battery), ref.state->Trans.text(Trans::Battery));
     }
@@ -523,18 +522,13 @@ private slots:
         twtest::Sandbox box;
         AppState& s = *box.state;
         Require(s, {0x02, 0x03});
-        s.Rx.FrameHex = "1020";
+        s.Rx.Frame = Bytes("1020");
         ProcessHicasFrame(s, {});
-        QCOMPARE(s.Decode.ValueHex[0], QStringLiteral("20"));
-        QCOMPARE(s.Decode.ValueDec[0], QStringLiteral("32"));
-        QCOMPARE(s.Decode.ValueDec[1], QStringLiteral("0"));
+        // 02 reads 10 and the byte after it (20); 03, last, reads 0 past the end.
         twtest::Sandbox ref;
-        ref.state->Decode.ValueHex[0] = "10";
-        ref.state->Decode.ValueDec = {QStringLiteral("16"), QStringLiteral("32")};
-        HicasDecoderFor(0x02)(*ref.state);
-        ref.state->Decode.ValueHex[0] = "20";
-        ref.state->Decode.ValueDec = {QStringLiteral("32"), QStringLiteral("0")};
-        HicasDecoderFor(0x03)(*ref.state);
+        HicasDecoderFor(0x02)(*ref.state, TwoBytes(0x10, 0x20));
+        HicasDecoderFor(0x03)(*ref.state, TwoBytes(0x20, 0x00));
+        QCOMPARE(s.Hicas.text(Hicas::SteerAng1), QStringLiteral("2064"));  // 0x1020 / 2
         QCOMPARE(s.Hicas.text(Hicas::SteerAng1), ref.state->Hicas.text(Hicas::SteerAng1));
         QCOMPARE(s.Hicas.text(Hicas::SteerAng2), ref.state->Hicas.text(Hicas::SteerAng2));
         QVERIFY(s.Hicas.text(Hicas::SteerAng1) != QStringLiteral("N/A"));
@@ -545,20 +539,14 @@ private slots:
         AppState& s = *box.state;
         s.Settings.TempUnit = "C";
         Require(s, {0x20, 0x41});
-        s.Rx.FrameHex = "012C05";
+        s.Rx.Frame = Bytes("012C05");
         ProcessACFrame(s, {});
-        QCOMPARE(s.Decode.ValueHex[0], QStringLiteral("05"));
         twtest::Sandbox ref;
         ref.state->Settings.TempUnit = "C";
-        ref.state->Decode.ValueHex = {QStringLiteral("01"), QStringLiteral("2C")};
-        ref.state->Decode.ValueDec = {QStringLiteral("1"), QStringLiteral("44")};
-        ref.state->Decode.ACWordText = "300";
-        ACDecoderFor(0x20)(*ref.state);
+        ACDecoderFor(0x20)(*ref.state, WordBytes(300));
         QCOMPARE(s.AC.text(AC::Ambient), ref.state->AC.text(AC::Ambient));
-        QVERIFY(s.AC.text(AC::Ambient) != QStringLiteral("N/A"));
-        ref.state->Decode.ValueHex[0] = "05";
-        ref.state->Decode.ValueDec[0] = "5";
-        ACDecoderFor(0x41)(*ref.state);
+        QCOMPARE(s.AC.text(AC::Ambient), QStringLiteral("18.75"));  // 0x012C / 16
+        ACDecoderFor(0x41)(*ref.state, OneByte(0x05));
         QCOMPARE(s.AC.text(AC::Compressor), ref.state->AC.text(AC::Compressor));
     }
 
@@ -580,7 +568,7 @@ private slots:
         AppState& s = *box.state;
         s.RawDisplayBase = base;
         Require(s, {0x2B, 0x30});  // 2B has no label: its byte is consumed
-        s.Rx.FrameHex = "FF" + byte;
+        s.Rx.Frame = QByteArray::fromHex("FF" + byte.toLatin1());
         ProcessEngine2Frame(s, {});
         QCOMPARE(s.Engine2.text(Eng2::O2FR1), text);
     }
@@ -594,16 +582,16 @@ private slots:
         int restarts = 0;
         DispatchHooks hooks;
         hooks.restartWatchdog = [&] { ++restarts; };
-        s.CurrentModule = "AIRBAG";
-        s.Rx.FrameHex = "64";
+        s.CurrentModule = EcuKind::Airbag;
+        s.Rx.Frame = Bytes("64");
         ProcessStreamFrame(s, hooks);
         QCOMPARE(restarts, 0);
-        s.CurrentModule = "ENGINE2";
+        s.CurrentModule = EcuKind::Engine2;
         ProcessStreamFrame(s, hooks);
         QCOMPARE(s.Engine2.text(Eng2::O2FR1), QStringLiteral("100"));
         QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("N/A"));
-        s.CurrentModule = "ENGINE";
-        s.Rx.FrameHex = "64";
+        s.CurrentModule = EcuKind::Engine;
+        s.Rx.Frame = Bytes("64");
         ProcessStreamFrame(s, hooks);
         QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("50"));
         QCOMPARE(restarts, 2);
@@ -637,9 +625,9 @@ private slots:
         twtest::Sandbox box;
         AppState& s = *box.state;
         s.LinkUp = true;
-        s.CurrentModule = module;
+        s.CurrentModule = *twtest::Kind(module);
         s.Decode.RegCode = code;
-        s.Rx.FrameHex = "D101D203";
+        s.Rx.Frame = Bytes("D101D203");
         QStringList calls;
         CodeFrameHooks h;
         auto hook = [&](const char* name) { return [&calls, name] { calls << QString::fromLatin1(name); }; };

@@ -410,22 +410,22 @@ private slots:
         rig.win->setScreenFactory(MainWindow::Screen::TransData, screen("frmTrans"));
         rig.win->setScreenFactory(MainWindow::Screen::LogPlayer, screen("frmLogPlay"));
         if (!connected.isEmpty()) {
-            rig.state().CurrentModule = connected;
+            rig.state().CurrentModule = *twtest::Kind(connected);
             rig.state().LinkUp = true;
         } else {
-            rig.state().CurrentModule = QStringLiteral("HICAS");
+            rig.state().CurrentModule = EcuKind::Hicas;
         }
-        rig.win->ViewLog(kind);
+        rig.win->ViewLog(*twtest::Kind(kind));
         if (allowed) {
             QVERIFY(rig.prompter.messages.isEmpty());
-            QCOMPARE(rig.state().CurrentModule, kind);
+            QCOMPARE(std::optional(rig.state().CurrentModule), twtest::Kind(kind));
             QVERIFY(rig.state().Log.LogPlaybackMode);
             QCOMPARE(opened, QStringList({kind == QLatin1String("ENGINE") ? "frmEngine" : "frmTrans", "frmLogPlay"}));
         } else {
             QCOMPARE(rig.titles(), QStringList({"LOG ERROR"}));
             QCOMPARE(rig.prompter.messages[0].text, QStringLiteral("Log Cannot Be Viewed Here"));
             QCOMPARE(rig.prompter.messages[0].icon, Prompter::Icon::Exclamation);
-            QCOMPARE(rig.state().CurrentModule, connected);
+            QCOMPARE(std::optional(rig.state().CurrentModule), twtest::Kind(connected));
             QVERIFY(opened.isEmpty());
         }
         const auto players = QApplication::topLevelWidgets();

@@ -24,7 +24,7 @@ struct Fakes {
     void dataScreens(const QStringList& kinds) {
         for (const QString& k : kinds) {
             modules << k;
-            RegisterDataScreen(k, [this, k](MainWindow& m, ModuleMenu* menu) -> DataScreen* {
+            RegisterDataScreen(*twtest::Kind(k), [this, k](MainWindow& m, ModuleMenu* menu) -> DataScreen* {
                 calls << QStringLiteral("screen ") + k;
                 auto* s = new DataScreen(m, menu, QStringLiteral("fake") + k, k, QSize(300, 200));
                 made << s;
@@ -59,7 +59,7 @@ struct Fakes {
         });
     }
     ~Fakes() {
-        for (const QString& k : modules) RegisterDataScreen(k, {});
+        for (const QString& k : modules) RegisterDataScreen(*twtest::Kind(k), {});
         if (codes) RegisterWindowOpener(QStringLiteral("frmCodes"), {});
         for (const auto& w : made)
             if (w && !w->parent()) delete w.data();
@@ -101,13 +101,15 @@ private slots:
         QFETCH(bool, codes);
 
         // The pure table.
-        const ModuleMenuLayout l = MenuLayoutFor(module);
+        const ModuleMenuLayout l = MenuLayoutFor(twtest::Kind(module));
         QCOMPARE(l.caption, caption);
         QCOMPARE(l.dataCaption, dataCaption);
         QCOMPARE(l.data, data);
         QCOMPARE(l.viewLog, viewLog);
         QCOMPARE(l.rom, rom);
         QCOMPARE(l.codes, codes);
+        // A text that names no kind never becomes the connection's kind.
+        if (!twtest::Kind(module)) return;
 
         // On the menu, with every screen it leads to present.
         Fakes fakes;
@@ -187,7 +189,7 @@ private slots:
         ConnectionScreen* cs = rig.main->connectionScreen();
         QVERIFY(cs);
         QVERIFY(cs->isVisible());
-        QCOMPARE(cs->selectedModule(), selected);
+        QCOMPARE(cs->selectedModule(), twtest::Kind(selected));
     }
 
     void mainMenuWithAirbagSelectsNothing() {
@@ -197,7 +199,7 @@ private slots:
         QTRY_VERIFY(!menu);
         ConnectionScreen* cs = rig.main->connectionScreen();
         QVERIFY(cs);
-        QVERIFY(cs->selectedModule() != QLatin1String("AIRBAG"));
+        QVERIFY(cs->selectedModule() != EcuKind::Airbag);
         // The airbag notice belongs to choosing the option; the menu chose nothing.
         QVERIFY(rig.prompter.messages.isEmpty());
     }
@@ -249,7 +251,7 @@ private slots:
         rig.sim.setRegisterValue(consultsim::EcuKind::Engine, 0x0C, 150);
         QPointer<ModuleMenu> menu = rig.connect();
         for (int round = 1; round <= 2; ++round) {
-            rig.st().Rx.FrameHex = QStringLiteral("ABCD");  // left over from before
+            rig.st().Rx.Frame = QByteArray::fromHex("ABCD");  // left over from before
             menu->cmdEngine->click();
             QVERIFY(rig.st().LinkUp);
             QVERIFY(menu->isHidden());

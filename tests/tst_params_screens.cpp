@@ -27,7 +27,7 @@
 #include "shell/ui/Prompter.h"
 
 using namespace tw;
-using consultsim::EcuKind;
+using SimKind = consultsim::EcuKind;
 
 namespace {
 
@@ -55,7 +55,7 @@ struct Rig {
         s.Settings.TimeOutMs = 5000;
         s.Settings.RefreshDelayMs = 0;
         s.ByteDelay = 0;
-        s.CurrentModule = module;
+        s.CurrentModule = *twtest::Kind(module);
         for (int r : valid) {
             s.Registers.RegisterValid[std::size_t(r)] = true;
             s.Registers.RegisterSelected[std::size_t(r)] = true;
@@ -131,7 +131,7 @@ private slots:
                  {0x00, 100}, {0x01, 161}, {0x02, 25}, {0x03, 255}, {0x04, 150}, {0x06, 25}, {0x08, 0xA5},
                  {0x09, 0xF2}, {0x0A, 0xC0}, {0x0C, 3}, {0x0D, 135}, {0x0E, 255}, {0x0F, 128}, {0x10, 255},
                  {0x11, 77}})
-            rig.sim.setRegisterValue(EcuKind::Trans, reg, quint8(value));
+            rig.sim.setRegisterValue(SimKind::Trans, reg, quint8(value));
         QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
         QCOMPARE(screen->objectName(), QString("frmTrans"));
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(rig.start(QStringLiteral("HICAS"), 0xE4, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}));
         for (auto [reg, value] : std::initializer_list<std::pair<int, int>>{
                  {0x01, 100}, {0x02, 0x01}, {0x03, 0x2C}, {0x04, 0x21}, {0x05, 125}, {0x06, 255}})
-            rig.sim.setRegisterValue(EcuKind::Hicas, reg, quint8(value));
+            rig.sim.setRegisterValue(SimKind::Hicas, reg, quint8(value));
         QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
         QCOMPARE(screen->objectName(), QString("frmHicas"));
@@ -271,7 +271,7 @@ private slots:
         QVERIFY(!tests.isEmpty());
         QCOMPARE(int(tests.last().id), 0x01);
         QCOMPARE(tests.last().value, Bytes("01"));
-        rig.sim.setRegisterValue(EcuKind::Hicas, 0x04, 0x00);
+        rig.sim.setRegisterValue(SimKind::Hicas, 0x04, 0x00);
         QTRY_VERIFY_WITH_TIMEOUT(Lit(screen, "imgLeftSteer"), twtest::kPatientMs);
         QVERIFY(!Lit(screen, "imgRightSteer"));
     }
@@ -280,12 +280,12 @@ private slots:
         Rig rig;
         QVERIFY(rig.start(QStringLiteral("AC"), 0xDF, {0x20, 0x26, 0x2F, 0x41, 0x42, 0x47}));
         rig.state().Settings.TempUnit = QStringLiteral("F");
-        rig.sim.setRegisterBytes(EcuKind::AC, 0x20, Bytes("0174"));  // 372
-        rig.sim.setRegisterBytes(EcuKind::AC, 0x26, Bytes("50FF"));
-        rig.sim.setRegisterBytes(EcuKind::AC, 0x2F, Bytes("0174"));
-        rig.sim.setRegisterBytes(EcuKind::AC, 0x42, Bytes("0028"));  // 40
-        rig.sim.setRegisterValue(EcuKind::AC, 0x41, 0x01);
-        rig.sim.setRegisterValue(EcuKind::AC, 0x47, 0x03);
+        rig.sim.setRegisterBytes(SimKind::AC, 0x20, Bytes("0174"));  // 372
+        rig.sim.setRegisterBytes(SimKind::AC, 0x26, Bytes("50FF"));
+        rig.sim.setRegisterBytes(SimKind::AC, 0x2F, Bytes("0174"));
+        rig.sim.setRegisterBytes(SimKind::AC, 0x42, Bytes("0028"));  // 40
+        rig.sim.setRegisterValue(SimKind::AC, 0x41, 0x01);
+        rig.sim.setRegisterValue(SimKind::AC, 0x47, 0x03);
         QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
         QCOMPARE(screen->objectName(), QString("frmAC"));
@@ -315,9 +315,9 @@ private slots:
         QList<int> all;
         for (int r = 0x25; r <= 0x39; ++r) all << r;
         QVERIFY(rig.start(QStringLiteral("ENGINE2"), 0xEF, all));
-        rig.sim.setRegisterValue(EcuKind::Engine, 0x30, 0x0A);
-        rig.sim.setRegisterValue(EcuKind::Engine, 0x37, 0x00);
-        rig.sim.setRegisterValue(EcuKind::Engine, 0x39, 0xFF);
+        rig.sim.setRegisterValue(SimKind::Engine, 0x30, 0x0A);
+        rig.sim.setRegisterValue(SimKind::Engine, 0x37, 0x00);
+        rig.sim.setRegisterValue(SimKind::Engine, 0x39, 0xFF);
         QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
         QCOMPARE(screen->objectName(), QString("frmEngineExtended"));

@@ -13,7 +13,7 @@
 #include "link/StreamRequests.h"
 
 using namespace tw;
-using consultsim::EcuKind;
+using SimKind = consultsim::EcuKind;
 
 namespace {
 
@@ -185,11 +185,11 @@ private slots:
         Link l;
         QVERIFY(l.start());
         AppState& s = l.state();
-        s.CurrentModule = module;
+        s.CurrentModule = *twtest::Kind(module);
         s.LinkUp = linkUp;
         if (linkUp) l.port->close();
         l.selectValid(Range(0x00, 0x47));
-        s.Rx.FrameHex = "1234";
+        s.Rx.Frame = QByteArray::fromHex("1234");
         s.Rx.InFrame = true;
         s.Rx.ExpectedFrameLength = 7;
         s.Registers.RegisterRequested.fill(true);
@@ -200,7 +200,7 @@ private slots:
         // the A/T request computes its length only past the gate
         QCOMPARE(s.Rx.ExpectedFrameLength, module == "TRANS" ? 7 : 0);
         if (module != "ENGINE2") {
-            QVERIFY(s.Rx.FrameHex.isEmpty());
+            QVERIFY(s.Rx.Frame.isEmpty());
             QVERIFY(!s.Rx.InFrame);
         }
         QCOMPARE(l.port->RThreshold(), threshold < 0 ? 1 : threshold);
@@ -264,7 +264,7 @@ private slots:
         QVERIFY(l.start());
         AppState& s = l.state();
         DisableAll(s.Trans);
-        l.sim.setSupportedRegisters(EcuKind::Trans, Range(0x00, 0x0B));  // frames of 12 bytes
+        l.sim.setSupportedRegisters(SimKind::Trans, Range(0x00, 0x0B));  // frames of 12 bytes
         QVERIFY(l.wake(0xEA));
         // the scan found 00-0B and 0E
         for (int r : Range(0x00, 0x0B) + QList<int>{0x0E}) s.Registers.RegisterValid[std::size_t(r)] = true;
@@ -295,7 +295,7 @@ private slots:
         Link l;
         QVERIFY(l.start());
         AppState& s = l.state();
-        s.CurrentModule = module;
+        s.CurrentModule = *twtest::Kind(module);
         l.sim.setSilent(true);
         s.Rx.ExpectedFrameLength = 9;
         RequestStream(s, *l.port);

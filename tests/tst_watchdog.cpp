@@ -47,11 +47,11 @@ const QString kText = QStringLiteral("Unable To Establish Communication.  Please
 struct FakeKind {
     QString kind;
     explicit FakeKind(const QString& k) : kind(k) {
-        RegisterDataScreen(k, [k](MainWindow& m, ModuleMenu* menu) -> DataScreen* {
+        RegisterDataScreen(*twtest::Kind(k), [k](MainWindow& m, ModuleMenu* menu) -> DataScreen* {
             return new DataScreen(m, menu, QStringLiteral("frm") + k, k, QSize(300, 200));
         });
     }
-    ~FakeKind() { RegisterDataScreen(kind, {}); }
+    ~FakeKind() { RegisterDataScreen(*twtest::Kind(kind), {}); }
 };
 
 }  // namespace

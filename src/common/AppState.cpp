@@ -5,11 +5,15 @@
 
 namespace tw {
 
-const QStringList& InitBytes::forModule(const QString& module) const {
-    if (module == QLatin1String("TRANS")) return TransInitBytes;
-    if (module == QLatin1String("HICAS")) return HicasInitBytes;
-    if (module == QLatin1String("AC")) return ACInitBytes;
-    if (module == QLatin1String("AIRBAG")) return AirbagInitBytes;
+const QStringList& InitBytes::forModule(EcuKind module) const {
+    switch (module) {
+    case EcuKind::Trans: return TransInitBytes;
+    case EcuKind::Hicas: return HicasInitBytes;
+    case EcuKind::AC: return ACInitBytes;
+    case EcuKind::Airbag: return AirbagInitBytes;
+    case EcuKind::Engine:
+    case EcuKind::Engine2: break;
+    }
     return EngineInitBytes;
 }
 

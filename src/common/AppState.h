@@ -1,12 +1,14 @@
 #pragma once
 // The one application state object: everything the screens and the link
 // share for the whole run. Passed by reference; each test builds its own.
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <memory>
 
+#include "common/EcuKind.h"
 #include "common/SettingsStore.h"
 #include "params/EngineValues.h"
 #include "params/OtherValues.h"
@@ -23,8 +25,8 @@ struct RegisterFlags {
 
 // Receive state of the frame assembler.
 struct RxState {
-    QString RxByteHex;
-    QString FrameHex;
+    QString RxByteHex;  // the connection screen's last reply as hex text
+    QByteArray Frame;   // data bytes of the frame being collected; the whole frame once complete
     int FrameBytesCollected = 0;
     bool SawFrameStart = false;
     bool InFrame = false;
@@ -32,14 +34,12 @@ struct RxState {
     int ExpectedFrameLength = 0;
 };
 
-// What the dispatcher hands to a decoder.
+// A self-diagnosis reply as it is handed to the code decoders: the command
+// it answers (RegCode, two hex characters) and the reply's bytes as hex text
+// (ValueHex[0]).
 struct DecodeState {
     QString RegCode;
     std::array<QString, 2> ValueHex;
-    std::array<QString, 2> ValueDec;
-    QString ACWordText;
-    quint8 ByteValue = 0;
-    bool HexError = false;
 };
 
 // Section "Settings" as loaded at start-up.
@@ -67,8 +67,8 @@ struct AppSettings {
 // the stored texts failed the six-character rule.
 struct InitBytes {
     QStringList EngineInitBytes, TransInitBytes, HicasInitBytes, ACInitBytes, AirbagInitBytes;
-    // The set of an ECU kind ("ENGINE2" uses the engine bytes).
-    const QStringList& forModule(const QString& module) const;
+    // The set of an ECU kind (ENGINE2 uses the engine bytes).
+    const QStringList& forModule(EcuKind module) const;
 };
 
 struct MonitorChannel {
@@ -114,7 +114,7 @@ public:
     // /dev/ttyUSB<n-1>.
     QString devicePathForPort(int port) const;
 
-    QString CurrentModule;  // "ENGINE", "ENGINE2", "TRANS", "HICAS", "AC", "AIRBAG"
+    EcuKind CurrentModule = EcuKind::Engine;  // set by the connection screen and the log viewer
     bool LinkUp = false;
     bool ConnectBusy = false;
     RegisterFlags Registers;

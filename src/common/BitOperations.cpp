@@ -33,6 +33,13 @@ QString BitsToString(const BitFlags& flags) {
 
 static constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+QString BytesHex(const char* bytes, qsizetype count) {
+    QString out;
+    out.reserve(2 * count);
+    for (qsizetype i = 0; i < count; ++i) AppendByteHex(out, static_cast<std::uint8_t>(bytes[i]));
+    return out;
+}
+
 QString ByteHex(std::uint8_t value) {
     QString s;
     AppendByteHex(s, value);

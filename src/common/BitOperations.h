@@ -31,6 +31,10 @@ QString ByteHex(std::uint8_t value);
 // when `out` has capacity.
 void AppendByteHex(QString& out, std::uint8_t value);
 
+// Bytes as their hex characters without separators ("0AFF").
+QString BytesHex(const char* bytes, qsizetype count);
+inline QString BytesHex(const QByteArray& bytes) { return BytesHex(bytes.constData(), bytes.size()); }
+
 // Value of one hex digit, or -1.
 inline int HexDigitValue(QChar c) {
     const char16_t u = c.unicode();

@@ -1,5 +1,6 @@
 #include "common/NumberFormat.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,26 @@ QString FormatFixed(double value, int decimals) {
     return QString::fromLatin1(out, o);
 }
 
+FixedChars FixedUnits(long long units, int decimals) {
+    FixedChars out;
+    if (decimals < 0) decimals = 0;
+    if (decimals > 6) decimals = 6;
+    char rev[24];
+    int n = 0;
+    const bool negative = units < 0;
+    unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(units) : static_cast<unsigned long long>(units);
+    do {
+        rev[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0 || n <= decimals);
+    if (negative) out.data[out.len++] = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        out.data[out.len++] = rev[i];
+        if (i == decimals && decimals > 0) out.data[out.len++] = '.';
+    }
+    return out;
+}
+
 QString FormatShortest(double value) {
     if (!std::isfinite(value)) return QStringLiteral("0");
     if (value == 0) return QStringLiteral("0");
@@ -77,6 +98,43 @@ QString FormatShortest(double value) {
         }
     }
     return s;
+}
+
+double LeadingNumber(QStringView text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+    // A field text is short; a longer number keeps its first 63 characters'
+    // worth of precision, which no double can hold anyway.
+    char buf[64];
+    int len = 0;
+    auto put = [&](char c) {
+        if (len < int(sizeof buf)) buf[len++] = c;
+    };
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) negative = text[i++] == QLatin1Char('-');
+    bool digits = false, dot = false;
+    int intDigitsDropped = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= '0' && c <= '9') {
+            if (len < int(sizeof buf)) put(char(c));
+            else if (!dot) ++intDigitsDropped;
+            digits = true;
+        } else if (c == '.' && !dot) {
+            put('.');
+            dot = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits) return 0.0;
+    double v = 0.0;
+    const auto r = std::from_chars(buf, buf + len, v);
+    if (r.ec != std::errc()) return 0.0;
+    if (intDigitsDropped > 0) v *= std::pow(10.0, intDigitsDropped);
+    if (!std::isfinite(v)) return 0.0;
+    return negative ? -v : v;
 }
 
 bool ParseDisplayNumber(const QString& text, double& value) {

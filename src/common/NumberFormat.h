@@ -10,8 +10,28 @@ namespace tw {
 // decimal value, so 0.015 gives "0.02" and 310.5 gives "311".
 QString FormatFixed(double value, int decimals);
 
+// Fixed-pattern texts without floating point, for values that are a whole
+// number of units of 10^-decimals: FixedUnits(1250, 2) is "12.50",
+// FixedUnits(-5, 0) "-5". Same text as FormatFixed(units / 10^decimals).
+struct FixedChars {
+    char data[32];
+    int len = 0;
+    QLatin1StringView view() const { return QLatin1StringView(data, len); }
+};
+FixedChars FixedUnits(long long units, int decimals);
+// num / den rounded to a whole number, a half away from zero (den > 0).
+constexpr long long DivRound(long long num, long long den) {
+    return num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
+}
+
 // The value in its shortest decimal form ("23.25", "74", "-0.5").
 QString FormatShortest(double value);
+
+// The number at the start of a field's text: leading blanks and a sign are
+// taken, "." is the decimal point and reading stops at the first character
+// that cannot continue the number ("12.50" -> 12.5, "12,50" -> 12, "1.2.3" ->
+// 1.2, "N/A" -> 0, "" -> 0). Allocates nothing.
+double LeadingNumber(QStringView text);
 
 // Reads a number the user typed or a field shows, with "," or "." as the
 // decimal separator. Returns false for anything that is not a number

@@ -13,13 +13,16 @@ constexpr quint8 kStopByte = 0x30;
 const char* const kInvalidInitBytes = "Initialization bytes are not set";
 }  // namespace
 
-std::optional<ScanKind> ScanKindFor(const QString& module) {
-    if (module == QLatin1String("ENGINE")) return ScanKind{module, 0x00, 36};
-    if (module == QLatin1String("TRANS")) return ScanKind{module, 0x00, 18};
-    if (module == QLatin1String("HICAS")) return ScanKind{module, 0x00, 7};
-    if (module == QLatin1String("AC")) return ScanKind{module, 0x20, 72};
-    if (module == QLatin1String("ENGINE2")) return ScanKind{module, 0x25, 58};
-    if (module == QLatin1String("AIRBAG")) return ScanKind{module, -1, -1};
+std::optional<ScanKind> ScanKindFor(std::optional<EcuKind> module) {
+    if (!module) return std::nullopt;
+    switch (*module) {
+    case EcuKind::Engine: return ScanKind{*module, 0x00, 36};
+    case EcuKind::Trans: return ScanKind{*module, 0x00, 18};
+    case EcuKind::Hicas: return ScanKind{*module, 0x00, 7};
+    case EcuKind::AC: return ScanKind{*module, 0x20, 72};
+    case EcuKind::Engine2: return ScanKind{*module, 0x25, 58};
+    case EcuKind::Airbag: return ScanKind{*module, -1, -1};
+    }
     return std::nullopt;
 }
 
@@ -179,7 +182,7 @@ ConnectionScan::Outcome ConnectionScan::InitialiseEcu(const ScanKind& kind, cons
 
 ConnectionScan::Outcome ConnectionScan::AutoScanRegisters(const ScanKind& kind, const ConnectionDelays& d,
                                                           QString* error) {
-    if (kind.module == QLatin1String("AIRBAG") || kind.firstRegister < 0) {
+    if (kind.module == EcuKind::Airbag || kind.firstRegister < 0) {
         ValidRegisterCount = 1;
         return Outcome::Ok;
     }

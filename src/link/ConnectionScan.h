@@ -19,11 +19,12 @@ class ConnectionLog;
 
 // An ECU kind of the connection screen with its register range.
 struct ScanKind {
-    QString module;           // CurrentModule
+    EcuKind module = EcuKind::Engine;  // CurrentModule
     int firstRegister = -1;   // -1: no register scan (airbag)
     int scanEnd = -1;         // first register not probed; -1: leaves ScanEnd unchanged
 };
-std::optional<ScanKind> ScanKindFor(const QString& module);
+// Nothing when no kind is chosen.
+std::optional<ScanKind> ScanKindFor(std::optional<EcuKind> module);
 
 // Delay boxes D1..D5 in milliseconds.
 struct ConnectionDelays {

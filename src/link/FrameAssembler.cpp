@@ -20,7 +20,7 @@ void SetByteHex(QString& s, std::uint8_t byte) {
 // Collecting: appends a data byte; true when the frame is complete (its
 // counters are then back at rest).
 bool CollectFrameByte(RxState& rx, std::uint8_t byte) {
-    AppendByteHex(rx.FrameHex, byte);
+    rx.Frame.append(char(byte));
     ++rx.FrameBytesCollected;
     if (rx.FrameBytesCollected < rx.FrameLength) return false;
     rx.FrameBytesCollected = 0;
@@ -30,39 +30,40 @@ bool CollectFrameByte(RxState& rx, std::uint8_t byte) {
 
 }  // namespace
 
-bool AssembleStreamBytes(RxState& rx, const char* bytes, qsizetype count, const std::function<bool()>& onFrame) {
+bool AssembleStreamBytes(RxState& rx, const char* bytes, qsizetype count, FunctionRef<bool()> onFrame,
+                         qsizetype* used) {
+    if (used) *used = count;
     if (!bytes) return true;
+    if (rx.Frame.capacity() < 256) rx.Frame.reserve(256);  // a frame never outgrows this
     for (qsizetype i = 0; i < count; ++i) {
         const auto byte = static_cast<std::uint8_t>(bytes[i]);
-        SetByteHex(rx.RxByteHex, byte);
         if (rx.InFrame) {
             if (!CollectFrameByte(rx, byte)) continue;
             // Only a frame of length 0 fails this: its one collected byte
-            // gives two characters. It costs the rest of the read.
-            if (rx.FrameHex.size() != 2 * qsizetype(rx.FrameLength)) return false;
-            if (onFrame && !onFrame()) return false;
+            // is one too many. It costs the rest of the read.
+            if (rx.Frame.size() != qsizetype(rx.FrameLength)) return false;
+            if (onFrame && !onFrame()) {
+                if (used) *used = i + 1;
+                return false;
+            }
             continue;
         }
         if (rx.SawFrameStart) {
             rx.SawFrameStart = false;
-            rx.FrameHex.resize(0);
-            if (byte == kFrameStart) {
-                // a second FF: it does not start a frame
-                rx.RxByteHex.resize(0);
-                continue;
-            }
+            rx.Frame.resize(0);
+            if (byte == kFrameStart) continue;  // a second FF: it does not start a frame
             rx.FrameLength = byte;
             if (byte == rx.ExpectedFrameLength) rx.InFrame = true;
             continue;
         }
         // searching
-        rx.FrameHex.resize(0);
+        rx.Frame.resize(0);
         if (byte == kFrameStart) rx.SawFrameStart = true;
     }
     return true;
 }
 
-void StreamReceiveEvent(AppState& state, SerialLink& port, const std::function<void()>& dispatch) {
+void StreamReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void()> dispatch) {
     RxState& rx = state.Rx;
     if (!state.LinkUp) {
         port.EmptyInput();
@@ -72,32 +73,45 @@ void StreamReceiveEvent(AppState& state, SerialLink& port, const std::function<v
         port.EmptyInput();
         rx.InFrame = false;
         rx.SawFrameStart = false;
-        rx.FrameHex.resize(0);
-        rx.RxByteHex.resize(0);
+        rx.Frame.resize(0);
         return;
     }
     const QByteArray data = port.Input();
-    AssembleStreamBytes(rx, data.constData(), data.size(),
-                        [&]() -> bool { return HandOverStreamFrame(state, port, dispatch); });
+    bool hold = false;
+    qsizetype used = data.size();
+    AssembleStreamBytes(
+        rx, data.constData(), data.size(),
+        [&]() -> bool {
+            const HandOver h = HandOverStreamFrame(state, port, dispatch);
+            hold = h == HandOver::Hold;
+            return h == HandOver::Continue;
+        },
+        &used);
+    if (hold && used < data.size()) port.Unread(data.constData() + used, data.size() - used);
 }
 
-bool HandOverStreamFrame(AppState& state, SerialLink& port, const std::function<void()>& dispatch) {
-    if (!state.LinkUp) return false;
+HandOver HandOverStreamFrame(AppState& state, SerialLink& port, FunctionRef<void()> dispatch) {
+    if (!state.LinkUp) return HandOver::LinkDown;
     port.setRThreshold(0);
-    port.Pause(state.Settings.RefreshDelayMs);
     try {
         if (dispatch) dispatch();
     } catch (...) {
         // The frame is dropped; receive events must not stay off, or no
         // further frame would ever be decoded.
-        state.Rx.FrameHex.resize(0);
-        state.Rx.RxByteHex.resize(0);
+        state.Rx.Frame.resize(0);
         port.setRThreshold(1);
     }
-    return true;
+    // The refresh pause: receive events stay off for the delay once the
+    // dispatcher has re-armed the port.
+    const int pause = state.Settings.RefreshDelayMs;
+    if (pause > 0 && port.RThreshold() == 1) {
+        port.DisarmFor(pause);
+        return HandOver::Hold;
+    }
+    return HandOver::Continue;
 }
 
-void CodeReceiveEvent(AppState& state, SerialLink& port, const std::function<void()>& processCodeFrame) {
+void CodeReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void()> processCodeFrame) {
     RxState& rx = state.Rx;
     if (!state.LinkUp) return;
     if (port.InBufferCount() > kCodeFlushAbove) {
@@ -131,7 +145,6 @@ qsizetype AssembleCodeBytes(RxState& rx, const char* bytes, qsizetype count, boo
     if (!bytes) return 0;
     for (qsizetype i = 0; i < count; ++i) {
         const auto byte = static_cast<std::uint8_t>(bytes[i]);
-        SetByteHex(rx.RxByteHex, byte);
         if (rx.InFrame) {
             if (!CollectFrameByte(rx, byte)) continue;
             complete = true;

@@ -2,92 +2,40 @@
 
 #include "common/BitOperations.h"
 #include "link/SerialLink.h"
-#include "params/ACDecoders.h"
-#include "params/EngineDecoders.h"
-#include "params/HicasDecoders.h"
-#include "params/TransDecoders.h"
+#include "params/ParamCatalogue.h"
 
 namespace tw {
 
 namespace {
 
-// The texts of DecodeState are rewritten in place for every register of every
-// frame; resize/append keep their capacity, so a walk allocates nothing once
-// the first frame has been decoded.
-void SetText(QString& s, QStringView from) {
-    s.resize(0);
-    s.append(from);
-}
-
-void SetDecimal(QString& s, unsigned v) {
-    char buf[4];
-    int n = 0;
-    if (v >= 100) buf[n++] = char('0' + v / 100);
-    if (v >= 10) buf[n++] = char('0' + (v / 10) % 10);
-    buf[n++] = char('0' + v % 10);
-    s.resize(0);
-    s.append(QLatin1StringView(buf, n));
-}
-
-void SetRegCode(QString& s, int reg) {
-    s.resize(0);
-    AppendByteHex(s, std::uint8_t(reg));
-}
-
-bool IsHexText(const QString& text) {
-    for (QChar c : text)
-        if (HexDigitValue(c) < 0) return false;
-    return true;
-}
-
-// Cursor over FrameHex for one walk.
+// Cursor over the frame's bytes for one walk.
 struct Walker {
-    AppState& state;
+    const QByteArray& frame;
     qsizetype cursor = 0;
 
-    // Cuts the next register of `width` characters (2 or 4) into DecodeState.
-    // Returns false, writing nothing, when the frame ends before the register
-    // does; the cursor moves past the register either way.
-    bool cut(int width) {
-        const QString& frame = state.Rx.FrameHex;
+    // Cuts the next register of `width` bytes (1 or 2) into `out`. Returns
+    // false, writing nothing, when the frame ends before the register does;
+    // the cursor moves past the register either way.
+    bool cut(int width, RegisterBytes& out) {
         const qsizetype at = cursor;
         cursor += width;
-        if (at < 0 || frame.size() - at < width) return false;
-        const QStringView bytes = QStringView(frame).mid(at, width);
-        DecodeState& d = state.Decode;
-        if (width == 4) {
-            SetText(d.ValueHex[1], bytes.mid(2, 2));
-            d.ByteValue = HexToByte(d.ValueHex[1], d.HexError);
-            SetDecimal(d.ValueDec[1], d.ByteValue);
-        }
-        SetText(d.ValueHex[0], bytes.first(2));
-        d.ByteValue = HexToByte(d.ValueHex[0], d.HexError);
-        SetDecimal(d.ValueDec[0], d.ByteValue);
+        if (frame.size() - at < width) return false;
+        out.byte[0] = static_cast<std::uint8_t>(frame[at]);
+        out.byte[1] = width == 2 ? static_cast<std::uint8_t>(frame[at + 1]) : 0;
+        out.count = width;
         return true;
     }
 
-    // HICAS: the byte after the one just cut, not consumed; "0" past the end.
-    void lookAhead() {
-        const QString& frame = state.Rx.FrameHex;
-        QStringView next;
-        if (cursor >= 0 && cursor < frame.size()) next = QStringView(frame).mid(cursor, 2);
-        DecodeState& d = state.Decode;
-        d.ByteValue = HexToByte(next, d.HexError);
-        SetDecimal(d.ValueDec[1], d.ByteValue);
+    // HICAS: the byte after the one just cut, not consumed, as the second
+    // byte; 0 past the end of the frame.
+    void lookAhead(RegisterBytes& out) const {
+        out.byte[1] = cursor < frame.size() ? static_cast<std::uint8_t>(frame[cursor]) : 0;
+        out.count = 2;
     }
 };
 
-void BeginFrame(AppState& state, const DispatchHooks& hooks) {
-    if (hooks.restartWatchdog) hooks.restartWatchdog();
-    DecodeState& d = state.Decode;
-    d.ValueHex[0].resize(0);
-    d.ValueHex[1].resize(0);
-    d.ValueDec[0].resize(0);
-    d.ValueDec[1].resize(0);
-}
-
 void EndFrame(AppState& state, const DispatchHooks& hooks) {
-    state.Rx.FrameHex.resize(0);
+    state.Rx.Frame.resize(0);
     state.Rx.RxByteHex.resize(0);
     if (hooks.streamPort) hooks.streamPort->setRThreshold(1);
 }
@@ -95,178 +43,105 @@ void EndFrame(AppState& state, const DispatchHooks& hooks) {
 void AppendToLogs(AppState& state, const DispatchHooks& hooks, bool randomToo) {
     LogState& log = state.Log;
     if (log.SequenceRecording) {
-        if (hooks.appendSequenceLog) hooks.appendSequenceLog(state.Rx.FrameHex);
+        if (hooks.appendSequenceLog) hooks.appendSequenceLog(BytesHex(state.Rx.Frame));
         ++log.LogFrameCount;
         if (hooks.showFrameCount) hooks.showFrameCount(log.LogFrameCount);
     }
     if (randomToo && log.RandomRecording) {
-        if (hooks.writeRandomLog) hooks.writeRandomLog(state.Rx.FrameHex);
+        if (hooks.writeRandomLog) hooks.writeRandomLog(BytesHex(state.Rx.Frame));
         ++log.LogFrameCount;
         ++log.RandomRecordNo;
         if (hooks.showFrameCount) hooks.showFrameCount(log.LogFrameCount);
     }
 }
 
-// The steps every stream frame shares: watchdog, cleared hand-over record,
-// log append, the walk, then the frame text emptied and the port re-armed. A
-// frame whose text is not hex is dropped before it reaches the log or a
-// decoder; a failure inside the log or the walk drops the rest of that frame
-// only.
-template <typename WalkFn>
-void DispatchFrame(AppState& state, const DispatchHooks& hooks, bool logSequence, bool logRandom, WalkFn walk) {
+// Walks the catalogue of `kind` over the frame: each requested register is
+// cut and handed to its decoder. A register cut short by the end of the
+// frame is not decoded (the partner's byte of an engine pair is read only as
+// the second byte of its pair). HICAS: while 02 is requested every step also
+// reads the byte that follows its own (02's value is its byte * 256 + that
+// byte).
+void Walk(AppState& state, EcuKind kind, ValueSet& set) {
+    ValueSet::Batch batch(set);
+    const auto& requested = state.Registers.RegisterRequested;
+    const bool lookAhead = kind == EcuKind::Hicas && requested[0x02];
+    Walker w{state.Rx.Frame};
+    RegisterBytes in;
+    for (const ParamInfo& p : ParamCatalogue(kind)) {
+        if (!requested[std::size_t(p.reg)] || !w.cut(p.width, in)) continue;
+        if (lookAhead) w.lookAhead(in);
+        in.reg = p.reg;
+        in.field = p.field;
+        if (p.decoder) p.decoder(state, in);
+    }
+}
+
+// The steps every stream frame shares: watchdog, log append, the walk, then
+// the frame emptied and the port re-armed. A failure inside the log or the
+// walk drops the rest of that frame only.
+void DispatchFrame(AppState& state, const DispatchHooks& hooks, EcuKind kind, ValueSet& set, bool logSequence,
+                   bool logRandom) {
     try {
-        BeginFrame(state, hooks);
-        if (IsHexText(state.Rx.FrameHex)) {
-            if (logSequence) AppendToLogs(state, hooks, logRandom);
-            Walker w{state};
-            walk(w);
-        }
+        if (hooks.restartWatchdog) hooks.restartWatchdog();
+        if (hooks.frameBytes) hooks.frameBytes(state.Rx.Frame);
+        if (logSequence) AppendToLogs(state, hooks, logRandom);
+        Walk(state, kind, set);
     } catch (...) {
         // the frame is lost; the stream goes on with the next one
     }
     EndFrame(state, hooks);
 }
 
-bool IsEnginePair(int reg) {
-    switch (reg) {
-    case 0x00: case 0x02: case 0x04: case 0x06: case 0x14: case 0x22: return true;
-    default: return false;
-    }
-}
-
-// Engine2Values field of an ENGINE2 register, or -1.
-int Engine2Field(int reg) {
-    if (reg >= 0x25 && reg <= 0x2A) return Eng2::PurgeValve + (reg - 0x25);
-    if (reg >= 0x2E && reg <= 0x39) return Eng2::PositionCounter + (reg - 0x2E);
-    return -1;
-}
-
 }  // namespace
 
 void ProcessEngineFrame(AppState& state, const DispatchHooks& hooks) {
-    DispatchFrame(state, hooks, true, true, [&state](Walker& w) {
-        ValueSet::Batch batch(state.Engine);
-        const auto& requested = state.Registers.RegisterRequested;
-        DecodeState& d = state.Decode;
-        for (int r = 0; r <= 0x23;) {
-            const bool pair = IsEnginePair(r);
-            d.RegCode.resize(0);
-            // The partner's byte is read only as the second byte of its pair;
-            // a pair cut short by the end of the frame is not decoded.
-            if (requested[std::size_t(r)] && w.cut(pair ? 4 : 2)) {
-                SetRegCode(d.RegCode, r);
-                if (Decoder decoder = EngineDecoderFor(r)) decoder(state);
-            }
-            r += pair ? 2 : 1;
-        }
-    });
+    DispatchFrame(state, hooks, EcuKind::Engine, state.Engine, true, true);
 }
 
 void ProcessTransFrame(AppState& state, const DispatchHooks& hooks) {
-    DispatchFrame(state, hooks, true, false, [&state](Walker& w) {
-        ValueSet::Batch batch(state.Trans);
-        const auto& requested = state.Registers.RegisterRequested;
-        DecodeState& d = state.Decode;
-        for (int r = 0x00; r <= 0x11; ++r) {
-            d.RegCode.resize(0);
-            if (requested[std::size_t(r)] && w.cut(2)) {
-                SetRegCode(d.RegCode, r);
-                if (Decoder decoder = TransDecoderFor(r)) decoder(state);
-            }
-        }
-    });
+    DispatchFrame(state, hooks, EcuKind::Trans, state.Trans, true, false);
 }
 
 void ProcessHicasFrame(AppState& state, const DispatchHooks& hooks) {
-    DispatchFrame(state, hooks, false, false, [&state](Walker& w) {
-        ValueSet::Batch batch(state.Hicas);
-        const auto& requested = state.Registers.RegisterRequested;
-        DecodeState& d = state.Decode;
-        const bool steerWord = requested[0x02];
-        for (int r = 0x01; r <= 0x06; ++r) {
-            d.RegCode.resize(0);
-            if (!requested[std::size_t(r)]) continue;
-            if (!w.cut(2)) continue;
-            // While register 02 is requested every step also reads the byte
-            // that follows its own: 02's value is its byte * 256 + that byte.
-            if (steerWord) w.lookAhead();
-            SetRegCode(d.RegCode, r);
-            if (Decoder decoder = HicasDecoderFor(r)) decoder(state);
-        }
-    });
+    DispatchFrame(state, hooks, EcuKind::Hicas, state.Hicas, false, false);
 }
 
 void ProcessACFrame(AppState& state, const DispatchHooks& hooks) {
-    static constexpr int kWalk[] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A,
-                                    0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x40, 0x41, 0x42, 0x43, 0x47};
-    DispatchFrame(state, hooks, false, false, [&state](Walker& w) {
-        ValueSet::Batch batch(state.AC);
-        const auto& requested = state.Registers.RegisterRequested;
-        DecodeState& d = state.Decode;
-        for (int r : kWalk) {
-            const bool oneByte = r == 0x41 || r == 0x43 || r == 0x47;
-            d.RegCode.resize(0);
-            if (!requested[std::size_t(r)] || !w.cut(oneByte ? 2 : 4)) continue;
-            // First byte * 256 + second byte; a missing digit counts 0.
-            const QString& hi = d.ValueHex[0];
-            const QString& lo = d.ValueHex[1];
-            auto digit = [](const QString& s, qsizetype i) {
-                const int v = i < s.size() ? HexDigitValue(s[i]) : 0;
-                return unsigned(v < 0 ? 0 : v);
-            };
-            const unsigned word = digit(hi, 0) * 4096 + digit(hi, 1) * 256 + digit(lo, 0) * 16 + digit(lo, 1);
-            d.ACWordText.setNum(word);
-            SetRegCode(d.RegCode, r);
-            if (Decoder decoder = ACDecoderFor(r)) decoder(state);
-        }
-    });
+    DispatchFrame(state, hooks, EcuKind::AC, state.AC, false, false);
 }
 
 void ProcessEngine2Frame(AppState& state, const DispatchHooks& hooks) {
-    DispatchFrame(state, hooks, false, false, [&state](Walker& w) {
-        ValueSet::Batch batch(state.Engine2);
-        const auto& requested = state.Registers.RegisterRequested;
-        DecodeState& d = state.Decode;
-        const bool hex = state.RawDisplayBase == QLatin1String("HEX");
-        const bool dec = state.RawDisplayBase == QLatin1String("DECIMAL");
-        for (int r = 0x25; r <= 0x39; ++r) {
-            d.RegCode.resize(0);
-            if (!requested[std::size_t(r)] || !w.cut(2)) continue;
-            SetRegCode(d.RegCode, r);
-            const int field = Engine2Field(r);
-            if (field < 0) continue;
-            if (hex) state.Engine2.setText(field, d.ValueHex[0]);
-            if (dec) state.Engine2.setText(field, d.ValueDec[0]);
-        }
-    });
+    DispatchFrame(state, hooks, EcuKind::Engine2, state.Engine2, false, false);
 }
 
 void ProcessStreamFrame(AppState& state, const DispatchHooks& hooks) {
-    const QString& m = state.CurrentModule;
-    if (m == QLatin1String("ENGINE")) ProcessEngineFrame(state, hooks);
-    else if (m == QLatin1String("TRANS")) ProcessTransFrame(state, hooks);
-    else if (m == QLatin1String("HICAS")) ProcessHicasFrame(state, hooks);
-    else if (m == QLatin1String("AC")) ProcessACFrame(state, hooks);
-    else if (m == QLatin1String("ENGINE2")) ProcessEngine2Frame(state, hooks);
+    switch (state.CurrentModule) {
+    case EcuKind::Engine: ProcessEngineFrame(state, hooks); break;
+    case EcuKind::Trans: ProcessTransFrame(state, hooks); break;
+    case EcuKind::Hicas: ProcessHicasFrame(state, hooks); break;
+    case EcuKind::AC: ProcessACFrame(state, hooks); break;
+    case EcuKind::Engine2: ProcessEngine2Frame(state, hooks); break;
+    case EcuKind::Airbag: break;
+    }
 }
 
 void ProcessCodeFrame(AppState& state, const CodeFrameHooks& hooks) {
     if (!state.LinkUp) return;
     DecodeState& d = state.Decode;
-    d.ValueHex[0] = state.Rx.FrameHex;
+    d.ValueHex[0] = BytesHex(state.Rx.Frame);
     const QString& code = d.RegCode;
-    const QString& module = state.CurrentModule;
+    const EcuKind module = state.CurrentModule;
     const int check = hooks.Check1State ? hooks.Check1State() : 0;
     const std::function<void()>* target = nullptr;
     if (code == QLatin1String("D0")) {
         target = &hooks.DecodeEcuInfo;
     } else if (code == QLatin1String("D1") || code == QLatin1String("C1")) {
-        if (module == QLatin1String("ENGINE") || module == QLatin1String("ENGINE2")) {
+        if (module == EcuKind::Engine || module == EcuKind::Engine2) {
             if (check == 0) target = &hooks.ShowStoredCodesTwoDigit;
             else if (check == 1) target = &hooks.ShowStoredCodesFourDigit;
-        } else if (module == QLatin1String("TRANS")) {
+        } else if (module == EcuKind::Trans) {
             target = &hooks.ShowTransCodes;
-        } else if (module == QLatin1String("AIRBAG")) {
+        } else if (module == EcuKind::Airbag) {
             target = &hooks.ShowAirbagCodes;
         }
     } else if (code == QLatin1String("51")) {

@@ -1,11 +1,12 @@
 #pragma once
-// Frame dispatch: walks a complete frame register by register in ascending
-// order over RegisterRequested, fills DecodeState and calls each register's
-// decoder. Every cut of FrameHex is bounds-checked: a frame that is too short
-// leaves the fields of its missing registers unchanged, and a two-byte
-// register whose second byte is missing is not decoded at all. A frame whose
-// text is not hex, or whose walk fails, is dropped whole; the stream goes on
+// Frame dispatch: walks a complete frame (RxState::Frame) register by register
+// in the order of the kind's parameter catalogue over RegisterRequested and
+// hands each register's bytes to its decoder. Every cut is bounds-checked: a
+// frame that is too short leaves the fields of its missing registers
+// unchanged, and a two-byte register whose second byte is missing is not
+// decoded at all. A frame whose walk fails is dropped; the stream goes on
 // with the next frame.
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -18,6 +19,8 @@ class SerialLink;
 // What a stream frame touches outside the decoders.
 struct DispatchHooks {
     std::function<void()> restartWatchdog;   // disable + enable TimeOutEngine
+    // The frame's data bytes, every frame of every kind, before the walk.
+    std::function<void(const QByteArray& frame)> frameBytes;
     std::function<void(const QString& frameHex)> appendSequenceLog;  // ENGINE, TRANS
     // ENGINE only; the record number is state.Log.RandomRecordNo at the call.
     std::function<void(const QString& frameHex)> writeRandomLog;
@@ -31,7 +34,7 @@ void ProcessHicasFrame(AppState& state, const DispatchHooks& hooks);
 void ProcessACFrame(AppState& state, const DispatchHooks& hooks);
 void ProcessEngine2Frame(AppState& state, const DispatchHooks& hooks);
 
-// Calls the dispatcher of state.CurrentModule (nothing for "AIRBAG").
+// Calls the dispatcher of state.CurrentModule (nothing for the airbag kind).
 void ProcessStreamFrame(AppState& state, const DispatchHooks& hooks);
 
 // The self-diagnosis decoders a reply frame is routed to. The self-diagnosis
@@ -49,7 +52,7 @@ struct CodeFrameHooks {
     std::function<int()> Check1State;
 };
 
-// A complete self-diagnosis reply (FrameHex, RegCode set): ValueHex(0) takes
+// A complete self-diagnosis reply (RxState::Frame, RegCode set): ValueHex(0) takes
 // the whole frame and the decoder chosen by RegCode, CurrentModule and
 // Check1State runs. Nothing happens while LinkUp is false.
 void ProcessCodeFrame(AppState& state, const CodeFrameHooks& hooks);

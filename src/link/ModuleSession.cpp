@@ -34,31 +34,6 @@ QString MonitorChannelName(int channel) {
     return (channel >= 0 && channel < MonChannelCount) ? QString::fromLatin1(kChannelNames[channel]) : QString();
 }
 
-double LeadingNumber(const QString& text) {
-    int i = 0;
-    const int n = int(text.size());
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
-    QString num;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) num += text[i++];
-    bool digits = false, dot = false;
-    for (; i < n; ++i) {
-        const QChar c = text[i];
-        if (c.isDigit() && c.unicode() < 128) {
-            num += c;
-            digits = true;
-        } else if (c == QLatin1Char('.') && !dot) {
-            num += c;
-            dot = true;
-        } else {
-            break;
-        }
-    }
-    if (!digits) return 0.0;
-    bool ok = false;
-    const double v = num.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
-}
-
 bool MonitorCheck(MonitorSetup& setup, EngineValues& engine) {
     // Every watched field is painted white and each alarming one red; the
     // colours are worked out first so a tick that changes nothing touches
@@ -73,7 +48,7 @@ bool MonitorCheck(MonitorSetup& setup, EngineValues& engine) {
             ch.Alarm = false;
             continue;
         }
-        const double value = LeadingNumber(text);
+        const double value = engine.number(kChannelFields[c]);
         double threshold = 0;
         if (!ParseDisplayNumber(ch.Threshold, threshold)) {
             ch.Alarm = false;  // no number to compare with: the channel is not armed
@@ -117,16 +92,19 @@ void ClearMonitorSetup(MonitorSetup& setup) {
 
 // ---- Module menu layout ------------------------------------------------------------
 
-ModuleMenuLayout MenuLayoutFor(const QString& module) {
+ModuleMenuLayout MenuLayoutFor(std::optional<EcuKind> module) {
     const QString plain = QStringLiteral("&DATA PARAMETERS");
-    if (module == QLatin1String("ENGINE"))
+    if (!module) return {QStringLiteral("MENU - N/A"), plain, false, false, false, false};
+    switch (*module) {
+    case EcuKind::Engine:
         return {QStringLiteral("MENU - ENGINE"), QStringLiteral("&DATA PARAMETERS - ACTIVE TESTS"), true, true, true, true};
-    if (module == QLatin1String("TRANS")) return {QStringLiteral("MENU - TRANSMISSION"), plain, true, true, false, false};
-    if (module == QLatin1String("HICAS")) return {QStringLiteral("MENU - HICAS"), plain, true, false, false, false};
-    if (module == QLatin1String("AC")) return {QStringLiteral("MENU - A/C"), plain, true, false, false, false};
-    if (module == QLatin1String("ENGINE2"))
+    case EcuKind::Trans: return {QStringLiteral("MENU - TRANSMISSION"), plain, true, true, false, false};
+    case EcuKind::Hicas: return {QStringLiteral("MENU - HICAS"), plain, true, false, false, false};
+    case EcuKind::AC: return {QStringLiteral("MENU - A/C"), plain, true, false, false, false};
+    case EcuKind::Engine2:
         return {QStringLiteral("MENU - ENGINE EXTENDED"), QStringLiteral("&DATA PARAMETERS RAW"), true, false, true, true};
-    if (module == QLatin1String("AIRBAG")) return {QStringLiteral("MENU - AIRBAG"), plain, false, false, false, true};
+    case EcuKind::Airbag: return {QStringLiteral("MENU - AIRBAG"), plain, false, false, false, true};
+    }
     return {QStringLiteral("MENU - N/A"), plain, false, false, false, false};
 }
 
@@ -249,7 +227,7 @@ bool ModuleSession::OpenStreamPort() {
 }
 
 void ModuleSession::BeginStream() {
-    state_.Rx.FrameHex.clear();
+    state_.Rx.Frame.resize(0);
     state_.Rx.FrameLength = 0;
     RequestStream(state_, NissanComAuto);
 }

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "common/AppState.h"
+#include "common/NumberFormat.h"
 #include "link/FrameDispatch.h"
 #include "link/SerialLink.h"
 
@@ -23,11 +25,6 @@ enum MonitorChannelIndex : int { MonCoolant, MonIntake, MonRpm, MonSpeed, MonTps
 int MonitorChannelField(int channel);
 // The alarm name shown in status panel 5 ("COOLANT TEMP", ...).
 QString MonitorChannelName(int channel);
-
-// The number at the start of a field's text: "." is the decimal point and
-// reading stops at the first character that cannot continue the number
-// ("12.50" -> 12.5, "12,50" -> 12, "N/A" -> 0, "" -> 0).
-double LeadingNumber(const QString& text);
 
 // One tick of the monitor check (link up): paints the six watched fields
 // white, then for each channel in the order coolant, intake, RPM, speed,
@@ -71,7 +68,9 @@ struct ModuleMenuLayout {
     bool rom = false;
     bool codes = false;   // SELF DIAGNOSTIC
 };
-ModuleMenuLayout MenuLayoutFor(const QString& module);
+// No kind (a kind text that names none) gives "MENU - N/A" with only MAIN
+// MENU and EXIT.
+ModuleMenuLayout MenuLayoutFor(std::optional<EcuKind> module);
 
 // ---- The session -------------------------------------------------------------
 

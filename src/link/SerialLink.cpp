@@ -96,6 +96,8 @@ bool SerialLink::open() {
 void SerialLink::close() {
     if (port_->isOpen()) port_->close();
     eventQueued_ = false;
+    unread_.clear();
+    stopHold();
 }
 
 bool SerialLink::Output(quint8 byte) {
@@ -112,21 +114,63 @@ bool SerialLink::Output(quint8 byte) {
 
 QByteArray SerialLink::Input() {
     if (!port_->isOpen()) return {};
+    if (!unread_.isEmpty()) {
+        QByteArray out;
+        if (inputLen_ == 0) {
+            out = unread_ + port_->readAll();
+            unread_.clear();
+        } else {
+            out = unread_.left(inputLen_);
+            unread_.remove(0, out.size());
+            if (out.size() < inputLen_) out += port_->read(inputLen_ - out.size());
+        }
+        return out;
+    }
     if (inputLen_ == 0) return port_->readAll();
     return port_->read(inputLen_);
 }
 
-int SerialLink::InBufferCount() const { return port_->isOpen() ? int(port_->bytesAvailable()) : 0; }
+int SerialLink::InBufferCount() const {
+    return port_->isOpen() ? int(unread_.size() + port_->bytesAvailable()) : 0;
+}
+
+void SerialLink::Unread(const char* bytes, qsizetype count) {
+    if (!port_->isOpen() || !bytes || count <= 0) return;
+    unread_.prepend(bytes, count);
+}
 
 void SerialLink::EmptyInput() {
+    unread_.clear();
     if (!port_->isOpen()) return;
     port_->clear(QSerialPort::Input);
     port_->readAll();
 }
 
 void SerialLink::setRThreshold(int t) {
+    stopHold();
     rThreshold_ = t > 0 ? 1 : 0;
     if (rThreshold_ == 1 && InBufferCount() > 0) raiseIfArmed();
+}
+
+void SerialLink::DisarmFor(int ms) {
+    stopHold();
+    rThreshold_ = 0;
+    if (ms <= 0) {
+        setRThreshold(1);
+        return;
+    }
+    if (!hold_) {
+        hold_ = new QTimer(this);
+        hold_->setSingleShot(true);
+        connect(hold_, &QTimer::timeout, this, [this] { setRThreshold(1); });
+    }
+    hold_->start(ms);
+}
+
+bool SerialLink::Holding() const { return hold_ && hold_->isActive(); }
+
+void SerialLink::stopHold() {
+    if (hold_) hold_->stop();
 }
 
 void SerialLink::Pause(int ms) {

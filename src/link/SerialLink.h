@@ -9,6 +9,7 @@
 #include <functional>
 
 class QSerialPort;
+class QTimer;
 
 namespace tw {
 
@@ -48,6 +49,9 @@ public:
 
     // Bytes received and not yet read.
     int InBufferCount() const;
+    // Puts bytes that were read back in front of the input: the next reads
+    // and InBufferCount see them first, as if they had not been read.
+    void Unread(const char* bytes, qsizetype count);
     // Discards every waiting byte (InBufferCount = 0).
     void EmptyInput();
 
@@ -55,6 +59,11 @@ public:
     // Arming with bytes already waiting raises the event at once (queued).
     int RThreshold() const { return rThreshold_; }
     void setRThreshold(int t);
+    // Receive events off for `ms`, then on again (bytes that arrived
+    // meanwhile then raise the event). Any setRThreshold, EmptyInput-free
+    // close or a new hold ends a running hold first. The thread does not wait.
+    void DisarmFor(int ms);
+    bool Holding() const;
 
     // Blocking pause that keeps receiving into the input buffer while it waits.
     // No receive event is raised during the pause.
@@ -79,6 +88,7 @@ signals:
 private:
     void onReadyRead();
     void raiseIfArmed();
+    void stopHold();
 
     PortResolver resolver_;
     QSerialPort* port_ = nullptr;
@@ -90,6 +100,8 @@ private:
     bool inEvent_ = false;
     bool broken_ = false;
     QString error_;
+    QByteArray unread_;           // bytes put back by Unread, in front of the port's
+    QTimer* hold_ = nullptr;        // DisarmFor
 };
 
 }  // namespace tw

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include "link/SerialLink.h"
+#include "params/ParamCatalogue.h"
 
 namespace tw {
 
@@ -16,7 +17,7 @@ constexpr quint8 kLengthProbe = 0x9F;
 
 void ResetRx(RxState& rx) {
     rx.RxByteHex.resize(0);
-    rx.FrameHex.resize(0);
+    rx.Frame.resize(0);
     rx.FrameLength = 0;
     rx.FrameBytesCollected = 0;
     rx.SawFrameStart = false;
@@ -90,54 +91,10 @@ void EnableField(ValueSet& set, int field, int caption = -1) {
 
 // ---- ENGINE -------------------------------------------------------------
 
-// A two-byte engine value travels as a pair of registers, high byte first.
-bool IsEnginePair(int reg) {
-    switch (reg) {
-    case 0x00: case 0x02: case 0x04: case 0x06: case 0x14: case 0x22: return true;
-    default: return false;
-    }
-}
-
-bool IsEngineNeverTaken(int reg) {
-    return reg == 0x0E || reg == 0x10 || reg == 0x18 || reg == 0x19 || reg == 0x20;
-}
-
-// The value field of an engine register (the first of a pair), or -1.
-int EngineField(int reg) {
-    switch (reg) {
-    case 0x00: return Eng::RPMpos;
-    case 0x02: return Eng::RPMref;
-    case 0x04: return Eng::MAF;
-    case 0x06: return Eng::MAFRH;
-    case 0x08: return Eng::Coolant;
-    case 0x09: return Eng::O2LH;
-    case 0x0A: return Eng::O2RH;
-    case 0x0B: return Eng::Speed;
-    case 0x0C: return Eng::VBatt;
-    case 0x0D: return Eng::TPS;
-    case 0x0F: return Eng::Fuel;
-    case 0x11: return Eng::Intake;
-    case 0x12: return Eng::Exhaust;
-    case 0x14: return Eng::InjectLH;
-    case 0x16: return Eng::Timing;
-    case 0x17: return Eng::AirValve;
-    case 0x1A: return Eng::AlphaLH;
-    case 0x1B: return Eng::AlphaRH;
-    case 0x1C: return Eng::LearnAlphaLH;
-    case 0x1D: return Eng::LearnAlphaRH;
-    case 0x22: return Eng::InjectionRH;
-    default: return -1;
-    }
-}
-
-void EnableEngineLabels(EngineValues& engine, int reg) {
-    if (reg == 0x21) {
-        EnableField(engine, Eng::Bank1LH, EngineValues::CaptionOf(Eng::Bank1LH));
-        EnableField(engine, Eng::Bank1RH, EngineValues::CaptionOf(Eng::Bank1RH));
-        return;
-    }
-    const int field = EngineField(reg);
-    if (field >= 0) EnableField(engine, field, EngineValues::CaptionOf(field));
+// The value fields of a streamed engine register, with their captions.
+void EnableEngineLabels(EngineValues& engine, const ParamInfo& p) {
+    for (int field : {p.field, p.field2})
+        if (field >= 0) EnableField(engine, field, EngineValues::CaptionOf(field));
 }
 
 // ---- TRANS / HICAS --------------------------------------------------------
@@ -145,7 +102,7 @@ void EnableEngineLabels(EngineValues& engine, int reg) {
 // Requested := valid for first..last; a requested register's indicator turns
 // green and its value field (fieldOf: the value set's register map) is
 // enabled, with its caption where the screen has one (captionOf).
-void MarkValidRegisters(AppState& state, ValueSet& set, int first, int last, int (*fieldOf)(int),
+void MarkValidRegisters(AppState& state, ValueSet& set, EcuKind kind, int first, int last,
                         int (*captionOf)(int) = nullptr) {
     ValueSet::Batch batch(set);
     auto& flags = state.Registers;
@@ -154,7 +111,7 @@ void MarkValidRegisters(AppState& state, ValueSet& set, int first, int last, int
         flags.RegisterRequested[std::size_t(r)] = valid;
         if (!valid) continue;
         set.setPicture(r, PicStreamed);
-        const int field = fieldOf(r);
+        const int field = FieldOfRegister(kind, r);
         if (field >= 0) EnableField(set, field, captionOf ? captionOf(field) : -1);
     }
 }
@@ -200,8 +157,9 @@ void RequestEngineStream(AppState& state, SerialLink& port) {
     Request request(state);
     {
         ValueSet::Batch batch(state.Engine);
-        for (int r = 0x00; r <= 0x23;) {
-            const int width = IsEnginePair(r) ? 2 : 1;
+        for (const ParamInfo& p : ParamCatalogue(EcuKind::Engine)) {
+            const int r = p.reg;
+            const int width = p.partner >= 0 ? 2 : 1;  // registers the value takes
             const int next = r + width;
             for (int k = r; k < next; ++k)
                 if (flags.RegisterValid[std::size_t(k)]) state.Engine.setPicture(k, PicSupported);
@@ -210,22 +168,17 @@ void RequestEngineStream(AppState& state, SerialLink& port) {
                 anySelected = anySelected || flags.RegisterSelected[std::size_t(k)];
                 allSelected = allSelected && flags.RegisterSelected[std::size_t(k)];
             }
-            if (!anySelected) {
-                r = next;
-                continue;
-            }
+            if (!anySelected) continue;
             if (!allSelected || request.taken() + width > kRegisterLimit) {
                 for (int k = r; k < next; ++k) flags.RegisterSelected[std::size_t(k)] = false;
-                r = next;
                 continue;
             }
-            if (!IsEngineNeverTaken(r)) {
+            if (p.sent) {
                 for (int k = r; k < next; ++k) request.take(k);
-                state.Rx.ExpectedFrameLength += width;
-                EnableEngineLabels(state.Engine, r);
+                state.Rx.ExpectedFrameLength += p.width;
+                EnableEngineLabels(state.Engine, p);
             }
             for (int k = r; k < next; ++k) state.Engine.setPicture(k, PicStreamed);
-            r = next;
         }
     }
     if (request.send(port)) ArmReceive(port);
@@ -235,13 +188,13 @@ void RequestTransStream(AppState& state, SerialLink& port) {
     ResetRx(state.Rx);
     if (!Gate(state, port)) return;
     state.Rx.ExpectedFrameLength = 0;
-    MarkValidRegisters(state, state.Trans, 0x00, 0x11, &TransValues::FieldOfRegister, &TransValues::CaptionOf);
+    MarkValidRegisters(state, state.Trans, EcuKind::Trans, 0x00, 0x11, &TransValues::CaptionOf);
     LengthProbeAndStart(state, port, false);
 }
 
 void RequestHicasStream(AppState& state, SerialLink& port) {
     if (!BeginRequest(state, port, 0x01, 0x06)) return;
-    MarkValidRegisters(state, state.Hicas, 0x01, 0x06, &HicasValues::FieldOfRegister);
+    MarkValidRegisters(state, state.Hicas, EcuKind::Hicas, 0x01, 0x06);
     LengthProbeAndStart(state, port, true);
 }
 
@@ -250,20 +203,17 @@ void RequestHicasStream(AppState& state, SerialLink& port) {
 // two bytes to the frame, 41, 43 and 47 one. 43 (the mode indicators) is
 // taken like any other one-byte register.
 void RequestACStream(AppState& state, SerialLink& port) {
-    static constexpr int kWalk[] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A,
-                                    0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x40, 0x41, 0x42, 0x43, 0x47};
     if (!BeginRequest(state, port, 0x20, 0x47)) return;
 
     auto& flags = state.Registers;
     Request request(state);
     {
         ValueSet::Batch batch(state.AC);
-        for (int r : kWalk) {
-            if (!flags.RegisterSelected[std::size_t(r)] || request.taken() >= kRegisterLimit) continue;
-            request.take(r);
-            state.Rx.ExpectedFrameLength += (r == 0x41 || r == 0x43 || r == 0x47) ? 1 : 2;
-            const int field = ACValues::FieldOfRegister(r);
-            if (field >= 0) EnableField(state.AC, field);
+        for (const ParamInfo& p : ParamCatalogue(EcuKind::AC)) {
+            if (!flags.RegisterSelected[std::size_t(p.reg)] || request.taken() >= kRegisterLimit) continue;
+            request.take(p.reg);
+            state.Rx.ExpectedFrameLength += p.width;
+            if (p.field >= 0) EnableField(state.AC, p.field);
         }
     }
     if (request.send(port)) ArmReceive(port);
@@ -280,25 +230,26 @@ void RequestEngine2Stream(AppState& state, SerialLink& port) {
     Request request(state);
     {
         ValueSet::Batch batch(state.Engine2);
-        for (int r = 0x25; r <= 0x39; ++r) {
-            if (!flags.RegisterSelected[std::size_t(r)] || request.taken() >= kRegisterLimit) continue;
-            const int field = Engine2Values::FieldOfRegister(r);
-            if (field < 0) continue;  // 2B, 2C, 2D
-            request.take(r);
-            ++state.Rx.ExpectedFrameLength;
-            EnableField(state.Engine2, field);
+        for (const ParamInfo& p : ParamCatalogue(EcuKind::Engine2)) {
+            if (!flags.RegisterSelected[std::size_t(p.reg)] || request.taken() >= kRegisterLimit) continue;
+            if (!p.sent || p.field < 0) continue;  // 2B, 2C, 2D
+            request.take(p.reg);
+            state.Rx.ExpectedFrameLength += p.width;
+            EnableField(state.Engine2, p.field);
         }
     }
     request.send(port);
 }
 
 void RequestStream(AppState& state, SerialLink& port) {
-    const QString& m = state.CurrentModule;
-    if (m == QLatin1String("ENGINE")) RequestEngineStream(state, port);
-    else if (m == QLatin1String("TRANS")) RequestTransStream(state, port);
-    else if (m == QLatin1String("HICAS")) RequestHicasStream(state, port);
-    else if (m == QLatin1String("AC")) RequestACStream(state, port);
-    else if (m == QLatin1String("ENGINE2")) RequestEngine2Stream(state, port);
+    switch (state.CurrentModule) {
+    case EcuKind::Engine: RequestEngineStream(state, port); break;
+    case EcuKind::Trans: RequestTransStream(state, port); break;
+    case EcuKind::Hicas: RequestHicasStream(state, port); break;
+    case EcuKind::AC: RequestACStream(state, port); break;
+    case EcuKind::Engine2: RequestEngine2Stream(state, port); break;
+    case EcuKind::Airbag: break;
+    }
 }
 
 }  // namespace tw

@@ -1,31 +1,43 @@
 #include "params/ACDecoders.h"
 
 #include "common/NumberFormat.h"
-#include "params/DecodeInput.h"
+#include "params/ParamCatalogue.h"
 
 namespace tw {
 
 namespace {
 
+void SetField(AppState& state, int field, const FixedChars& text) { state.AC.setText(field, text.view()); }
+
+// v / 16 in its shortest decimal form: at most four decimals, trailing
+// zeros dropped ("23.25", "74", "4095.9375").
+FixedChars Sixteenths(int v) {
+    FixedChars t = FixedUnits(static_cast<long long>(v) * 625, 4);  // ten-thousandths
+    while (t.len > 0 && t.data[t.len - 1] == '0') --t.len;
+    if (t.len > 0 && t.data[t.len - 1] == '.') --t.len;
+    return t;
+}
+
 // The 16-bit value / 16 is degrees C: "C" shows it in its shortest form,
 // "F" converted and rounded to a whole number; any other unit text changes
 // nothing.
-void TemperatureRule(AppState& state, int field) {
-    const auto word = DecodedACWord(state);
+void TemperatureRule(AppState& state, const RegisterBytes& in, int field) {
+    const auto word = in.word();
     if (!word) return;
-    const double t = *word / 16.0;
-    if (state.Settings.TempUnit == QLatin1String("C")) state.AC.setText(field, FormatShortest(t));
-    if (state.Settings.TempUnit == QLatin1String("F")) state.AC.setText(field, FormatFixed(t * 1.8 + 32, 0));
+    if (state.Settings.TempUnit == QLatin1String("C")) SetField(state, field, Sixteenths(*word));
+    // (w / 16) * 1.8 + 32 = (9w + 2560) / 80
+    if (state.Settings.TempUnit == QLatin1String("F"))
+        SetField(state, field, FixedUnits(DivRound(*word * 9LL + 2560, 80), 0));
 }
 
-// The first byte's decimal text unchanged.
-void RawRule(AppState& state, int field) {
-    if (DecodedByte(state, 0)) state.AC.setText(field, state.Decode.ValueDec[0]);
+// The first byte's decimal value.
+void RawRule(AppState& state, const RegisterBytes& in, int field) {
+    if (const auto x = in.first()) SetField(state, field, FixedUnits(*x, 0));
 }
 
 // Writes the indicators of `masks` (indicator, mask) from the byte.
-void BitRule(AppState& state, std::initializer_list<std::pair<int, int>> masks) {
-    const auto x = DecodedByte(state, 0);
+void BitRule(AppState& state, const RegisterBytes& in, std::initializer_list<std::pair<int, int>> masks) {
+    const auto x = in.first();
     if (!x) return;
     ValueSet::Batch batch(state.AC);
     for (const auto& [indicator, mask] : masks) state.AC.setSwitch(indicator, (*x & mask) != 0);
@@ -33,76 +45,54 @@ void BitRule(AppState& state, std::initializer_list<std::pair<int, int>> masks) 
 
 }  // namespace
 
-void DecodeACAmbient(AppState& state) { TemperatureRule(state, AC::Ambient); }
-void DecodeACInCarHead(AppState& state) { TemperatureRule(state, AC::ICH); }
-void DecodeACInCarFoot(AppState& state) { TemperatureRule(state, AC::ICF); }
-void DecodeACDefrostDuct(AppState& state) { TemperatureRule(state, AC::Defrost); }
-void DecodeACVentDuct(AppState& state) { TemperatureRule(state, AC::VentDuct); }
-void DecodeACFloorDuct(AppState& state) { TemperatureRule(state, AC::FloorDuct); }
-void DecodeACCoolant(AppState& state) { TemperatureRule(state, AC::Coolant); }
-void DecodeACObjTempHead(AppState& state) { TemperatureRule(state, AC::TempHead); }
-void DecodeACObjTempFoot(AppState& state) { TemperatureRule(state, AC::FootTemp); }
-void DecodeACAirMixDoor1(AppState& state) { TemperatureRule(state, AC::AMD1); }
-void DecodeACAirMixDoor2(AppState& state) { TemperatureRule(state, AC::AMD2); }
-void DecodeACTempAdjust(AppState& state) { TemperatureRule(state, AC::TempAdjust); }
-void DecodeACUserSetTemp(AppState& state) { TemperatureRule(state, AC::UserSet); }
+void DecodeACAmbient(AppState& state, const RegisterBytes& in) { TemperatureRule(state, in, AC::Ambient); }
+void DecodeACInCarHead(AppState& state, const RegisterBytes& in) { TemperatureRule(state, in, AC::ICH); }
+void DecodeACInCarFoot(AppState& state, const RegisterBytes& in) { TemperatureRule(state, in, AC::ICF); }
+void DecodeACDefrostDuct(AppState& state, const RegisterBytes& in) { TemperatureRule(state, in, AC::Defrost); }
+void DecodeACVentDuct(AppState& state, const RegisterBytes& in) { TemperatureRule(state, in, AC::VentDuct); }
+void DecodeACFloorDuct(AppState& state, const RegisterBytes& in) { TemperatureRule(state, in, AC::FloorDuct); }
+void DecodeACCoolant(AppState& state, const RegisterBytes& in) { TemperatureRule(state, in, AC::Coolant); }
+void DecodeACObjTempHead(AppState& state, const RegisterBytes& in) { TemperatureRule(state, in, AC::TempHead); }
+void DecodeACObjTempFoot(AppState& state, const RegisterBytes& in) { TemperatureRule(state, in, AC::FootTemp); }
+void DecodeACAirMixDoor1(AppState& state, const RegisterBytes& in) { TemperatureRule(state, in, AC::AMD1); }
+void DecodeACAirMixDoor2(AppState& state, const RegisterBytes& in) { TemperatureRule(state, in, AC::AMD2); }
+void DecodeACTempAdjust(AppState& state, const RegisterBytes& in) { TemperatureRule(state, in, AC::TempAdjust); }
+void DecodeACUserSetTemp(AppState& state, const RegisterBytes& in) { TemperatureRule(state, in, AC::UserSet); }
 
-void DecodeACModeDoorPrb(AppState& state) { RawRule(state, AC::PRB); }
-void DecodeACModeDoorAngle(AppState& state) { RawRule(state, AC::DoorAngle); }
-void DecodeACIntakeDoorAngle(AppState& state) { RawRule(state, AC::IntakeDoor); }
+void DecodeACModeDoorPrb(AppState& state, const RegisterBytes& in) { RawRule(state, in, AC::PRB); }
+void DecodeACModeDoorAngle(AppState& state, const RegisterBytes& in) { RawRule(state, in, AC::DoorAngle); }
+void DecodeACIntakeDoorAngle(AppState& state, const RegisterBytes& in) { RawRule(state, in, AC::IntakeDoor); }
 
 // First byte / 160 as a whole number; the second byte plays no part.
-void DecodeACSunload(AppState& state) {
-    if (const auto x = DecodedByte(state, 0)) state.AC.setText(AC::Sunload, FormatFixed(*x / 160.0, 0));
+void DecodeACSunload(AppState& state, const RegisterBytes& in) {
+    if (const auto x = in.first()) SetField(state, AC::Sunload, FixedUnits(DivRound(*x, 160), 0));
 }
 
 // Blower motor volts: the 16-bit value / 16 in its shortest form. The field's
 // unit is volts, so the temperature unit never applies.
-void DecodeACBlowerMotor(AppState& state) {
-    if (const auto word = DecodedACWord(state)) state.AC.setText(AC::BlowerMotor, FormatShortest(*word / 16.0));
+void DecodeACBlowerMotor(AppState& state, const RegisterBytes& in) {
+    if (const auto word = in.word()) SetField(state, AC::BlowerMotor, Sixteenths(*word));
 }
 
 // Bit 0x01 set shows "ON", a zero byte "OFF"; any other byte keeps the text.
-void DecodeACCompressor(AppState& state) {
-    const auto x = DecodedByte(state, 0);
+void DecodeACCompressor(AppState& state, const RegisterBytes& in) {
+    const auto x = in.first();
     if (!x) return;
-    if (*x & 0x01) state.AC.setText(AC::Compressor, QStringLiteral("ON"));
-    if (state.Decode.ValueDec[0] == QLatin1String("0")) state.AC.setText(AC::Compressor, QStringLiteral("OFF"));
+    if (*x & 0x01) state.AC.setText(AC::Compressor, QLatin1StringView("ON"));
+    if (*x == 0) state.AC.setText(AC::Compressor, QLatin1StringView("OFF"));
 }
 
 // "AUTO MODE" .. "FAN LOW MODE"; bits 0x02 and 0x01 are not shown.
-void DecodeACReg43Bits(AppState& state) {
-    BitRule(state, {{7, 0x80}, {6, 0x40}, {5, 0x20}, {4, 0x10}, {3, 0x08}, {2, 0x04}});
+void DecodeACReg43Bits(AppState& state, const RegisterBytes& in) {
+    BitRule(state, in, {{7, 0x80}, {6, 0x40}, {5, 0x20}, {4, 0x10}, {3, 0x08}, {2, 0x04}});
 }
 
 // "TEMP UP SWITCH" and "TEMP DOWN SWITCH"; bits 0x80..0x04 are not shown.
-void DecodeACReg47Bits(AppState& state) { BitRule(state, {{1, 0x02}, {0, 0x01}}); }
+void DecodeACReg47Bits(AppState& state, const RegisterBytes& in) { BitRule(state, in, {{1, 0x02}, {0, 0x01}}); }
 
 Decoder ACDecoderFor(int reg) {
-    switch (reg) {
-    case 0x20: return &DecodeACAmbient;
-    case 0x21: return &DecodeACInCarHead;
-    case 0x22: return &DecodeACInCarFoot;
-    case 0x23: return &DecodeACDefrostDuct;
-    case 0x24: return &DecodeACVentDuct;
-    case 0x25: return &DecodeACFloorDuct;
-    case 0x26: return &DecodeACSunload;
-    case 0x27: return &DecodeACCoolant;
-    case 0x28: return &DecodeACModeDoorPrb;
-    case 0x29: return &DecodeACObjTempHead;
-    case 0x2A: return &DecodeACObjTempFoot;
-    case 0x2B: return &DecodeACAirMixDoor1;
-    case 0x2C: return &DecodeACAirMixDoor2;
-    case 0x2D: return &DecodeACModeDoorAngle;
-    case 0x2E: return &DecodeACIntakeDoorAngle;
-    case 0x2F: return &DecodeACBlowerMotor;
-    case 0x40: return &DecodeACTempAdjust;
-    case 0x41: return &DecodeACCompressor;
-    case 0x42: return &DecodeACUserSetTemp;
-    case 0x43: return &DecodeACReg43Bits;
-    case 0x47: return &DecodeACReg47Bits;
-    default: return nullptr;
-    }
+    const ParamInfo* p = ParamByRegister(EcuKind::AC, reg);
+    return p ? p->decoder : nullptr;
 }
 
 }  // namespace tw

@@ -1,9 +1,9 @@
 #pragma once
-// The AC value decoders: each reads DecodeState and the unit settings and
-// writes a field or switch indicators of state.AC. The two-byte registers
-// read ACWordText (first byte x 256 + second byte), the one-byte registers
-// (41, 43, 47) and the raw / sunload registers ValueDec entry 0. A decoder
-// whose input is empty or not a number leaves state.AC unchanged.
+// The AC value decoders: each reads its register's bytes and the unit
+// settings and writes a field or switch indicators of state.AC. The two-byte
+// registers read the word (first byte x 256 + second byte), the one-byte
+// registers (41, 43, 47) and the raw / sunload registers the first byte. A
+// decoder given no byte leaves state.AC unchanged.
 #include "params/EngineDecoders.h"
 
 namespace tw {
@@ -11,26 +11,26 @@ namespace tw {
 // Decoder of a AC register (20..2F, 40..43, 47), or nullptr when it has none.
 Decoder ACDecoderFor(int reg);
 
-void DecodeACAmbient(AppState&);          // 20
-void DecodeACInCarHead(AppState&);        // 21
-void DecodeACInCarFoot(AppState&);        // 22
-void DecodeACDefrostDuct(AppState&);      // 23
-void DecodeACVentDuct(AppState&);         // 24
-void DecodeACFloorDuct(AppState&);        // 25
-void DecodeACSunload(AppState&);          // 26
-void DecodeACCoolant(AppState&);          // 27
-void DecodeACModeDoorPrb(AppState&);      // 28
-void DecodeACObjTempHead(AppState&);      // 29
-void DecodeACObjTempFoot(AppState&);      // 2A
-void DecodeACAirMixDoor1(AppState&);      // 2B
-void DecodeACAirMixDoor2(AppState&);      // 2C
-void DecodeACModeDoorAngle(AppState&);    // 2D
-void DecodeACIntakeDoorAngle(AppState&);  // 2E
-void DecodeACBlowerMotor(AppState&);      // 2F: volts, never a temperature
-void DecodeACTempAdjust(AppState&);       // 40
-void DecodeACCompressor(AppState&);       // 41
-void DecodeACUserSetTemp(AppState&);      // 42
-void DecodeACReg43Bits(AppState&);        // 43
-void DecodeACReg47Bits(AppState&);        // 47
+void DecodeACAmbient(AppState&, const RegisterBytes&);          // 20
+void DecodeACInCarHead(AppState&, const RegisterBytes&);        // 21
+void DecodeACInCarFoot(AppState&, const RegisterBytes&);        // 22
+void DecodeACDefrostDuct(AppState&, const RegisterBytes&);      // 23
+void DecodeACVentDuct(AppState&, const RegisterBytes&);         // 24
+void DecodeACFloorDuct(AppState&, const RegisterBytes&);        // 25
+void DecodeACSunload(AppState&, const RegisterBytes&);          // 26
+void DecodeACCoolant(AppState&, const RegisterBytes&);          // 27
+void DecodeACModeDoorPrb(AppState&, const RegisterBytes&);      // 28
+void DecodeACObjTempHead(AppState&, const RegisterBytes&);      // 29
+void DecodeACObjTempFoot(AppState&, const RegisterBytes&);      // 2A
+void DecodeACAirMixDoor1(AppState&, const RegisterBytes&);      // 2B
+void DecodeACAirMixDoor2(AppState&, const RegisterBytes&);      // 2C
+void DecodeACModeDoorAngle(AppState&, const RegisterBytes&);    // 2D
+void DecodeACIntakeDoorAngle(AppState&, const RegisterBytes&);  // 2E
+void DecodeACBlowerMotor(AppState&, const RegisterBytes&);      // 2F: volts, never a temperature
+void DecodeACTempAdjust(AppState&, const RegisterBytes&);       // 40
+void DecodeACCompressor(AppState&, const RegisterBytes&);       // 41
+void DecodeACUserSetTemp(AppState&, const RegisterBytes&);      // 42
+void DecodeACReg43Bits(AppState&, const RegisterBytes&);        // 43
+void DecodeACReg47Bits(AppState&, const RegisterBytes&);        // 47
 
 }  // namespace tw

@@ -2,34 +2,23 @@
 
 #include "link/SerialLink.h"
 #include "link/StreamRequests.h"
+#include "params/ParamCatalogue.h"
 
 namespace tw {
 
+// Box i is engine register i.
 int CustomPartnerOf(int box) {
-    switch (box) {
-    case 0: return 1;
-    case 2: return 3;
-    case 4: return 5;
-    case 6: return 7;
-    case 20: return 21;
-    case 34: return 35;
-    default: return -1;
-    }
+    const ParamInfo* p = ParamByRegister(EcuKind::Engine, box);
+    return p ? p->partner : -1;
 }
 
 bool CustomBoxShown(int box) { return !CustomRowCaption(box).isEmpty(); }
 
 QString CustomRowCaption(int box) {
-    static const char* const kCaptions[kCustomBoxCount] = {
-        "CAS POSITION (RPM)", nullptr, "CAS REFERENCE (RPM)", nullptr, "MAF (LH)", nullptr, "MAF (RH)", nullptr,
-        "COOLANT TEMPERATURE", "O2 SENSOR VOLTAGE (LH)", "O2 SENSOR VOLTAGE (RH)", "VEHICLE SPEED", "BATTERY",
-        "TPS", nullptr, "FUEL TEMPERATURE SENSOR", nullptr, "INTAKE AIR TEMPERATURE", "EXHAUST GAS TEMPERATURE",
-        "REGISTER 13", "INJECTION TIME (LH)", nullptr, "IGNITION TIMING", "AAC VALVE", nullptr, nullptr,
-        "A/F ALPHA (LH)", "A/F ALPHA (RH)", "A/F ALPHA SELF LEARN (LH)", "A/F ALPHA SELF LEARN (RH)",
-        "REGISTER 1E", "REGISTER 1F", nullptr, "M/R F/C MNT", "INJECTOR TIME (RH)", nullptr,
-    };
-    if (box < 0 || box >= kCustomBoxCount || !kCaptions[box]) return {};
-    return QString::fromLatin1(kCaptions[box]);
+    if (box < 0 || box >= kCustomBoxCount) return {};
+    const ParamInfo* p = ParamByRegister(EcuKind::Engine, box);
+    if (!p || !p->listCaption) return {};
+    return QString::fromLatin1(p->listCaption);
 }
 
 void CustomDataList::Load(const RegisterFlags& flags) {

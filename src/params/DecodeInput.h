@@ -1,29 +1,46 @@
 #pragma once
-// Reading the dispatcher's hand-over record in the decoders of the A/T,
-// HICAS and A/C register sets. A decoder whose input is missing or not a
-// number leaves its field as it is.
+// What the frame walk hands a register's decoder: the register, its value
+// field and its bytes as they came in the frame.
+#include <cstdint>
 #include <optional>
 
 #include "common/AppState.h"
 
 namespace tw {
 
-// Entry `entry` (0 or 1) of ValueDec as a byte value 0..255; nothing when the
-// text is empty, not a whole number or out of range.
-inline std::optional<int> DecodedByte(const AppState& state, int entry) {
-    if (entry < 0 || entry > 1) return std::nullopt;
-    bool ok = false;
-    const int v = state.Decode.ValueDec[std::size_t(entry)].toInt(&ok);
-    if (!ok || v < 0 || v > 255) return std::nullopt;
-    return v;
-}
+struct RegisterBytes {
+    int reg = -1;
+    int field = -1;                // the register's value field, -1 for bit registers
+    std::uint8_t byte[2] = {0, 0};
+    int count = 0;                 // bytes present: 0 (none), 1, or 2
 
-// ACWordText as an unsigned 16-bit value; nothing when missing or invalid.
-inline std::optional<int> DecodedACWord(const AppState& state) {
-    bool ok = false;
-    const int v = state.Decode.ACWordText.toInt(&ok);
-    if (!ok || v < 0 || v > 0xFFFF) return std::nullopt;
-    return v;
+    // The first byte; nothing when the register brought none.
+    std::optional<int> first() const {
+        if (count < 1) return std::nullopt;
+        return byte[0];
+    }
+    // The second byte (the low byte of a word, or the HICAS look-ahead).
+    std::optional<int> second() const {
+        if (count < 2) return std::nullopt;
+        return byte[1];
+    }
+    // First byte * 256 + second byte; a missing second byte counts 0.
+    std::optional<int> word() const {
+        if (count < 1) return std::nullopt;
+        return byte[0] * 256 + (count >= 2 ? byte[1] : 0);
+    }
+};
+
+// Bytes for a decoder called by hand (tests, playback).
+inline RegisterBytes OneByte(int x, int reg = -1) { return {reg, -1, {std::uint8_t(x), 0}, 1}; }
+inline RegisterBytes TwoBytes(int first, int second, int reg = -1) {
+    return {reg, -1, {std::uint8_t(first), std::uint8_t(second)}, 2};
 }
+inline RegisterBytes WordBytes(int w, int reg = -1) { return TwoBytes((w >> 8) & 0xFF, w & 0xFF, reg); }
+
+// A register's decoder: reads the register's bytes and the unit settings and
+// writes the value set of its kind. Bytes that are missing leave the values
+// as they are.
+using Decoder = void (*)(AppState&, const RegisterBytes&);
 
 }  // namespace tw

@@ -1,34 +1,40 @@
 #include "params/HicasDecoders.h"
 
 #include "common/NumberFormat.h"
-#include "params/DecodeInput.h"
+#include "params/ParamCatalogue.h"
 
 namespace tw {
 
-void DecodeHicasSpeed(AppState& state) {
-    const auto x = DecodedByte(state, 0);
+namespace {
+void SetField(AppState& state, int field, const FixedChars& text) { state.Hicas.setText(field, text.view()); }
+}  // namespace
+
+// The byte is km/h: "KPH" shows it as it came, "MPH" x * 0.621 as a whole
+// number; any other unit text changes nothing.
+void DecodeHicasSpeed(AppState& state, const RegisterBytes& in) {
+    const auto x = in.first();
     if (!x) return;
-    if (state.Settings.SpeedUnit == QLatin1String("KPH"))
-        state.Hicas.setText(Hicas::Speed, state.Decode.ValueDec[0]);
+    if (state.Settings.SpeedUnit == QLatin1String("KPH")) SetField(state, Hicas::Speed, FixedUnits(*x, 0));
     if (state.Settings.SpeedUnit == QLatin1String("MPH"))
-        state.Hicas.setText(Hicas::Speed, FormatFixed(*x * 0.621, 0));
+        SetField(state, Hicas::Speed, FixedUnits(DivRound(*x * 621LL, 1000), 0));
 }
 
-void DecodeHicasSteerAngle1(AppState& state) {
-    const auto x = DecodedByte(state, 0);
-    const auto y = DecodedByte(state, 1);
+// (x * 256 + y) / 2 degrees, pattern "0"; y is the frame byte after 02.
+void DecodeHicasSteerAngle1(AppState& state, const RegisterBytes& in) {
+    const auto x = in.first();
+    const auto y = in.second();
     if (!x || !y) return;
-    state.Hicas.setText(Hicas::SteerAng1, FormatFixed((*x * 256 + *y) / 2.0, 0));
+    SetField(state, Hicas::SteerAng1, FixedUnits(DivRound(*x * 256LL + *y, 2), 0));
 }
 
-void DecodeHicasSteerAngle2(AppState& state) {
-    if (const auto x = DecodedByte(state, 0)) state.Hicas.setText(Hicas::SteerAng2, FormatFixed(*x / 2.0, 0));
+void DecodeHicasSteerAngle2(AppState& state, const RegisterBytes& in) {
+    if (const auto x = in.first()) SetField(state, Hicas::SteerAng2, FixedUnits(DivRound(*x, 2), 0));
 }
 
 // Bits 0x80 and 0x40 are ignored. Exactly one of the two engine-speed
 // indicators and one of the two steering arrows is lit afterwards.
-void DecodeHicasReg04Bits(AppState& state) {
-    const auto x = DecodedByte(state, 0);
+void DecodeHicasReg04Bits(AppState& state, const RegisterBytes& in) {
+    const auto x = in.first();
     if (!x) return;
     ValueSet::Batch batch(state.Hicas);
     const bool above1500 = *x & 0x20;
@@ -43,25 +49,18 @@ void DecodeHicasReg04Bits(AppState& state) {
     state.Hicas.setLamp(Hicas::LeftSteer, !right);
 }
 
-void DecodeHicasSolenoid(AppState& state) {
-    if (const auto x = DecodedByte(state, 0))
-        state.Hicas.setText(Hicas::HicasSolenoid, FormatFixed(*x * 8 / 500.0, 2));
+// x * 8 / 500 amps, pattern "0.00": 8x / 5 hundredths.
+void DecodeHicasSolenoid(AppState& state, const RegisterBytes& in) {
+    if (const auto x = in.first()) SetField(state, Hicas::HicasSolenoid, FixedUnits(DivRound(*x * 8LL, 5), 2));
 }
 
-void DecodeHicasPsSolenoid(AppState& state) {
-    if (const auto x = DecodedByte(state, 0)) state.Hicas.setText(Hicas::PS, FormatFixed(*x * 8 / 500.0, 2));
+void DecodeHicasPsSolenoid(AppState& state, const RegisterBytes& in) {
+    if (const auto x = in.first()) SetField(state, Hicas::PS, FixedUnits(DivRound(*x * 8LL, 5), 2));
 }
 
 Decoder HicasDecoderFor(int reg) {
-    switch (reg) {
-    case 0x01: return &DecodeHicasSpeed;
-    case 0x02: return &DecodeHicasSteerAngle1;
-    case 0x03: return &DecodeHicasSteerAngle2;
-    case 0x04: return &DecodeHicasReg04Bits;
-    case 0x05: return &DecodeHicasSolenoid;
-    case 0x06: return &DecodeHicasPsSolenoid;
-    default: return nullptr;
-    }
+    const ParamInfo* p = ParamByRegister(EcuKind::Hicas, reg);
+    return p ? p->decoder : nullptr;
 }
 
 }  // namespace tw

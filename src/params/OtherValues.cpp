@@ -1,5 +1,7 @@
 #include "params/OtherValues.h"
 
+#include "params/ParamCatalogue.h"
+
 namespace tw {
 
 namespace {
@@ -42,22 +44,7 @@ Engine2Values::Engine2Values(QObject* parent)
                       "lblMaf", "lblEvapPress"}),
                0, 0, 0, 0, parent) {}
 
-int TransValues::FieldOfRegister(int reg) {
-    switch (reg) {
-    case 0x00: return Trans::VehicleAT;
-    case 0x01: return Trans::VehicleMT;
-    case 0x02: return Trans::TpsVolts;
-    case 0x03: return Trans::FluidTemp;
-    case 0x04: return Trans::Battery;
-    case 0x06: return Trans::RPM;
-    case 0x0C: return Trans::Gear;
-    case 0x0E: return Trans::Speed;
-    case 0x0F: return Trans::Tps;
-    case 0x10: return Trans::LinePress;
-    case 0x11: return Trans::Tcc;
-    default: return -1;
-    }
-}
+int TransValues::FieldOfRegister(int reg) { return tw::FieldOfRegister(EcuKind::Trans, reg); }
 
 int TransValues::CaptionOf(int field) {
     // Label1 index per field, in field order.
@@ -75,36 +62,15 @@ void TransValues::ResetTransScreen() {
     for (int s = 0; s < Trans::SwitchCount; ++s) setSwitch(s, false);
 }
 
-int HicasValues::FieldOfRegister(int reg) {
-    switch (reg) {
-    case 0x01: return Hicas::Speed;
-    case 0x02: return Hicas::SteerAng1;
-    case 0x03: return Hicas::SteerAng2;
-    case 0x05: return Hicas::HicasSolenoid;
-    case 0x06: return Hicas::PS;
-    default: return -1;
-    }
-}
+int HicasValues::FieldOfRegister(int reg) { return tw::FieldOfRegister(EcuKind::Hicas, reg); }
 
 void HicasValues::ResetHicasScreen() { ResetFieldsAndSwitches(*this); }
 
-int ACValues::FieldOfRegister(int reg) {
-    if (reg >= 0x20 && reg <= 0x2F) return AC::Ambient + (reg - 0x20);
-    switch (reg) {
-    case 0x40: return AC::TempAdjust;
-    case 0x41: return AC::Compressor;
-    case 0x42: return AC::UserSet;
-    default: return -1;
-    }
-}
+int ACValues::FieldOfRegister(int reg) { return tw::FieldOfRegister(EcuKind::AC, reg); }
 
 void ACValues::ResetACScreen() { ResetFieldsAndSwitches(*this); }
 
-int Engine2Values::FieldOfRegister(int reg) {
-    if (reg >= 0x25 && reg <= 0x2A) return Eng2::PurgeValve + (reg - 0x25);
-    if (reg >= 0x2E && reg <= 0x39) return Eng2::PositionCounter + (reg - 0x2E);
-    return -1;
-}
+int Engine2Values::FieldOfRegister(int reg) { return tw::FieldOfRegister(EcuKind::Engine2, reg); }
 
 void Engine2Values::ResetEngineExtendedScreen() { ResetFieldsAndSwitches(*this); }  // no switches
 

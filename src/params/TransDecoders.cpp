@@ -1,21 +1,25 @@
 #include "params/TransDecoders.h"
 
 #include "common/NumberFormat.h"
-#include "params/DecodeInput.h"
+#include "params/ParamCatalogue.h"
 
 namespace tw {
 
+// Every value is a whole number of units of its pattern, worked out with
+// integer arithmetic: the texts are those of the patterns applied to the
+// floating-point formulas (checked for every byte by the tests).
+
 namespace {
 
-void SetField(AppState& state, int field, const QString& text) { state.Trans.setText(field, text); }
+void SetField(AppState& state, int field, const FixedChars& text) { state.Trans.setText(field, text.view()); }
 
-// Speed registers: the byte is km/h. "KPH" shows the byte text as it came,
-// "MPH" the converted whole number; any other unit text changes nothing.
-void SpeedRule(AppState& state, int field) {
-    const auto x = DecodedByte(state, 0);
+// Speed registers: the byte is km/h. "KPH" shows the byte as it came, "MPH"
+// x * 0.621 as a whole number; any other unit text changes nothing.
+void SpeedRule(AppState& state, const RegisterBytes& in, int field) {
+    const auto x = in.first();
     if (!x) return;
-    if (state.Settings.SpeedUnit == QLatin1String("KPH")) SetField(state, field, state.Decode.ValueDec[0]);
-    if (state.Settings.SpeedUnit == QLatin1String("MPH")) SetField(state, field, FormatFixed(*x * 0.621, 0));
+    if (state.Settings.SpeedUnit == QLatin1String("KPH")) SetField(state, field, FixedUnits(*x, 0));
+    if (state.Settings.SpeedUnit == QLatin1String("MPH")) SetField(state, field, FixedUnits(DivRound(*x * 621LL, 1000), 0));
 }
 
 // Lights exactly the lamps in `lit` (indices into the group starting at
@@ -31,37 +35,40 @@ void SetLampGroup(AppState& state, int first, std::initializer_list<int> lit) {
 
 }  // namespace
 
-void DecodeTransSpeedAT(AppState& state) { SpeedRule(state, Trans::VehicleAT); }
-void DecodeTransSpeedMTR(AppState& state) { SpeedRule(state, Trans::VehicleMT); }
-void DecodeTransVehicleSpeed(AppState& state) { SpeedRule(state, Trans::Speed); }
+void DecodeTransSpeedAT(AppState& state, const RegisterBytes& in) { SpeedRule(state, in, Trans::VehicleAT); }
+void DecodeTransSpeedMTR(AppState& state, const RegisterBytes& in) { SpeedRule(state, in, Trans::VehicleMT); }
+void DecodeTransVehicleSpeed(AppState& state, const RegisterBytes& in) { SpeedRule(state, in, Trans::Speed); }
 
-void DecodeTransTpsVolts(AppState& state) {
-    if (const auto x = DecodedByte(state, 0)) SetField(state, Trans::TpsVolts, FormatFixed(*x / 50.0, 2));
+// x / 50 volts, pattern "0.00": 2x hundredths.
+void DecodeTransTpsVolts(AppState& state, const RegisterBytes& in) {
+    if (const auto x = in.first()) SetField(state, Trans::TpsVolts, FixedUnits(*x * 2LL, 2));
 }
 
 // Sensor volts, not a temperature: the temperature unit does not apply.
-void DecodeTransFluidTempVolts(AppState& state) {
-    if (const auto x = DecodedByte(state, 0)) SetField(state, Trans::FluidTemp, FormatFixed(*x / 50.0, 2));
+void DecodeTransFluidTempVolts(AppState& state, const RegisterBytes& in) {
+    if (const auto x = in.first()) SetField(state, Trans::FluidTemp, FixedUnits(*x * 2LL, 2));
 }
 
-void DecodeTransBatteryVolts(AppState& state) {
-    if (const auto x = DecodedByte(state, 0)) SetField(state, Trans::Battery, FormatFixed(*x * 8 / 100.0, 2));
+// x * 8 / 100 volts, pattern "0.00".
+void DecodeTransBatteryVolts(AppState& state, const RegisterBytes& in) {
+    if (const auto x = in.first()) SetField(state, Trans::Battery, FixedUnits(*x * 8LL, 2));
 }
 
-void DecodeTransEngineSpeed(AppState& state) {
-    if (const auto x = DecodedByte(state, 0)) SetField(state, Trans::RPM, FormatFixed(*x * 32.0, 0));
+// x * 32 RPM.
+void DecodeTransEngineSpeed(AppState& state, const RegisterBytes& in) {
+    if (const auto x = in.first()) SetField(state, Trans::RPM, FixedUnits(*x * 32LL, 0));
 }
 
-void DecodeTransReg08Bits(AppState& state) {
-    const auto x = DecodedByte(state, 0);
+void DecodeTransReg08Bits(AppState& state, const RegisterBytes& in) {
+    const auto x = in.first();
     if (!x) return;
     ValueSet::Batch batch(state.Trans);
     for (int bit = 0; bit < 8; ++bit) state.Trans.setSwitch(bit, (*x >> bit) & 1);
 }
 
 // Bits 0x10 to 0x80 are not shown.
-void DecodeTransReg09Bits(AppState& state) {
-    const auto x = DecodedByte(state, 0);
+void DecodeTransReg09Bits(AppState& state, const RegisterBytes& in) {
+    const auto x = in.first();
     if (!x) return;
     ValueSet::Batch batch(state.Trans);
     for (int bit = 0; bit < 4; ++bit) state.Trans.setSwitch(8 + bit, (*x >> bit) & 1);
@@ -69,8 +76,8 @@ void DecodeTransReg09Bits(AppState& state) {
 
 // The highest of the bits 0x80..0x10 that is set decides; the low nibble is
 // ignored. No bit of this register lights the R lamp.
-void DecodeTransReg0APosition(AppState& state) {
-    const auto x = DecodedByte(state, 0);
+void DecodeTransReg0APosition(AppState& state, const RegisterBytes& in) {
+    const auto x = in.first();
     if (!x) return;
     constexpr int P = 0, N = 2, D = 3, Second = 4, First = 5;
     if (*x & 0x80) SetLampGroup(state, Trans::Park1, {P, N});
@@ -80,13 +87,13 @@ void DecodeTransReg0APosition(AppState& state) {
     else SetLampGroup(state, Trans::Park1, {});
 }
 
-void DecodeTransGear(AppState& state) {
-    if (const auto x = DecodedByte(state, 0)) SetField(state, Trans::Gear, QString::number(*x + 1));
+void DecodeTransGear(AppState& state, const RegisterBytes& in) {
+    if (const auto x = in.first()) SetField(state, Trans::Gear, FixedUnits(*x + 1, 0));
 }
 
 // The whole byte is matched against five values; anything else is all dark.
-void DecodeTransReg0DPosition(AppState& state) {
-    const auto x = DecodedByte(state, 0);
+void DecodeTransReg0DPosition(AppState& state, const RegisterBytes& in) {
+    const auto x = in.first();
     if (!x) return;
     constexpr int P = 0, R = 1, N = 2, D = 3, Second = 4, First = 5;
     switch (*x) {
@@ -99,37 +106,24 @@ void DecodeTransReg0DPosition(AppState& state) {
     }
 }
 
-void DecodeTransTps(AppState& state) {
-    if (const auto x = DecodedByte(state, 0)) SetField(state, Trans::Tps, FormatFixed(*x / 2.55, 0));
+// x / 2.55 percent, pattern "0": 20x / 51.
+void DecodeTransTps(AppState& state, const RegisterBytes& in) {
+    if (const auto x = in.first()) SetField(state, Trans::Tps, FixedUnits(DivRound(*x * 20LL, 51), 0));
 }
 
-void DecodeTransLinePressureDuty(AppState& state) {
-    if (const auto x = DecodedByte(state, 0)) SetField(state, Trans::LinePress, FormatFixed(*x * 64 / 100.0, 0));
+// x * 64 / 100 percent, pattern "0".
+void DecodeTransLinePressureDuty(AppState& state, const RegisterBytes& in) {
+    if (const auto x = in.first()) SetField(state, Trans::LinePress, FixedUnits(DivRound(*x * 64LL, 100), 0));
 }
 
-void DecodeTransTccDuty(AppState& state) {
-    if (DecodedByte(state, 0)) SetField(state, Trans::Tcc, state.Decode.ValueDec[0]);
+// The byte as it came.
+void DecodeTransTccDuty(AppState& state, const RegisterBytes& in) {
+    if (const auto x = in.first()) SetField(state, Trans::Tcc, FixedUnits(*x, 0));
 }
 
 Decoder TransDecoderFor(int reg) {
-    switch (reg) {
-    case 0x00: return &DecodeTransSpeedAT;
-    case 0x01: return &DecodeTransSpeedMTR;
-    case 0x02: return &DecodeTransTpsVolts;
-    case 0x03: return &DecodeTransFluidTempVolts;
-    case 0x04: return &DecodeTransBatteryVolts;
-    case 0x06: return &DecodeTransEngineSpeed;
-    case 0x08: return &DecodeTransReg08Bits;
-    case 0x09: return &DecodeTransReg09Bits;
-    case 0x0A: return &DecodeTransReg0APosition;
-    case 0x0C: return &DecodeTransGear;
-    case 0x0D: return &DecodeTransReg0DPosition;
-    case 0x0E: return &DecodeTransVehicleSpeed;
-    case 0x0F: return &DecodeTransTps;
-    case 0x10: return &DecodeTransLinePressureDuty;
-    case 0x11: return &DecodeTransTccDuty;
-    default: return nullptr;
-    }
+    const ParamInfo* p = ParamByRegister(EcuKind::Trans, reg);
+    return p ? p->decoder : nullptr;
 }
 
 }  // namespace tw

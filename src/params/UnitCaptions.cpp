@@ -18,7 +18,7 @@ QString SpeedCaption(const QString& speedUnit) {
     return {};
 }
 
-UnitCaptionPlan PlanUnitCaptions(const QString& module, const QString& tempUnit, const QString& speedUnit) {
+UnitCaptionPlan PlanUnitCaptions(EcuKind module, const QString& tempUnit, const QString& speedUnit) {
     UnitCaptionPlan plan;
     const QString temp = TemperatureCaption(tempUnit);
     const QString speed = SpeedCaption(speedUnit);
@@ -26,19 +26,26 @@ UnitCaptionPlan PlanUnitCaptions(const QString& module, const QString& tempUnit,
         if (text.isEmpty()) return;
         for (int i : indices) plan.captions.append({ControlArrayName(base, i), text});
     };
-    if (module == QLatin1String("ENGINE")) {
+    switch (module) {
+    case EcuKind::Engine:
         plan.screen = QStringLiteral("frmEngine");
         add(QStringLiteral("lblDegree"), {4, 3, 2}, temp);
         add(QStringLiteral("lblKph"), {7}, speed);
-    } else if (module == QLatin1String("TRANS")) {
+        break;
+    case EcuKind::Trans:
         plan.screen = QStringLiteral("frmTrans");
         add(QStringLiteral("lblMilesS"), {13, 12, 6}, speed);
-    } else if (module == QLatin1String("HICAS")) {
+        break;
+    case EcuKind::Hicas:
         plan.screen = QStringLiteral("frmHicas");
         add(QStringLiteral("lblMilesS"), {13}, speed);
-    } else if (module == QLatin1String("AC")) {
+        break;
+    case EcuKind::AC:
         plan.screen = QStringLiteral("frmAC");
         add(QStringLiteral("lblTemp"), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, temp);
+        break;
+    case EcuKind::Engine2:
+    case EcuKind::Airbag: break;
     }
     return plan;
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "common/EcuKind.h"
+
 namespace tw {
 
 // Object name of element `index` of a control array ("lblDegree_4").
@@ -22,11 +24,11 @@ struct UnitCaptionTarget {
 
 // What SetUnitCaptions writes for a kind: the data screen's object name and
 // its captions, temperature before speed. Empty for kinds without captions
-// ("ENGINE2", "AIRBAG") and for unit texts that are not exactly known.
+// (ENGINE2, AIRBAG) and for unit texts that are not exactly known.
 struct UnitCaptionPlan {
     QString screen;
     QList<UnitCaptionTarget> captions;
 };
-UnitCaptionPlan PlanUnitCaptions(const QString& module, const QString& tempUnit, const QString& speedUnit);
+UnitCaptionPlan PlanUnitCaptions(EcuKind module, const QString& tempUnit, const QString& speedUnit);
 
 }  // namespace tw

@@ -1,5 +1,7 @@
 #include "params/ValueSet.h"
 
+#include "common/NumberFormat.h"
+
 namespace tw {
 
 ValueSet::ValueSet(QStringList fieldNames, int switchCount, int captionCount, int pictureCount, int lampCount,
@@ -25,9 +27,27 @@ void ValueSet::emitChanged() {
     emit changed();
 }
 
+namespace {
+bool HasValue(QStringView text) { return !text.isEmpty() && text != u"N/A"; }
+}  // namespace
+
 void ValueSet::setText(int i, const QString& text) {
     if (i < 0 || i >= fields_.size() || fields_[i].text == text) return;
-    fields_[i].text = text;
+    Field& f = fields_[i];
+    f.text = text;
+    f.hasValue = HasValue(text);
+    f.number = f.hasValue ? LeadingNumber(text) : 0.0;
+    touch();
+}
+
+void ValueSet::setText(int i, QLatin1StringView text) {
+    if (i < 0 || i >= fields_.size() || fields_[i].text == text) return;
+    Field& f = fields_[i];
+    // In place: no allocation while nobody else holds the old text.
+    f.text.resize(0);
+    f.text.append(text);
+    f.hasValue = HasValue(f.text);
+    f.number = f.hasValue ? LeadingNumber(f.text) : 0.0;
     touch();
 }
 

@@ -38,9 +38,17 @@ public:
     QString fieldName(int i) const { return names_.value(i); }
 
     const QString& text(int i) const { return fields_[i].text; }
+    // The number the field shows: the leading number of its text (see
+    // LeadingNumber), 0 when it has no value.
+    double number(int i) const { return fields_[i].number; }
+    // False while the field reads "N/A" or is empty.
+    bool hasValue(int i) const { return fields_[i].hasValue; }
     bool enabled(int i) const { return fields_[i].enabled; }
     quint32 colour(int i) const { return fields_[i].colour; }
     void setText(int i, const QString& text);
+    // The same from Latin-1 characters; an unchanged text costs nothing and a
+    // changed one reuses the field's storage where it can.
+    void setText(int i, QLatin1StringView text);
     void setEnabled(int i, bool enabled);
     void setColour(int i, quint32 colour);
 
@@ -84,6 +92,8 @@ private:
 
     struct Field {
         QString text;
+        double number = 0;
+        bool hasValue = false;
         bool enabled = true;
         quint32 colour = kColourWhite;
     };

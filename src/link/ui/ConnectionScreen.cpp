@@ -37,17 +37,17 @@ const char* const kDelayKeys[6] = {"D1", "D2", "D3", "D4", "D5", "BYTE DELAY"};
 const char* const kDelayDefaults[6] = {"100", "100", "100", "25", "25", "20"};
 
 struct KindOption {
-    const char* module;
+    EcuKind module;
     const char* objectName;
     const char* caption;
 };
 const KindOption kKinds[] = {
-    {"ENGINE", "optEngine", "&ENGINE"},
-    {"TRANS", "optTransmission", "A/T"},
-    {"AC", "optAC", "A/&C"},
-    {"HICAS", "optHICAS", "S-&HICAS"},
-    {"ENGINE2", "optEngineExtended", "ENGINE (PART &2)"},
-    {"AIRBAG", "optAirbag", "AI&RBAG"},
+    {EcuKind::Engine, "optEngine", "&ENGINE"},
+    {EcuKind::Trans, "optTransmission", "A/T"},
+    {EcuKind::AC, "optAC", "A/&C"},
+    {EcuKind::Hicas, "optHICAS", "S-&HICAS"},
+    {EcuKind::Engine2, "optEngineExtended", "ENGINE (PART &2)"},
+    {EcuKind::Airbag, "optAirbag", "AI&RBAG"},
 };
 
 QString AirbagNotice() {
@@ -111,7 +111,7 @@ void ConnectionScreen::buildUi() {
         b->setObjectName(QString::fromLatin1(kKinds[i].objectName));
         kindGroup->addButton(b);
         kindButtons[i] = b;
-        const QString module = QString::fromLatin1(kKinds[i].module);
+        const EcuKind module = kKinds[i].module;
         connect(b, &QRadioButton::clicked, this, [this, module] { ChooseModule(module); });
     }
     optEngine_ = kindButtons[0];
@@ -359,11 +359,11 @@ void ConnectionScreen::updateToolButtons() {
     cmdAdvance_->setEnabled(window_.hasScreenFactory(MainWindow::Screen::InitEditor));
 }
 
-QString ConnectionScreen::selectedModule() const {
+std::optional<EcuKind> ConnectionScreen::selectedModule() const {
     const QRadioButton* options[6] = {optEngine_, optTransmission_, optAC_, optHICAS_, optEngineExtended_, optAirbag_};
     for (int i = 0; i < 6; ++i)
-        if (options[i]->isChecked()) return QString::fromLatin1(kKinds[i].module);
-    return QString();
+        if (options[i]->isChecked()) return kKinds[i].module;
+    return std::nullopt;
 }
 
 ConnectionDelays ConnectionScreen::readDelays() const {
@@ -410,13 +410,13 @@ void ConnectionScreen::showPanel(int n) {
     if (l->isVisible()) l->repaint();
 }
 
-void ConnectionScreen::selectModule(const QString& module) {
+void ConnectionScreen::selectModule(std::optional<EcuKind> module) {
     const QRadioButton* options[6] = {optEngine_, optTransmission_, optAC_, optHICAS_, optEngineExtended_, optAirbag_};
     for (int i = 0; i < 5; ++i) {  // the airbag option is never chosen for the user
-        if (module == QLatin1String(kKinds[i].module)) {
+        if (module == kKinds[i].module) {
             auto* b = const_cast<QRadioButton*>(options[i]);
             b->setChecked(true);
-            ChooseModule(module);
+            ChooseModule(*module);
             b->setFocus();
             return;
         }
@@ -425,8 +425,8 @@ void ConnectionScreen::selectModule(const QString& module) {
 
 // --- the controls' actions ---
 
-void ConnectionScreen::ChooseModule(const QString& module) {
-    if (module == QLatin1String("AIRBAG")) {
+void ConnectionScreen::ChooseModule(EcuKind module) {
+    if (module == EcuKind::Airbag) {
         window_.prompter().message(this, {AirbagNotice(), QStringLiteral("ATTENTION USER"), Prompter::Icon::Exclamation});
     } else if (const auto kind = ScanKindFor(module)) {
         scanEnd_ = kind->scanEnd;

@@ -36,9 +36,9 @@ public:
     void load();
 
     // Selects the ECU option of `module` as a user's click would and gives it
-    // the focus ("ENGINE", "TRANS", "HICAS", "AC", "ENGINE2"); any other text
-    // selects nothing.
-    void selectModule(const QString& module);
+    // the focus (ENGINE, TRANS, HICAS, AC, ENGINE2); the airbag kind or no
+    // kind selects nothing.
+    void selectModule(std::optional<EcuKind> module);
 
     // The screen's port msNissanCom.
     SerialLink& port() { return port_; }
@@ -54,12 +54,12 @@ public:
     ConnectionActivity& activity() { return activity_; }
     int ScanEnd() const { return scanEnd_; }
     int ValidRegisterCount() const { return scan_.ValidRegisterCount; }
-    // The kind of the selected ECU option ("" when none).
-    QString selectedModule() const;
+    // The kind of the selected ECU option (nothing when none).
+    std::optional<EcuKind> selectedModule() const;
     ConnectionDelays readDelays() const;
 
     // Control actions (the clicks).
-    void ChooseModule(const QString& module);
+    void ChooseModule(EcuKind module);
     void ChoosePort(int n);
     void AutoDetect();
     void AutoScan();

@@ -61,20 +61,17 @@ std::function<void(MainWindow&)>& recorderStop() {
     return fn;
 }
 
-DataScreen* createDataScreen(const QString& module, MainWindow& main, ModuleMenu* menu) {
-    if (module == QLatin1String("ENGINE")) return new EngineScreen(main, menu);
+DataScreen* createDataScreen(EcuKind module, MainWindow& main, ModuleMenu* menu) {
+    if (module == EcuKind::Engine) return new EngineScreen(main, menu);
     if (DataScreenFactory f = DataScreenFor(module)) return f(main, menu);
     return nullptr;
 }
 
-bool hasDataScreen(const QString& module) {
-    return module == QLatin1String("ENGINE") || bool(DataScreenFor(module));
+bool hasDataScreen(EcuKind module) {
+    return module == EcuKind::Engine || bool(DataScreenFor(module));
 }
 
-bool isStreamKind(const QString& module) {
-    return module == QLatin1String("ENGINE") || module == QLatin1String("TRANS") || module == QLatin1String("HICAS") ||
-           module == QLatin1String("AC") || module == QLatin1String("ENGINE2");
-}
+bool isStreamKind(EcuKind module) { return module != EcuKind::Airbag; }
 
 }  // namespace
 
@@ -113,15 +110,16 @@ void RunNoDataWatchdog(MainWindow& main) {
     main.MainMenusOn();
     EnterDisconnectedState(state, main);
     main.prompter().message(&main, {kNoDataText, kNoDataTitle, Prompter::Icon::Critical});
-    const QString& module = state.CurrentModule;
-    if (module == QLatin1String("ENGINE")) CloseWindowsNamed(QStringLiteral("frmEngine"));
-    else if (module == QLatin1String("TRANS")) CloseWindowsNamed(QStringLiteral("frmTrans"));
-    else if (module == QLatin1String("HICAS")) CloseWindowsNamed(QStringLiteral("frmHicas"));
-    else if (module == QLatin1String("AC")) {
+    switch (state.CurrentModule) {
+    case EcuKind::Engine: CloseWindowsNamed(QStringLiteral("frmEngine")); break;
+    case EcuKind::Trans: CloseWindowsNamed(QStringLiteral("frmTrans")); break;
+    case EcuKind::Hicas: CloseWindowsNamed(QStringLiteral("frmHicas")); break;
+    case EcuKind::AC:
         CloseWindowsNamed(QStringLiteral("frmActiveAC"));
         CloseWindowsNamed(QStringLiteral("frmAC"));
-    } else if (module == QLatin1String("ENGINE2")) {
-        CloseWindowsNamed(QStringLiteral("frmEngineExtended"));
+        break;
+    case EcuKind::Engine2: CloseWindowsNamed(QStringLiteral("frmEngineExtended")); break;
+    case EcuKind::Airbag: break;
     }
 }
 
@@ -196,7 +194,7 @@ ModuleMenu::~ModuleMenu() = default;
 DataScreen* ModuleMenu::dataScreen() const { return dataScreen_.data(); }
 
 void ModuleMenu::applyLayout() {
-    const QString& module = state_.CurrentModule;
+    const EcuKind module = state_.CurrentModule;
     const ModuleMenuLayout layout = MenuLayoutFor(module);
     setWindowTitle(layout.caption);
     cmdEngine->setText(layout.dataCaption);
@@ -219,7 +217,7 @@ void ModuleMenu::showAgain() {
 }
 
 void ModuleMenu::cmdEngine_Click() {
-    const QString module = state_.CurrentModule;
+    const EcuKind module = state_.CurrentModule;
     if (!isStreamKind(module)) return;
     state_.LinkUp = true;
     hide();
@@ -259,8 +257,8 @@ void ModuleMenu::cmdRom_Click() {
 }
 
 void ModuleMenu::cmdLogView_Click() {
-    const QString module = state_.CurrentModule;
-    if (module != QLatin1String("ENGINE") && module != QLatin1String("TRANS")) return;
+    const EcuKind module = state_.CurrentModule;
+    if (module != EcuKind::Engine && module != EcuKind::Trans) return;
     if (!main_.hasScreenFactory(MainWindow::Screen::LogPlayer)) return;
     DataScreen* screen = createDataScreen(module, main_, this);
     if (!screen) return;
@@ -273,7 +271,7 @@ void ModuleMenu::cmdLogView_Click() {
 void ModuleMenu::cmdMainMenu_Click() {
     MainWindow& main = main_;  // this menu closes on the way
     AppState& state = state_;
-    const QString module = state.CurrentModule;
+    const EcuKind module = state.CurrentModule;
     EnterDisconnectedState(state, main);
     main.showConnectionScreen(module);
 }

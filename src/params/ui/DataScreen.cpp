@@ -25,8 +25,8 @@ QHash<QString, WindowOpener>& openers() {
     static QHash<QString, WindowOpener> map;
     return map;
 }
-QHash<QString, DataScreenFactory>& screenFactories() {
-    static QHash<QString, DataScreenFactory> map;
+QHash<EcuKind, DataScreenFactory>& screenFactories() {
+    static QHash<EcuKind, DataScreenFactory> map;
     return map;
 }
 QHash<QString, QHash<QString, ScreenCloseHook>>& closeHooks() {
@@ -47,12 +47,12 @@ void RegisterWindowOpener(const QString& windowName, WindowOpener opener) {
 
 WindowOpener WindowOpenerFor(const QString& windowName) { return openers().value(windowName); }
 
-void RegisterDataScreen(const QString& module, DataScreenFactory factory) {
+void RegisterDataScreen(EcuKind module, DataScreenFactory factory) {
     if (factory) screenFactories().insert(module, std::move(factory));
     else screenFactories().remove(module);
 }
 
-DataScreenFactory DataScreenFor(const QString& module) { return screenFactories().value(module); }
+DataScreenFactory DataScreenFor(EcuKind module) { return screenFactories().value(module); }
 
 // ---- Building blocks ---------------------------------------------------------------
 

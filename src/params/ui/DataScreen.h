@@ -49,12 +49,12 @@ using WindowOpener = std::function<void(LaunchContext&)>;
 void RegisterWindowOpener(const QString& windowName, WindowOpener opener);
 WindowOpener WindowOpenerFor(const QString& windowName);
 
-// The data screen of an ECU kind ("TRANS" -> frmTrans, ...), created and not
-// yet loaded. "ENGINE" is built in; the module menu's data button is enabled
+// The data screen of an ECU kind (TRANS -> frmTrans, ...), created and not
+// yet loaded. ENGINE is built in; the module menu's data button is enabled
 // only for kinds that have a screen.
 using DataScreenFactory = std::function<DataScreen*(MainWindow& main, ModuleMenu* menu)>;
-void RegisterDataScreen(const QString& module, DataScreenFactory factory);
-DataScreenFactory DataScreenFor(const QString& module);
+void RegisterDataScreen(EcuKind module, DataScreenFactory factory);
+DataScreenFactory DataScreenFor(EcuKind module);
 
 // Steps other subsystems add to the final close of a data screen, by the
 // screen's name (the recorder closes the engine screen's sequence log, ...).

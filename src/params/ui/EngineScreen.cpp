@@ -8,6 +8,7 @@
 
 #include "link/ModuleSession.h"
 #include "params/EngineValues.h"
+#include "params/ParamCatalogue.h"
 #include "params/UnitCaptions.h"
 #include "params/ui/ScreenParts.h"
 #include "shell/ui/ConnectionStates.h"
@@ -20,36 +21,25 @@ namespace {
 // Content frame 14415 x 9615 twips.
 constexpr QSize kFrameSize(961, 641);
 
+// Top to bottom; caption and value field come from the parameter catalogue.
 struct Row {
-    const char* caption;
-    int picture;     // Image1 index = register number
-    int field;       // Eng::Field
+    int reg;               // register; Image1 index = register number
     const char* unitName;  // object name of a unit caption that follows the settings, or nullptr
     const char* unit;      // design text of the unit caption
 };
 
 const Row kRows[] = {
-    {"CAS POSITION (RPM)", 0x00, Eng::RPMpos, nullptr, "RPM"},
-    {"CAS REFERENCE (RPM)", 0x02, Eng::RPMref, nullptr, "RPM"},
-    {"MAF - LH", 0x04, Eng::MAF, nullptr, "Volts"},
-    {"MAF - RH", 0x06, Eng::MAFRH, nullptr, "Volts"},
-    {"TPS", 0x0D, Eng::TPS, nullptr, "Volts"},
-    {"O2 SENSOR - LH", 0x09, Eng::O2LH, nullptr, "Volts"},
-    {"O2 SENSOR - RH", 0x0A, Eng::O2RH, nullptr, "Volts"},
-    {"VEHICLE SPEED", 0x0B, Eng::Speed, "lblKph_7", "KPH"},
-    {"BATTERY", 0x0C, Eng::VBatt, nullptr, "Volts"},
-    {"COOLANT TEMPERATURE", 0x08, Eng::Coolant, "lblDegree_4", "Deg {C}"},
-    {"FUEL TEMPERATURE", 0x0F, Eng::Fuel, "lblDegree_3", "Deg {C}"},
-    {"INTAKE AIR TEMPERATURE", 0x11, Eng::Intake, "lblDegree_2", "Deg {C}"},
-    {"EXHAUST GAS TEMPERATURE", 0x12, Eng::Exhaust, nullptr, "Volts"},
-    {"INJECTION TIME - LH", 0x14, Eng::InjectLH, nullptr, "mS"},
-    {"INJECTION TIME - RH", 0x22, Eng::InjectionRH, nullptr, "mS"},
-    {"IGNITION TIMING", 0x16, Eng::Timing, nullptr, "BTDC"},
-    {"IDLE AIR VALVE", 0x17, Eng::AirValve, nullptr, "%"},
-    {"A/F ALPHA - LH", 0x1A, Eng::AlphaLH, nullptr, "%"},
-    {"A/F ALPHA - RH", 0x1B, Eng::AlphaRH, nullptr, "%"},
-    {"A/F ALPHA - LH (SELF LEARN)", 0x1C, Eng::LearnAlphaLH, nullptr, "%"},
-    {"A/F ALPHA - RH (SELF LEARN)", 0x1D, Eng::LearnAlphaRH, nullptr, "%"},
+    {0x00, nullptr, "RPM"},          {0x02, nullptr, "RPM"},
+    {0x04, nullptr, "Volts"},        {0x06, nullptr, "Volts"},
+    {0x0D, nullptr, "Volts"},        {0x09, nullptr, "Volts"},
+    {0x0A, nullptr, "Volts"},        {0x0B, "lblKph_7", "KPH"},
+    {0x0C, nullptr, "Volts"},        {0x08, "lblDegree_4", "Deg {C}"},
+    {0x0F, "lblDegree_3", "Deg {C}"}, {0x11, "lblDegree_2", "Deg {C}"},
+    {0x12, nullptr, "Volts"},        {0x14, nullptr, "mS"},
+    {0x22, nullptr, "mS"},           {0x16, nullptr, "BTDC"},
+    {0x17, nullptr, "%"},            {0x1A, nullptr, "%"},
+    {0x1B, nullptr, "%"},            {0x1C, nullptr, "%"},
+    {0x1D, nullptr, "%"},
 };
 
 const char* const kSwitchCaptions[Eng::SwitchCount] = {
@@ -163,10 +153,11 @@ void EngineScreen::buildLayout() {
     grid->setVerticalSpacing(2);
     int r = 0;
     for (const Row& row : kRows) {
-        QLabel* caption = addCaption(EngineValues::CaptionOf(row.field), QString::fromLatin1(row.caption), picture2,
-                                     Qt::AlignRight | Qt::AlignVCenter, 10.5);
-        LampLabel* lamp = addPicture(row.picture, picture2);
-        ValueField* field = addValueField(row.field, picture2, SerifFont(13.0, true), QSize(112, 24));
+        const ParamInfo& param = *ParamByRegister(EcuKind::Engine, row.reg);
+        QLabel* caption = addCaption(EngineValues::CaptionOf(param.field), QString::fromLatin1(param.caption),
+                                     picture2, Qt::AlignRight | Qt::AlignVCenter, 10.5);
+        LampLabel* lamp = addPicture(row.reg, picture2);
+        ValueField* field = addValueField(param.field, picture2, SerifFont(13.0, true), QSize(112, 24));
         auto* unit = new QLabel(QString::fromLatin1(row.unit), picture2);
         unit->setObjectName(row.unitName ? QString::fromLatin1(row.unitName)
                                          : ControlArrayName(QStringLiteral("lblUnit"), r));

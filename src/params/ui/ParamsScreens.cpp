@@ -9,10 +9,10 @@
 namespace tw {
 
 void RegisterParamsScreens() {
-    RegisterDataScreen(QStringLiteral("TRANS"), &CreateTransScreen);
-    RegisterDataScreen(QStringLiteral("HICAS"), &CreateHicasScreen);
-    RegisterDataScreen(QStringLiteral("AC"), &CreateACScreen);
-    RegisterDataScreen(QStringLiteral("ENGINE2"), &CreateEngineExtendedScreen);
+    RegisterDataScreen(EcuKind::Trans, &CreateTransScreen);
+    RegisterDataScreen(EcuKind::Hicas, &CreateHicasScreen);
+    RegisterDataScreen(EcuKind::AC, &CreateACScreen);
+    RegisterDataScreen(EcuKind::Engine2, &CreateEngineExtendedScreen);
     RegisterWindowOpener(QStringLiteral("frmCustomData"),
                          [](LaunchContext& ctx) { OpenCustomDataList(ctx.main, ctx.state, ctx.from, ctx.session); });
 }

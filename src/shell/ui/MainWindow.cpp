@@ -147,9 +147,9 @@ void MainWindow::buildMenus() {
 
     QMenu* view = addMenu("mnuView", QStringLiteral("Vi&ew"));
     addItem(view, "mnuViewLog", QStringLiteral("Engine Log..."), QKeySequence(Qt::Key_F1),
-            [this] { ViewLog(QStringLiteral("ENGINE")); });
+            [this] { ViewLog(EcuKind::Engine); });
     addItem(view, "mnuViewTransLog", QStringLiteral("Transmission Log..."), QKeySequence(Qt::Key_F9),
-            [this] { ViewLog(QStringLiteral("TRANS")); });
+            [this] { ViewLog(EcuKind::Trans); });
     addItem(view, "mnuViewRom", QStringLiteral("Rom Log..."), QKeySequence(Qt::Key_F2),
             [this] { openScreen(Screen::RomScreen); });
     addSeparator(view, "mnuSep1");
@@ -378,7 +378,7 @@ ConnectionScreen* MainWindow::connectionScreen() const {
     return static_cast<ConnectionScreen*>(connectionScreen_.data());
 }
 
-ConnectionScreen* MainWindow::showConnectionScreen(const QString& module) {
+ConnectionScreen* MainWindow::showConnectionScreen(std::optional<EcuKind> module) {
     ConnectionScreen* screen = connectionScreen();
     if (!screen) {
         screen = new ConnectionScreen(*this);
@@ -463,13 +463,13 @@ void MainWindow::changeEvent(QEvent* event) {
 
 // --- menu commands ---
 
-void MainWindow::ViewLog(const QString& kind) {
+void MainWindow::ViewLog(EcuKind kind) {
     if (state_.CurrentModule != kind && state_.LinkUp) {
         prompter_.message(this, {QStringLiteral("Log Cannot Be Viewed Here"), QStringLiteral("LOG ERROR"),
                                  Prompter::Icon::Exclamation});
         return;
     }
-    const Screen data = kind == QLatin1String("TRANS") ? Screen::TransData : Screen::EngineData;
+    const Screen data = kind == EcuKind::Trans ? Screen::TransData : Screen::EngineData;
     if (!hasScreenFactory(data) || !hasScreenFactory(Screen::LogPlayer)) return;
     state_.CurrentModule = kind;
     state_.Log.LogPlaybackMode = true;

@@ -90,9 +90,9 @@ public:
 
     // The connection screen frmStartUp: created afresh when not open (its
     // load runs), then the ECU option of `module` is selected as a user's
-    // choice would ("ENGINE", "TRANS", "HICAS", "AC", "ENGINE2"; any other
-    // text selects nothing).
-    ConnectionScreen* showConnectionScreen(const QString& module = {});
+    // choice would (ENGINE, TRANS, HICAS, AC, ENGINE2; the airbag kind or no
+    // kind selects nothing).
+    ConnectionScreen* showConnectionScreen(std::optional<EcuKind> module = std::nullopt);
     ConnectionScreen* connectionScreen() const;
 
     // The module menu of the connection (made by its factory).
@@ -110,7 +110,7 @@ public:
     // --- menu commands ---
 
     // View > Engine Log ("ENGINE") / Transmission Log ("TRANS").
-    void ViewLog(const QString& kind);
+    void ViewLog(EcuKind kind);
     // View > Windows XP User: Classic Style View (false) / XP Style View (true).
     void SwitchStyle(bool on);
     // View > Status Bar.
