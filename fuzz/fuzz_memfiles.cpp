@@ -50,11 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         // the viewer's save checks over what the grid would hold
-        QVector<QString> cells(kMemCellCount);
-        for (qsizetype k = 0; k < r.values.size(); ++k) cells[r.firstAddress + k] = r.values[k];
         QByteArray image;
-        const RomWrite w = HexCellsToBytes(cells, 0, kMemCellCount, true, image);
-        TW_FUZZ_CHECK(w.ok ? image.size() == kMemCellCount : image.isEmpty());
+        const RomWrite w = HexCellsToBytes(r.values, r.firstAddress, int(r.values.size()), true, image);
+        TW_FUZZ_CHECK(w.ok ? image.size() == r.values.size() : image.isEmpty());
     } else {
         const QVector<QString> cells = MemCellsFromRaw(bytes);
         TW_FUZZ_CHECK(cells.size() == std::min<qsizetype>(bytes.size(), kMemCellCount));

@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             TW_FUZZ_CHECK(r.status != RomTextRead::Status::IoError);
         }
         QByteArray bin;
-        RomBinBytes(r.cells, true, bin);
-        TW_FUZZ_CHECK(bin.isEmpty() || bin.size() == kRomCellCount);
+        const RomWrite w = HexCellsToBytes(r.cells, kRomFirstAddress, int(r.cells.size()), true, bin);
+        TW_FUZZ_CHECK(w.ok ? bin.size() == r.cells.size() : bin.isEmpty());
     } else if (mode == 1) {
         const RomBinRead r = RomCellsFromBin(bytes);
         TW_FUZZ_CHECK(r.cells.size() == std::min<qsizetype>(bytes.size(), kRomCellCount));

@@ -92,7 +92,6 @@ RomTextRead ParseRomText(const QByteArray& bytes) {
         r.status = RomTextRead::Status::UnknownDataType;
         return r;
     }
-    r.cells.reserve(kRomCellCount);
     while (r.cells.size() < kRomCellCount) {
         if (!in.next(value, tooLong) || tooLong) {
             r.status = RomTextRead::Status::Corrupted;
