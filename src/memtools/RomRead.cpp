@@ -97,7 +97,7 @@ void RomReader::pass() {
         return;
     }
     if (port_.isOpen()) port_.setPolled();
-    state_.Rx.FrameHex.clear();
+    state_.Rx.Frame.clear();
     state_.Rx.RxByteHex.clear();
     raw_.clear();
     state_.Rx.SawFrameStart = false;
@@ -160,19 +160,21 @@ void RomReader::runStep(int generation) {
             state_.Rx.SawFrameStart = p.sawFrameStart;
             state_.Rx.InFrame = p.inFrame;
             state_.Rx.FrameLength = p.length;
-            state_.Decode.ByteValue = quint8(p.length);
             if (!p.found) {
                 running_ = false;
                 emit shortReply(current_);
                 return endExchange();
             }
-            state_.Rx.FrameHex = ByteHex(p.value);
+            state_.Rx.Frame = QByteArray(1, char(p.value));
             state_.Rx.InFrame = false;
             if (!state_.LinkUp) {
                 running_ = false;
                 return endExchange();
             }
-            const QString text = state_.Rx.FrameHex.size() == 2 ? state_.Rx.FrameHex : QStringLiteral("*");
+            // a byte always gives two hex digits; "*" is kept for cells whose
+            // value could not be shown so
+            const QString hex = ByteHex(p.value);
+            const QString text = hex.size() == 2 ? hex : QStringLiteral("*");
             emit cellRead(current_, text);
             endExchange();
             // pending events run here; the next pass follows
