@@ -535,6 +535,7 @@ private slots:
             s.Settings.TempUnit = "C";
             DecodeACAmbient(s, in);
             QCOMPARE(s.AC.text(AC::Ambient), FormatShortest(w / 16.0));
+            QCOMPARE(s.AC.number(AC::Ambient), LeadingNumber(s.AC.text(AC::Ambient)));
             s.Settings.TempUnit = "F";
             DecodeACAmbient(s, in);
             QCOMPARE(s.AC.text(AC::Ambient), FormatFixed(w / 16.0 * 1.8 + 32, 0));

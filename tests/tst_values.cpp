@@ -3,7 +3,10 @@
 #include <QtTest>
 
 #include "TestSupport.h"
+#include "common/NumberFormat.h"
 #include "params/EngineValues.h"
+
+#include <cmath>
 
 using namespace tw;
 
@@ -39,6 +42,22 @@ private slots:
         QCOMPARE(set.text(Eng::Speed), text);
         QCOMPARE(set.number(Eng::Speed), number);
         QCOMPARE(set.hasValue(Eng::Speed), hasValue);
+    }
+
+    // The fixed-pattern texts carry their number; it must be the number the
+    // text reads back as.
+    void fixedUnitsCarryTheirNumber() {
+        for (int decimals : {0, 2, 3, 4}) {
+            for (long long u = -70000; u <= 70000; u += 7) {
+                const FixedChars t = FixedUnits(u, decimals);
+                QCOMPARE(t.number, LeadingNumber(QString::fromLatin1(t.data, t.len)));
+                QCOMPARE(QString::fromLatin1(t.data, t.len), FormatFixed(double(u) / std::pow(10.0, decimals), decimals));
+            }
+        }
+        QCOMPARE(QString::fromLatin1(FixedUnits(819188, 0).view()), QStringLiteral("819188"));
+        QCOMPARE(QString::fromLatin1(FixedUnits(5, 3).view()), QStringLiteral("0.005"));
+        QCOMPARE(QString::fromLatin1(FixedUnits(-5, 2).view()), QStringLiteral("-0.05"));
+        QCOMPARE(QString::fromLatin1(FixedUnits(0, 2).view()), QStringLiteral("0.00"));
     }
 
     // An unchanged text changes nothing and signals nothing.

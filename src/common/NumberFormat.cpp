@@ -67,22 +67,38 @@ QString FormatFixed(double value, int decimals) {
 }
 
 FixedChars FixedUnits(long long units, int decimals) {
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     FixedChars out;
     if (decimals < 0) decimals = 0;
     if (decimals > 6) decimals = 6;
-    char rev[24];
-    int n = 0;
+    // Digits from the right, into the end of a scratch buffer.
+    char tmp[32];
+    char* p = tmp + sizeof tmp;
     const bool negative = units < 0;
     unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(units) : static_cast<unsigned long long>(units);
-    do {
-        rev[n++] = char('0' + v % 10);
+    for (int d = 0; d < decimals; ++d) {
+        *--p = char('0' + v % 10);
         v /= 10;
-    } while (v != 0 || n <= decimals);
-    if (negative) out.data[out.len++] = '-';
-    for (int i = n - 1; i >= 0; --i) {
-        out.data[out.len++] = rev[i];
-        if (i == decimals && decimals > 0) out.data[out.len++] = '.';
     }
+    if (decimals > 0) *--p = '.';
+    if (v < 0x100000000ULL) {  // the common case: 32-bit division is cheaper
+        auto w = static_cast<unsigned>(v);
+        do {
+            *--p = char('0' + w % 10);
+            w /= 10;
+        } while (w != 0);
+    } else {
+        do {
+            *--p = char('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+    }
+    if (negative) *--p = '-';
+    out.len = int(tmp + sizeof tmp - p);
+    std::memcpy(out.data, p, std::size_t(out.len));
+    // Both are the nearest double to the exact value: the text read back
+    // gives this number.
+    out.number = double(units) / kScale[decimals];
     return out;
 }
 

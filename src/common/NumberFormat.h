@@ -16,6 +16,7 @@ QString FormatFixed(double value, int decimals);
 struct FixedChars {
     char data[32];
     int len = 0;
+    double number = 0;  // the value the text shows (its leading number)
     QLatin1StringView view() const { return QLatin1StringView(data, len); }
 };
 FixedChars FixedUnits(long long units, int decimals);

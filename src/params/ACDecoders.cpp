@@ -7,7 +7,9 @@ namespace tw {
 
 namespace {
 
-void SetField(AppState& state, int field, const FixedChars& text) { state.AC.setText(field, text.view()); }
+void SetField(AppState& state, int field, const FixedChars& text) {
+    state.AC.setText(field, text.view(), text.number);
+}
 
 // v / 16 in its shortest decimal form: at most four decimals, trailing
 // zeros dropped ("23.25", "74", "4095.9375").

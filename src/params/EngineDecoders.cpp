@@ -18,7 +18,7 @@ namespace {
 
 FixedChars WholeText(long long v) { return FixedUnits(v, 0); }
 
-void WriteField(ValueSet& set, int field, const FixedChars& t) { set.setText(field, t.view()); }
+void WriteField(ValueSet& set, int field, const FixedChars& t) { set.setText(field, t.view(), t.number); }
 
 // Temperature rule: "C" x - 50 as a whole number, "F" (x - 50) * 1.8 + 32 with
 // pattern "0"; any other unit text leaves the field unchanged.
@@ -162,7 +162,8 @@ void DecodeEngine2Raw(AppState& state, const RegisterBytes& in) {
         const char hex[2] = {kDigits[(*x >> 4) & 0xF], kDigits[*x & 0xF]};
         state.Engine2.setText(in.field, QLatin1StringView(hex, 2));
     } else if (state.RawDisplayBase == QLatin1String("DECIMAL")) {
-        state.Engine2.setText(in.field, FixedUnits(*x, 0).view());
+        const FixedChars t = FixedUnits(*x, 0);
+        state.Engine2.setText(in.field, t.view(), t.number);
     }
 }
 

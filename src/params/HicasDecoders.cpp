@@ -6,7 +6,9 @@
 namespace tw {
 
 namespace {
-void SetField(AppState& state, int field, const FixedChars& text) { state.Hicas.setText(field, text.view()); }
+void SetField(AppState& state, int field, const FixedChars& text) {
+    state.Hicas.setText(field, text.view(), text.number);
+}
 }  // namespace
 
 // The byte is km/h: "KPH" shows it as it came, "MPH" x * 0.621 as a whole

@@ -11,7 +11,9 @@ namespace tw {
 
 namespace {
 
-void SetField(AppState& state, int field, const FixedChars& text) { state.Trans.setText(field, text.view()); }
+void SetField(AppState& state, int field, const FixedChars& text) {
+    state.Trans.setText(field, text.view(), text.number);
+}
 
 // Speed registers: the byte is km/h. "KPH" shows the byte as it came, "MPH"
 // x * 0.621 as a whole number; any other unit text changes nothing.

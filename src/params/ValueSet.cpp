@@ -40,14 +40,36 @@ void ValueSet::setText(int i, const QString& text) {
     touch();
 }
 
+namespace {
+// QString == Latin-1, without the general comparison's set-up cost.
+bool SameText(const QString& a, QLatin1StringView b) {
+    if (a.size() != b.size()) return false;
+    const auto* p = reinterpret_cast<const char16_t*>(a.utf16());
+    const char* q = b.data();
+    for (qsizetype k = 0; k < b.size(); ++k)
+        if (p[k] != char16_t(static_cast<unsigned char>(q[k]))) return false;
+    return true;
+}
+}  // namespace
+
 void ValueSet::setText(int i, QLatin1StringView text) {
-    if (i < 0 || i >= fields_.size() || fields_[i].text == text) return;
+    if (i < 0 || i >= fields_.size() || SameText(fields_[i].text, text)) return;
     Field& f = fields_[i];
     // In place: no allocation while nobody else holds the old text.
     f.text.resize(0);
     f.text.append(text);
     f.hasValue = HasValue(f.text);
     f.number = f.hasValue ? LeadingNumber(f.text) : 0.0;
+    touch();
+}
+
+void ValueSet::setText(int i, QLatin1StringView text, double number) {
+    if (i < 0 || i >= fields_.size() || SameText(fields_[i].text, text)) return;
+    Field& f = fields_[i];
+    f.text.resize(0);
+    f.text.append(text);
+    f.hasValue = HasValue(f.text);
+    f.number = f.hasValue ? number : 0.0;
     touch();
 }
 

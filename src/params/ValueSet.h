@@ -49,6 +49,9 @@ public:
     // The same from Latin-1 characters; an unchanged text costs nothing and a
     // changed one reuses the field's storage where it can.
     void setText(int i, QLatin1StringView text);
+    // The same when the caller knows the number the text shows (it must be
+    // LeadingNumber(text)); saves reading it back.
+    void setText(int i, QLatin1StringView text, double number);
     void setEnabled(int i, bool enabled);
     void setColour(int i, quint32 colour);
 
