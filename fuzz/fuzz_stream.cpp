@@ -19,6 +19,8 @@
 #include "link/FrameDispatch.h"
 #include "link/SerialLink.h"
 
+#include <functional>
+
 namespace {
 
 using namespace tw;
@@ -107,42 +109,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool dispatched = state.CurrentModule != EcuKind::Airbag;
 
     int logged = 0;
-    DispatchHooks hooks;
-    hooks.restartWatchdog = [&] { RestartTimer(watchdog); };
-    hooks.streamPort = &port;
-    auto checkLogged = [&](const QString& frameHex) {
+    // What the module session does with a frame: the watchdog restart and
+    // the log writes (checked here).
+    struct Listener : FrameListener {
+        std::function<void()> frame;
+        std::function<void(const QString&)> log;
+        void onFrame(const QByteArray&) override { frame(); }
+        void onSequenceLog(const QString& f) override { log(f); }
+        void onRandomLog(const QString& f) override { log(f); }
+    } listener;
+    listener.frame = [&] { RestartTimer(watchdog); };
+    listener.log = [&](const QString& frameHex) {
         ++logged;
         if (playback) return;
         TW_FUZZ_CHECK(frameHex.size() == 2 * qsizetype(state.Rx.ExpectedFrameLength));
         TW_FUZZ_CHECK(IsUpperHex(frameHex));
     };
-    hooks.appendSequenceLog = checkLogged;
-    hooks.writeRandomLog = checkLogged;
 
     if (playback) {
-        // A frame text as playback hands it over: whatever the file held.
-        state.Rx.FrameHex = QString::fromLatin1(in.rest(), qsizetype(std::min<std::size_t>(in.restSize(), 600)));
-        ProcessStreamFrame(state, hooks);
-        if (dispatched) TW_FUZZ_CHECK(state.Rx.FrameHex.isEmpty());
+        // A frame as playback hands it over: whatever the file held.
+        state.Rx.Frame = QByteArray(in.rest(), qsizetype(std::min<std::size_t>(in.restSize(), 300)));
+        ProcessStreamFrame(state, &listener, &port);
+        if (dispatched) TW_FUZZ_CHECK(state.Rx.Frame.isEmpty());
     } else {
         int frames = 0;
         // The hand-over of StreamReceiveEvent, with the dispatcher of the
-        // module as the module menu wires it.
+        // module as the module session wires it.
         auto onFrame = [&]() -> bool {
             if (!state.LinkUp) return false;
             TW_FUZZ_CHECK(state.Rx.FrameLength == state.Rx.ExpectedFrameLength);
-            TW_FUZZ_CHECK(state.Rx.FrameHex.size() == 2 * qsizetype(state.Rx.FrameLength));
-            port.setRThreshold(0);
-            port.Pause(state.Settings.RefreshDelayMs);
-            try {
-                ProcessStreamFrame(state, hooks);
-            } catch (...) {
-                state.Rx.FrameHex.resize(0);
-                state.Rx.RxByteHex.resize(0);
-                port.setRThreshold(1);
-            }
+            TW_FUZZ_CHECK(state.Rx.Frame.size() == qsizetype(state.Rx.FrameLength));
+            const HandOver h =
+                HandOverStreamFrame(state, port, [&] { ProcessStreamFrame(state, &listener, &port); });
+            TW_FUZZ_CHECK(h == HandOver::Continue);  // refresh delay 0
             if (dispatched) {
-                TW_FUZZ_CHECK(state.Rx.FrameHex.isEmpty());
+                TW_FUZZ_CHECK(state.Rx.Frame.isEmpty());
                 TW_FUZZ_CHECK(port.RThreshold() == 1);
             }
             if (++frames == dropAfter) state.LinkUp = false;
@@ -154,8 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t n = std::min(std::size_t(readSize), total - at);
             if (n > 900 && !state.Rx.InFrame) {  // the flush of a full input buffer
                 state.Rx.SawFrameStart = false;
-                state.Rx.FrameHex.resize(0);
-                state.Rx.RxByteHex.resize(0);
+                state.Rx.Frame.resize(0);
                 continue;
             }
             AssembleStreamBytes(state.Rx, bytes + at, qsizetype(n), onFrame);

@@ -5,7 +5,7 @@
 #include "common/AppState.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/ProgramStart.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -12,9 +12,10 @@
 #include "TestSupport.h"
 #include "link/ui/ModuleMenu.h"
 #include "params/ui/DataScreen.h"
+#include "params/ui/EngineScreen.h"
 #include "shell/ui/ConnectionStates.h"
 #include "shell/ui/MainWindow.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 namespace twtest {
 
@@ -41,6 +42,12 @@ struct MenuRig {
         main->activateWindow();
         if (!QTest::qWaitForWindowActive(main.get())) qWarning("main window not active");
         tw::InstallModuleMenu(*main);
+        // The engine screen, as the program offers it.
+        main->windows().add(tw::WindowKind::EngineData, [](tw::OpenContext& c) -> QWidget* {
+            auto* screen = new tw::EngineScreen(c.host, c.session);
+            screen->load();
+            return screen;
+        });
     }
 
     ~MenuRig() {
@@ -90,6 +97,12 @@ struct MenuRig {
     tw::ModuleMenu* connect() {
         tw::EnterConnectedState(st(), *main);
         return tw::FindModuleMenu(*main);
+    }
+
+    // The data screen the module menu opened (null when none).
+    template <class T = tw::DataScreen>
+    static T* dataScreenOf(tw::ModuleMenu* menu) {
+        return menu ? qobject_cast<T*>(menu->dataScreen()) : nullptr;
     }
 
     int stopBytes() const { return int(sim.received().count(char(0x30))); }

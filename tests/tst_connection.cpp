@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 #include <thread>
@@ -18,7 +19,7 @@
 #include "TestSupport.h"
 #include "link/ui/ConnectionScreen.h"
 #include "shell/ui/MainWindow.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 using consultsim::ConsultSim;
@@ -97,7 +98,7 @@ struct Rig {
     ConnectionScreen* start() {
         win = std::make_unique<MainWindow>(*sb.state, prompter);
         win->connectionLog().setDateSource([] { return QDate(2024, 3, 7); });
-        win->setModuleMenuFactory([this](MainWindow&) {
+        win->windows().add(WindowKind::ModuleMenu, [this](OpenContext&) -> QWidget* {
             ++menusShown;
             auto* w = new QWidget;
             w->setObjectName(QStringLiteral("frmMenu"));
@@ -277,6 +278,22 @@ private slots:
         QCOMPARE(rig.get("Delay Settings", "D2"), QStringLiteral("7"));
         QCOMPARE(rig.get("Delay Settings", "D1"), QStringLiteral("10"));
         // closing gives the main menus back and takes Tools away
+        QVERIFY(rig.win->action(QStringLiteral("mnuVehicle"))->isEnabled());
+        QVERIFY(!rig.win->action(QStringLiteral("mnuTools"))->isEnabled());
+    }
+
+    // The caption strip's close box closes the screen the way Esc does: the
+    // delays are written back and the main menus come back.
+    void closeBoxClosesTheScreen() {
+        Rig rig;
+        rig.start();
+        QLineEdit* d2 = rig.find<QLineEdit>("txtDelay2");
+        d2->setText(QStringLiteral("9"));
+        auto* box = rig.screen()->findChild<QToolButton*>(QStringLiteral("captionClose"));
+        QVERIFY(box && box->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTRY_VERIFY(!rig.screen());
+        QCOMPARE(rig.get("Delay Settings", "D2"), QStringLiteral("9"));
         QVERIFY(rig.win->action(QStringLiteral("mnuVehicle"))->isEnabled());
         QVERIFY(!rig.win->action(QStringLiteral("mnuTools"))->isEnabled());
     }

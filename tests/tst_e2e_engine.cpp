@@ -15,7 +15,8 @@
 #include "params/ui/EngineScreen.h"
 #include "params/ui/Lamps.h"
 #include "shell/ui/MainWindow.h"
-#include "shell/ui/Prompter.h"
+#include "shell/ui/ProgramStart.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 
@@ -80,7 +81,7 @@ private slots:
         AppState& state = *box.state;
         RecordingPrompter prompter;
         auto window = std::make_unique<MainWindow>(state, prompter);
-        InstallModuleMenu(*window);
+        InstallScreens(*window);
         window->resize(1024, 768);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));

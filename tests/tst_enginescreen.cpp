@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 #include "ModuleMenuRig.h"
@@ -20,7 +21,7 @@ namespace {
 
 // Opens an engine screen the way the data button does, without a stream.
 EngineScreen* OpenScreen(twtest::MenuRig& rig, ModuleMenu* menu) {
-    auto* screen = new EngineScreen(*rig.main, menu);
+    auto* screen = new EngineScreen(*rig.main, menu ? &menu->session() : nullptr);
     if (menu) menu->hide();
     screen->load();
     QCoreApplication::processEvents();
@@ -34,16 +35,15 @@ int LampPicture(QWidget* screen, const QString& name) {
     return lamp ? lamp->picture() : -100;
 }
 
-// Registers a stand-in window for a launch button; counts its openings.
+// Offers a stand-in window for a launch button; counts its openings (by
+// object name).
 struct FakeWindows {
     QStringList opened;
-    QStringList names;
-    void add(const QString& name) {
-        names << name;
-        RegisterWindowOpener(name, [this, name](LaunchContext&) { opened << name; });
-    }
-    ~FakeWindows() {
-        for (const QString& n : names) RegisterWindowOpener(n, {});
+    void add(twtest::MenuRig& rig, WindowKind kind) {
+        rig.main->windows().add(kind, [this, kind](OpenContext&) -> QWidget* {
+            opened << WindowRegistry::objectName(kind);
+            return nullptr;
+        });
     }
 };
 
@@ -164,10 +164,15 @@ private slots:
         QCOMPARE(rpm->background(), kColourRed);
         screen->unloadImmediately();
 
-        // A screen that loads anew starts with white fields.
+        // A screen that loads anew starts with white fields and every
+        // register status picture "not used": a register of an earlier scan
+        // no longer shows as streamed.
         QPointer<EngineScreen> again = OpenScreen(rig, nullptr);
         QCOMPARE(again->findChild<ValueField*>(QStringLiteral("lblRPMpos"))->background(), kColourWhite);
         QCOMPARE(e.colour(Eng::RPMpos), kColourWhite);
+        QCOMPARE(LampPicture(again, QStringLiteral("Image1_0")), int(PicNotUsed));
+        QCOMPARE(LampPicture(again, QStringLiteral("Image1_33")), int(PicNotUsed));
+        for (int i = 0; i < e.pictureCount(); ++i) QCOMPARE(e.picture(i), int(PicNotUsed));
     }
 
     void unitCaptionPlan_data() {
@@ -252,30 +257,31 @@ private slots:
     // Which buttons stop the watchdog and which hide the screen, at the call.
     void launchRules_data() {
         QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("window");
         QTest::addColumn<bool>("watchdogStops");
         QTest::addColumn<bool>("screenHides");
         for (const auto& l : EngineScreen::Launches()) {
             if (QLatin1String(l.button) == QLatin1String("cmdSkins")) continue;  // hides the main window
-            QTest::newRow(l.button) << QString::fromLatin1(l.button) << QString::fromLatin1(l.window)
-                                    << l.stopsWatchdog << l.hidesScreen;
+            const WindowTraits& t = WindowRegistry::traits(l.window);
+            QTest::newRow(l.button) << QString::fromLatin1(l.button) << int(l.window) << t.stopsWatchdog
+                                    << t.hidesOpener;
         }
     }
     void launchRules() {
         QFETCH(QString, button);
-        QFETCH(QString, window);
+        QFETCH(int, window);
         QFETCH(bool, watchdogStops);
         QFETCH(bool, screenHides);
         FakeWindows fakes;
-        fakes.add(window);
         twtest::MenuRig rig;
+        fakes.add(rig, WindowKind(window));
         ModuleMenu* menu = rig.connect();
         QPointer<EngineScreen> screen = OpenScreen(rig, menu);
         QPushButton* b = screen->launchButton(button);
         QVERIFY(b->isEnabled());
         QVERIFY(menu->session().TimeOutEngine.isActive());
         b->click();
-        QCOMPARE(fakes.opened, QStringList{window});
+        QCOMPARE(fakes.opened, QStringList{WindowRegistry::objectName(WindowKind(window))});
         QCOMPARE(!menu->session().TimeOutEngine.isActive(), watchdogStops);
         QCOMPARE(screen->isHidden(), screenHides);
     }
@@ -284,8 +290,8 @@ private slots:
         // The rules the issue names, stated once more by name.
         auto find = [](const char* b) {
             for (const auto& l : EngineScreen::Launches())
-                if (QLatin1String(l.button) == QLatin1String(b)) return l;
-            return EngineScreen::Launch{};
+                if (QLatin1String(l.button) == QLatin1String(b)) return WindowRegistry::traits(l.window);
+            return WindowTraits{};
         };
         QVERIFY(find("cmdMultGuage").stopsWatchdog);
         QVERIFY(find("cmdMultGuage2").stopsWatchdog);
@@ -299,8 +305,8 @@ private slots:
 
     void barDisplayFollowsTheSetting() {
         FakeWindows fakes;
-        fakes.add(QStringLiteral("frmCustomBar"));
         twtest::MenuRig rig;
+        fakes.add(rig, WindowKind::CustomBar);
         rig.st().Settings.BarCustomShow = false;
         QPointer<EngineScreen> plain = OpenScreen(rig, nullptr);
         QVERIFY(!plain->launchButton(QStringLiteral("cmdBarDisplay"))->isEnabled());
@@ -315,14 +321,14 @@ private slots:
     // disabled, 1000 ms on view, then the module menu again.
     void twoPhaseCloseConnected() {
         FakeWindows fakes;
-        fakes.add(QStringLiteral("frmMultGuage"));
         twtest::MenuRig rig;
+        fakes.add(rig, WindowKind::MultGuage);
         QVERIFY(rig.startSim());
         rig.sim.setRegisterValue(consultsim::EcuKind::Engine, 0x00, 0x00);
         rig.sim.setRegisterValue(consultsim::EcuKind::Engine, 0x01, 80);
         ModuleMenu* menu = rig.connect();
         menu->cmdEngine->click();
-        QPointer<EngineScreen> screen = qobject_cast<EngineScreen*>(menu->dataScreen());
+        QPointer<EngineScreen> screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
         QVERIFY(screen);
         QVERIFY(menu->isHidden());
         auto* rpm = screen->findChild<ValueField*>(QStringLiteral("lblRPMpos"));
@@ -380,12 +386,30 @@ private slots:
         QCOMPARE(rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
     }
 
+    // The caption strip's close box is a close request like Esc: first
+    // phase (buttons disabled, still on view), then the menu comes back.
+    void closeBoxClosesInTwoPhases() {
+        FakeWindows fakes;
+        twtest::MenuRig rig;
+        fakes.add(rig, WindowKind::MultGuage);
+        QPointer<ModuleMenu> menu = rig.connect();
+        QPointer<EngineScreen> screen = OpenScreen(rig, menu);
+        QVERIFY(screen->launchButton(QStringLiteral("cmdMultGuage"))->isEnabled());
+        auto* box = screen->findChild<QToolButton*>(QStringLiteral("captionClose"));
+        QVERIFY(box && box->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(screen && screen->isVisible());
+        QVERIFY(!screen->launchButton(QStringLiteral("cmdMultGuage"))->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QVERIFY(menu && menu->isVisible());
+    }
+
     void screenshotWithLiveValues() {
         twtest::MenuRig rig;
         QVERIFY(rig.startSim());
         ModuleMenu* menu = rig.connect();
         menu->cmdEngine->click();
-        auto* screen = qobject_cast<EngineScreen*>(menu->dataScreen());
+        auto* screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
         QVERIFY(screen);
         QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<ValueField*>(QStringLiteral("lblVBatt"))->text() != "N/A", twtest::kPatientMs);
         QTest::qWait(200);

@@ -18,7 +18,8 @@
 #include "shell/StartupSettings.h"
 #include "shell/ui/ConnectionStates.h"
 #include "shell/ui/MainWindow.h"
-#include "shell/ui/Prompter.h"
+#include "shell/ui/ProgramStart.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 
@@ -143,15 +144,15 @@ private slots:
     // Items of later parts come alive with their screens.
     void itemsFollowTheirScreens() {
         Rig rig;
-        auto factory = [](MainWindow&) -> QWidget* { return nullptr; };
-        rig.win->setScreenFactory(MainWindow::Screen::EngineData, factory);
+        auto factory = [](OpenContext&) -> QWidget* { return nullptr; };
+        rig.win->windows().add(WindowKind::EngineData, factory);
         QVERIFY(!rig.a("mnuViewLog")->isEnabled());
-        rig.win->setScreenFactory(MainWindow::Screen::LogPlayer, factory);
+        rig.win->windows().add(WindowKind::LogPlayer, factory);
         QVERIFY(rig.a("mnuViewLog")->isEnabled());
         QVERIFY(!rig.a("mnuViewTransLog")->isEnabled());
-        rig.win->setScreenFactory(MainWindow::Screen::EcuFinder, factory);
+        rig.win->windows().add(WindowKind::EcuFinder, factory);
         QVERIFY(rig.a("mnuECUFind2")->isEnabled());
-        rig.win->setScreenFactory(MainWindow::Screen::EcuFinder, {});
+        rig.win->windows().remove(WindowKind::EcuFinder);
         QVERIFY(!rig.a("mnuECUFind2")->isEnabled());
         QVERIFY(!rig.a("mnuViewCvs")->isEnabled());
     }
@@ -217,8 +218,8 @@ private slots:
     void connectedAndDisconnected() {
         Rig rig;
         int menuCloses = 0, portCloses = 0;
-        rig.win->setModuleMenuFactory([&](MainWindow& main) {
-            main.setModulePortsCloser([&] { ++portCloses; });
+        rig.win->windows().add(WindowKind::ModuleMenu, [&](OpenContext& c) -> QWidget* {
+            c.host.setModulePortsCloser([&] { ++portCloses; });
             return new FakeScreen(QStringLiteral("frmMenu"), &menuCloses);
         });
         rig.win->startUp([] { return std::optional<QSize>(QSize(1024, 768)); });
@@ -311,7 +312,9 @@ private slots:
         rig.win->startUp([] { return std::optional<QSize>(QSize(1024, 768)); });
         rig.win->show();
         int closes = 0;
-        rig.win->showChild(new FakeScreen(QStringLiteral("frmEngine"), &closes));
+        auto* engine = new FakeScreen(QStringLiteral("frmEngine"), &closes);
+        rig.win->windows().track(WindowKind::EngineData, engine);
+        rig.win->showChild(engine);
         auto* about = rig.win->showAbout();
         QCOMPARE(about->objectName(), QStringLiteral("frmAbout"));
         QPointer<QWidget> aboutGuard(about);
@@ -401,14 +404,14 @@ private slots:
         Rig rig;
         QStringList opened;
         auto screen = [&](const char* name) {
-            return [&opened, name](MainWindow&) -> QWidget* {
+            return [&opened, name](OpenContext&) -> QWidget* {
                 opened << QString::fromLatin1(name);
                 return new FakeScreen(QString::fromLatin1(name), nullptr);
             };
         };
-        rig.win->setScreenFactory(MainWindow::Screen::EngineData, screen("frmEngine"));
-        rig.win->setScreenFactory(MainWindow::Screen::TransData, screen("frmTrans"));
-        rig.win->setScreenFactory(MainWindow::Screen::LogPlayer, screen("frmLogPlay"));
+        rig.win->windows().add(WindowKind::EngineData, screen("frmEngine"));
+        rig.win->windows().add(WindowKind::TransData, screen("frmTrans"));
+        rig.win->windows().add(WindowKind::LogPlayer, screen("frmLogPlay"));
         if (!connected.isEmpty()) {
             rig.state().CurrentModule = *twtest::Kind(connected);
             rig.state().LinkUp = true;
@@ -465,11 +468,11 @@ private slots:
         QTest::addColumn<int>("tool");
         QTest::addColumn<bool>("closesPort");
         QTest::addColumn<bool>("disablesConnect");
-        QTest::newRow("ecu finder") << int(MainWindow::Screen::EcuFinder) << true << true;
-        QTest::newRow("register finder") << int(MainWindow::Screen::RegisterFinder) << true << true;
-        QTest::newRow("memory scan") << int(MainWindow::Screen::MemoryScan) << true << true;
-        QTest::newRow("memory viewer") << int(MainWindow::Screen::MemoryViewer) << false << true;
-        QTest::newRow("file compare") << int(MainWindow::Screen::FileCompare) << false << false;
+        QTest::newRow("ecu finder") << int(WindowKind::EcuFinder) << true << true;
+        QTest::newRow("register finder") << int(WindowKind::RegisterFinder) << true << true;
+        QTest::newRow("memory scan") << int(WindowKind::MemoryScan) << true << true;
+        QTest::newRow("memory viewer") << int(WindowKind::MemoryViewer) << false << true;
+        QTest::newRow("file compare") << int(WindowKind::FileCompare) << false << false;
     }
     void toolHandOver() {
         QFETCH(int, tool);
@@ -488,15 +491,15 @@ private slots:
         QVERIFY(s->port().PortOpen());
         bool portOpenWhenShown = true, connectWhenShown = true;
         QPointer<QWidget> shown;
-        rig.win->setScreenFactory(MainWindow::Screen(tool), [&](MainWindow& main) -> QWidget* {
-            portOpenWhenShown = main.connectionScreen()->port().PortOpen();
-            connectWhenShown = main.connectionScreen()->findChild<QPushButton*>("cmdConnect")->isEnabled();
+        rig.win->windows().add(WindowKind(tool), [&](OpenContext&) -> QWidget* {
+            portOpenWhenShown = rig.win->connectionScreen()->port().PortOpen();
+            connectWhenShown = rig.win->connectionScreen()->findChild<QPushButton*>("cmdConnect")->isEnabled();
             auto* w = new FakeScreen(QStringLiteral("tool"), nullptr);
             shown = w;
             return w;
         });
         s->setConnectEnabled(true);  // as after a scan
-        rig.win->HandOverToTool(MainWindow::Screen(tool));
+        rig.win->HandOverToTool(WindowKind(tool));
         QVERIFY(shown);
         QCOMPARE(shown->windowModality(), Qt::ApplicationModal);
         QCOMPARE(connectWhenShown, !disablesConnect);
@@ -507,6 +510,16 @@ private slots:
         QVERIFY(s->port().PortOpen());
         QCOMPARE(s->findChild<QPushButton*>("cmdConnect")->isEnabled(), !disablesConnect);
         rig.win.reset();
+    }
+
+    // The program names itself without a display name: the platform then
+    // shows every window and message-box title exactly as the program sets
+    // it (with a display name it appends " — " and that name).
+    void titlesAreTheCaptionsAlone() {
+        const QString before = QCoreApplication::applicationName();
+        NameApplication();
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        QCoreApplication::setApplicationName(before);
     }
 
     void aboutWindow() {

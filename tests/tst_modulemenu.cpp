@@ -3,6 +3,7 @@
 // Esc and closing the menu.
 #include <QLabel>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 #include "ModuleMenuRig.h"
@@ -14,53 +15,52 @@ using namespace tw;
 
 namespace {
 
-// Stand-ins for the screens of other parts.
+// Stand-ins for the screens of other parts, offered to the main window's
+// registry.
 struct Fakes {
     QStringList calls;
     QList<QPointer<QWidget>> made;
-    QStringList modules;
-    bool codes = false;
 
-    void dataScreens(const QStringList& kinds) {
+    void dataScreens(WindowRegistry& windows, const QStringList& kinds) {
         for (const QString& k : kinds) {
-            modules << k;
-            RegisterDataScreen(*twtest::Kind(k), [this, k](MainWindow& m, ModuleMenu* menu) -> DataScreen* {
+            WindowKind kind;
+            QVERIFY(WindowRegistry::dataScreenOf(*twtest::Kind(k), &kind));
+            windows.add(kind, [this, k, kind](OpenContext& c) -> QWidget* {
                 calls << QStringLiteral("screen ") + k;
-                auto* s = new DataScreen(m, menu, QStringLiteral("fake") + k, k, QSize(300, 200));
+                auto* s = new DataScreen(c.host, c.session, kind, k, QSize(300, 200));
+                s->load();
                 made << s;
                 return s;
             });
         }
     }
-    void codesScreen() {
-        codes = true;
-        RegisterWindowOpener(QStringLiteral("frmCodes"), [this](LaunchContext& ctx) {
+    void codesScreen(WindowRegistry& windows) {
+        windows.add(WindowKind::Codes, [this](OpenContext& ctx) -> QWidget* {
             calls << QStringLiteral("frmCodes");
-            QVERIFY(ctx.session);
-            QVERIFY(ctx.session->NissanComCodes.PortOpen());
-            QVERIFY(ctx.from && ctx.from->isHidden());
+            [&] {
+                QVERIFY(ctx.session);
+                QVERIFY(ctx.session->NissanComCodes.PortOpen());
+                QVERIFY(ctx.from && ctx.from->isHidden());
+            }();
+            return nullptr;
         });
     }
-    void mainScreens(MainWindow& m) {
-        m.setScreenFactory(MainWindow::Screen::RomScreen, [this](MainWindow&) -> QWidget* {
+    void mainScreens(WindowRegistry& windows) {
+        windows.add(WindowKind::Rom, [this](OpenContext&) -> QWidget* {
             calls << QStringLiteral("frmRom");
             auto* w = new QWidget;
-            w->setObjectName(QStringLiteral("frmRom"));
             made << w;
             return w;
         });
-        m.setScreenFactory(MainWindow::Screen::LogPlayer, [this](MainWindow&) -> QWidget* {
+        windows.add(WindowKind::LogPlayer, [this](OpenContext&) -> QWidget* {
             calls << QStringLiteral("frmLogPlay");
             auto* w = new QWidget;
-            w->setObjectName(QStringLiteral("frmLogPlay"));
             w->setAttribute(Qt::WA_DeleteOnClose);
             made << w;
             return w;
         });
     }
     ~Fakes() {
-        for (const QString& k : modules) RegisterDataScreen(*twtest::Kind(k), {});
-        if (codes) RegisterWindowOpener(QStringLiteral("frmCodes"), {});
         for (const auto& w : made)
             if (w && !w->parent()) delete w.data();
     }
@@ -71,6 +71,10 @@ struct Fakes {
 class TestModuleMenu : public QObject {
     Q_OBJECT
 private slots:
+    // The data screens' second close phase follows at once here (the
+    // program waits 1000 ms; tst_enginescreen checks that wait).
+    void initTestCase() { DataScreen::setUnloadDelay(20); }
+
     void layoutTable_data() {
         QTest::addColumn<QString>("module");
         QTest::addColumn<QString>("caption");
@@ -113,10 +117,10 @@ private slots:
 
         // On the menu, with every screen it leads to present.
         Fakes fakes;
-        fakes.dataScreens({"TRANS", "HICAS", "AC", "ENGINE2"});
-        fakes.codesScreen();
         twtest::MenuRig rig(module);
-        fakes.mainScreens(*rig.main);
+        fakes.dataScreens(rig.main->windows(), {"TRANS", "HICAS", "AC", "ENGINE2"});
+        fakes.codesScreen(rig.main->windows());
+        fakes.mainScreens(rig.main->windows());
         ModuleMenu* menu = rig.connect();
         QVERIFY(menu);
         QCOMPARE(menu->windowTitle(), caption);
@@ -205,13 +209,27 @@ private slots:
     }
 
     // Closing the menu ends the connection; the connection screen stays away.
+    // Closed by its caption strip's close box or by close(): the connection
+    // ends as with Vehicle > Disconnect; the connection screen is not shown.
+    void closingTheMenuDisconnects_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("close") << false;
+        QTest::newRow("close box") << true;
+    }
     void closingTheMenuDisconnects() {
+        QFETCH(bool, closeBox);
         twtest::MenuRig rig;
         QVERIFY(rig.startSim());
         QPointer<ModuleMenu> menu = rig.connect();
         menu->session().OpenCodesPort();
         QVERIFY(menu->session().NissanComCodes.PortOpen());
-        menu->close();
+        if (closeBox) {
+            auto* box = menu->findChild<QToolButton*>(QStringLiteral("captionClose"));
+            QVERIFY(box && box->isVisible());
+            QTest::mouseClick(box, Qt::LeftButton);
+        } else {
+            menu->close();
+        }
         QTRY_VERIFY(!menu);
         QVERIFY(!rig.st().LinkUp);
         QCOMPARE(rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
@@ -235,7 +253,7 @@ private slots:
         QCOMPARE(m.icon, Prompter::Icon::Critical);
         QVERIFY2(m.text.startsWith(QStringLiteral("Unable To Open COM Port 4.  ")), qPrintable(m.text));
         QVERIFY(m.text.size() > 30);  // the port's own error follows
-        QPointer<DataScreen> screen = menu->dataScreen();
+        QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
         QVERIFY(screen && screen->isVisible());  // first phase: on view for a second
         QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
         QVERIFY(menu && menu->isVisible());
@@ -255,7 +273,7 @@ private slots:
             menu->cmdEngine->click();
             QVERIFY(rig.st().LinkUp);
             QVERIFY(menu->isHidden());
-            QPointer<DataScreen> screen = menu->dataScreen();
+            QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
             QVERIFY(qobject_cast<EngineScreen*>(screen.data()));
             QVERIFY(menu->session().NissanComAuto.PortOpen());
             QCOMPARE(menu->session().NissanComAuto.CommPort(), 1);
@@ -272,10 +290,10 @@ private slots:
 
     void selfDiagnosticAndRom() {
         Fakes fakes;
-        fakes.codesScreen();
         twtest::MenuRig rig;
         QVERIFY(rig.startSim());
-        fakes.mainScreens(*rig.main);
+        fakes.codesScreen(rig.main->windows());
+        fakes.mainScreens(rig.main->windows());
         QPointer<ModuleMenu> menu = rig.connect();
         rig.st().LinkUp = false;  // the buttons set it again
         menu->cmdCodes->click();
@@ -299,13 +317,15 @@ private slots:
 
     void selfDiagnosticIgnoresAPortThatFails() {
         Fakes fakes;
-        fakes.codesScreen();
         twtest::MenuRig rig;
         rig.st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"),
                                          rig.box.dir.filePath(QStringLiteral("no-such-device")));
+        // A self-diagnosis stand-in that does not check the port.
+        rig.main->windows().add(WindowKind::Codes, [&fakes](OpenContext&) -> QWidget* {
+            fakes.calls << "frmCodes";
+            return nullptr;
+        });
         ModuleMenu* menu = rig.connect();
-        // The opener checks that the port is open: take its check out here.
-        RegisterWindowOpener(QStringLiteral("frmCodes"), [&fakes](LaunchContext&) { fakes.calls << "frmCodes"; });
         menu->cmdCodes->click();
         QCOMPARE(fakes.calls, QStringList{"frmCodes"});
         QVERIFY(rig.prompter.messages.isEmpty());
@@ -316,12 +336,12 @@ private slots:
     void viewLog() {
         Fakes fakes;
         twtest::MenuRig rig;
-        fakes.mainScreens(*rig.main);
+        fakes.mainScreens(rig.main->windows());
         ModuleMenu* menu = rig.connect();
         QVERIFY(menu->cmdLogView->isEnabled());
         menu->cmdLogView->click();
         QCOMPARE(fakes.calls, QStringList{"frmLogPlay"});
-        auto* screen = qobject_cast<EngineScreen*>(menu->dataScreen());
+        auto* screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
         QVERIFY(screen);
         QVERIFY(rig.st().Log.LogPlaybackMode);
         QVERIFY(menu->isVisible());

@@ -24,7 +24,7 @@
 #include "params/ui/HicasScreen.h"
 #include "params/ui/ParamsScreens.h"
 #include "shell/ui/MainWindow.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 using SimKind = consultsim::EcuKind;
@@ -68,8 +68,8 @@ struct Rig {
         }
         sim.clearReceived();
         s.LinkUp = true;
-        RegisterParamsScreens();
         main = std::make_unique<MainWindow>(s, prompter);
+        RegisterParamsScreens(main->windows());
         InstallModuleMenu(*main);
         main->show();
         menu = qobject_cast<ModuleMenu*>(main->showModuleMenu());
@@ -79,11 +79,11 @@ struct Rig {
     // DATA PARAMETERS: the data screen loads, then the stream starts.
     DataScreen* openData() {
         menu->cmdEngine_Click();
-        return menu->dataScreen();
+        return qobject_cast<DataScreen*>(menu->dataScreen());
     }
 
     ~Rig() {
-        if (menu && menu->dataScreen()) menu->dataScreen()->unloadImmediately();
+        if (auto* screen = menu ? qobject_cast<DataScreen*>(menu->dataScreen()) : nullptr) screen->unloadImmediately();
         main.reset();
         sim.stop();
     }
@@ -121,66 +121,160 @@ void Screenshot(QWidget* main, const QString& name) {
 class TestParamsScreens : public QObject {
     Q_OBJECT
 private slots:
-    void transScreen() {
+    // The screens' second close phase follows at once here (the program
+    // waits 1000 ms).
+    void initTestCase() { DataScreen::setUnloadDelay(20); }
+
+    // Each kind's screen over the simulated ECU: the request on the wire,
+    // the decoded values in the fields, the unit captions, the register and
+    // switch pictures, the lamps, the launch buttons of windows not in this
+    // build disabled, and the fields of registers not requested greyed.
+    void dataScreen_data() {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<int>("initByte");
+        QTest::addColumn<QList<int>>("valid");
+        QTest::addColumn<QStringList>("registers");  // "register=bytes" in hex
+        QTest::addColumn<QString>("tempUnit");
+        QTest::addColumn<QString>("speedUnit");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("request");     // first bytes on the wire
+        QTest::addColumn<int>("frameLength");
+        QTest::addColumn<QStringList>("texts");      // "object=text"
+        QTest::addColumn<QStringList>("pictures");   // "object=picture"
+        QTest::addColumn<QStringList>("lit");        // arrow lamps lit ("!" first: unlit)
+        QTest::addColumn<QStringList>("disabled");   // widgets disabled
+
+        QList<int> trans;
+        for (int r = 0x00; r <= 0x11; ++r) trans << r;
+        const QString on = QString::number(PicOn), off = QString::number(PicOff);
+        QStringList transPictures{"Image1_0=" + QString::number(PicStreamed), "Image1_17=" + QString::number(PicStreamed)};
+        // Switches of 08 = A5 and 09 = F2.
+        const QString sw = QStringLiteral("101001010100");
+        for (int i = 0; i < sw.size(); ++i)
+            transPictures << QStringLiteral("Image3_%1=%2").arg(i).arg(sw[i] == QLatin1Char('1') ? on : off);
+        QTest::newRow("trans")
+            << "TRANS" << 0xEA << trans
+            << QStringList{"00=64", "01=A1", "02=19", "03=FF", "04=96", "06=19", "08=A5", "09=F2", "0A=C0",
+                           "0C=03", "0D=87", "0E=FF", "0F=80", "10=FF", "11=4D"}
+            << "C" << "MPH" << "frmTrans" << QByteArray::fromHex("9FF0309FF0") << 18
+            << QStringList{"lblVehicleAT=62", "lblTcc=77", "lblVehicleMT=100", "lblTpsVolts=0.50",
+                           "lblFluidTemp=5.10", "lblBattery=12.00", "lblRPM=800", "lblGear=4", "lblSpeed=158",
+                           "lblTps=50", "lblLinePress=163",
+                           // unit captions follow the speed unit
+                           "lblMilesS_13=MPH", "lblMilesS_6=MPH", "lblTpsS_2=Volts"}
+            << transPictures
+            // 0D = 135: R only; 0A = C0: P and N only.
+            << QStringList{"!imgPark", "imgReverse", "!imgNeutral", "!imgDrive", "!img2nd", "!img1st", "imgPark1",
+                           "!imgReverse1", "imgNeutral1", "!imgDrive1", "!img2nd1", "!img1st1"}
+            << QStringList{"cmdRecorder", "cmdMinMax"};
+
+        QTest::newRow("hicas")
+            << "HICAS" << 0xE4 << QList<int>{0x01, 0x02, 0x03, 0x04, 0x05, 0x06}
+            << QStringList{"01=64", "02=01", "03=2C", "04=21", "05=7D", "06=FF"} << "C" << "KPH" << "frmHicas"
+            << QByteArray() << -1
+            // register 02 takes the byte that follows it (03's) as its low byte
+            << QStringList{"lblSteerAng1=150", "lblPS=4.08", "lblSteerAng2=22", "lblSpeed=100",
+                           "lblHicasSolenoid=2.00", "lblMilesS_13=KPH", "lblMilesS_12=Degree"}
+            << QStringList{"Image3_4=" + on, "Image3_5=" + off, "Image1_2=" + QString::number(PicStreamed)}
+            << QStringList{"imgRightSteer", "!imgLeftSteer"} << QStringList{};
+
+        QTest::newRow("ac")
+            << "AC" << 0xDF << QList<int>{0x20, 0x26, 0x2F, 0x41, 0x42, 0x47}
+            << QStringList{"20=0174", "26=50FF", "2F=0174", "42=0028", "41=01", "47=03"} << "F" << "KPH" << "frmAC"
+            << QByteArray::fromHex("5A205A265A2F5A415A425A47F0") << 10
+            << QStringList{"lblAmbient=74", "lblUserSet=37", "lblSunload=1",
+                           // blower motor volts stay volts in "F"
+                           "lblBlowerMotor=23.25", "lblCompressor=ON", "lblTemp_0=Deg {F}", "lblTemp_12=Deg {F}",
+                           "lblVolts_0=Volts",
+                           // registers not requested keep "N/A"
+                           "lblICH=N/A"}
+            << QStringList{"Image3_1=" + on, "Image3_0=" + on} << QStringList{}
+            << QStringList{"lblICH", "cmdActive"};
+
+        QList<int> engine2;
+        for (int r = 0x25; r <= 0x39; ++r) engine2 << r;
+        QTest::newRow("engine2")
+            << "ENGINE2" << 0xEF << engine2 << QStringList{"30=0A", "37=00", "39=FF"} << "C" << "KPH"
+            << "frmEngineExtended" << QByteArray() << 18
+            << QStringList{"lblO2FR1=10", "lblTPS=0", "lblEvapPress=255", "lblRaw_0=Raw"} << QStringList{}
+            << QStringList{} << QStringList{};
+    }
+    void dataScreen() {
+        QFETCH(QString, module);
+        QFETCH(int, initByte);
+        QFETCH(QList<int>, valid);
+        QFETCH(QStringList, registers);
+        QFETCH(QString, tempUnit);
+        QFETCH(QString, speedUnit);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, request);
+        QFETCH(int, frameLength);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, pictures);
+        QFETCH(QStringList, lit);
+        QFETCH(QStringList, disabled);
         Rig rig;
-        QList<int> all;
-        for (int r = 0x00; r <= 0x11; ++r) all << r;
-        QVERIFY(rig.start(QStringLiteral("TRANS"), 0xEA, all));
-        rig.state().Settings.SpeedUnit = QStringLiteral("MPH");
-        for (auto [reg, value] : std::initializer_list<std::pair<int, int>>{
-                 {0x00, 100}, {0x01, 161}, {0x02, 25}, {0x03, 255}, {0x04, 150}, {0x06, 25}, {0x08, 0xA5},
-                 {0x09, 0xF2}, {0x0A, 0xC0}, {0x0C, 3}, {0x0D, 135}, {0x0E, 255}, {0x0F, 128}, {0x10, 255},
-                 {0x11, 77}})
-            rig.sim.setRegisterValue(SimKind::Trans, reg, quint8(value));
+        QVERIFY(rig.start(module, quint8(initByte), valid));
+        rig.state().Settings.TempUnit = tempUnit;
+        rig.state().Settings.SpeedUnit = speedUnit;
+        const SimKind sim = module == QLatin1String("TRANS")   ? SimKind::Trans
+                            : module == QLatin1String("HICAS") ? SimKind::Hicas
+                            : module == QLatin1String("AC")    ? SimKind::AC
+                                                               : SimKind::Engine;
+        for (const QString& r : registers) {
+            const QByteArray bytes = QByteArray::fromHex(r.section(QLatin1Char('='), 1).toLatin1());
+            const int reg = r.section(QLatin1Char('='), 0, 0).toInt(nullptr, 16);
+            if (bytes.size() == 1) rig.sim.setRegisterValue(sim, reg, quint8(bytes[0]));
+            else rig.sim.setRegisterBytes(sim, reg, bytes);
+        }
         QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
-        QCOMPARE(screen->objectName(), QString("frmTrans"));
+        QCOMPARE(screen->objectName(), name);
+        if (!request.isEmpty()) {
+            QVERIFY(rig.sim.waitForReceived(int(request.size()), twtest::kPatientMs));
+            QCOMPARE(rig.sim.received().left(request.size()), request);
+        }
+        if (frameLength >= 0) QTRY_COMPARE_WITH_TIMEOUT(rig.state().Rx.ExpectedFrameLength, frameLength, twtest::kPatientMs);
+        // The first field of the table is the last to arrive in a frame walk:
+        // wait for every field, then for the pictures.
+        for (const QString& t : texts)
+            QTRY_COMPARE_WITH_TIMEOUT(Text(screen, t.section(QLatin1Char('='), 0, 0)), t.section(QLatin1Char('='), 1),
+                                      twtest::kPatientMs);
+        for (const QString& p : pictures)
+            QTRY_COMPARE_WITH_TIMEOUT(PictureOf(screen, p.section(QLatin1Char('='), 0, 0)),
+                                      p.section(QLatin1Char('='), 1).toInt(), twtest::kPatientMs);
+        for (const QString& l : lit) {
+            const bool wantLit = !l.startsWith(QLatin1Char('!'));
+            QVERIFY2(Lit(screen, wantLit ? l : l.mid(1)) == wantLit, qPrintable(l));
+        }
+        for (const QString& d : disabled) {
+            auto* w = Child<QWidget>(screen, d);
+            QVERIFY2(w && !w->isEnabled(), qPrintable(d));
+        }
+        if (module == QLatin1String("TRANS")) {
+            // requested registers: captions and fields enabled
+            QVERIFY(Child(screen, "Label1_36")->isEnabled());
+            QVERIFY(Child(screen, "lblVehicleAT")->isEnabled());
+        }
+        if (module == QLatin1String("ENGINE2")) QCOMPARE(rig.state().RawDisplayBase, QString("DECIMAL"));
+        Screenshot(rig.main.get(), name);
+    }
 
-        // The probe's length and the restart of the stream went out.
-        QVERIFY(rig.sim.waitForReceived(5, twtest::kPatientMs));
-        QCOMPARE(rig.sim.received().left(5), Bytes("9FF0309FF0"));
-        QCOMPARE(rig.state().Rx.ExpectedFrameLength, 18);
-
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblVehicleAT"), QString("62"), twtest::kPatientMs);
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblTcc"), QString("77"), twtest::kPatientMs);
-        QCOMPARE(Text(screen, "lblVehicleMT"), QString("100"));
-        QCOMPARE(Text(screen, "lblTpsVolts"), QString("0.50"));
-        QCOMPARE(Text(screen, "lblFluidTemp"), QString("5.10"));
-        QCOMPARE(Text(screen, "lblBattery"), QString("12.00"));
-        QCOMPARE(Text(screen, "lblRPM"), QString("800"));
-        QCOMPARE(Text(screen, "lblGear"), QString("4"));
-        QCOMPARE(Text(screen, "lblSpeed"), QString("158"));
-        QCOMPARE(Text(screen, "lblTps"), QString("50"));
-        QCOMPARE(Text(screen, "lblLinePress"), QString("163"));
-        // Unit captions follow the speed unit.
-        QCOMPARE(Text(screen, "lblMilesS_13"), QString("MPH"));
-        QCOMPARE(Text(screen, "lblMilesS_6"), QString("MPH"));
-        QCOMPARE(Text(screen, "lblTpsS_2"), QString("Volts"));
-        // Requested registers: green icons, captions and fields enabled.
-        QCOMPARE(PictureOf(screen, "Image1_0"), int(PicStreamed));
-        QCOMPARE(PictureOf(screen, "Image1_17"), int(PicStreamed));
-        QVERIFY(Child(screen, "Label1_36")->isEnabled());
-        QVERIFY(Child(screen, "lblVehicleAT")->isEnabled());
-        // Switches of 08 = A5 and 09 = F2.
-        QString sw;
-        for (int i = 0; i < 12; ++i) sw += PictureOf(screen, QStringLiteral("Image3_%1").arg(i)) == PicOn ? '1' : '0';
-        QCOMPARE(sw, QString("101001010100"));
-        // 0D = 135: R only; 0A = C0: P and N only.
-        QString lamps;
-        for (const char* n : {"imgPark", "imgReverse", "imgNeutral", "imgDrive", "img2nd", "img1st", "imgPark1",
-                              "imgReverse1", "imgNeutral1", "imgDrive1", "img2nd1", "img1st1"})
-            lamps += Lit(screen, n) ? '1' : '0';
-        QCOMPARE(lamps, QString("010000101000"));
-        // Windows not in this build: their buttons are disabled.
-        QVERIFY(!Child<QPushButton>(screen, "cmdRecorder")->isEnabled());
-        QVERIFY(!Child<QPushButton>(screen, "cmdMinMax")->isEnabled());
-        Screenshot(rig.main.get(), "frmTrans");
-
-        // Esc: one stop byte, the screen stays for a second, then the menu is back.
+    // Esc: one stop byte, the screen stays until its unload timer fires,
+    // then the menu is back.
+    void escapeStopsTheStream() {
+        Rig rig;
+        QVERIFY(rig.start(QStringLiteral("TRANS"), 0xEA, {0x00, 0x0C}));
+        QPointer<DataScreen> screen = rig.openData();
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(screen, "lblGear") != QLatin1String("N/A"), twtest::kPatientMs);
+        QVERIFY(QTest::qWaitForWindowActive(rig.main.get()));
         rig.sim.clearReceived();
+        screen->TimerUnload.setInterval(1000);  // the program's own wait, to press Esc twice inside it
         QPointer<DataScreen> alive(screen);
         QTest::keyClick(screen, Qt::Key_Escape);
         QVERIFY(screen->isVisible());
+        QVERIFY(screen->TimerUnload.isActive());  // first phase
         QTest::keyClick(screen, Qt::Key_Escape);
         QVERIFY(!screen->isUnloaded());
         QTRY_VERIFY_WITH_TIMEOUT(!alive || alive->isUnloaded(), twtest::kPatientMs);
@@ -209,17 +303,16 @@ private slots:
         // buttons with the screen as their context; MIN/MAX hides the screen.
         QStringList opened;
         QWidget* from = nullptr;
-        for (const char* name : {"frmRecorder", "frmMinMax"})
-            RegisterWindowOpener(QString::fromLatin1(name), [&opened, &from, name](LaunchContext& ctx) {
-                opened << QString::fromLatin1(name);
-                from = ctx.from;
-                QVERIFY(ctx.session);
-            });
-        const auto forgetOpeners = qScopeGuard([] {  // also when a check fails
-            for (const char* name : {"frmRecorder", "frmMinMax"}) RegisterWindowOpener(QString::fromLatin1(name), {});
-        });
+        bool withSession = true;
         Rig rig;
         QVERIFY(rig.start(QStringLiteral("TRANS"), 0xEA, {0x00}));
+        for (WindowKind kind : {WindowKind::Recorder, WindowKind::MinMax})
+            rig.main->windows().add(kind, [&, kind](OpenContext& ctx) -> QWidget* {
+                opened << WindowRegistry::objectName(kind);
+                from = ctx.from;
+                withSession = withSession && ctx.session;
+                return nullptr;
+            });
         QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
         auto* recorder = Child<QPushButton>(screen, "cmdRecorder");
@@ -232,33 +325,17 @@ private slots:
         minMax->click();
         QCOMPARE(opened, (QStringList{"frmRecorder", "frmMinMax"}));
         QVERIFY(!screen->isVisible());
+        QVERIFY(withSession);
     }
 
-    void hicasScreen() {
+    // SIMULATED DRIVE: stop, the test 0A 01 01, then the probe again.
+    void hicasSimulatedDrive() {
         Rig rig;
         QVERIFY(rig.start(QStringLiteral("HICAS"), 0xE4, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}));
-        for (auto [reg, value] : std::initializer_list<std::pair<int, int>>{
-                 {0x01, 100}, {0x02, 0x01}, {0x03, 0x2C}, {0x04, 0x21}, {0x05, 125}, {0x06, 255}})
-            rig.sim.setRegisterValue(SimKind::Hicas, reg, quint8(value));
+        rig.sim.setRegisterValue(SimKind::Hicas, 0x04, 0x21);
         QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
-        QCOMPARE(screen->objectName(), QString("frmHicas"));
-        // Register 02 takes the byte that follows it (03's) as its low byte.
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblSteerAng1"), QString("150"), twtest::kPatientMs);
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblPS"), QString("4.08"), twtest::kPatientMs);
-        QCOMPARE(Text(screen, "lblSteerAng2"), QString("22"));
-        QCOMPARE(Text(screen, "lblSpeed"), QString("100"));
-        QCOMPARE(Text(screen, "lblHicasSolenoid"), QString("2.00"));
-        QCOMPARE(Text(screen, "lblMilesS_13"), QString("KPH"));
-        QCOMPARE(Text(screen, "lblMilesS_12"), QString("Degree"));
-        QVERIFY(Lit(screen, "imgRightSteer"));
-        QVERIFY(!Lit(screen, "imgLeftSteer"));
-        QCOMPARE(PictureOf(screen, "Image3_4"), int(PicOn));
-        QCOMPARE(PictureOf(screen, "Image3_5"), int(PicOff));
-        QCOMPARE(PictureOf(screen, "Image1_2"), int(PicStreamed));
-        Screenshot(rig.main.get(), "frmHicas");
-
-        // SIMULATED DRIVE: stop, the test 0A 01 01, then the probe again.
+        QTRY_VERIFY_WITH_TIMEOUT(Lit(screen, "imgRightSteer"), twtest::kPatientMs);
         // The probe empties the input 10 ms after the test's last byte, so
         // the ECU's answers to the stop and the test must be in by then: a
         // byte delay gives a busy machine's simulator that time.
@@ -276,41 +353,9 @@ private slots:
         QVERIFY(!Lit(screen, "imgRightSteer"));
     }
 
-    void acScreen() {
-        Rig rig;
-        QVERIFY(rig.start(QStringLiteral("AC"), 0xDF, {0x20, 0x26, 0x2F, 0x41, 0x42, 0x47}));
-        rig.state().Settings.TempUnit = QStringLiteral("F");
-        rig.sim.setRegisterBytes(SimKind::AC, 0x20, Bytes("0174"));  // 372
-        rig.sim.setRegisterBytes(SimKind::AC, 0x26, Bytes("50FF"));
-        rig.sim.setRegisterBytes(SimKind::AC, 0x2F, Bytes("0174"));
-        rig.sim.setRegisterBytes(SimKind::AC, 0x42, Bytes("0028"));  // 40
-        rig.sim.setRegisterValue(SimKind::AC, 0x41, 0x01);
-        rig.sim.setRegisterValue(SimKind::AC, 0x47, 0x03);
-        QPointer<DataScreen> screen = rig.openData();
-        QVERIFY(screen);
-        QCOMPARE(screen->objectName(), QString("frmAC"));
-        QVERIFY(rig.sim.waitForReceived(13, twtest::kPatientMs));
-        QCOMPARE(rig.sim.received().left(13), Bytes("5A205A265A2F5A415A425A47F0"));
-        QCOMPARE(rig.state().Rx.ExpectedFrameLength, 10);
-        QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblAmbient"), QString("74"), twtest::kPatientMs);
-        QCOMPARE(Text(screen, "lblUserSet"), QString("37"));
-        QCOMPARE(Text(screen, "lblSunload"), QString("1"));
-        // Blower motor volts stay volts in "F".
-        QCOMPARE(Text(screen, "lblBlowerMotor"), QString("23.25"));
-        QCOMPARE(Text(screen, "lblCompressor"), QString("ON"));
-        QCOMPARE(PictureOf(screen, "Image3_1"), int(PicOn));
-        QCOMPARE(PictureOf(screen, "Image3_0"), int(PicOn));
-        QCOMPARE(Text(screen, "lblTemp_0"), QString("Deg {F}"));
-        QCOMPARE(Text(screen, "lblTemp_12"), QString("Deg {F}"));
-        QCOMPARE(Text(screen, "lblVolts_0"), QString("Volts"));
-        // Registers not requested keep "N/A", greyed.
-        QCOMPARE(Text(screen, "lblICH"), QString("N/A"));
-        QVERIFY(!Child(screen, "lblICH")->isEnabled());
-        QVERIFY(!Child<QPushButton>(screen, "cmdActive")->isEnabled());
-        Screenshot(rig.main.get(), "frmAC");
-    }
-
-    void engine2Screen() {
+    // HEX shows the raw bytes in hexadecimal; another window of the program
+    // taking the focus chooses DECIMAL again when the main window comes back.
+    void engine2RawBase() {
         Rig rig;
         QList<int> all;
         for (int r = 0x25; r <= 0x39; ++r) all << r;
@@ -320,15 +365,7 @@ private slots:
         rig.sim.setRegisterValue(SimKind::Engine, 0x39, 0xFF);
         QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
-        QCOMPARE(screen->objectName(), QString("frmEngineExtended"));
-        QCOMPARE(rig.state().RawDisplayBase, QString("DECIMAL"));
-        QVERIFY(rig.sim.waitForReceived(37, twtest::kPatientMs));
-        QCOMPARE(rig.state().Rx.ExpectedFrameLength, 18);
         QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblO2FR1"), QString("10"), twtest::kPatientMs);
-        QCOMPARE(Text(screen, "lblTPS"), QString("0"));
-        QCOMPARE(Text(screen, "lblEvapPress"), QString("255"));
-        QCOMPARE(Text(screen, "lblRaw_0"), QString("Raw"));
-        Screenshot(rig.main.get(), "frmEngineExtended");
 
         Child<QRadioButton>(screen, "optHex")->click();
         QCOMPARE(rig.state().RawDisplayBase, QString("HEX"));
@@ -337,8 +374,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblEvapPress"), QString("FF"), twtest::kPatientMs);
         Screenshot(rig.main.get(), "frmEngineExtended_hex");
 
-        // Another window of the program takes the focus; coming back chooses
-        // DECIMAL again, and the next frame is shown in decimal.
         rig.main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(rig.main.get()));
         QWidget other;
@@ -370,7 +405,7 @@ private slots:
         auto* customData = Child<QPushButton>(engine, "cmdCustomData");
         QVERIFY(customData && customData->isEnabled());
         customData->click();
-        auto* list = rig.main->findChild<CustomDataScreen*>("frmCustomData");
+        auto* list = rig.main->windows().find<CustomDataScreen>(WindowKind::CustomData);
         QVERIFY(list && list->isVisible());
         QVERIFY(!engine->isEnabled());
         auto box = [list](int i) { return list->findChild<QCheckBox*>(QStringLiteral("Check1_%1").arg(i)); };

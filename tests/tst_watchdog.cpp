@@ -31,68 +31,73 @@ private:
     QStringList& log_;
 };
 
-// frmRom's STOP as the ROM watchdog calls it.
-class FakeRom : public QWidget {
-    Q_OBJECT
-public:
-    int stops = 0;
-    FakeRom() { setObjectName(QStringLiteral("frmRom")); }
-public slots:
-    void cmdStopRom_Click() { ++stops; }
-};
 
 const QString kText = QStringLiteral("Unable To Establish Communication.  Please Check Your Connection Then Retry Again.");
 
 // A data screen of another kind, which does not start the watchdog at load.
-struct FakeKind {
-    QString kind;
-    explicit FakeKind(const QString& k) : kind(k) {
-        RegisterDataScreen(*twtest::Kind(k), [k](MainWindow& m, ModuleMenu* menu) -> DataScreen* {
-            return new DataScreen(m, menu, QStringLiteral("frm") + k, k, QSize(300, 200));
-        });
-    }
-    ~FakeKind() { RegisterDataScreen(*twtest::Kind(kind), {}); }
-};
+void AddFakeKind(MainWindow& main, const QString& module) {
+    WindowKind kind;
+    const auto ecu = twtest::Kind(module);
+    if (!ecu || !WindowRegistry::dataScreenOf(*ecu, &kind)) return;
+    main.windows().add(kind, [kind, module](OpenContext& c) -> QWidget* {
+        auto* screen = new DataScreen(c.host, c.session, kind, module, QSize(300, 200));
+        screen->load();
+        return screen;
+    });
+}
+
+// A window of another part, tracked as the registry tracks the windows it
+// opens.
+Recorded* OpenRecorded(MainWindow& main, WindowKind kind, QStringList& log) {
+    auto* w = new Recorded(WindowRegistry::objectName(kind), log);
+    main.windows().track(kind, w);
+    w->show();
+    return w;
+}
 
 }  // namespace
 
 class TestWatchdog : public QObject {
     Q_OBJECT
 private slots:
+    // The data screens' second close phase follows at once here (the
+    // program waits 1000 ms; tst_enginescreen checks that wait).
+    void initTestCase() { DataScreen::setUnloadDelay(20); }
+
     // The ECU falls silent: after the time-out the recorder stops, every
     // stream window closes in order, the menus come back, the connection
     // drops, the message shows, and then the engine screen closes.
     void silenceEndsTheConnection() {
         twtest::MenuRig rig;
-        rig.st().Settings.TimeOutMs = 1000;
+        constexpr int kTimeOut = 500;  // the setting's interval, short to keep the waits short
+        rig.st().Settings.TimeOutMs = kTimeOut;
         QVERIFY(rig.startSim());
         QStringList log;
-        SetRecorderStop([&log](MainWindow&) { log << QStringLiteral("recorder STOP"); });
-        const auto forgetRecorder = qScopeGuard([] { SetRecorderStop({}); });  // also when a check fails
+        rig.main->windows().setStopAction(WindowKind::Recorder,
+                                          [&log](QWidget*) { log << QStringLiteral("recorder STOP"); });
         QList<QPointer<QWidget>> windows;
         QStringList expected{QStringLiteral("recorder STOP")};
-        for (const QString& name : NoDataSweepWindows()) {
-            auto* w = new Recorded(name, log);
-            w->show();
-            windows << w;
-            expected << name;
+        for (WindowKind kind : WindowRegistry::linkLossOrder()) {
+            windows << OpenRecorded(*rig.main, kind, log);
+            expected << WindowRegistry::objectName(kind);
         }
+        QCOMPARE(expected.mid(1), (QStringList{"frmRecorder", "frmActive", "frmCustomData", "frmMultGuage",
+                                               "frmMultGuage2", "frmMinMax", "frmBarDisplay", "frmCustomBar",
+                                               "frmDigitalGauge", "frmLargeDisplay1", "frmSpeedTrial",
+                                               "frmEngineExtended", "frmMonitorCenter", "FrmTest", "FrmFrxGen",
+                                               "frmAddCode", "frmScope"}));
         ModuleMenu* menu = rig.connect();
         QPointer<ModuleMenu> menuGuard = menu;
         QElapsedTimer sinceFrame;  // since the program last took a frame
-        DispatchHooks& hooks = menu->session().dispatchHooks();
-        hooks.restartWatchdog = [&sinceFrame, restart = hooks.restartWatchdog] {
-            sinceFrame.start();
-            if (restart) restart();
-        };
+        connect(&menu->session(), &ModuleSession::frameDecoded, menu, [&sinceFrame] { sinceFrame.start(); });
         menu->cmdEngine->click();
-        QPointer<DataScreen> screen = menu->dataScreen();
+        QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
         QVERIFY(screen);
         auto* rpm = screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"));
         QTRY_VERIFY_WITH_TIMEOUT(rpm->text() != QLatin1String("N/A"), twtest::kPatientMs);
 
         // Frames keep restarting it: longer than the time-out, no message.
-        QTest::qWait(1500);
+        QTest::qWait(kTimeOut * 3 / 2);
         QVERIFY(rig.prompter.messages.isEmpty());
         QVERIFY(menu->session().TimeOutEngine.isActive());
 
@@ -112,8 +117,8 @@ private slots:
         };
         rig.sim.setSilent(true);
         QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
-        // about a second after the last frame the program took
-        QVERIFY2(silentAtMessage >= 900, qPrintable(QString::number(silentAtMessage)));
+        // about the time-out after the last frame the program took
+        QVERIFY2(silentAtMessage >= kTimeOut * 9 / 10, qPrintable(QString::number(silentAtMessage)));
         const auto& m = rig.prompter.messages.first();
         QCOMPARE(m.text, kText);
         QCOMPARE(m.title, QStringLiteral("Communication Not Found"));
@@ -135,7 +140,7 @@ private slots:
         QVERIFY(rig.main->action(QStringLiteral("mnuFile"))->isEnabled());
         QVERIFY(rig.main->action(QStringLiteral("mnuVehicleConnect"))->isEnabled());
         // It fires once only.
-        QTest::qWait(1300);
+        QTest::qWait(kTimeOut * 13 / 10);
         QCOMPARE(rig.prompter.messages.size(), 1);
     }
 
@@ -150,8 +155,8 @@ private slots:
     }
     void otherKindWithoutFrames() {
         QFETCH(QString, kind);
-        FakeKind fake(kind);
         twtest::MenuRig rig(kind);
+        AddFakeKind(*rig.main, kind);
         rig.st().Settings.TimeOutMs = 300;  // short, to keep the wait short
         QVERIFY(rig.startSim());
         rig.sim.setSilent(true);
@@ -168,24 +173,17 @@ private slots:
     // GAUGES 1 stops the watchdog: a silent ECU then raises no message; the
     // next frame starts it again. LARGE DISPLAY leaves it running.
     void displaysAndTheWatchdog() {
-        RegisterWindowOpener(QStringLiteral("frmMultGuage"), [](LaunchContext&) {});
-        RegisterWindowOpener(QStringLiteral("frmLargeDisplay1"), [](LaunchContext&) {});
-        const auto forgetOpeners = qScopeGuard([] {
-            RegisterWindowOpener(QStringLiteral("frmMultGuage"), {});
-            RegisterWindowOpener(QStringLiteral("frmLargeDisplay1"), {});
-        });
         twtest::MenuRig rig;
-        rig.st().Settings.TimeOutMs = 1000;
+        rig.main->windows().add(WindowKind::MultGuage, [](OpenContext&) -> QWidget* { return nullptr; });
+        rig.main->windows().add(WindowKind::LargeDisplay, [](OpenContext&) -> QWidget* { return nullptr; });
+        constexpr int kTimeOut = 500;  // the setting's interval, short to keep the waits short
+        rig.st().Settings.TimeOutMs = kTimeOut;
         QVERIFY(rig.startSim());
         ModuleMenu* menu = rig.connect();
         int frames = 0;  // frames the program took
-        DispatchHooks& hooks = menu->session().dispatchHooks();
-        hooks.restartWatchdog = [&frames, restart = hooks.restartWatchdog] {
-            ++frames;
-            if (restart) restart();
-        };
+        connect(&menu->session(), &ModuleSession::frameDecoded, menu, [&frames] { ++frames; });
         menu->cmdEngine->click();
-        auto* screen = qobject_cast<EngineScreen*>(menu->dataScreen());
+        auto* screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
         QVERIFY(screen);
         QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"))->text() != "N/A", twtest::kPatientMs);
 
@@ -199,7 +197,7 @@ private slots:
         }
         screen->launchButton(QStringLiteral("cmdMultGuage"))->click();
         QVERIFY(!menu->session().TimeOutEngine.isActive());
-        QTest::qWait(1500);
+        QTest::qWait(kTimeOut * 3 / 2);
         QVERIFY(rig.prompter.messages.isEmpty());
 
         rig.sim.setSilent(false);
@@ -231,11 +229,9 @@ private slots:
         rig.connect();
         QStringList log;
         QList<QPointer<QWidget>> windows;
-        for (const char* n : {"frmEngine", "frmTrans", "frmHicas", "frmActiveAC", "frmAC", "frmEngineExtended"}) {
-            auto* w = new Recorded(QString::fromLatin1(n), log);
-            w->show();
-            windows << w;
-        }
+        for (WindowKind k : {WindowKind::EngineData, WindowKind::TransData, WindowKind::HicasData,
+                             WindowKind::ActiveAC, WindowKind::ACData, WindowKind::Engine2Data})
+            windows << OpenRecorded(*rig.main, k, log);
         int atMessage = -1;
         rig.prompter.onMessage = [&](const Prompter::Message&) { atMessage = int(log.size()); };
         RunNoDataWatchdog(*rig.main);
@@ -247,20 +243,57 @@ private slots:
             if (w) delete w.data();
     }
 
+    // The stream port cannot open: while "Communication Error" waits in its
+    // own event loop the watchdog expires and ends the connection (its own
+    // message, the menu closed). Dismissing the first box afterwards uses
+    // nothing that was deleted: the menu goes only once its click returned.
+    void watchdogWhileThePortErrorIsOpen() {
+        twtest::MenuRig rig;
+        rig.st().Settings.TimeOutMs = 100;
+        rig.st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"),
+                                         rig.box.dir.filePath(QStringLiteral("no-such-device")));
+        QPointer<ModuleMenu> menu = rig.connect();
+        QVERIFY(menu);
+        QStringList titles;
+        bool menuAliveInBox = false;
+        rig.prompter.onMessage = [&](const Prompter::Message& m) {
+            titles << m.title;
+            if (m.title != QLatin1String("Communication Error")) return;
+            // The box's event loop runs until the watchdog has had its say.
+            (void)QTest::qWaitFor([&] { return titles.contains(QStringLiteral("Communication Not Found")); }, 5000);
+            menuAliveInBox = !menu.isNull();
+        };
+        menu->cmdEngine->click();
+        QCOMPARE(titles, (QStringList{"Communication Error", "Communication Not Found"}));
+        QVERIFY(menuAliveInBox);  // closed, but kept until the click returned
+        QVERIFY(!rig.st().LinkUp);
+        QTRY_VERIFY(!menu);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.main->windows().isOpen(WindowKind::EngineData), twtest::kPatientMs);
+        QVERIFY(!rig.main->moduleMenu());
+        QCOMPARE(rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
+    }
+
     void romWatchdog() {
         twtest::MenuRig rig;
         ModuleMenu* menu = rig.connect();
         ModuleSession& s = menu->session();
         QCOMPARE(s.WatchDogTimerRom.interval(), 4000);
         QVERIFY(!s.WatchDogTimerRom.isActive());
-        FakeRom rom;
-        rom.show();
+        // frmRom's STOP as the ROM watchdog runs it, on the open ROM screen.
+        int stops = 0;
+        QStringList log;
+        QPointer<QWidget> rom = OpenRecorded(*rig.main, WindowKind::Rom, log);
+        rig.main->windows().setStopAction(WindowKind::Rom, [&stops, &rom](QWidget* open) {
+            QCOMPARE(open, rom.data());
+            ++stops;
+        });
         s.WatchDogTimerRom.setInterval(60);  // the test's own pace
         s.WatchDogTimerRom.start();
-        QTRY_COMPARE(rom.stops, 1);
+        QTRY_COMPARE(stops, 1);
         QVERIFY(!s.WatchDogTimerRom.isActive());
         QTest::qWait(200);
-        QCOMPARE(rom.stops, 1);
+        QCOMPARE(stops, 1);
+        delete rom.data();
         QVERIFY(rig.prompter.messages.isEmpty());
     }
 

@@ -21,11 +21,12 @@
 #include <QVBoxLayout>
 
 #include "common/AppState.h"
-#include "params/ui/DataScreen.h"
+#include "common/ui/CaptionBar.h"
+#include "common/ui/ScreenHost.h"
+#include "common/ui/WindowRegistry.h"
 #include "shell/ConnectionLog.h"
-#include "shell/ui/ConnectionStates.h"
-#include "shell/ui/MainWindow.h"
-#include "shell/ui/Prompter.h"
+#include "shell/ConnectionLog.h"
+#include "common/ui/Prompter.h"
 
 namespace tw {
 
@@ -68,7 +69,7 @@ QLabel* BlueLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-ConnectionScreen::ConnectionScreen(MainWindow& window)
+ConnectionScreen::ConnectionScreen(ScreenHost& window)
     : QFrame(window.clientArea()),
       window_(window),
       state_(window.state()),
@@ -92,7 +93,7 @@ void ConnectionScreen::buildUi() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
     outer->setSpacing(0);
-    outer->addWidget(MakeCaptionBar(windowTitle(), this));
+    outer->addWidget(MakeCaptionBar(windowTitle(), this, this));
     auto* root = new QVBoxLayout;
     root->setContentsMargins(6, 6, 6, 0);
     root->setSpacing(6);
@@ -308,7 +309,7 @@ void ConnectionScreen::load() {
     port_.setRThreshold(0);
     port_.setInputLen(0);
     window_.MainMenusOff();
-    if (QAction* tools = window_.action(QStringLiteral("mnuTools"))) tools->setEnabled(true);
+    window_.setToolsMenuEnabled(true);
     updateToolButtons();
     const int chosen = state_.Settings.ComPortText.toInt();
     portOptions_[size_t(chosen - 1)]->setChecked(true);
@@ -338,7 +339,7 @@ void ConnectionScreen::closeEvent(QCloseEvent* event) {
     }
     initializeTimer_->stop();
     window_.MainMenusOn();
-    if (QAction* tools = window_.action(QStringLiteral("mnuTools"))) tools->setEnabled(false);
+    window_.setToolsMenuEnabled(false);
     event->accept();
 }
 
@@ -355,8 +356,8 @@ void ConnectionScreen::reopenPort() {
 void ConnectionScreen::setConnectEnabled(bool on) { cmdConnect_->setEnabled(on); }
 
 void ConnectionScreen::updateToolButtons() {
-    cmdEcuFinder_->setEnabled(window_.hasScreenFactory(MainWindow::Screen::EcuFinder));
-    cmdAdvance_->setEnabled(window_.hasScreenFactory(MainWindow::Screen::InitEditor));
+    cmdEcuFinder_->setEnabled(window_.windows().has(WindowKind::EcuFinder));
+    cmdAdvance_->setEnabled(window_.windows().has(WindowKind::InitEditor));
 }
 
 std::optional<EcuKind> ConnectionScreen::selectedModule() const {
@@ -582,14 +583,14 @@ void ConnectionScreen::onInitializeTimer() {
 void ConnectionScreen::Connect() {
     state_.settings().WriteSetting(kSettings, QStringLiteral("ComPort"),
                                    QString::number(state_.Settings.ComPortText.toInt()));
-    EnterConnectedState(state_, window_);
+    window_.enterConnectedState();
 }
 
 void ConnectionScreen::openEcuFinder() {
-    if (!window_.hasScreenFactory(MainWindow::Screen::EcuFinder)) return;
-    window_.HandOverToTool(MainWindow::Screen::EcuFinder);
+    if (!window_.windows().has(WindowKind::EcuFinder)) return;
+    window_.handOverToTool(WindowKind::EcuFinder);
 }
 
-void ConnectionScreen::openInitEditor() { window_.openScreen(MainWindow::Screen::InitEditor); }
+void ConnectionScreen::openInitEditor() { window_.windows().open(WindowKind::InitEditor, this); }
 
 }  // namespace tw

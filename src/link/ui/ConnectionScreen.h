@@ -24,12 +24,12 @@ class QTimer;
 namespace tw {
 
 class AppState;
-class MainWindow;
+class ScreenHost;
 
 class ConnectionScreen : public QFrame {
     Q_OBJECT
 public:
-    explicit ConnectionScreen(MainWindow& window);
+    explicit ConnectionScreen(ScreenHost& window);
     ~ConnectionScreen() override;
 
     // The screen's load: connection log header, port, AUTO CONNECT, delays.
@@ -80,7 +80,7 @@ private:
     void openEcuFinder();
     void openInitEditor();
 
-    MainWindow& window_;
+    ScreenHost& window_;
     AppState& state_;
     SerialLink port_;
     ConnectionActivity activity_;

@@ -1,10 +1,8 @@
 #include "link/ui/ModuleMenu.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHash>
 #include <QPainter>
 #include <QShortcut>
 #include <QSoundEffect>
@@ -13,11 +11,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "params/ui/DataScreen.h"
-#include "params/ui/EngineScreen.h"
-#include "shell/ui/ConnectionStates.h"
-#include "shell/ui/MainWindow.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/CaptionBar.h"
+#include "common/ui/Prompter.h"
+#include "common/ui/ScreenHost.h"
+#include "common/ui/WindowRegistry.h"
 
 namespace tw {
 
@@ -56,87 +53,51 @@ const QString kNoDataText =
     QStringLiteral("Unable To Establish Communication.  Please Check Your Connection Then Retry Again.");
 const QString kNoDataTitle = QStringLiteral("Communication Not Found");
 
-std::function<void(MainWindow&)>& recorderStop() {
-    static std::function<void(MainWindow&)> fn;
-    return fn;
-}
-
-DataScreen* createDataScreen(EcuKind module, MainWindow& main, ModuleMenu* menu) {
-    if (module == EcuKind::Engine) return new EngineScreen(main, menu);
-    if (DataScreenFactory f = DataScreenFor(module)) return f(main, menu);
-    return nullptr;
-}
-
-bool hasDataScreen(EcuKind module) {
-    return module == EcuKind::Engine || bool(DataScreenFor(module));
-}
-
-bool isStreamKind(EcuKind module) { return module != EcuKind::Airbag; }
-
 }  // namespace
 
-// ---- Window sweeps ------------------------------------------------------------------------
+// ---- The no-data sweep -----------------------------------------------------------------------
 
-void CloseWindowsNamed(const QString& name) {
-    const auto widgets = QApplication::allWidgets();
-    QList<QPointer<QWidget>> matches;
-    for (QWidget* w : widgets)
-        if (w->objectName() == name) matches.append(w);
-    for (const QPointer<QWidget>& w : matches) {
-        if (!w) continue;
-        if (auto* screen = qobject_cast<DataScreen*>(w.data()); screen && screen->isUnloaded()) continue;
-        w->close();
-    }
-}
-
-const QStringList& NoDataSweepWindows() {
-    static const QStringList names = {
-        QStringLiteral("frmRecorder"),      QStringLiteral("frmActive"),        QStringLiteral("frmCustomData"),
-        QStringLiteral("frmMultGuage"),     QStringLiteral("frmMultGuage2"),    QStringLiteral("frmMinMax"),
-        QStringLiteral("frmBarDisplay"),    QStringLiteral("frmCustomBar"),     QStringLiteral("frmDigitalGauge"),
-        QStringLiteral("frmLargeDisplay1"), QStringLiteral("frmSpeedTrial"),    QStringLiteral("frmEngineExtended"),
-        QStringLiteral("frmMonitorCenter"), QStringLiteral("FrmTest"),          QStringLiteral("FrmFrxGen"),
-        QStringLiteral("frmAddCode"),       QStringLiteral("frmScope"),
-    };
-    return names;
-}
-
-void SetRecorderStop(std::function<void(MainWindow&)> stop) { recorderStop() = std::move(stop); }
-
-void RunNoDataWatchdog(MainWindow& main) {
-    AppState& state = main.state();
-    if (recorderStop()) recorderStop()(main);
-    for (const QString& name : NoDataSweepWindows()) CloseWindowsNamed(name);
-    main.MainMenusOn();
-    EnterDisconnectedState(state, main);
-    main.prompter().message(&main, {kNoDataText, kNoDataTitle, Prompter::Icon::Critical});
-    switch (state.CurrentModule) {
-    case EcuKind::Engine: CloseWindowsNamed(QStringLiteral("frmEngine")); break;
-    case EcuKind::Trans: CloseWindowsNamed(QStringLiteral("frmTrans")); break;
-    case EcuKind::Hicas: CloseWindowsNamed(QStringLiteral("frmHicas")); break;
-    case EcuKind::AC:
-        CloseWindowsNamed(QStringLiteral("frmActiveAC"));
-        CloseWindowsNamed(QStringLiteral("frmAC"));
-        break;
-    case EcuKind::Engine2: CloseWindowsNamed(QStringLiteral("frmEngineExtended")); break;
-    case EcuKind::Airbag: break;
-    }
+void RunNoDataWatchdog(ScreenHost& host) {
+    AppState& state = host.state();
+    WindowRegistry& windows = host.windows();
+    windows.runStop(WindowKind::Recorder);
+    windows.closeForLinkLoss();
+    host.MainMenusOn();
+    host.enterDisconnectedState();
+    host.prompter().message(host.hostWidget(), {kNoDataText, kNoDataTitle, Prompter::Icon::Critical});
+    WindowKind screen;
+    if (!WindowRegistry::dataScreenOf(state.CurrentModule, &screen)) return;
+    // The A/C active-test window goes before its screen.
+    if (screen == WindowKind::ACData) windows.close(WindowKind::ActiveAC);
+    windows.close(screen);
 }
 
 // ---- The menu -------------------------------------------------------------------------------
 
-ModuleMenu::ModuleMenu(MainWindow& main, QWidget* parent)
-    : QWidget(parent), main_(main), state_(main.state()), session_(std::make_unique<ModuleSession>(main.state())) {
+class ModuleMenu::ClickScope {
+public:
+    explicit ClickScope(ModuleMenu& menu) : menu_(menu) { ++menu_.clicks_; }
+    ~ClickScope() {
+        if (--menu_.clicks_ == 0 && menu_.deletePending_) menu_.deleteLater();
+    }
+    ClickScope(const ClickScope&) = delete;
+    ClickScope& operator=(const ClickScope&) = delete;
+
+private:
+    ModuleMenu& menu_;
+};
+
+ModuleMenu::ModuleMenu(ScreenHost& host, QWidget* parent)
+    : QWidget(parent), host_(host), state_(host.state()), session_(std::make_unique<ModuleSession>(host.state())) {
     setObjectName(QStringLiteral("frmMenu"));
     setWindowTitle(QStringLiteral("MENU"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(kMenuSize);
     setAutoFillBackground(true);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* caption = MakeCaptionBar(QStringLiteral("MENU"), this);
+    auto* caption = MakeCaptionBar(QStringLiteral("MENU"), this, this);
     outer->addWidget(caption);
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("menuBody"));
@@ -178,32 +139,34 @@ ModuleMenu::ModuleMenu(MainWindow& main, QWidget* parent)
     connect(session_.get(), &ModuleSession::noDataTimeout, this, &ModuleMenu::onNoDataTimeout);
     connect(session_.get(), &ModuleSession::romWatchdogExpired, this, &ModuleMenu::onRomWatchdog);
     connect(session_.get(), &ModuleSession::monitorLinkDown, this,
-            [] { CloseWindowsNamed(QStringLiteral("frmMonitorCenter")); });
+            [this] { host_.windows().close(WindowKind::MonitorCenter); });
     connect(session_.get(), &ModuleSession::alarmSound, this, &ModuleMenu::onAlarmSound);
     connect(session_.get(), &ModuleSession::alarmText, this,
-            [this](const QString& text) { main_.setPanelText(5, text); });
+            [this](const QString& text) { host_.setPanelText(5, text); });
 
     // The main window's disconnect closes the ports of this menu.
-    main_.setModulePortsCloser([menu = QPointer<ModuleMenu>(this)] {
+    host_.setModulePortsCloser([menu = QPointer<ModuleMenu>(this)] {
         if (menu) menu->session().CloseConnectionPorts();
     });
 }
 
 ModuleMenu::~ModuleMenu() = default;
 
-DataScreen* ModuleMenu::dataScreen() const { return dataScreen_.data(); }
+QWidget* ModuleMenu::dataScreen() const { return dataScreen_.data(); }
 
 void ModuleMenu::applyLayout() {
     const EcuKind module = state_.CurrentModule;
     const ModuleMenuLayout layout = MenuLayoutFor(module);
+    const WindowRegistry& windows = host_.windows();
+    WindowKind data;
+    const bool hasData = WindowRegistry::dataScreenOf(module, &data) && windows.has(data);
     setWindowTitle(layout.caption);
     cmdEngine->setText(layout.dataCaption);
     // A button whose screen does not exist in this build stays disabled.
-    cmdEngine->setEnabled(layout.data && hasDataScreen(module));
-    cmdLogView->setEnabled(layout.viewLog && hasDataScreen(module) &&
-                           main_.hasScreenFactory(MainWindow::Screen::LogPlayer));
-    cmdRom->setEnabled(layout.rom && main_.hasScreenFactory(MainWindow::Screen::RomScreen));
-    cmdCodes->setEnabled(layout.codes && bool(WindowOpenerFor(QStringLiteral("frmCodes"))));
+    cmdEngine->setEnabled(layout.data && hasData);
+    cmdLogView->setEnabled(layout.viewLog && hasData && windows.has(WindowKind::LogPlayer));
+    cmdRom->setEnabled(layout.rom && windows.has(WindowKind::Rom));
+    cmdCodes->setEnabled(layout.codes && windows.has(WindowKind::Codes));
     cmdMainMenu->setEnabled(true);
     cmdExit->setEnabled(true);
 }
@@ -218,20 +181,25 @@ void ModuleMenu::showAgain() {
 
 void ModuleMenu::cmdEngine_Click() {
     const EcuKind module = state_.CurrentModule;
-    if (!isStreamKind(module)) return;
+    WindowKind kind;
+    if (!WindowRegistry::dataScreenOf(module, &kind)) return;
+    const ClickScope click(*this);
     state_.LinkUp = true;
     hide();
-    DataScreen* screen = createDataScreen(module, main_, this);
+    // The factory loads the screen.
+    QWidget* screen = host_.windows().open(kind, this, session_.get());
     if (!screen) {
         showAgain();
         return;
     }
     dataScreen_ = screen;
-    screen->load();
     if (!session_->OpenStreamPort()) {
         const QString text = QStringLiteral("Unable To Open COM Port %1.  %2")
                                  .arg(state_.Settings.ComPortText, session_->NissanComAuto.errorString());
-        main_.prompter().message(&main_, {text, QStringLiteral("Communication Error"), Prompter::Icon::Critical});
+        // The box waits in an event loop of its own: the watchdog may end the
+        // connection (and close this menu and the screen) meanwhile.
+        host_.prompter().message(host_.hostWidget(),
+                                 {text, QStringLiteral("Communication Error"), Prompter::Icon::Critical});
         if (dataScreen_) dataScreen_->close();
         return;
     }
@@ -239,71 +207,74 @@ void ModuleMenu::cmdEngine_Click() {
 }
 
 void ModuleMenu::cmdCodes_Click() {
-    WindowOpener opener = WindowOpenerFor(QStringLiteral("frmCodes"));
-    if (!opener) return;
+    if (!host_.windows().has(WindowKind::Codes)) return;
+    const ClickScope click(*this);
     state_.LinkUp = true;
     hide();
     session_->OpenCodesPort();
-    LaunchContext ctx{main_, state_, this, session_.get()};
-    opener(ctx);
+    host_.windows().open(WindowKind::Codes, this, session_.get());
 }
 
 void ModuleMenu::cmdRom_Click() {
-    if (!main_.hasScreenFactory(MainWindow::Screen::RomScreen)) return;
+    if (!host_.windows().has(WindowKind::Rom)) return;
+    const ClickScope click(*this);
     state_.LinkUp = true;
     hide();
     session_->OpenRomPort();
-    main_.openScreen(MainWindow::Screen::RomScreen);
+    host_.windows().open(WindowKind::Rom, this, session_.get());
 }
 
 void ModuleMenu::cmdLogView_Click() {
     const EcuKind module = state_.CurrentModule;
     if (module != EcuKind::Engine && module != EcuKind::Trans) return;
-    if (!main_.hasScreenFactory(MainWindow::Screen::LogPlayer)) return;
-    DataScreen* screen = createDataScreen(module, main_, this);
-    if (!screen) return;
+    WindowKind kind;
+    if (!WindowRegistry::dataScreenOf(module, &kind)) return;
+    WindowRegistry& windows = host_.windows();
+    if (!windows.has(kind) || !windows.has(WindowKind::LogPlayer)) return;
+    const ClickScope click(*this);
     state_.Log.LogPlaybackMode = true;
+    QWidget* screen = windows.open(kind, this, session_.get());
+    if (!screen) return;
     dataScreen_ = screen;
-    screen->load();
-    main_.openScreen(MainWindow::Screen::LogPlayer);
+    windows.open(WindowKind::LogPlayer, this, session_.get());
 }
 
 void ModuleMenu::cmdMainMenu_Click() {
-    MainWindow& main = main_;  // this menu closes on the way
-    AppState& state = state_;
-    const EcuKind module = state.CurrentModule;
-    EnterDisconnectedState(state, main);
-    main.showConnectionScreen(module);
+    ScreenHost& host = host_;  // this menu closes on the way
+    const EcuKind module = state_.CurrentModule;
+    const ClickScope click(*this);
+    host.enterDisconnectedState();
+    host.returnToConnectionScreen(module);
 }
 
 void ModuleMenu::cmdExit_Click() {
-    MainWindow& main = main_;
-    EnterDisconnectedState(state_, main);
-    main.close();
+    ScreenHost& host = host_;
+    const ClickScope click(*this);
+    host.enterDisconnectedState();
+    host.closeHost();
 }
 
 void ModuleMenu::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         closing_ = true;
-        EnterDisconnectedState(state_, main_);
+        host_.windows().forget(this);
+        host_.enterDisconnectedState();
     }
     // The connection ends with the menu: no timer may fire after this.
     session_->StopTimers();
     session_->CloseConnectionPorts();
     event->accept();
+    // Deleted once no click of the menu is running any more (a click may be
+    // waiting in a message box while the watchdog closes the menu).
+    if (clicks_ > 0) deletePending_ = true;
+    else deleteLater();
 }
 
-void ModuleMenu::onNoDataTimeout() { RunNoDataWatchdog(main_); }
+void ModuleMenu::onNoDataTimeout() { RunNoDataWatchdog(host_); }
 
 void ModuleMenu::onRomWatchdog() {
-    // The ROM screen's STOP (a slot or invokable named cmdStopRom_Click).
-    const auto widgets = QApplication::allWidgets();
-    for (QWidget* w : widgets) {
-        if (w->objectName() == QLatin1String("frmRom")) {
-            QMetaObject::invokeMethod(w, "cmdStopRom_Click", Qt::DirectConnection);
-            return;
-        }
-    }
+    // The ROM screen's STOP.
+    host_.windows().runStop(WindowKind::Rom);
 }
 
 void ModuleMenu::onAlarmSound() {
@@ -326,16 +297,10 @@ void ModuleMenu::playWithSoundEffect(const QString& path) {
 
 // ---- Wiring ------------------------------------------------------------------------------------
 
-ModuleMenu* FindModuleMenu(MainWindow& main) { return qobject_cast<ModuleMenu*>(main.moduleMenu()); }
+ModuleMenu* FindModuleMenu(ScreenHost& host) { return host.windows().find<ModuleMenu>(WindowKind::ModuleMenu); }
 
-void InstallModuleMenu(MainWindow& main) {
-    main.setModuleMenuFactory([](MainWindow& m) -> QWidget* { return new ModuleMenu(m); });
-    // View > Engine Log shows the engine screen (playback mode is already on).
-    main.setScreenFactory(MainWindow::Screen::EngineData, [](MainWindow& m) -> QWidget* {
-        auto* screen = new EngineScreen(m, FindModuleMenu(m));
-        screen->load();
-        return screen;
-    });
+void InstallModuleMenu(ScreenHost& host) {
+    host.windows().add(WindowKind::ModuleMenu, [](OpenContext& c) -> QWidget* { return new ModuleMenu(c.host); });
 }
 
 }  // namespace tw

@@ -16,21 +16,20 @@ class QSoundEffect;
 
 namespace tw {
 
-class DataScreen;
-class MainWindow;
+class ScreenHost;
 
 class ModuleMenu : public QWidget {
     Q_OBJECT
 public:
     // Builds the menu for CurrentModule (its load) and offers its ports to
     // the main window's disconnect.
-    explicit ModuleMenu(MainWindow& main, QWidget* parent = nullptr);
+    explicit ModuleMenu(ScreenHost& host, QWidget* parent = nullptr);
     ~ModuleMenu() override;
 
-    MainWindow& mainWindow() { return main_; }
+    ScreenHost& host() { return host_; }
     ModuleSession& session() { return *session_; }
     // The data screen opened by the data button or VIEW LOG (null when none).
-    DataScreen* dataScreen() const;
+    QWidget* dataScreen() const;
 
     QPushButton* cmdEngine = nullptr;    // the data button
     QPushButton* cmdRom = nullptr;
@@ -48,6 +47,9 @@ public:
 
     // Shown again by a screen that closes while the link is up.
     void showAgain();
+    // True once the menu has closed (it is deleted when no click of its
+    // own is still running).
+    bool isClosed() const { return closing_; }
 
     // The alarm sound's player; tests replace it. Receives the path of the
     // wave file; a missing file or audio device silences only the sound.
@@ -57,38 +59,37 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Held while a click of the menu runs: a message box of the click runs
+    // a nested event loop in which the watchdog may close the menu; the menu
+    // is then deleted only once the click has returned.
+    class ClickScope;
     void applyLayout();
     void onNoDataTimeout();
     void onRomWatchdog();
     void onAlarmSound();
     void playWithSoundEffect(const QString& path);
 
-    MainWindow& main_;
+    ScreenHost& host_;
     AppState& state_;
     std::unique_ptr<ModuleSession> session_;
-    QPointer<DataScreen> dataScreen_;
+    QPointer<QWidget> dataScreen_;
     QSoundEffect* sound_ = nullptr;
     bool closing_ = false;
+    int clicks_ = 0;
+    bool deletePending_ = false;
 };
 
 // The open module menu of the main window, or null.
-ModuleMenu* FindModuleMenu(MainWindow& main);
+ModuleMenu* FindModuleMenu(ScreenHost& host);
 
-// Gives the main window its module menu (shown by CONNECT) and the engine
-// screen (for View > Engine Log).
-void InstallModuleMenu(MainWindow& main);
+// Offers the module menu (shown by CONNECT) to the host's registry.
+void InstallModuleMenu(ScreenHost& host);
 
 // The no-data watchdog's sweep, in this order: the recorder's STOP, the
-// stream-dependent windows closed by name, the main menus on, the connection
-// dropped, the message "Communication Not Found", then the data screen of
-// CurrentModule closed. A window that is not open is skipped.
-void RunNoDataWatchdog(MainWindow& main);
-// The windows the sweep closes, in order.
-const QStringList& NoDataSweepWindows();
-// The recorder's STOP as the sweep runs it (registered by the recorder).
-void SetRecorderStop(std::function<void(MainWindow&)> stop);
-
-// Closes every open window of that object name (top-level or child).
-void CloseWindowsNamed(const QString& name);
+// stream-dependent windows closed (WindowRegistry::linkLossOrder), the main
+// menus on, the connection dropped, the message "Communication Not Found",
+// then the data screen of CurrentModule closed. A window that is not open is
+// skipped.
+void RunNoDataWatchdog(ScreenHost& host);
 
 }  // namespace tw

@@ -55,8 +55,8 @@ constexpr struct {
 
 }  // namespace
 
-ACScreen::ACScreen(MainWindow& main, ModuleMenu* menu)
-    : DataScreen(main, menu, QStringLiteral("frmAC"), QStringLiteral("A/C"), QSize(960, 600)) {
+ACScreen::ACScreen(ScreenHost& host, ModuleSession* session)
+    : DataScreen(host, session, WindowKind::ACData, QStringLiteral("A/C"), QSize(960, 600)) {
     bindValues(state().AC);
 
     QWidget* picture1 = MakeContentPicture(*this, QStringLiteral("Picture1"));
@@ -64,7 +64,7 @@ ACScreen::ACScreen(MainWindow& main, ModuleMenu* menu)
     column->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QHBoxLayout;
     cmdActive_ = MakeLaunchButton(*this, QStringLiteral("cmdActive"), QStringLiteral("&ACTIVE TEST"),
-                                  QStringLiteral("frmActiveAC"), picture1);
+                                  WindowKind::ActiveAC, picture1);
     cmdActive_->setMinimumSize(120, 36);
     buttons->addWidget(cmdActive_);
     buttons->addStretch(1);
@@ -119,6 +119,6 @@ void ACScreen::resetScreen() { state().AC.ResetACScreen(); }
 
 void ACScreen::closeRequested() { cmdActive_->setEnabled(false); }
 
-DataScreen* CreateACScreen(MainWindow& main, ModuleMenu* menu) { return new ACScreen(main, menu); }
+DataScreen* CreateACScreen(ScreenHost& host, ModuleSession* session) { return new ACScreen(host, session); }
 
 }  // namespace tw

@@ -10,7 +10,7 @@ namespace tw {
 class ACScreen : public DataScreen {
     Q_OBJECT
 public:
-    ACScreen(MainWindow& main, ModuleMenu* menu);
+    ACScreen(ScreenHost& host, ModuleSession* session);
 
 protected:
     void resetScreen() override;
@@ -20,7 +20,7 @@ private:
     QPushButton* cmdActive_ = nullptr;
 };
 
-// The factory the module menu uses for "AC".
-DataScreen* CreateACScreen(MainWindow& main, ModuleMenu* menu);
+// Creates the data screen (not loaded) for "AC".
+DataScreen* CreateACScreen(ScreenHost& host, ModuleSession* session);
 
 }  // namespace tw

@@ -14,8 +14,8 @@
 #include "params/UnitCaptions.h"
 #include "params/ui/DataScreen.h"
 #include "params/ui/ScreenParts.h"
-#include "shell/ui/MainWindow.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/ScreenHost.h"
+#include "common/ui/Prompter.h"
 
 namespace tw {
 
@@ -33,7 +33,7 @@ QLabel* Heading(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-CustomDataScreen::CustomDataScreen(MainWindow& main, AppState& state, QWidget* engineScreen, ModuleSession* session)
+CustomDataScreen::CustomDataScreen(ScreenHost& main, AppState& state, QWidget* engineScreen, ModuleSession* session)
     : QFrame(main.clientArea()), main_(main), state_(state), engine_(engineScreen), session_(session) {
     setObjectName(QStringLiteral("frmCustomData"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -48,7 +48,7 @@ CustomDataScreen::CustomDataScreen(MainWindow& main, AppState& state, QWidget* e
     setFixedSize(kDesignSize);
 
     auto* outer = new QVBoxLayout(this);
-    outer->addWidget(MakeCaptionBar(QStringLiteral("CUSTOM DATA LIST"), this));
+    outer->addWidget(MakeCaptionBar(QStringLiteral("CUSTOM DATA LIST"), this, this));
 
     check2_ = new QCheckBox(QStringLiteral("SELECT / DESELECT ALL"), this);
     check2_->setObjectName(QStringLiteral("Check2"));
@@ -160,7 +160,10 @@ void CustomDataScreen::Ok() {
         return;
     }
     if (ModuleSession* session = session_.data()) {
-        list_.Restream(state_, session->NissanComAuto);
+        // The new choice, then the stream stopped and requested again.
+        list_.WriteBack(state_);
+        state_.Engine.ResetEngineScreen();
+        session->StopAndRestream();
     } else {
         list_.WriteBack(state_);
         state_.Engine.ResetEngineScreen();
@@ -173,7 +176,7 @@ void CustomDataScreen::closeEvent(QCloseEvent* event) {
     QFrame::closeEvent(event);
 }
 
-CustomDataScreen* OpenCustomDataList(MainWindow& main, AppState& state, QWidget* engineScreen,
+CustomDataScreen* OpenCustomDataList(ScreenHost& main, AppState& state, QWidget* engineScreen,
                                      ModuleSession* session) {
     auto* list = new CustomDataScreen(main, state, engineScreen, session);
     list->show();

@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace tw {
 
-class MainWindow;
+class ScreenHost;
 class ModuleSession;
 
 class CustomDataScreen : public QFrame {
@@ -22,7 +22,7 @@ public:
     // Opens over `engineScreen` (disabled until the list closes); the boxes
     // come from the scan's register flags. OK restreams on the session's
     // stream port (without a session it only writes the choice).
-    CustomDataScreen(MainWindow& main, AppState& state, QWidget* engineScreen, ModuleSession* session);
+    CustomDataScreen(ScreenHost& main, AppState& state, QWidget* engineScreen, ModuleSession* session);
     ~CustomDataScreen() override;
 
     const CustomDataList& list() const { return list_; }
@@ -38,7 +38,7 @@ private:
     void sync();
     void setEngineScreenEnabled(bool on);
 
-    MainWindow& main_;
+    ScreenHost& main_;
     AppState& state_;
     QPointer<QWidget> engine_;
     QPointer<ModuleSession> session_;
@@ -49,7 +49,7 @@ private:
 };
 
 // Opens the list over a data screen (the engine screen's CUSTOM DATA).
-CustomDataScreen* OpenCustomDataList(MainWindow& main, AppState& state, QWidget* engineScreen,
+CustomDataScreen* OpenCustomDataList(ScreenHost& main, AppState& state, QWidget* engineScreen,
                                      ModuleSession* session);
 
 }  // namespace tw

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLayout>
 #include <QScrollArea>
 #include <QShortcut>
@@ -11,65 +10,22 @@
 
 #include "common/TimerHelpers.h"
 #include "link/ModuleSession.h"
-#include "link/ui/ModuleMenu.h"
 #include "params/UnitCaptions.h"
 #include "params/ui/ScreenParts.h"
-#include "shell/ui/MainWindow.h"
 
 namespace tw {
 
-// ---- Registries --------------------------------------------------------------------
-
 namespace {
-QHash<QString, WindowOpener>& openers() {
-    static QHash<QString, WindowOpener> map;
-    return map;
-}
-QHash<EcuKind, DataScreenFactory>& screenFactories() {
-    static QHash<EcuKind, DataScreenFactory> map;
-    return map;
-}
-QHash<QString, QHash<QString, ScreenCloseHook>>& closeHooks() {
-    static QHash<QString, QHash<QString, ScreenCloseHook>> map;
-    return map;
+int& unloadDelayMs() {
+    static int ms = DataScreen::kUnloadDelayMs;
+    return ms;
 }
 }  // namespace
 
-void RegisterScreenCloseHook(const QString& screenName, const QString& hookName, ScreenCloseHook hook) {
-    if (hook) closeHooks()[screenName].insert(hookName, std::move(hook));
-    else closeHooks()[screenName].remove(hookName);
-}
-
-void RegisterWindowOpener(const QString& windowName, WindowOpener opener) {
-    if (opener) openers().insert(windowName, std::move(opener));
-    else openers().remove(windowName);
-}
-
-WindowOpener WindowOpenerFor(const QString& windowName) { return openers().value(windowName); }
-
-void RegisterDataScreen(EcuKind module, DataScreenFactory factory) {
-    if (factory) screenFactories().insert(module, std::move(factory));
-    else screenFactories().remove(module);
-}
-
-DataScreenFactory DataScreenFor(EcuKind module) { return screenFactories().value(module); }
+void DataScreen::setUnloadDelay(int ms) { unloadDelayMs() = ms; }
+int DataScreen::unloadDelay() { return unloadDelayMs(); }
 
 // ---- Building blocks ---------------------------------------------------------------
-
-QLabel* MakeCaptionBar(const QString& caption, QWidget* parent) {
-    auto* bar = new QLabel(caption, parent);
-    bar->setObjectName(QStringLiteral("captionBar"));
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSizeF(9.0);
-    f.setBold(true);
-    bar->setFont(f);
-    bar->setFixedHeight(22);
-    bar->setContentsMargins(8, 0, 8, 0);
-    bar->setStyleSheet(QStringLiteral(
-        "QLabel#captionBar { color: white; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
-        " stop:0 #0a246a, stop:1 #a6caf0); }"));
-    return bar;
-}
 
 QWidget* MakeLegend(QWidget* parent, const QStringList& imageNames) {
     auto* legend = new QWidget(parent);
@@ -124,25 +80,28 @@ void ValueField::setBackground(quint32 rgb) {
     setPalette(pal);
 }
 
-void SetUnitCaptions(MainWindow& main) {
-    const AppState& st = main.state();
+void SetUnitCaptions(QWidget* screen, const AppState& st) {
+    if (!screen) return;
     const UnitCaptionPlan plan = PlanUnitCaptions(st.CurrentModule, st.Settings.TempUnit, st.Settings.SpeedUnit);
-    if (plan.screen.isEmpty() || plan.captions.isEmpty()) return;
-    const auto screens = main.findChildren<QWidget*>(plan.screen);
-    for (QWidget* screen : screens) {
-        for (const UnitCaptionTarget& t : plan.captions) {
-            const auto labels = screen->findChildren<QLabel*>(t.objectName);
-            for (QLabel* l : labels) l->setText(t.text);
-        }
+    if (plan.screen.isEmpty() || plan.captions.isEmpty() || screen->objectName() != plan.screen) return;
+    for (const UnitCaptionTarget& t : plan.captions) {
+        const auto labels = screen->findChildren<QLabel*>(t.objectName);
+        for (QLabel* l : labels) l->setText(t.text);
     }
+}
+
+void SetUnitCaptions(ScreenHost& host) {
+    WindowKind kind;
+    if (!WindowRegistry::dataScreenOf(host.state().CurrentModule, &kind)) return;
+    SetUnitCaptions(host.windows().find(kind), host.state());
 }
 
 // ---- The data screen -----------------------------------------------------------------
 
-DataScreen::DataScreen(MainWindow& main, ModuleMenu* menu, const QString& objectName, const QString& caption,
+DataScreen::DataScreen(ScreenHost& host, ModuleSession* session, WindowKind kind, const QString& caption,
                        QSize frameSize)
-    : QWidget(nullptr), main_(main), state_(main.state()), menu_(menu) {
-    setObjectName(objectName);
+    : QWidget(nullptr), host_(host), state_(host.state()), kind_(kind), session_(session) {
+    setObjectName(WindowRegistry::objectName(kind));
     setWindowTitle(caption);
     setAttribute(Qt::WA_DeleteOnClose);
     // The screen's own face, not the workspace grey of the client area.
@@ -154,7 +113,7 @@ DataScreen::DataScreen(MainWindow& main, ModuleMenu* menu, const QString& object
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(MakeCaptionBar(caption, this));
+    outer->addWidget(MakeCaptionBar(caption, this, this));
 
     // The frame sits centred; a client area smaller than the frame scrolls
     // instead of cutting the frame off.
@@ -170,7 +129,7 @@ DataScreen::DataScreen(MainWindow& main, ModuleMenu* menu, const QString& object
     outer->addWidget(scroll_, 1);
 
     TimerUnload.setObjectName(QStringLiteral("TimerUnload"));
-    TimerUnload.setInterval(1000);
+    TimerUnload.setInterval(unloadDelay());
     connect(&TimerUnload, &QTimer::timeout, this, [this] {
         TimerUnload.stop();
         UnloadNow = true;
@@ -188,22 +147,21 @@ DataScreen::DataScreen(MainWindow& main, ModuleMenu* menu, const QString& object
 
 DataScreen::~DataScreen() = default;
 
-ModuleMenu* DataScreen::moduleMenu() const { return menu_.data(); }
-
-ModuleSession* DataScreen::session() const { return menu_ ? &menu_->session() : nullptr; }
+ModuleSession* DataScreen::session() const { return session_.data(); }
 
 void DataScreen::load() {
-    main_.showChild(this);
+    host_.windows().track(kind_, this);
+    host_.showChild(this);
     fitToClientArea();
     show();
     resetScreen();
-    main_.MainMenusOff();
-    SetUnitCaptions(main_);
+    host_.MainMenusOff();
+    SetUnitCaptions(this, state_);
     const bool playback = state_.Log.LogPlaybackMode;
     if (playback) applyPlaybackMode();
     if (ModuleSession* s = session()) {
         s->ApplyTimeOut();
-        if (startsWatchdogOnLoad() && state_.LinkUp && !playback) EnableIfIdle(s->TimeOutEngine);
+        if (startsWatchdogOnLoad() && state_.LinkUp && !playback) s->StartWatchdog();
     }
     refresh();
     setFocus(Qt::OtherFocusReason);
@@ -225,7 +183,8 @@ bool DataScreen::eventFilter(QObject* watched, QEvent* event) {
 void DataScreen::firstPhase() {
     closeRequested();
     if (ModuleSession* s = session()) {
-        s->TimeOutEngine.stop();
+        // No frame follows the stop byte: the watchdog stays off.
+        s->SuspendWatchdog();
         s->StopStream();
     }
 }
@@ -243,18 +202,23 @@ void DataScreen::closeEvent(QCloseEvent* event) {
         return;
     }
     TimerUnload.stop();
-    main_.MainMenusOn();
+    host_.MainMenusOn();
     UnloadNow = false;
     finalClose();
-    for (const ScreenCloseHook& hook : closeHooks().value(objectName())) hook(state_);
-    if (ModuleMenu* menu = menu_.data()) {
-        if (state_.LinkUp) menu->showAgain();
-        else menu->close();
+    WindowRegistry& windows = host_.windows();
+    windows.runCloseSteps(kind_, state_);
+    // A screen of a connection hands back to its module menu.
+    if (session_) {
+        if (state_.LinkUp) host_.showModuleMenuAgain();
+        else host_.closeModuleMenu();
     }
     event->accept();
     unloaded_ = true;
+    windows.forget(this);
     emit unloaded();
     afterUnload();
+    // The windows that go with this screen.
+    windows.closeWith(kind_);
 }
 
 void DataScreen::unloadImmediately() {
@@ -263,11 +227,7 @@ void DataScreen::unloadImmediately() {
     forceUnload_ = false;
 }
 
-void DataScreen::openWindow(const WindowOpener& opener, bool hidesScreen) {
-    if (hidesScreen) hide();
-    LaunchContext ctx{main_, state_, this, session()};
-    opener(ctx);
-}
+QWidget* DataScreen::openWindow(WindowKind kind) { return host_.windows().open(kind, this, session()); }
 
 // ---- Value binding ----------------------------------------------------------------------
 

@@ -18,6 +18,10 @@
 #include <initializer_list>
 
 #include "common/AppState.h"
+#include "common/ui/CaptionBar.h"
+#include "common/ui/ScreenHost.h"
+#include "common/ui/WindowRegistry.h"
+#include "link/ModuleSession.h"
 #include "params/ui/Lamps.h"
 
 class QCloseEvent;
@@ -25,46 +29,10 @@ class QScrollArea;
 
 namespace tw {
 
-class MainWindow;
-class ModuleMenu;
 class ModuleSession;
 class DataScreen;
 
-// ---- Registries of screens and windows -------------------------------------------
-
-// Opens a window from a launch button of a data screen or of the module
-// menu (the window shows itself and keeps the user away from the screen
-// that opened it while it is open).
-struct LaunchContext {
-    MainWindow& main;
-    AppState& state;
-    QWidget* from;             // the screen whose button was pressed
-    ModuleSession* session;    // the connection's ports and timers; null without a connection
-};
-using WindowOpener = std::function<void(LaunchContext&)>;
-
-// Each subsystem registers the windows it owns by their names ("frmMultGuage",
-// "frmRecorder", ...). A launch button whose window is not registered is
-// disabled. Registering an empty opener removes the entry.
-void RegisterWindowOpener(const QString& windowName, WindowOpener opener);
-WindowOpener WindowOpenerFor(const QString& windowName);
-
-// The data screen of an ECU kind (TRANS -> frmTrans, ...), created and not
-// yet loaded. ENGINE is built in; the module menu's data button is enabled
-// only for kinds that have a screen.
-using DataScreenFactory = std::function<DataScreen*(MainWindow& main, ModuleMenu* menu)>;
-void RegisterDataScreen(EcuKind module, DataScreenFactory factory);
-DataScreenFactory DataScreenFor(EcuKind module);
-
-// Steps other subsystems add to the final close of a data screen, by the
-// screen's name (the recorder closes the engine screen's sequence log, ...).
-using ScreenCloseHook = std::function<void(AppState& state)>;
-void RegisterScreenCloseHook(const QString& screenName, const QString& hookName, ScreenCloseHook hook);
-
 // ---- Shared building blocks ------------------------------------------------------
-
-// A caption strip in the style of a window's title bar.
-QLabel* MakeCaptionBar(const QString& caption, QWidget* parent);
 
 // The legend along the bottom of every data screen: black "NOT USED/INACTIVE",
 // yellow "SUPPORTED - DISABLED", green "SUPPORTED - ENABLED", red "ACTIVE".
@@ -88,18 +56,22 @@ private:
 };
 
 // Writes the unit captions of the data screen of CurrentModule from TempUnit
-// and SpeedUnit (captions found by object name below the main window).
-void SetUnitCaptions(MainWindow& main);
+// and SpeedUnit (captions found by object name on the open screen).
+void SetUnitCaptions(ScreenHost& host);
+// The same for one screen: nothing unless it is the screen of CurrentModule.
+void SetUnitCaptions(QWidget* screen, const AppState& state);
 
 // ---- The data screen ---------------------------------------------------------------
 
 class DataScreen : public QWidget {
     Q_OBJECT
 public:
-    // objectName: the screen's name ("frmEngine"); caption: its title;
-    // frameSize: fixed size of the content frame `frameTab1` in pixels.
-    DataScreen(MainWindow& main, ModuleMenu* menu, const QString& objectName, const QString& caption,
-               QSize frameSize);
+    // kind: the screen's window kind (its object name is the kind's,
+    // "frmEngine"); caption: its title; frameSize: fixed size of the content
+    // frame `frameTab1` in pixels; session: the connection's ports and
+    // timers, null without a connection (log viewing).
+    DataScreen(ScreenHost& host, ModuleSession* session, WindowKind kind, const QString& caption, QSize frameSize);
+    WindowKind kind() const { return kind_; }
     ~DataScreen() override;
 
     // True once the screen has closed for good.
@@ -110,28 +82,31 @@ public:
     // (and start, for screens that start it at load).
     void load();
 
-    MainWindow& mainWindow() { return main_; }
+    ScreenHost& host() { return host_; }
     AppState& state() { return state_; }
     const AppState& state() const { return state_; }
-    // The module menu of the connection; null without one (log viewing) or
-    // once it has closed.
-    ModuleMenu* moduleMenu() const;
+    // The connection's ports and timers; null without one (log viewing) or
+    // once the connection has ended.
     ModuleSession* session() const;
 
     // The content frame `frameTab1`; screens build their controls into it.
     QFrame* contentFrame() const { return frame_; }
 
-    // Two-phase close state.
+    // Two-phase close state. TimerUnload waits 1000 ms (kUnloadDelayMs);
+    // tests shorten it with setUnloadDelay.
+    static constexpr int kUnloadDelayMs = 1000;
     bool UnloadNow = false;
     QTimer TimerUnload;
+    static void setUnloadDelay(int ms);
+    static int unloadDelay();
 
     // Ends the screen at once (both phases without the wait); for the main
     // window's shutdown.
     void unloadImmediately();
 
-    // Opens a window with this screen as its context, hiding the screen first
-    // when `hidesScreen` (the window shows it again).
-    void openWindow(const WindowOpener& opener, bool hidesScreen);
+    // Opens a window with this screen as its opener (the registry applies the
+    // window's traits: the screen hidden, the watchdog stopped, ...).
+    QWidget* openWindow(WindowKind kind);
 
 signals:
     // The screen has unloaded (it is deleted soon after).
@@ -187,9 +162,10 @@ private:
     void firstPhase();
     void fitToClientArea();
 
-    MainWindow& main_;
+    ScreenHost& host_;
     AppState& state_;
-    QPointer<ModuleMenu> menu_;
+    WindowKind kind_;
+    QPointer<ModuleSession> session_;
     QScrollArea* scroll_ = nullptr;
     QFrame* frame_ = nullptr;
     ValueSet* values_ = nullptr;

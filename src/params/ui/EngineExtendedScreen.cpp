@@ -8,7 +8,6 @@
 #include <QWindow>
 
 #include "params/ui/ScreenParts.h"
-#include "shell/ui/MainWindow.h"
 
 namespace tw {
 
@@ -48,8 +47,8 @@ const QString kHex = QStringLiteral("HEX");
 
 }  // namespace
 
-EngineExtendedScreen::EngineExtendedScreen(MainWindow& main, ModuleMenu* menu)
-    : DataScreen(main, menu, QStringLiteral("frmEngineExtended"), QStringLiteral("ENGINE PART 2 (RAW VALUE)"),
+EngineExtendedScreen::EngineExtendedScreen(ScreenHost& host, ModuleSession* session)
+    : DataScreen(host, session, WindowKind::Engine2Data, QStringLiteral("ENGINE PART 2 (RAW VALUE)"),
                  QSize(960, 600)) {
     AppState& st = state();
     st.RawDisplayBase = kDecimal;
@@ -128,8 +127,8 @@ void EngineExtendedScreen::focusWindowChanged(QWindow* now) {
     if (window()->windowHandle() == now) activated();
 }
 
-DataScreen* CreateEngineExtendedScreen(MainWindow& main, ModuleMenu* menu) {
-    return new EngineExtendedScreen(main, menu);
+DataScreen* CreateEngineExtendedScreen(ScreenHost& host, ModuleSession* session) {
+    return new EngineExtendedScreen(host, session);
 }
 
 }  // namespace tw

@@ -14,7 +14,7 @@ namespace tw {
 class EngineExtendedScreen : public DataScreen {
     Q_OBJECT
 public:
-    EngineExtendedScreen(MainWindow& main, ModuleMenu* menu);
+    EngineExtendedScreen(ScreenHost& host, ModuleSession* session);
 
 protected:
     void resetScreen() override;
@@ -31,7 +31,7 @@ private:
     QPointer<QWindow> lastFocusWindow_;
 };
 
-// The factory the module menu uses for "ENGINE2".
-DataScreen* CreateEngineExtendedScreen(MainWindow& main, ModuleMenu* menu);
+// Creates the data screen (not loaded) for "ENGINE2".
+DataScreen* CreateEngineExtendedScreen(ScreenHost& host, ModuleSession* session);
 
 }  // namespace tw

@@ -1,6 +1,5 @@
 #include "params/ui/EngineScreen.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,8 +10,6 @@
 #include "params/ParamCatalogue.h"
 #include "params/UnitCaptions.h"
 #include "params/ui/ScreenParts.h"
-#include "shell/ui/ConnectionStates.h"
-#include "shell/ui/MainWindow.h"
 
 namespace tw {
 
@@ -74,27 +71,28 @@ QWidget* groupPicture(QGroupBox* group, const QString& objectName) {
 }  // namespace
 
 const QVector<EngineScreen::Launch>& EngineScreen::Launches() {
+    using K = WindowKind;
     static const QVector<Launch> launches = {
-        {"cmdActive", "&ACTIVE TEST", "frmActive", false, false},
-        {"cmdCustomData", "CU&STOM DATA", "frmCustomData", false, false},
-        {"cmdRecorder", "&RECORDER", "frmRecorder", false, false},
-        {"cmdMinMax", "&MIN/MAX", "frmMinMax", false, true},
-        {"cmdMultGuage", "&GAUGES 1", "frmMultGuage", true, false},
-        {"cmdMultGuage2", "GAUGES &2", "frmMultGuage2", true, false},
-        {"cmdLargeDisplay", "LARGE &DISPLAY", "frmLargeDisplay1", false, false},
-        {"cmdBarDisplay", "&BAR DISPLAY", "frmBarDisplay", true, false},  // or frmCustomBar
-        {"cmdDigitalGauge", "DIGI&TAL DISPLAY", "frmDigitalGauge", true, false},
-        {"cmdSpeedTrial", "S&PEED TRIAL", "frmSpeedTrial", false, true},
-        {"cmdMonitor", "MONITOR &CENTER", "frmMonitorCenter", false, false},
-        {"cmdSkins", "S&KIN MODE", "FrmFrxGen", true, false},
-        {"cmdScope", "SCO&PE", "frmScope", true, false},
-        {"cmdBalanceTest", "BALANCE TEST", "frmBalanceTest", false, true},
+        {"cmdActive", "&ACTIVE TEST", K::Active},
+        {"cmdCustomData", "CU&STOM DATA", K::CustomData},
+        {"cmdRecorder", "&RECORDER", K::Recorder},
+        {"cmdMinMax", "&MIN/MAX", K::MinMax},
+        {"cmdMultGuage", "&GAUGES 1", K::MultGuage},
+        {"cmdMultGuage2", "GAUGES &2", K::MultGuage2},
+        {"cmdLargeDisplay", "LARGE &DISPLAY", K::LargeDisplay},
+        {"cmdBarDisplay", "&BAR DISPLAY", K::BarDisplay},  // or the custom bars
+        {"cmdDigitalGauge", "DIGI&TAL DISPLAY", K::DigitalGauge},
+        {"cmdSpeedTrial", "S&PEED TRIAL", K::SpeedTrial},
+        {"cmdMonitor", "MONITOR &CENTER", K::MonitorCenter},
+        {"cmdSkins", "S&KIN MODE", K::SkinMode},
+        {"cmdScope", "SCO&PE", K::Scope},
+        {"cmdBalanceTest", "BALANCE TEST", K::BalanceTest},
     };
     return launches;
 }
 
-EngineScreen::EngineScreen(MainWindow& main, ModuleMenu* menu)
-    : DataScreen(main, menu, QStringLiteral("frmEngine"), QStringLiteral("ENGINE"), kFrameSize) {
+EngineScreen::EngineScreen(ScreenHost& host, ModuleSession* session)
+    : DataScreen(host, session, WindowKind::EngineData, QStringLiteral("ENGINE"), kFrameSize) {
     bindValues(state().Engine);
     buildLayout();
 }
@@ -105,11 +103,10 @@ QPushButton* EngineScreen::launchButton(const QString& name) const {
     return nullptr;
 }
 
-QString EngineScreen::windowOf(int index) const {
+WindowKind EngineScreen::windowOf(int index) const {
     const Launch& l = Launches()[index];
-    if (QLatin1String(l.button) == QLatin1String("cmdBarDisplay"))
-        return state().Settings.BarCustomShow ? QStringLiteral("frmCustomBar") : QStringLiteral("frmBarDisplay");
-    return QString::fromLatin1(l.window);
+    if (l.window == WindowKind::BarDisplay && state().Settings.BarCustomShow) return WindowKind::CustomBar;
+    return l.window;
 }
 
 void EngineScreen::buildLayout() {
@@ -136,7 +133,7 @@ void EngineScreen::buildLayout() {
         b->setObjectName(QString::fromLatin1(launches[i].button));
         b->setFont(sans(8.0, true));
         b->setFixedSize(140, 34);
-        b->setEnabled(bool(WindowOpenerFor(windowOf(i))));
+        b->setEnabled(host().windows().has(windowOf(i)));
         connect(b, &QPushButton::clicked, this, [this, i] { launch(i); });
         buttons_.append(b);
         buttonColumn->addWidget(b);
@@ -224,6 +221,9 @@ void EngineScreen::buildLayout() {
 void EngineScreen::resetScreen() {
     EngineValues& e = state().Engine;
     ValueSet::Batch batch(e);
+    // Every register status picture starts as "not used", whatever the
+    // previous loading (another scan, another stream) left in the value set.
+    for (int i = 0; i < e.pictureCount(); ++i) e.setPicture(i, PicNotUsed);
     e.ResetEngineScreen();
     // A screen that loads starts with white fields; the monitor check paints
     // them from its next tick on.
@@ -236,10 +236,9 @@ void EngineScreen::applyPlaybackMode() {
 
 void EngineScreen::closeRequested() {
     // Monitoring ends with the screen.
-    StopMonitoring(state(), mainWindow());
+    host().stopMonitoring();
     if (ModuleSession* s = session()) {
-        s->TimeMonitorMessage.stop();
-        s->TimerMonitor.stop();
+        s->StopMonitorTimers();
     }
     for (QPushButton* b : buttons_) b->setEnabled(false);
     state().Log.LogPlaybackMode = false;
@@ -250,23 +249,10 @@ void EngineScreen::finalClose() {
     // the hooks their subsystem registers for this screen.
 }
 
-void EngineScreen::afterUnload() {
-    // The engine active-test window goes with the screen.
-    const auto windows = QApplication::allWidgets();
-    for (QWidget* w : windows)
-        if (w->objectName() == QLatin1String("frmActive")) w->close();
-}
-
 void EngineScreen::launch(int index) {
-    const Launch& l = Launches()[index];
-    const QString window = windowOf(index);
-    WindowOpener opener = WindowOpenerFor(window);
-    if (!opener) return;
-    if (l.stopsWatchdog) {
-        if (ModuleSession* s = session()) s->TimeOutEngine.stop();
-    }
-    if (QLatin1String(l.button) == QLatin1String("cmdSkins")) mainWindow().hide();
-    openWindow(opener, l.hidesScreen);
+    // The registry applies the window's traits: the watchdog stopped, this
+    // screen or the main window hidden.
+    openWindow(windowOf(index));
 }
 
 }  // namespace tw

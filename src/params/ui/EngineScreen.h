@@ -14,15 +14,15 @@ namespace tw {
 class EngineScreen : public DataScreen {
     Q_OBJECT
 public:
-    EngineScreen(MainWindow& main, ModuleMenu* menu);
+    EngineScreen(ScreenHost& host, ModuleSession* session);
 
     // The launch buttons in their column order.
+    // (Whether the watchdog stops or this screen hides when a window opens
+    // is the window kind's trait in the registry.)
     struct Launch {
         const char* button;       // object name ("cmdMultGuage")
         const char* caption;      // "&GAUGES 1"
-        const char* window;       // window opened ("frmMultGuage")
-        bool stopsWatchdog;       // TimeOutEngine stopped before it opens
-        bool hidesScreen;         // the screen hides; the window shows it again
+        WindowKind window;        // window opened
     };
     static const QVector<Launch>& Launches();
 
@@ -34,12 +34,11 @@ protected:
     bool startsWatchdogOnLoad() const override { return true; }
     void closeRequested() override;
     void finalClose() override;
-    void afterUnload() override;
 
 private:
     void buildLayout();
     void launch(int index);
-    QString windowOf(int index) const;
+    WindowKind windowOf(int index) const;
 
     QVector<QPushButton*> buttons_;
 };

@@ -48,8 +48,8 @@ constexpr struct {
 
 }  // namespace
 
-HicasScreen::HicasScreen(MainWindow& main, ModuleMenu* menu)
-    : DataScreen(main, menu, QStringLiteral("frmHicas"), QStringLiteral("HICAS"), QSize(900, 600)) {
+HicasScreen::HicasScreen(ScreenHost& host, ModuleSession* session)
+    : DataScreen(host, session, WindowKind::HicasData, QStringLiteral("HICAS"), QSize(900, 600)) {
     bindValues(state().Hicas);
 
     QWidget* picture2 = MakeContentPicture(*this, QStringLiteral("Picture2"));
@@ -138,16 +138,11 @@ void HicasScreen::closeRequested() { cmdSimulatedActive_->setEnabled(false); }
 void HicasScreen::SimulatedDrive() {
     ModuleSession* s = session();
     if (!s) return;
-    SerialLink& port = s->NissanComAuto;
     // The close disables this button before it closes the port, so the port
     // is open here; a write that fails is simply lost.
-    for (quint8 byte : {quint8(0x30), quint8(0x0A), quint8(0x01), quint8(0x01)}) {
-        port.Output(byte);
-        port.Pause(state().ByteDelay);
-    }
-    RequestHicasStream(state(), port);
+    s->SendAndRestream(QByteArray::fromHex("300A0101"));
 }
 
-DataScreen* CreateHicasScreen(MainWindow& main, ModuleMenu* menu) { return new HicasScreen(main, menu); }
+DataScreen* CreateHicasScreen(ScreenHost& host, ModuleSession* session) { return new HicasScreen(host, session); }
 
 }  // namespace tw

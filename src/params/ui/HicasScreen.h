@@ -10,7 +10,7 @@ namespace tw {
 class HicasScreen : public DataScreen {
     Q_OBJECT
 public:
-    HicasScreen(MainWindow& main, ModuleMenu* menu);
+    HicasScreen(ScreenHost& host, ModuleSession* session);
 
     // SIMULATED DRIVE: stop byte, the active test 0A 01 01 (each byte
     // followed by the byte delay), then the HICAS stream request again.
@@ -24,7 +24,7 @@ private:
     QPushButton* cmdSimulatedActive_ = nullptr;
 };
 
-// The factory the module menu uses for "HICAS".
-DataScreen* CreateHicasScreen(MainWindow& main, ModuleMenu* menu);
+// Creates the data screen (not loaded) for "HICAS".
+DataScreen* CreateHicasScreen(ScreenHost& host, ModuleSession* session);
 
 }  // namespace tw

@@ -75,14 +75,12 @@ QVBoxLayout* MakeValueCell(QLabel* caption, QWidget* field, QLabel* unit) {
     return box;
 }
 
-QPushButton* MakeLaunchButton(DataScreen& screen, const QString& objectName, const QString& text,
-                              const QString& windowName, QWidget* parent, bool hidesScreen) {
+QPushButton* MakeLaunchButton(DataScreen& screen, const QString& objectName, const QString& text, WindowKind kind,
+                              QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(objectName);
-    b->setEnabled(bool(WindowOpenerFor(windowName)));
-    QObject::connect(b, &QPushButton::clicked, &screen, [&screen, windowName, hidesScreen] {
-        if (const WindowOpener opener = WindowOpenerFor(windowName)) screen.openWindow(opener, hidesScreen);
-    });
+    b->setEnabled(screen.host().windows().has(kind));
+    QObject::connect(b, &QPushButton::clicked, &screen, [&screen, kind] { screen.openWindow(kind); });
     return b;
 }
 

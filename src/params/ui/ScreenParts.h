@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QString>
 
+#include "common/ui/WindowRegistry.h"
+
 class QVBoxLayout;
 
 namespace tw {
@@ -42,10 +44,10 @@ QWidget* MakeContentPicture(DataScreen& screen, const QString& objectName, bool 
 // height keeps the cells of a row aligned.
 QVBoxLayout* MakeValueCell(QLabel* caption, QWidget* field, QLabel* unit);
 
-// A button that opens the window registered as `windowName` with the screen
-// as its context (hiding the screen first when `hidesScreen`). Disabled while
-// no such window is registered.
-QPushButton* MakeLaunchButton(DataScreen& screen, const QString& objectName, const QString& text,
-                              const QString& windowName, QWidget* parent, bool hidesScreen = false);
+// A button that opens a window of `kind` with the screen as its opener (the
+// kind's traits say whether the screen hides). Disabled while no factory of
+// that kind is registered.
+QPushButton* MakeLaunchButton(DataScreen& screen, const QString& objectName, const QString& text, WindowKind kind,
+                              QWidget* parent);
 
 }  // namespace tw

@@ -48,8 +48,8 @@ constexpr const char* kLampNames[6] = {"imgPark", "imgReverse", "imgNeutral", "i
 
 }  // namespace
 
-TransScreen::TransScreen(MainWindow& main, ModuleMenu* menu)
-    : DataScreen(main, menu, QStringLiteral("frmTrans"), QStringLiteral("TRANSMISSION"), QSize(960, 600)) {
+TransScreen::TransScreen(ScreenHost& host, ModuleSession* session)
+    : DataScreen(host, session, WindowKind::TransData, QStringLiteral("TRANSMISSION"), QSize(960, 600)) {
     AppState& st = state();
     bindValues(st.Trans);
 
@@ -60,9 +60,9 @@ TransScreen::TransScreen(MainWindow& main, ModuleMenu* menu)
     // Buttons.
     auto* buttons = new QVBoxLayout;
     cmdRecorder_ = MakeLaunchButton(*this, QStringLiteral("cmdRecorder"), QStringLiteral("&RECORDER"),
-                                    QStringLiteral("frmRecorder"), picture1);
+                                    WindowKind::Recorder, picture1);
     cmdMinMax_ = MakeLaunchButton(*this, QStringLiteral("cmdMinMax"), QStringLiteral("&MIN/MAX"),
-                                  QStringLiteral("frmMinMax"), picture1, true);
+                                  WindowKind::MinMax, picture1);
     for (QPushButton* b : {cmdRecorder_, cmdMinMax_}) {
         b->setMinimumSize(110, 40);
         buttons->addWidget(b);
@@ -175,6 +175,6 @@ void TransScreen::closeRequested() {
     cmdMinMax_->setEnabled(false);
 }
 
-DataScreen* CreateTransScreen(MainWindow& main, ModuleMenu* menu) { return new TransScreen(main, menu); }
+DataScreen* CreateTransScreen(ScreenHost& host, ModuleSession* session) { return new TransScreen(host, session); }
 
 }  // namespace tw

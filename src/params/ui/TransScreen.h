@@ -13,7 +13,7 @@ class ArrowLamp;
 class TransScreen : public DataScreen {
     Q_OBJECT
 public:
-    TransScreen(MainWindow& main, ModuleMenu* menu);
+    TransScreen(ScreenHost& host, ModuleSession* session);
 
 protected:
     void resetScreen() override;
@@ -25,7 +25,7 @@ private:
     QPushButton* cmdMinMax_ = nullptr;
 };
 
-// The factory the module menu uses for "TRANS".
-DataScreen* CreateTransScreen(MainWindow& main, ModuleMenu* menu);
+// Creates the data screen (not loaded) for "TRANS".
+DataScreen* CreateTransScreen(ScreenHost& host, ModuleSession* session);
 
 }  // namespace tw

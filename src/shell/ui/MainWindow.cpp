@@ -19,12 +19,13 @@
 #include <QTimer>
 
 #include "link/ui/ConnectionScreen.h"
+#include "link/ui/ModuleMenu.h"
 #include "params/ValueSet.h"
 #include "params/ui/Lamps.h"
 #include "shell/Priority.h"
 #include "shell/ui/AboutWindow.h"
 #include "shell/ui/ConnectionStates.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 namespace tw {
 
@@ -65,12 +66,6 @@ protected:
     }
 };
 
-// The screens that closing the main window closes, in this order.
-const char* const kCloseOrder[] = {"frmEngine",    "frmAC",    "frmTrans",  "frmHicas",      "frmCustomData",
-                                   "frmStartUp",   "frmActive", "frmCodes", "frmRom",        "frmMenu",
-                                   "frmAbout",     "frmMultGuage", "frmMultGuage2", "frmMinMax", "frmInitialize",
-                                   "FileCompare"};
-
 }  // namespace
 
 MainWindow::MainWindow(AppState& state, Prompter& prompter, QWidget* parent)
@@ -86,6 +81,9 @@ MainWindow::MainWindow(AppState& state, Prompter& prompter, QWidget* parent)
 
     buildMenus();
     buildStatusBar();
+    // Menu items and the connection screen's tool buttons follow the kinds
+    // on offer.
+    connect(&windows_, &WindowRegistry::changed, this, &MainWindow::updateCommandStates);
     updateCommandStates();
 }
 
@@ -142,7 +140,7 @@ void MainWindow::buildMenus() {
     addItem(vehicle, "mnuVehicleConnect", QStringLiteral("Connect..."), QKeySequence(Qt::Key_F8),
             [this] { showConnectionScreen(); });
     addItem(vehicle, "mnuVehicleDisconnect", QStringLiteral("Disconnect"), QKeySequence(Qt::CTRL | Qt::Key_D),
-            [this] { EnterDisconnectedState(state_, *this); })
+            [this] { enterDisconnectedState(); })
         ->setEnabled(false);
 
     QMenu* view = addMenu("mnuView", QStringLiteral("Vi&ew"));
@@ -151,7 +149,7 @@ void MainWindow::buildMenus() {
     addItem(view, "mnuViewTransLog", QStringLiteral("Transmission Log..."), QKeySequence(Qt::Key_F9),
             [this] { ViewLog(EcuKind::Trans); });
     addItem(view, "mnuViewRom", QStringLiteral("Rom Log..."), QKeySequence(Qt::Key_F2),
-            [this] { openScreen(Screen::RomScreen); });
+            [this] { windows_.open(WindowKind::Rom); });
     addSeparator(view, "mnuSep1");
     addItem(view, "mnuViewCvs", QStringLiteral("Convert Log To CSV..."), {}, {});
     addSeparator(view, "mnuViewSep2");
@@ -169,7 +167,7 @@ void MainWindow::buildMenus() {
 
     QMenu* option = addMenu("mnuOption", QStringLiteral("&Option"));
     addItem(option, "mnuOptionSettings", QStringLiteral("&Settings..."), QKeySequence(Qt::CTRL | Qt::Key_S),
-            [this] { openScreen(Screen::SettingsDialog); });
+            [this] { windows_.open(WindowKind::Settings); });
     addSeparator(option, "sep3")->setVisible(false);
     QAction* high =
         addItem(option, "mnuOptionHigh", QStringLiteral("Set Priority High"), {}, [this] { SetPriority(true); });
@@ -183,17 +181,17 @@ void MainWindow::buildMenus() {
     QMenu* tools = addMenu("mnuTools", QStringLiteral("&Tools"));
     tools->menuAction()->setEnabled(false);
     addItem(tools, "mnuECUFind2", QStringLiteral("ECU Finder..."), QKeySequence(Qt::Key_F3),
-            [this] { HandOverToTool(Screen::EcuFinder); });
+            [this] { HandOverToTool(WindowKind::EcuFinder); });
     addItem(tools, "mnuRegFind2", QStringLiteral("Register Finder..."), QKeySequence(Qt::Key_F4),
-            [this] { HandOverToTool(Screen::RegisterFinder); });
+            [this] { HandOverToTool(WindowKind::RegisterFinder); });
     addSeparator(tools, "mnuSep7");
     addItem(tools, "mnuMemoryScan", QStringLiteral("Scan Memory..."), QKeySequence(Qt::Key_F5),
-            [this] { HandOverToTool(Screen::MemoryScan); });
+            [this] { HandOverToTool(WindowKind::MemoryScan); });
     addItem(tools, "mnuMemViewer", QStringLiteral("Memory Viewer..."), QKeySequence(Qt::Key_F6),
-            [this] { HandOverToTool(Screen::MemoryViewer); });
+            [this] { HandOverToTool(WindowKind::MemoryViewer); });
     addSeparator(tools, "mnuSep4");
     addItem(tools, "mnuCompare", QStringLiteral("Compare File..."), QKeySequence(Qt::Key_F7),
-            [this] { HandOverToTool(Screen::FileCompare); });
+            [this] { HandOverToTool(WindowKind::FileCompare); });
 
     QMenu* help = addMenu("mnuHelp", QStringLiteral("&Help"));
     addItem(help, "mnuAbout", QStringLiteral("&About..."), {}, [this] { showAbout(); });
@@ -205,16 +203,17 @@ void MainWindow::updateCommandStates() {
     auto set = [this](const char* name, bool on) {
         if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(on);
     };
-    set("mnuViewLog", hasScreenFactory(Screen::EngineData) && hasScreenFactory(Screen::LogPlayer));
-    set("mnuViewTransLog", hasScreenFactory(Screen::TransData) && hasScreenFactory(Screen::LogPlayer));
-    set("mnuViewRom", hasScreenFactory(Screen::RomScreen));
+    const WindowRegistry& w = windows_;
+    set("mnuViewLog", w.has(WindowKind::EngineData) && w.has(WindowKind::LogPlayer));
+    set("mnuViewTransLog", w.has(WindowKind::TransData) && w.has(WindowKind::LogPlayer));
+    set("mnuViewRom", w.has(WindowKind::Rom));
     set("mnuViewCvs", false);  // log conversion comes with the log player
-    set("mnuOptionSettings", hasScreenFactory(Screen::SettingsDialog));
-    set("mnuECUFind2", hasScreenFactory(Screen::EcuFinder));
-    set("mnuRegFind2", hasScreenFactory(Screen::RegisterFinder));
-    set("mnuMemoryScan", hasScreenFactory(Screen::MemoryScan));
-    set("mnuMemViewer", hasScreenFactory(Screen::MemoryViewer));
-    set("mnuCompare", hasScreenFactory(Screen::FileCompare));
+    set("mnuOptionSettings", w.has(WindowKind::Settings));
+    set("mnuECUFind2", w.has(WindowKind::EcuFinder));
+    set("mnuRegFind2", w.has(WindowKind::RegisterFinder));
+    set("mnuMemoryScan", w.has(WindowKind::MemoryScan));
+    set("mnuMemViewer", w.has(WindowKind::MemoryViewer));
+    set("mnuCompare", w.has(WindowKind::FileCompare));
     if (ConnectionScreen* screen = connectionScreen()) screen->updateToolButtons();
 }
 
@@ -226,6 +225,22 @@ void MainWindow::MainMenusOff() {
 void MainWindow::MainMenusOn() {
     for (const char* n : {"mnuFile", "mnuHelp", "mnuOption", "mnuVehicle", "mnuView"})
         if (QAction* a = action(QString::fromLatin1(n))) a->setEnabled(true);
+}
+
+void MainWindow::setToolsMenuEnabled(bool on) {
+    if (QAction* a = action(QStringLiteral("mnuTools"))) a->setEnabled(on);
+}
+
+void MainWindow::enterConnectedState() { EnterConnectedState(state_, *this); }
+void MainWindow::enterDisconnectedState() { EnterDisconnectedState(state_, *this); }
+void MainWindow::stopMonitoring() { StopMonitoring(state_, *this); }
+
+void MainWindow::showModuleMenuAgain() {
+    if (auto* menu = qobject_cast<ModuleMenu*>(moduleMenu())) menu->showAgain();
+}
+
+void MainWindow::closeModuleMenu() {
+    if (QWidget* menu = moduleMenu()) menu->close();
 }
 
 // --- status bar ---
@@ -336,53 +351,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::setScreenFactory(Screen screen, ScreenFactory factory) {
-    if (factory)
-        factories_[screen] = std::move(factory);
-    else
-        factories_.erase(screen);
-    updateCommandStates();
-}
-
-bool MainWindow::hasScreenFactory(Screen screen) const { return factories_.count(screen) != 0; }
-
-QWidget* MainWindow::openScreen(Screen screen) {
-    auto it = factories_.find(screen);
-    if (it == factories_.end()) return nullptr;
-    QWidget* w = it->second(*this);
-    if (!w) return nullptr;
-    switch (screen) {
-        case Screen::ModuleMenu:
-        case Screen::EngineData:
-        case Screen::TransData:
-        case Screen::RomScreen:
-            showChild(w);
-            return w;
-        case Screen::LogPlayer:
-            w->show();
-            return w;
-        default:
-            break;
-    }
-    if (auto* dialog = qobject_cast<QDialog*>(w)) {
-        dialog->exec();
-        dialog->deleteLater();
-        return nullptr;
-    }
-    w->setWindowModality(Qt::ApplicationModal);
-    w->show();
-    return w;
-}
-
 ConnectionScreen* MainWindow::connectionScreen() const {
-    return static_cast<ConnectionScreen*>(connectionScreen_.data());
+    return windows_.find<ConnectionScreen>(WindowKind::ConnectionScreen);
 }
 
 ConnectionScreen* MainWindow::showConnectionScreen(std::optional<EcuKind> module) {
     ConnectionScreen* screen = connectionScreen();
     if (!screen) {
         screen = new ConnectionScreen(*this);
-        connectionScreen_ = screen;
+        windows_.track(WindowKind::ConnectionScreen, screen);
         screen->load();
     }
     showChild(screen);
@@ -391,13 +368,14 @@ ConnectionScreen* MainWindow::showConnectionScreen(std::optional<EcuKind> module
 }
 
 QWidget* MainWindow::showModuleMenu() {
-    if (moduleMenu_) {
-        showChild(moduleMenu_);
-        return moduleMenu_;
+    if (QWidget* menu = moduleMenu()) {
+        showChild(menu);
+        return menu;
     }
-    moduleMenu_ = openScreen(Screen::ModuleMenu);
-    return moduleMenu_;
+    return windows_.open(WindowKind::ModuleMenu);
 }
+
+QWidget* MainWindow::moduleMenu() const { return windows_.find(WindowKind::ModuleMenu); }
 
 void MainWindow::closeModulePorts() {
     if (closeModulePorts_) closeModulePorts_();
@@ -426,15 +404,7 @@ void MainWindow::startUp(const DesktopSizeSource& desktop) {
     showConnectionScreen();
 }
 
-void MainWindow::closeScreensInOrder() {
-    for (const char* name : kCloseOrder) {
-        const QString n = QString::fromLatin1(name);
-        QList<QWidget*> found = client_->findChildren<QWidget*>(n);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == n && w != this) found << w;
-        for (QWidget* w : found) w->close();
-    }
-}
+void MainWindow::closeScreensInOrder() { windows_.closeForQuit(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (state_.LinkUp || state_.ConnectBusy) {
@@ -469,12 +439,15 @@ void MainWindow::ViewLog(EcuKind kind) {
                                  Prompter::Icon::Exclamation});
         return;
     }
-    const Screen data = kind == EcuKind::Trans ? Screen::TransData : Screen::EngineData;
-    if (!hasScreenFactory(data) || !hasScreenFactory(Screen::LogPlayer)) return;
+    const WindowKind data = kind == EcuKind::Trans ? WindowKind::TransData : WindowKind::EngineData;
+    if (!windows_.has(data) || !windows_.has(WindowKind::LogPlayer)) return;
     state_.CurrentModule = kind;
     state_.Log.LogPlaybackMode = true;
-    openScreen(data);
-    openScreen(Screen::LogPlayer);
+    // The screens belong to the connection's session when one is up.
+    auto* menu = qobject_cast<ModuleMenu*>(moduleMenu());
+    ModuleSession* session = menu ? &menu->session() : nullptr;
+    windows_.open(data, menu, session);
+    windows_.open(WindowKind::LogPlayer, nullptr, session);
 }
 
 void MainWindow::SwitchStyle(bool on) {
@@ -526,14 +499,16 @@ void MainWindow::setPriorityItemsVisible(bool visible) {
         action(QString::fromLatin1(n))->setVisible(visible);
 }
 
-void MainWindow::HandOverToTool(Screen tool) {
-    if (!hasScreenFactory(tool)) return;
-    const bool usesPort = tool == Screen::EcuFinder || tool == Screen::RegisterFinder || tool == Screen::MemoryScan;
-    if (ConnectionScreen* screen = connectionScreen()) {
-        if (usesPort) screen->closePort();
-        if (tool != Screen::FileCompare) screen->setConnectEnabled(false);
+void MainWindow::HandOverToTool(WindowKind tool) {
+    if (!windows_.has(tool)) return;
+    const WindowTraits& traits = WindowRegistry::traits(tool);
+    const bool usesPort = traits.portHandOver;
+    ConnectionScreen* from = connectionScreen();
+    if (from) {
+        if (usesPort) from->closePort();
+        if (!traits.keepsConnect) from->setConnectEnabled(false);
     }
-    QWidget* open = openScreen(tool);
+    QWidget* open = windows_.open(tool, from);
     if (!usesPort) return;
     // The port goes back to the connection screen when the tool closes
     // (the tool gives it back itself; this is the safety net).
@@ -550,6 +525,7 @@ QWidget* MainWindow::showAbout() {
     auto* about = new AboutWindow(this);
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->setWindowModality(Qt::ApplicationModal);
+    windows_.track(WindowKind::About, about);
     about->show();
     return about;
 }

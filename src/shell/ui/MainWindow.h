@@ -5,11 +5,12 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <functional>
-#include <map>
-#include <memory>
 
 #include "common/AppState.h"
+#include "common/ui/ScreenHost.h"
+#include "common/ui/WindowRegistry.h"
 #include "shell/ConnectionLog.h"
 #include "shell/StartupSettings.h"
 
@@ -24,32 +25,32 @@ namespace tw {
 class ConnectionScreen;
 class Prompter;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public ScreenHost {
     Q_OBJECT
 public:
     MainWindow(AppState& state, Prompter& prompter, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    AppState& state() { return state_; }
-    Prompter& prompter() { return prompter_; }
+    AppState& state() override { return state_; }
+    Prompter& prompter() override { return prompter_; }
 
     // Client area that child screens take (their width and height, centred).
-    QWidget* clientArea() const;
+    QWidget* clientArea() const override;
     // Shows a child screen in the client area (reparents it); the screen
     // stays until it closes itself (deleteLater) or is hidden.
-    void showChild(QWidget* screen);
+    void showChild(QWidget* screen) override;
 
     // Status bar panels 1..5 (1 "CONNECTED"/"DISCONNECTED", 2 picture index,
     // 3 "COM PORT:  n", 4 "REFRESH DELAY:  n", 5 monitoring text).
-    void setPanelText(int panel, const QString& text);
+    void setPanelText(int panel, const QString& text) override;
     QString panelText(int panel) const;
-    void setPanelPicture(int panel, int picture);
+    void setPanelPicture(int panel, int picture) override;
     int panelPicture(int panel) const;
 
     // Main menus (File, Help, Option, Vehicle, View) on/off; Tools follow
     // the connection screen.
-    void MainMenusOff();
-    void MainMenusOn();
+    void MainMenusOff() override;
+    void MainMenusOn() override;
 
     // --- start-up and close ---
 
@@ -60,33 +61,23 @@ public:
     void startUp(const DesktopSizeSource& desktop = {});
     // The connection log shared by the connection screen, detection, scan and
     // the close of this window.
-    ConnectionLog& connectionLog() { return log_; }
+    ConnectionLog& connectionLog() override { return log_; }
 
-    // --- screens of other parts ---
+    // --- windows ---
 
-    // Screens that later parts provide. A menu command or button whose screen
-    // has no factory stays disabled.
-    enum class Screen {
-        ModuleMenu,      // frmMenu, child screen
-        EngineData,      // frmEngine, child screen
-        TransData,       // frmTrans, child screen
-        LogPlayer,       // frmLogPlay, separate window
-        RomScreen,       // frmRom, child screen
-        SettingsDialog,  // frmSetting, modal
-        InitEditor,      // frmInitialize, modal
-        EcuFinder,       // frmECUFinder2, modal
-        RegisterFinder,  // frmRegFinder2, modal
-        MemoryScan,      // frmMemoryScan, modal
-        MemoryViewer,    // frmMemViewer, modal
-        FileCompare,     // FileCompare, modal
-    };
-    using ScreenFactory = std::function<QWidget*(MainWindow&)>;
-    void setScreenFactory(Screen screen, ScreenFactory factory);
-    bool hasScreenFactory(Screen screen) const;
-    void setModuleMenuFactory(ScreenFactory factory) { setScreenFactory(Screen::ModuleMenu, std::move(factory)); }
-    // Creates the screen and shows it: child screens in the client area,
-    // windows not modal, dialogs modal (returns after they close, then null).
-    QWidget* openScreen(Screen screen);
+    // The one registry of window kinds and open windows (ScreenHost).
+    WindowRegistry& windows() override { return windows_; }
+    QWidget* hostWidget() override { return this; }
+    void setToolsMenuEnabled(bool on) override;
+    void enterConnectedState() override;
+    void enterDisconnectedState() override;
+    void stopMonitoring() override;
+    void returnToConnectionScreen(std::optional<EcuKind> module) override { showConnectionScreen(module); }
+    void showModuleMenuAgain() override;
+    void closeModuleMenu() override;
+    void handOverToTool(WindowKind tool) override { HandOverToTool(tool); }
+    void closeHost() override { close(); }
+    void setHostVisible(bool visible) override { setVisible(visible); }
 
     // The connection screen frmStartUp: created afresh when not open (its
     // load runs), then the ECU option of `module` is selected as a user's
@@ -97,10 +88,11 @@ public:
 
     // The module menu of the connection (made by its factory).
     QWidget* showModuleMenu();
-    QWidget* moduleMenu() const { return moduleMenu_; }
+    // The open module menu (null once it has closed).
+    QWidget* moduleMenu() const;
     // Set by the module menu while it exists: closes those of its ports that
     // are open (ROM, stream, self-diagnosis, in this order).
-    void setModulePortsCloser(std::function<void()> closer) { closeModulePorts_ = std::move(closer); }
+    void setModulePortsCloser(std::function<void()> closer) override { closeModulePorts_ = std::move(closer); }
     void closeModulePorts();
 
     // Menu items by their names (mnuFile, mnuVehicleConnect, ...); a top
@@ -122,7 +114,7 @@ public:
     void setPriorityItemsVisible(bool visible);
     // Tools: close the connection screen's port, disable CONNECT, open the
     // tool modally (the tool reopens the port when it closes).
-    void HandOverToTool(Screen tool);
+    void HandOverToTool(WindowKind tool);
     // Help > About.
     QWidget* showAbout();
 
@@ -155,9 +147,7 @@ private:
     QLabel* capsPanel_ = nullptr;
     QLabel* numPanel_ = nullptr;
     QTimer* clockTimer_ = nullptr;
-    std::map<Screen, ScreenFactory> factories_;
-    QPointer<QWidget> connectionScreen_;  // a ConnectionScreen
-    QPointer<QWidget> moduleMenu_;
+    WindowRegistry windows_{*this};
     std::function<void()> closeModulePorts_;
     QList<QPointer<QWidget>> children_;
     bool closing_ = false;

@@ -13,7 +13,6 @@ namespace tw {
 
 void NameApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("tarnwell-consult"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("OBD TARN WELL (NISSAN)"));
 }
 
 std::unique_ptr<QLockFile> AcquireSingleCopyLock() {
@@ -25,9 +24,13 @@ std::unique_ptr<QLockFile> AcquireSingleCopyLock() {
     return lock;
 }
 
-void StartMainWindow(MainWindow& window) {
+void InstallScreens(MainWindow& window) {
     InstallModuleMenu(window);
-    RegisterParamsScreens();
+    RegisterParamsScreens(window.windows());
+}
+
+void StartMainWindow(MainWindow& window) {
+    InstallScreens(window);
     QApplication::setQuitOnLastWindowClosed(false);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
     window.showMaximized();

@@ -13,8 +13,11 @@ void NameApplication();
 // The single-copy lock in the runtime folder; null when another copy runs.
 std::unique_ptr<QLockFile> AcquireSingleCopyLock();
 
-// Wires every screen to the main window, shows it maximised and runs the
-// start-up load (which shows the connection screen).
+// Offers every window of the program to the main window's registry.
+void InstallScreens(MainWindow& window);
+
+// Wires every screen to the main window (InstallScreens), shows it maximised
+// and runs the start-up load (which shows the connection screen).
 void StartMainWindow(MainWindow& window);
 
 }  // namespace tw

@@ -1,4 +1,4 @@
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 #include <QFileDialog>
 

@@ -1,0 +1,44 @@
+#include "common/ui/CaptionBar.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QToolButton>
+
+namespace tw {
+
+QLabel* MakeCaptionBar(const QString& caption, QWidget* parent, QWidget* closes) {
+    auto* bar = new QLabel(caption, parent);
+    bar->setObjectName(QStringLiteral("captionBar"));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(9.0);
+    f.setBold(true);
+    bar->setFont(f);
+    bar->setFixedHeight(22);
+    bar->setContentsMargins(8, 0, 8, 0);
+    bar->setStyleSheet(QStringLiteral(
+        "QLabel#captionBar { color: white; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+        " stop:0 #0a246a, stop:1 #a6caf0); }"));
+    if (closes) {
+        auto* row = new QHBoxLayout(bar);
+        row->setContentsMargins(0, 2, 2, 2);
+        row->addStretch(1);
+        auto* box = new QToolButton(bar);
+        box->setObjectName(QStringLiteral("captionClose"));
+        box->setText(QStringLiteral("\u2715"));
+        box->setToolTip(QStringLiteral("Close"));
+        box->setFocusPolicy(Qt::NoFocus);
+        box->setFixedSize(18, 16);
+        box->setAutoRaise(false);
+        box->setStyleSheet(QStringLiteral("QToolButton#captionClose { color: black; font: bold 8pt \"DejaVu Sans\";"
+                                          " background: #d4d0c8; border: 1px outset #ffffff; }"
+                                          "QToolButton#captionClose:pressed { border: 1px inset #808080; }"));
+        row->addWidget(box);
+        // The window may be gone by the time a queued click arrives.
+        QObject::connect(box, &QToolButton::clicked, closes, [w = QPointer<QWidget>(closes)] {
+            if (w) w->close();
+        });
+    }
+    return bar;
+}
+
+}  // namespace tw

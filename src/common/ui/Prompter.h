@@ -1,0 +1,82 @@
+#pragma once
+// Every message box and file/colour dialog goes through one prompter, so
+// tests can answer them without blocking in exec().
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tw {
+
+class Prompter {
+public:
+    enum class Icon { None, Information, Exclamation, Critical, Question };
+
+    struct Message {
+        QString text;
+        QString title;
+        Icon icon = Icon::None;
+    };
+
+    virtual ~Prompter() = default;
+
+    // Shows a message box; returns the button pressed.
+    virtual QMessageBox::StandardButton message(QWidget* parent, const Message& m,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
+    // File dialogs; an empty result means cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& title, const QString& folder,
+                                 const QString& filter) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
+                                 const QString& filter) = 0;
+    // A save dialog that also reports the filter chosen in it (left empty
+    // when the prompter cannot tell).
+    virtual QString saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+                                           const QString& filter, QString* selectedFilter) {
+        if (selectedFilter) selectedFilter->clear();
+        return saveFileName(parent, title, folder, filter);
+    }
+};
+
+// Real dialogs.
+class WidgetPrompter : public Prompter {
+public:
+    QMessageBox::StandardButton message(QWidget* parent, const Message& m, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override;
+    QString openFileName(QWidget* parent, const QString& title, const QString& folder,
+                         const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
+                         const QString& filter) override;
+    QString saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+                                   const QString& filter, QString* selectedFilter) override;
+};
+
+// For tests: records every message and answers from a queue (default Ok).
+class RecordingPrompter : public Prompter {
+public:
+    QList<Message> messages;
+    QList<QMessageBox::StandardButton> answers;
+    QStringList fileAnswers;
+    QStringList filterAnswers;  // the filter each save dialog reports (default none)
+    std::function<void(const Message&)> onMessage;
+
+    QMessageBox::StandardButton message(QWidget*, const Message& m, QMessageBox::StandardButtons,
+                                        QMessageBox::StandardButton) override {
+        messages << m;
+        if (onMessage) onMessage(m);
+        return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+    QString saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+                                   const QString& filter, QString* selectedFilter) override {
+        if (selectedFilter) *selectedFilter = filterAnswers.isEmpty() ? QString() : filterAnswers.takeFirst();
+        return saveFileName(parent, title, folder, filter);
+    }
+};
+
+}  // namespace tw
