@@ -12,7 +12,7 @@
 #include "TestSupport.h"
 #include "memtools/FileCompare.h"
 #include "memtools/ui/FileCompareDialog.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 using Outcome = FileComparer::Outcome;

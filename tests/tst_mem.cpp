@@ -13,7 +13,7 @@
 #include "memtools/MemFiles.h"
 #include "memtools/RomFiles.h"
 #include "memtools/ui/MemViewer.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 

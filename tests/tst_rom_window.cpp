@@ -23,7 +23,7 @@
 #include "memtools/RomFiles.h"
 #include "memtools/ui/FileCompareDialog.h"
 #include "memtools/ui/RomWindow.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 using consultsim::ConsultSim;

@@ -16,7 +16,7 @@
 #include "memtools/MemFiles.h"
 #include "memtools/RomFiles.h"
 #include "shell/StartupSettings.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 namespace tw {
 

@@ -22,7 +22,7 @@
 #include "memtools/RomFiles.h"
 #include "memtools/ui/FileCompareDialog.h"
 #include "shell/StartupSettings.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 namespace tw {
 
