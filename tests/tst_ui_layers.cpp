@@ -38,7 +38,8 @@ private slots:
         QTest::newRow("common/ui") << "common/ui" << QStringList{};
         QTest::newRow("link/ui") << "link/ui" << QStringList{"common/ui"};
         QTest::newRow("params/ui") << "params/ui" << QStringList{"common/ui"};
-        QTest::newRow("shell/ui") << "shell/ui" << QStringList{"common/ui", "link/ui", "params/ui"};
+        QTest::newRow("memtools/ui") << "memtools/ui" << QStringList{"common/ui"};
+        QTest::newRow("shell/ui") << "shell/ui" << QStringList{"common/ui", "link/ui", "params/ui", "memtools/ui"};
     }
     void includesGoDownwards() {
         QFETCH(QString, folder);

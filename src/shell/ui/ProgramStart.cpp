@@ -8,6 +8,7 @@
 #include "link/ui/ModuleMenu.h"
 #include "params/ui/ParamsScreens.h"
 #include "shell/ui/MainWindow.h"
+#include "memtools/ui/MemtoolWindows.h"
 
 namespace tw {
 
@@ -27,6 +28,7 @@ std::unique_ptr<QLockFile> AcquireSingleCopyLock() {
 void InstallScreens(MainWindow& window) {
     InstallModuleMenu(window);
     RegisterParamsScreens(window.windows());
+    RegisterMemtoolWindows(window.windows());
 }
 
 void StartMainWindow(MainWindow& window) {
