@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <deque>
+#include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -20,6 +22,7 @@
 #include "memtools/MemFiles.h"
 #include "memtools/ScanTools.h"
 #include "memtools/ui/MemViewer.h"
+#include "memtools/ui/RomWindow.h"
 #include "memtools/ui/ScanWindows.h"
 #include "memtools/ui/ToolBoxes.h"
 #include "shell/ui/MainWindow.h"
@@ -104,6 +107,13 @@ std::function<QByteArray(quint8)> MemoryEcu(QByteArray frame, bool initOk = true
         if (s == 5 && b == 0x30) { s = 1; return {}; }
         return {};
     };
+}
+
+// Pictures of the windows mid-run, for a look by eye.
+QString Shot(const char* name) {
+    QDir dir(QDir::temp().filePath(QStringLiteral("tw-shots")));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(QString::fromLatin1(name));
 }
 
 QString ReadAll(const QString& path) {
@@ -447,7 +457,7 @@ private slots:
         prompter.filterAnswers << QStringLiteral("Tarn Well Memory (*.twm)");
         w.cmdStart->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.scanner().address() >= 0x7FFB, 30000);
-        QVERIFY(w.grab().save(QStringLiteral("memscan-running.png")));
+        QVERIFY(w.grab().save(Shot("memscan-running.png")));
         QTRY_VERIFY_WITH_TIMEOUT(!w.scanner().busy(), 30000);
         QCOMPARE(w.StatusBar1->panel(2), QStringLiteral("END OF PROGRESS..."));
         QCOMPARE(w.StatusBar1->panel(4), QStringLiteral("80 7"));
@@ -493,7 +503,7 @@ private slots:
         w.cmdStart->click();
         QVERIFY(!w.cmdStart->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(w.finder().foundList().size() >= 2, 30000);
-        if (twice) QVERIFY(w.grab().save(QStringLiteral("ecufinder-running.png")));
+        if (twice) QVERIFY(w.grab().save(Shot("ecufinder-running.png")));
         // refused while running
         w.close();
         QVERIFY(w.isVisible());
@@ -528,7 +538,7 @@ private slots:
         for (auto* d : w.delays) d->setText(QStringLiteral("10"));
         w.cmdStart->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.finder().validCount() >= 2, 30000);
-        QVERIFY(w.grab().save(QStringLiteral("regfinder-running.png")));
+        QVERIFY(w.grab().save(Shot("regfinder-running.png")));
         QTRY_VERIFY_WITH_TIMEOUT(!w.finder().busy(), 60000);
         QCOMPARE(w.finder().foundList(), (QStringList{"FOUND:  00", "FOUND:  01", "FOUND:  0B", "FOUND:  0D"}));
         QCOMPARE(w.StatusBar1->panel(4), QStringLiteral("TOTAL: 4"));
@@ -603,6 +613,26 @@ private slots:
         // the screen has its port back once the tool has closed
         QVERIFY(win.connectionScreen()->port().PortOpen());
         QTRY_VERIFY(!win.windows().isOpen(WindowKind::EcuFinder));
+    }
+
+    // View > Rom Log: the ROM screen opens in the client area without a
+    // connection and is gone when it closes.
+    void romScreenFromTheViewMenu() {
+        twtest::Sandbox sb;
+        sb.state->settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Display Warning"),
+                                          QStringLiteral("False"));
+        RecordingPrompter prompter;
+        MainWindow win(*sb.state, prompter);
+        InstallScreens(win);
+        QVERIFY(win.windows().has(WindowKind::Rom));
+        win.action(QStringLiteral("mnuViewRom"))->setEnabled(true);
+        win.action(QStringLiteral("mnuViewRom"))->trigger();
+        QPointer<RomWindow> rom = win.windows().find<RomWindow>(WindowKind::Rom);
+        QVERIFY(rom);
+        QCOMPARE(rom->objectName(), QStringLiteral("frmRom"));
+        QVERIFY(win.clientArea()->isAncestorOf(rom));
+        rom->close();
+        QTRY_VERIFY(!rom);
     }
 };
 
