@@ -38,11 +38,15 @@ private slots:
         QTest::newRow("common/ui") << "common/ui" << QStringList{};
         QTest::newRow("link/ui") << "link/ui" << QStringList{"common/ui"};
         QTest::newRow("params/ui") << "params/ui" << QStringList{"common/ui"};
+        QTest::newRow("diag/ui") << "diag/ui" << QStringList{"common/ui"};
         QTest::newRow("displays/ui") << "displays/ui" << QStringList{"common/ui", "params/ui"};
+        QTest::newRow("logs/ui") << "logs/ui" << QStringList{"common/ui"};
+        QTest::newRow("memtools/ui") << "memtools/ui" << QStringList{"common/ui"};
         // the settings pages show the gauge tint and the gradient bar as samples
         QTest::newRow("settings/ui") << "settings/ui" << QStringList{"common/ui", "displays/ui"};
         QTest::newRow("shell/ui") << "shell/ui"
-                                  << QStringList{"common/ui", "link/ui", "params/ui", "displays/ui", "settings/ui"};
+                                  << QStringList{"common/ui", "link/ui", "params/ui", "diag/ui", "displays/ui",
+                                                 "logs/ui", "memtools/ui", "settings/ui"};
     }
     void includesGoDownwards() {
         QFETCH(QString, folder);

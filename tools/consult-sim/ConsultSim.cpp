@@ -240,6 +240,13 @@ quint8 ConsultSim::memoryByte(quint16 address) const {
     std::lock_guard lock(mutex_);
     return protocol_.memoryByte(address);
 }
+void ConsultSim::setMemoryImage(quint16 base, const QByteArray& bytes) {
+    SIM_LOCKED(protocol_.setMemoryImage(base, bytes));
+}
+bool ConsultSim::loadMemoryImage(const QString& path, quint16 base) {
+    std::lock_guard lock(mutex_);
+    return protocol_.loadMemoryImage(path, base);
+}
 void ConsultSim::sleepEcus() { SIM_LOCKED(protocol_.sleep()); }
 
 void ConsultSim::setFaults(const Faults& f) {

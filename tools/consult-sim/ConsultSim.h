@@ -73,6 +73,8 @@ public:
     void setCurrentCodes(EcuKind kind, const QByteArray& data);
     void setEcuIdentification(const QByteArray& data22);
     void setMemoryByte(quint16 address, quint8 value);
+    void setMemoryImage(quint16 base, const QByteArray& bytes);
+    bool loadMemoryImage(const QString& path, quint16 base = 0x8000);
     quint8 memoryByte(quint16 address) const;
     // Puts the ECUs back to sleep (a new wake-up is needed).
     void sleepEcus();

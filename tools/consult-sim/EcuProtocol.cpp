@@ -1,5 +1,7 @@
 #include "EcuProtocol.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cmath>
 
@@ -302,6 +304,18 @@ quint8 EcuProtocol::memoryByte(quint16 address) const {
     return it != memory_.cend() ? *it : defaultMemoryByte(address);
 }
 
+void EcuProtocol::setMemoryImage(quint16 base, const QByteArray& bytes) {
+    for (qsizetype i = 0; i < bytes.size() && base + i <= 0xFFFF; ++i)
+        memory_.insert(quint16(base + i), quint8(bytes[i]));
+}
+
+bool EcuProtocol::loadMemoryImage(const QString& path, quint16 base) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    setMemoryImage(base, f.read(0x10000));
+    return true;
+}
+
 quint8 EcuProtocol::defaultMemoryByte(quint16 address) {
     const unsigned a = address;
     if (a >= 0x8000) return quint8((a * 37u + (a >> 8) * 11u + 0x5Au) & 0xFFu);  // program memory
@@ -471,7 +485,7 @@ QByteArray EcuProtocol::diagData(quint8 command) const {
     }
 }
 
-bool EcuProtocol::streaming() const { return state_ == State::Streaming && !faults_.silent; }
+bool EcuProtocol::streaming() const { return state_ == State::Streaming && !faults_.silent && !faults_.noFrames; }
 
 QByteArray EcuProtocol::nextFrame() {
     if (!streaming()) return {};

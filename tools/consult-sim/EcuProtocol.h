@@ -56,6 +56,7 @@ struct Faults {
     QByteArray garbageBetweenFrames;  // sent before every stream frame
     bool ffInData = false;        // first data byte of every frame reads FF
     int lengthDelta = 0;          // added to the length byte of stream frames
+    bool noFrames = false;        // F0 is taken but no frame follows (replies cut short)
 };
 
 struct ActiveTest {
@@ -117,6 +118,11 @@ public:
     void setMemoryByte(quint16 address, quint8 value) { memory_.insert(address, value); }
     quint8 memoryByte(quint16 address) const;
     static quint8 defaultMemoryByte(quint16 address);
+    // Sets the bytes from `base` on (as far as 0xFFFF) from an image.
+    void setMemoryImage(quint16 base, const QByteArray& bytes);
+    // Reads an image file into memory from `base` on (a .bin ROM image from
+    // 8000). False when the file cannot be read.
+    bool loadMemoryImage(const QString& path, quint16 base = 0x8000);
 
     void setFaults(const Faults& f) { faults_ = f; }
     const Faults& faults() const { return faults_; }

@@ -1,11 +1,13 @@
 // consult-sim: a simulated Consult vehicle on a pseudo-terminal.
 //
 //   consult-sim [--link PATH] [--fast] [--kind engine|at|hicas|ac|airbag]...
-//               [--scenario idle|rev|warmup]
+//               [--scenario idle|rev|warmup] [--rom-image FILE]
 //
 // Prints "PTY <slave path>" (and "LINK <path>" with --link) and serves the
 // pty until SIGINT or SIGTERM. Without --kind all five ECUs answer; each
 // --kind (or a comma-separated list) limits the answering ECUs.
+// --rom-image answers memory reads from 8000 on with the bytes of a raw
+// (.bin) image.
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +22,7 @@ namespace {
 void usage(FILE* to) {
     std::fputs(
         "usage: consult-sim [--link PATH] [--fast] [--kind engine|at|hicas|ac|airbag]... "
-        "[--scenario idle|rev|warmup]\n",
+        "[--scenario idle|rev|warmup] [--rom-image FILE]\n",
         to);
 }
 
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
     bool fast = false;
     QList<consultsim::EcuKind> kinds;
     consultsim::Scenario scenario = consultsim::Scenario::Idle;
+    QString romImage;
 
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -62,6 +65,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             scenario = *s;
+        } else if (arg == u"--rom-image") {
+            romImage = value();
         } else if (arg == u"--help" || arg == u"-h") {
             usage(stdout);
             return 0;
@@ -83,6 +88,10 @@ int main(int argc, char** argv) {
     sim.setFastMode(fast);
     sim.setScenario(scenario);
     if (!kinds.isEmpty()) sim.setAnsweringKinds(kinds);
+    if (!romImage.isEmpty() && !sim.loadMemoryImage(romImage)) {
+        std::fprintf(stderr, "consult-sim: cannot read ROM image '%s'\n", qPrintable(romImage));
+        return 2;
+    }
     QString error;
     if (!sim.start(&error)) {
         std::fprintf(stderr, "consult-sim: %s\n", qPrintable(error));

@@ -33,6 +33,13 @@ public:
     // The colour dialog, shown fully open; `initial` and the result are
     // colour numbers (red + 256 * green + 65536 * blue). Nothing = cancelled.
     virtual std::optional<qint64> colour(QWidget* parent, qint64 initial) = 0;
+    // A save dialog that also reports the filter chosen in it (left empty
+    // when the prompter cannot tell).
+    virtual QString saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+                                           const QString& filter, QString* selectedFilter) {
+        if (selectedFilter) selectedFilter->clear();
+        return saveFileName(parent, title, folder, filter);
+    }
 };
 
 // Real dialogs.
@@ -45,6 +52,8 @@ public:
     QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
                          const QString& filter) override;
     std::optional<qint64> colour(QWidget* parent, qint64 initial) override;
+    QString saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+                                   const QString& filter, QString* selectedFilter) override;
 };
 
 // For tests: records every message and answers from a queue (default Ok).
@@ -54,6 +63,7 @@ public:
     QList<QMessageBox::StandardButton> answers;
     QStringList fileAnswers;
     QList<std::optional<qint64>> colourAnswers;  // default: cancelled
+    QStringList filterAnswers;  // the filter each save dialog reports (default none)
     std::function<void(const Message&)> onMessage;
 
     QMessageBox::StandardButton message(QWidget*, const Message& m, QMessageBox::StandardButtons,
@@ -70,6 +80,10 @@ public:
     }
     std::optional<qint64> colour(QWidget*, qint64) override {
         return colourAnswers.isEmpty() ? std::nullopt : colourAnswers.takeFirst();
+    QString saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+                                   const QString& filter, QString* selectedFilter) override {
+        if (selectedFilter) *selectedFilter = filterAnswers.isEmpty() ? QString() : filterAnswers.takeFirst();
+        return saveFileName(parent, title, folder, filter);
     }
 };
 

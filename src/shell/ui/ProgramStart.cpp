@@ -9,6 +9,7 @@
 #include "params/ui/ParamsScreens.h"
 #include "settings/ui/SettingsWindows.h"
 #include "shell/ui/MainWindow.h"
+#include "memtools/ui/MemtoolWindows.h"
 
 namespace tw {
 
@@ -29,6 +30,7 @@ void InstallScreens(MainWindow& window) {
     InstallModuleMenu(window);
     RegisterParamsScreens(window.windows());
     RegisterSettingsWindows(window.windows(), [&window] { window.setPriorityItemsVisible(true); });
+    RegisterMemtoolWindows(window.windows());
 }
 
 void StartMainWindow(MainWindow& window) {

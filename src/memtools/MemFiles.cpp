@@ -1,0 +1,196 @@
+#include "memtools/MemFiles.h"
+
+#include <QFileInfo>
+
+#include "common/BitOperations.h"
+#include "memtools/RomGrid.h"
+
+namespace tw {
+
+MemFileKind MemFileKindOf(const QString& path) {
+    const QString suffix = QFileInfo(path).fileName().right(4).toLower();
+    if (suffix == QLatin1String(".twm")) return MemFileKind::Twm;
+    if (suffix == QLatin1String(".txt")) return MemFileKind::Txt;
+    if (suffix == QLatin1String(".bin")) return MemFileKind::Bin;
+    if (suffix == QLatin1String(".rom")) return MemFileKind::Rom;
+    return MemFileKind::Unknown;
+}
+
+QByteArray MemValueLine(const QString& value) { return '"' + value.toLatin1() + "\"\r\n"; }
+
+QByteArray MemFileHeaderLines(int firstAddress) {
+    return MemValueLine(QString::fromLatin1(kMemHeader)) + MemValueLine(QString::number((firstAddress >> 8) & 0xFF)) +
+           MemValueLine(QString::number(firstAddress & 0xFF));
+}
+
+QByteArray MemDumpLine(int address, const QByteArray& reply) {
+    QString line = RomAddressText(address) + QStringLiteral(":  ");
+    for (char b : reply) {
+        AppendByteHex(line, std::uint8_t(b));
+        line += QLatin1Char(' ');
+    }
+    return MemValueLine(line);
+}
+
+std::optional<quint8> MemScanValue(const QByteArray& reply) {
+    if (reply.size() < 6 || quint8(reply[3]) != 0xFF) return std::nullopt;
+    return quint8(reply[5]);
+}
+
+bool MemScanWriter::open(const QString& path, int firstAddress, QString* error) {
+    close();
+    kind_ = MemFileKindOf(path);
+    if (kind_ != MemFileKind::Twm && kind_ != MemFileKind::Txt) {
+        if (error) *error = QStringLiteral("Unknown File Type");
+        return false;
+    }
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error) *error = file_.errorString();
+        return false;
+    }
+    if (kind_ == MemFileKind::Twm) {
+        const QByteArray head = MemFileHeaderLines(firstAddress);
+        if (file_.write(head) != head.size()) {
+            if (error) *error = file_.errorString();
+            return false;
+        }
+    }
+    file_.flush();
+    return true;
+}
+
+bool MemScanWriter::write(int address, const QByteArray& reply) {
+    if (!file_.isOpen()) return false;
+    QByteArray line;
+    if (kind_ == MemFileKind::Twm) {
+        const auto v = MemScanValue(reply);
+        line = MemValueLine(v ? ByteHex(*v) : QString());
+    } else {
+        line = MemDumpLine(address, reply);
+    }
+    const bool ok = file_.write(line) == line.size();
+    file_.flush();  // what was written stays if the scan stops
+    return ok;
+}
+
+void MemScanWriter::close() {
+    if (file_.isOpen()) file_.close();
+}
+
+namespace {
+
+// Splits at CR LF, LF or CR; a line end at the very end gives no empty line
+// after it. `tooLong` when a line passes the bound (splitting stops).
+QList<QByteArray> SplitLines(const QByteArray& b, bool& tooLong) {
+    QList<QByteArray> lines;
+    tooLong = false;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < b.size()) {
+        const char c = b[i];
+        if (c == '\r' || c == '\n') {
+            lines.append(b.mid(start, i - start));
+            if (c == '\r' && i + 1 < b.size() && b[i + 1] == '\n') ++i;
+            start = ++i;
+            continue;
+        }
+        if (i - start >= kMemMaxLineLength) {
+            tooLong = true;
+            return lines;
+        }
+        ++i;
+    }
+    if (start < b.size()) lines.append(b.mid(start));
+    return lines;
+}
+
+// The text between a line's two quotes; a line without a leading quote is
+// taken trimmed.
+QString LineValue(const QByteArray& line) {
+    const QByteArray t = line.trimmed();
+    if (t.startsWith('"')) {
+        const qsizetype end = t.indexOf('"', 1);
+        return QString::fromLatin1(end < 0 ? t.mid(1) : t.mid(1, end - 1));
+    }
+    return QString::fromLatin1(t);
+}
+
+bool ByteNumber(const QString& text, int& value) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    if (!ok || v < 0 || v > 255) return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+MemFileRead ParseMemFile(const QByteArray& bytes) {
+    MemFileRead r;
+    bool tooLong = false;
+    const QList<QByteArray> lines = SplitLines(bytes, tooLong);
+    if (lines.isEmpty()) {
+        r.status = tooLong ? MemFileRead::Status::UnknownDataType : MemFileRead::Status::Corrupted;
+        return r;
+    }
+    if (LineValue(lines[0]) != QLatin1String(kMemHeader)) {
+        r.status = MemFileRead::Status::UnknownDataType;
+        return r;
+    }
+    if (lines.size() < 3) {
+        r.status = tooLong ? MemFileRead::Status::UnknownDataType : MemFileRead::Status::Corrupted;
+        return r;
+    }
+    int high = 0, low = 0;
+    if (!ByteNumber(LineValue(lines[1]), high) || !ByteNumber(LineValue(lines[2]), low)) {
+        r.status = MemFileRead::Status::UnknownDataType;
+        return r;
+    }
+    r.firstAddress = high * 256 + low;
+    r.headerRead = true;
+    const int room = kMemCellCount - r.firstAddress;
+    for (qsizetype i = 3; i < lines.size(); ++i) {
+        if (r.values.size() >= room) {
+            r.status = MemFileRead::Status::TooManyValues;
+            r.error = QStringLiteral("The file holds more values than fit from address %1 to FFFF.")
+                          .arg(RomAddressText(r.firstAddress));
+            return r;
+        }
+        const QString v = LineValue(lines[i]);
+        if (v.isEmpty()) ++r.invalidCount;
+        r.values.append(v);
+    }
+    if (tooLong) {
+        r.status = MemFileRead::Status::Corrupted;
+        return r;
+    }
+    return r;
+}
+
+MemFileRead ReadMemFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        MemFileRead r;
+        r.status = MemFileRead::Status::IoError;
+        r.error = f.errorString();
+        return r;
+    }
+    if (f.size() > kMemMaxFileBytes) {
+        MemFileRead r;
+        r.status = MemFileRead::Status::IoError;
+        r.error = QStringLiteral("The file is too large for a memory file.");
+        return r;
+    }
+    return ParseMemFile(f.read(kMemMaxFileBytes));
+}
+
+QVector<QString> MemCellsFromRaw(const QByteArray& bytes) {
+    const int n = int(std::min<qsizetype>(bytes.size(), kMemCellCount));
+    QVector<QString> cells;
+    cells.reserve(n);
+    for (int k = 0; k < n; ++k) cells.append(ByteHex(std::uint8_t(bytes[k])));
+    return cells;
+}
+
+}  // namespace tw

@@ -1,0 +1,263 @@
+#include "memtools/RomFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "common/BitOperations.h"
+#include "memtools/RomGrid.h"
+
+namespace tw {
+
+RomFileKind RomFileKindOf(const QString& path) {
+    const QString suffix = QFileInfo(path).fileName().right(4).toLower();
+    if (suffix == QLatin1String(".rom")) return RomFileKind::Rom;
+    if (suffix == QLatin1String(".bin")) return RomFileKind::Bin;
+    return RomFileKind::Unknown;
+}
+
+QString RomSavePath(const QString& path, const QString& selectedFilter) {
+    if (path.isEmpty() || RomFileKindOf(path) != RomFileKind::Unknown) return path;
+    const bool bin = selectedFilter.contains(QLatin1String("*.bin"), Qt::CaseInsensitive);
+    return path + (bin ? QStringLiteral(".bin") : QStringLiteral(".rom"));
+}
+
+namespace {
+
+// Delimited values of a text file, as the sequential-input statement reads
+// them: leading blanks skipped; a value in double quotes is taken without
+// them and whatever follows up to the next comma or line end is passed over;
+// an unquoted value runs to the next comma or line end, trailing blanks cut.
+// CR LF, CR and LF end a line.
+class ValueReader {
+public:
+    explicit ValueReader(const QByteArray& bytes) : b_(bytes) {}
+    bool atEnd() const { return at_ >= b_.size(); }
+    // False at the end of the data; `tooLong` when a value passes the limit.
+    bool next(QString& value, bool& tooLong) {
+        tooLong = false;
+        value.clear();
+        if (atEnd()) return false;
+        while (!atEnd() && (b_[at_] == ' ' || b_[at_] == '\t')) ++at_;
+        QByteArray v;
+        if (!atEnd() && b_[at_] == '"') {
+            ++at_;
+            while (!atEnd() && b_[at_] != '"' && b_[at_] != '\r' && b_[at_] != '\n') {
+                if (v.size() >= kRomMaxValueLength) { tooLong = true; return true; }
+                v.append(b_[at_++]);
+            }
+            if (!atEnd() && b_[at_] == '"') ++at_;
+            while (!atEnd() && b_[at_] != ',' && b_[at_] != '\r' && b_[at_] != '\n') ++at_;
+        } else {
+            while (!atEnd() && b_[at_] != ',' && b_[at_] != '\r' && b_[at_] != '\n') {
+                if (v.size() >= kRomMaxValueLength) { tooLong = true; return true; }
+                v.append(b_[at_++]);
+            }
+            while (!v.isEmpty() && (v.endsWith(' ') || v.endsWith('\t'))) v.chop(1);
+        }
+        // the delimiter
+        if (!atEnd()) {
+            if (b_[at_] == ',') {
+                ++at_;
+            } else if (b_[at_] == '\r') {
+                ++at_;
+                if (!atEnd() && b_[at_] == '\n') ++at_;
+            } else if (b_[at_] == '\n') {
+                ++at_;
+            }
+        }
+        value = QString::fromLatin1(v);
+        return true;
+    }
+
+private:
+    const QByteArray& b_;
+    qsizetype at_ = 0;
+};
+
+bool IsHexDigit(QChar c) { return HexDigitValue(c) >= 0; }
+
+}  // namespace
+
+RomTextRead ParseRomText(const QByteArray& bytes) {
+    RomTextRead r;
+    ValueReader in(bytes);
+    QString value;
+    bool tooLong = false;
+    if (!in.next(value, tooLong)) {
+        r.status = RomTextRead::Status::Corrupted;  // an empty file
+        return r;
+    }
+    if (tooLong || value != QLatin1String(kRomHeader)) {
+        r.status = RomTextRead::Status::UnknownDataType;
+        return r;
+    }
+    while (r.cells.size() < kRomCellCount) {
+        if (!in.next(value, tooLong) || tooLong) {
+            r.status = RomTextRead::Status::Corrupted;
+            return r;
+        }
+        r.cells.append(value);
+    }
+    return r;
+}
+
+RomTextRead ReadRomTextFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        RomTextRead r;
+        r.status = RomTextRead::Status::IoError;
+        r.error = f.errorString();
+        return r;
+    }
+    // a whole image takes about 200 KB; what lies beyond the bound is not
+    // read (a file whose 32768 values do not fit in it reads as damaged)
+    const QByteArray bytes = f.read(kRomMaxFileBytes);
+    return ParseRomText(bytes);
+}
+
+RomBinRead RomCellsFromBin(const QByteArray& bytes) {
+    RomBinRead r;
+    const int n = int(std::min<qsizetype>(bytes.size(), kRomCellCount));
+    r.cells.reserve(n);
+    for (int k = 0; k < n; ++k) r.cells.append(ByteHex(std::uint8_t(bytes[k])));
+    return r;
+}
+
+RomBinRead ReadRomBinFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        RomBinRead r;
+        r.ok = false;
+        r.error = f.errorString();
+        return r;
+    }
+    return RomCellsFromBin(f.read(kRomCellCount));
+}
+
+RomWrite RomTextBytes(const QVector<QString>& cells, QByteArray& out) {
+    out.clear();
+    for (int k = 0; k < kRomCellCount; ++k) {
+        const QString c = k < cells.size() ? cells.at(k) : QString();
+        if (c.contains(QLatin1Char('"')) || c.contains(QLatin1Char('\r')) || c.contains(QLatin1Char('\n')) ||
+            c.size() > kRomMaxValueLength) {
+            return {false, QStringLiteral("Cannot save the value at address %1.").arg(RomAddressText(kRomFirstAddress + k))};
+        }
+    }
+    out.reserve(26 + kRomCellCount * 6);
+    out += '"';
+    out += kRomHeader;
+    out += "\"\r\n";
+    for (int k = 0; k < kRomCellCount; ++k) {
+        out += '"';
+        if (k < cells.size()) out += cells.at(k).toLatin1();
+        out += "\"\r\n";
+    }
+    return {};
+}
+
+RomWrite RomBinBytes(const QVector<QString>& cells, bool emptyAsZero, QByteArray& out) {
+    return HexCellsToBytes(cells, kRomFirstAddress, kRomCellCount, emptyAsZero, out);
+}
+
+RomWrite HexCellsToBytes(const QVector<QString>& cells, int firstAddress, int count, bool emptyAsZero,
+                         QByteArray& out) {
+    out.clear();
+    out.reserve(count);
+    for (int k = 0; k < count; ++k) {
+        const QString c = k < cells.size() ? cells.at(k) : QString();
+        if (c.isEmpty()) {
+            if (emptyAsZero) out.append('\0');
+            continue;
+        }
+        if (!IsHexDigit(c.at(0))) {
+            out.append('\0');  // "*" and other texts that are no number
+            continue;
+        }
+        if (c.size() > 2 || (c.size() == 2 && !IsHexDigit(c.at(1)))) {
+            out.clear();
+            return {false, QStringLiteral("Invalid value \"%1\" at address %2.")
+                               .arg(c, RomAddressText(firstAddress + k))};
+        }
+        out.append(char(c.size() == 1 ? HexDigitValue(c.at(0)) : HexDigitValue(c.at(0)) * 16 + HexDigitValue(c.at(1))));
+    }
+    return {};
+}
+
+RomWrite WriteWholeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {false, f.errorString()};
+    if (f.write(bytes) != bytes.size()) {
+        const QString e = f.errorString();
+        f.cancelWriting();
+        return {false, e};
+    }
+    if (!f.commit()) return {false, f.errorString()};
+    return {};
+}
+
+}  // namespace tw
+
+namespace tw {
+
+RomFileOutcome RomOpen(const QString& path) {
+    RomFileOutcome o;
+    o.fileTitle = QFileInfo(path).fileName();
+    switch (RomFileKindOf(path)) {
+    case RomFileKind::Unknown:
+        o.message = QString::fromLatin1(kRomUnknownFileType);
+        o.icon = RomFileOutcome::Icon::Exclamation;
+        return o;
+    case RomFileKind::Rom: {
+        const RomTextRead r = ReadRomTextFile(path);
+        switch (r.status) {
+        case RomTextRead::Status::IoError:
+            o.message = r.error;
+            return o;
+        case RomTextRead::Status::UnknownDataType:
+            o.message = QString::fromLatin1(kRomUnknownDataType);
+            o.icon = RomFileOutcome::Icon::Information;
+            return o;
+        case RomTextRead::Status::Corrupted:
+            o.message = QString::fromLatin1(kRomCorrupted);
+            [[fallthrough]];
+        case RomTextRead::Status::Ok:
+            o.gridChanged = true;
+            o.cells = r.cells;
+            return o;
+        }
+        return o;
+    }
+    case RomFileKind::Bin: {
+        const RomBinRead r = ReadRomBinFile(path);
+        if (!r.ok) {
+            o.message = r.error;
+            return o;
+        }
+        o.gridChanged = true;
+        o.cells = r.cells;
+        return o;
+    }
+    }
+    return o;
+}
+
+RomFileOutcome RomSave(const QString& path, const QVector<QString>& cells, bool emptyAsZero) {
+    RomFileOutcome o;
+    o.fileTitle = QFileInfo(path).fileName();
+    QByteArray bytes;
+    RomWrite w;
+    switch (RomFileKindOf(path)) {
+    case RomFileKind::Unknown:
+        o.message = QString::fromLatin1(kRomUnknownFileType);
+        o.icon = RomFileOutcome::Icon::Exclamation;
+        return o;
+    case RomFileKind::Rom: w = RomTextBytes(cells, bytes); break;
+    case RomFileKind::Bin: w = RomBinBytes(cells, emptyAsZero, bytes); break;
+    }
+    if (w.ok) w = WriteWholeFile(path, bytes);
+    if (!w.ok) o.message = w.error;
+    return o;
+}
+
+}  // namespace tw

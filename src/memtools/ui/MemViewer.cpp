@@ -1,0 +1,234 @@
+#include "memtools/ui/MemViewer.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "memtools/MemFiles.h"
+#include "memtools/RomFiles.h"
+#include "shell/StartupSettings.h"
+#include "common/ui/Prompter.h"
+
+namespace tw {
+
+namespace {
+QFont Serif(int points, bool bold = false) {
+    QFont f(QStringLiteral("Liberation Serif"), points);
+    f.setBold(bold);
+    return f;
+}
+QFont Mono(int points) {
+    QFont f(QStringLiteral("DejaVu Sans Mono"), points);
+    f.setStyleHint(QFont::TypeWriter);
+    f.setBold(false);
+    return f;
+}
+const QString kTitle = QStringLiteral("ECU MEMORY DATA");
+}  // namespace
+
+MemViewer::MemViewer(AppState& state, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), state_(state), prompter_(prompter), model_(0x00, 256) {
+    setObjectName(QStringLiteral("frmMemViewer"));
+    setWindowTitle(QString::fromLatin1(kMemViewerCaption));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    // the whole screen, at its top-left corner
+    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+
+    auto* outer = new QGridLayout(this);
+    Frame1 = new QGroupBox(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setFont(Serif(10, true));
+    Frame1->setMinimumSize(760, 560);
+    Frame1->setMaximumSize(1000, 700);
+    outer->addWidget(Frame1, 1, 1);
+    outer->setRowStretch(0, 1);
+    outer->setRowStretch(2, 1);
+    outer->setColumnStretch(0, 1);
+    outer->setColumnStretch(2, 1);
+
+    auto* v = new QVBoxLayout(Frame1);
+    lblLogo = new QLabel(QStringLiteral("MEMORY (0000 - FFFF)"), Frame1);
+    lblLogo->setObjectName(QStringLiteral("lblLogo"));
+    lblLogo->setFont(Serif(20, true));
+    lblLogo->setAlignment(Qt::AlignCenter);
+    v->addWidget(lblLogo);
+
+    GridECURom = new QTableView(Frame1);
+    GridECURom->setObjectName(QStringLiteral("GridECURom"));
+    GridECURom->setModel(&model_);
+    GridECURom->setFont(Mono(9));
+    GridECURom->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    GridECURom->horizontalHeader()->setDefaultSectionSize(40);
+    GridECURom->horizontalHeader()->setFont(Mono(9));
+    GridECURom->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    GridECURom->verticalHeader()->setDefaultSectionSize(20);
+    GridECURom->verticalHeader()->setFixedWidth(40);
+    GridECURom->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    GridECURom->verticalHeader()->setFont(Mono(9));
+    GridECURom->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->addWidget(GridECURom, 1);
+
+    auto* row = new QHBoxLayout;
+    auto button = [this](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, Frame1);
+        b->setObjectName(QLatin1String(name));
+        b->setFont(Serif(12));
+        b->setAutoDefault(false);
+        b->setMinimumHeight(32);
+        return b;
+    };
+    cmdClearRom = button("cmdClearRom", QStringLiteral("&CLEAR"));
+    cmdSave = button("cmdSave", QStringLiteral("&SAVE"));
+    cmdOpen = button("cmdOpen", QStringLiteral("&OPEN"));
+    auto* progress = new QVBoxLayout;
+    lblProgressLabel = new QLabel(Frame1);
+    lblProgressLabel->setObjectName(QStringLiteral("lblProgressLabel"));
+    lblProgressLabel->setFont(Serif(8));
+    ProgressBar1 = new QProgressBar(Frame1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFixedHeight(16);
+    progress->addWidget(lblProgressLabel);
+    progress->addWidget(ProgressBar1);
+    row->addLayout(progress, 1);
+    row->addWidget(cmdClearRom);
+    row->addWidget(cmdSave);
+    row->addWidget(cmdOpen);
+    v->addLayout(row);
+
+    connect(cmdClearRom, &QPushButton::clicked, this, &MemViewer::InitMemViewerGrid);
+    connect(cmdOpen, &QPushButton::clicked, this, &MemViewer::cmdOpen_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &MemViewer::cmdSave_Click);
+
+    InitMemViewerGrid();
+}
+
+void MemViewer::message(const QString& text, int icon) {
+    prompter_.message(this, {text, QString::fromLatin1(kAppTitle), Prompter::Icon(icon)});
+}
+
+void MemViewer::showProgress(const QString& text, int maximum) {
+    ProgressBar1->setRange(0, maximum);
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    lblProgressLabel->setText(text);
+    lblProgressLabel->show();
+}
+
+void MemViewer::hideProgress() {
+    lblProgressLabel->hide();
+    ProgressBar1->hide();
+}
+
+void MemViewer::InitMemViewerGrid() {
+    setWindowTitle(QString::fromLatin1(kMemViewerCaption));
+    showProgress(QStringLiteral("CLEARING GRID..."), 256);
+    model_.clear();
+    Frame1->setTitle(QString());
+    ProgressBar1->setValue(256);
+    hideProgress();
+}
+
+void MemViewer::cmdOpen_Click() {
+    invalid_ = 0;
+    const QString path = prompter_.openFileName(this, kTitle, state_.dataPath(QStringLiteral("Rom Data")),
+                                                QStringLiteral("Tarn Well Memory (*.twm);;Binary (*.bin);;All files (*.*)"));
+    if (path.isEmpty()) return;
+    const QString caption = QString::fromLatin1(kMemViewerCaption) + QStringLiteral(" - ") + QFileInfo(path).fileName();
+    switch (MemFileKindOf(path)) {
+    case MemFileKind::Twm: {
+        const MemFileRead r = ReadMemFile(path);
+        if (!r.headerRead) {
+            switch (r.status) {
+            case MemFileRead::Status::UnknownDataType:
+                message(QStringLiteral("Unknown Data Type"), int(Prompter::Icon::Information));
+                break;
+            case MemFileRead::Status::Corrupted:
+                message(QString::fromLatin1(kRomCorrupted), int(Prompter::Icon::None));
+                break;
+            default:
+                message(r.error, int(Prompter::Icon::None));
+                break;
+            }
+            return;
+        }
+        InitMemViewerGrid();
+        showProgress(QStringLiteral("READING..."), 256);
+        setWindowTitle(caption);
+        model_.setCellsFrom(r.firstAddress, r.values);
+        invalid_ = r.invalidCount;
+        ProgressBar1->setValue((r.firstAddress + int(r.values.size())) / 256);
+        if (r.status == MemFileRead::Status::Ok) {
+            Frame1->setTitle(QString::fromLatin1(kInvalidDataText) + QString::number(invalid_));
+        } else {
+            message(r.status == MemFileRead::Status::Corrupted ? QString::fromLatin1(kRomCorrupted) : r.error,
+                    int(Prompter::Icon::None));
+        }
+        hideProgress();
+        return;
+    }
+    case MemFileKind::Bin: {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            message(f.errorString(), int(Prompter::Icon::None));
+            return;
+        }
+        InitMemViewerGrid();
+        setWindowTitle(caption);
+        showProgress(QStringLiteral("READING..."), 256);
+        const QVector<QString> cells = MemCellsFromRaw(f.read(kMemCellCount));
+        model_.setCells(cells);
+        ProgressBar1->setValue(int(cells.size()) / 256);
+        hideProgress();
+        return;
+    }
+    default:
+        message(QString::fromLatin1(kRomUnknownFileType), int(Prompter::Icon::Exclamation));
+        return;
+    }
+}
+
+void MemViewer::cmdSave_Click() {
+    QString filter;
+    QString path = prompter_.saveFileNameWithFilter(this, kTitle, state_.dataPath(QStringLiteral("Rom Data")),
+                                                    QStringLiteral("Binary (*.bin);;All files (*.*)"), &filter);
+    if (path.isEmpty()) return;
+    MemFileKind kind = MemFileKindOf(path);
+    if (kind != MemFileKind::Bin && kind != MemFileKind::Rom) {
+        // a name without a known extension is saved as the raw image
+        path += QStringLiteral(".bin");
+        kind = MemFileKind::Bin;
+        if (QFileInfo::exists(path)) {
+            const auto answer = prompter_.message(
+                this, {QFileInfo(path).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?"), kTitle,
+                       Prompter::Icon::Exclamation},
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (answer != QMessageBox::Yes) return;
+        }
+    }
+    QByteArray bytes;
+    RomWrite w;
+    if (kind == MemFileKind::Bin) {
+        showProgress(QStringLiteral("SAVING..."), 256);
+        w = HexCellsToBytes(model_.cells(), 0, kMemCellCount, true, bytes);
+    } else {
+        showProgress(QStringLiteral("SAVING..."), 128);
+        w = RomTextBytes(model_.cells().mid(kRomFirstAddress), bytes);
+    }
+    if (w.ok) w = WriteWholeFile(path, bytes);
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    hideProgress();
+    if (!w.ok) message(w.error, int(Prompter::Icon::None));
+}
+
+}  // namespace tw

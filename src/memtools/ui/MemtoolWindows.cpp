@@ -1,0 +1,44 @@
+#include "memtools/ui/MemtoolWindows.h"
+
+#include "common/ui/ScreenHost.h"
+#include "common/ui/WindowRegistry.h"
+#include "memtools/ui/FileCompareDialog.h"
+#include "memtools/ui/MemViewer.h"
+#include "memtools/ui/RomWindow.h"
+#include "memtools/ui/ScanWindows.h"
+
+namespace tw {
+
+void RegisterMemtoolWindows(WindowRegistry& registry) {
+    registry.add(WindowKind::MemoryScan, [](OpenContext& c) -> QWidget* {
+        return new MemoryScanWindow(c.state, c.host.prompter(), c.host.hostWidget());
+    });
+    registry.add(WindowKind::EcuFinder, [](OpenContext& c) -> QWidget* {
+        return new EcuFinderWindow(c.state, c.host.prompter(), c.host.hostWidget());
+    });
+    registry.add(WindowKind::RegisterFinder, [](OpenContext& c) -> QWidget* {
+        return new RegisterFinderWindow(c.state, c.host.prompter(), c.host.hostWidget());
+    });
+    registry.add(WindowKind::MemoryViewer, [](OpenContext& c) -> QWidget* {
+        return new MemViewer(c.state, c.host.prompter(), c.host.hostWidget());
+    });
+    registry.add(WindowKind::FileCompare, [](OpenContext& c) -> QWidget* {
+        return new FileCompareDialog(c.state, c.host.prompter(), c.host.hostWidget());
+    });
+    // The ROM screen: from the module menu's ECU ROM (with the connection's
+    // ROM port and watchdog) and from View > Rom Log (no connection).
+    registry.add(WindowKind::Rom, [](OpenContext& c) -> QWidget* {
+        auto* w = new RomWindow(c.state, c.host.prompter(), c.session, c.host.clientArea());
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        ScreenHost* host = &c.host;
+        QObject::connect(w, &RomWindow::mainMenusOff, w, [host] { host->MainMenusOff(); });
+        QObject::connect(w, &RomWindow::mainMenusOn, w, [host] { host->MainMenusOn(); });
+        QObject::connect(w, &RomWindow::showModuleMenu, w, [host] { host->showModuleMenuAgain(); });
+        return w;
+    });
+    registry.setStopAction(WindowKind::Rom, [](QWidget* open) {
+        if (auto* rom = qobject_cast<RomWindow*>(open)) rom->cmdStopRom_Click();
+    });
+}
+
+}  // namespace tw

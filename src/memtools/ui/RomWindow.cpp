@@ -1,0 +1,448 @@
+#include "memtools/ui/RomWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "link/ModuleSession.h"
+#include "memtools/RomFiles.h"
+#include "memtools/ui/FileCompareDialog.h"
+#include "shell/StartupSettings.h"
+#include "common/ui/Prompter.h"
+
+namespace tw {
+
+namespace {
+
+// A ROM port that is never open (the window opened without a connection).
+class NoRomPort : public RomPort {
+public:
+    bool isOpen() const override { return false; }
+    bool output(quint8) override { return false; }
+    void emptyInput() override {}
+    QByteArray takeInput() override { return {}; }
+    void setPolled() override {}
+    QString errorString() const override { return QStringLiteral("No connection is up."); }
+};
+
+QFont Serif(int points, bool bold = false) {
+    QFont f(QStringLiteral("Liberation Serif"), points);
+    f.setBold(bold);
+    return f;
+}
+
+QFont Mono(int points) {
+    QFont f(QStringLiteral("DejaVu Sans Mono"), points);
+    f.setStyleHint(QFont::TypeWriter);
+    f.setBold(false);
+    return f;
+}
+
+// "A|*.a|B|*.b" -> "A;;B" in the file dialog's form.
+QString DialogFilter(const char* pairs) {
+    const QStringList parts = QString::fromLatin1(pairs).split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) out << parts.at(i);
+    return out.join(QStringLiteral(";;"));
+}
+
+// Upper-cases the box's text, caret kept where it was.
+void UpperKeepCaret(QLineEdit* box) {
+    const QString up = box->text().toUpper();
+    if (up == box->text()) return;
+    const int caret = box->cursorPosition();
+    box->setText(up);
+    box->setCursorPosition(caret);
+}
+
+int HexValue(const QString& four) {
+    bool ok = false;
+    const int v = four.toInt(&ok, 16);
+    return ok ? v : -1;
+}
+
+const QString kDefaultTitle = QString::fromLatin1(kAppTitle);
+
+}  // namespace
+
+RomWindow::RomWindow(AppState& state, Prompter& prompter, ModuleSession* session, QWidget* parent)
+    : QWidget(parent), state_(state), prompter_(prompter), session_(session) {
+    setObjectName(QStringLiteral("frmRom"));
+    setWindowTitle(QStringLiteral("ROM"));
+    if (session) {
+        port_ = std::make_unique<SerialRomPort>(session->NissanMscommROM);
+        reader_ = new RomReader(state_, *port_, session->WatchDogTimerRom, this);
+        connect(&session->NissanMscommROM, &SerialLink::portLost, reader_, &RomReader::portLost);
+    } else {
+        port_ = std::make_unique<NoRomPort>();
+        ownWatchdog_.setInterval(4000);
+        connect(&ownWatchdog_, &QTimer::timeout, this, [this] {
+            ownWatchdog_.stop();
+            cmdStopRom_Click();
+        });
+        reader_ = new RomReader(state_, *port_, ownWatchdog_, this);
+    }
+    buildUi();
+
+    connect(reader_, &RomReader::position, lblRomPos, &QLabel::setText);
+    connect(reader_, &RomReader::cellRead, this, [this](int address, const QString& text) {
+        model_.setCell(address, text);
+        // the row being read becomes the top row
+        GridECURom->verticalScrollBar()->setValue(model_.rowOf(address));
+    });
+    connect(reader_, &RomReader::shortReply, this, [this](int address) {
+        txtRom1->setText(RomAddressText(address));
+        lblRomPos->setText(RomErrorText(address));
+    });
+    connect(reader_, &RomReader::finished, this, &RomWindow::setIdleButtons);
+    connect(reader_, &RomReader::stopped, this, &RomWindow::setIdleButtons);
+    connect(reader_, &RomReader::failed, this, [this](const QString& description) {
+        prompter_.message(this, {description, kDefaultTitle, Prompter::Icon::None});
+    });
+
+    // Opening: grid cleared with its headers; START only with a link.
+    InitRomGrid();
+    cmdStartRom->setEnabled(state_.LinkUp);
+    cmdSave->setEnabled(true);
+}
+
+RomWindow::~RomWindow() {
+    // destroyed by its owner while a read runs or is halted (the link went
+    // down): the ECU is told to stop and the watchdog is switched off
+    if (reader_->RomReading()) {
+        disconnect(reader_, nullptr, this, nullptr);
+        reader_->abort();
+    }
+}
+
+void RomWindow::buildUi() {
+    auto* outer = new QGridLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("frameTab4"));
+    frame->setFixedSize(970, 670);
+    outer->addWidget(frame, 1, 1);
+    outer->setRowStretch(0, 1);
+    outer->setRowStretch(2, 1);
+    outer->setColumnStretch(0, 1);
+    outer->setColumnStretch(2, 1);
+
+    auto* v = new QVBoxLayout(frame);
+    v->setContentsMargins(8, 4, 8, 8);
+    lblLogo = new QLabel(QStringLiteral("ECU ROM (8000 - FFFF)"), frame);
+    lblLogo->setObjectName(QStringLiteral("lblLogo"));
+    lblLogo->setFont(Serif(20, true));
+    lblLogo->setAlignment(Qt::AlignCenter);
+    v->addWidget(lblLogo);
+
+    GridECURom = new QTableView(frame);
+    GridECURom->setObjectName(QStringLiteral("GridECURom"));
+    GridECURom->setModel(&model_);
+    GridECURom->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    GridECURom->horizontalHeader()->setDefaultSectionSize(40);  // 600 twips
+    GridECURom->horizontalHeader()->setMinimumSectionSize(10);
+    GridECURom->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    GridECURom->verticalHeader()->setDefaultSectionSize(20);
+    GridECURom->verticalHeader()->setFixedWidth(40);
+    GridECURom->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    GridECURom->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridECURom->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    GridECURom->setFont(Serif(10));
+    v->addWidget(GridECURom, 1);
+
+    auto button = [frame](const char* name, const QString& text, bool enabled) {
+        auto* b = new QPushButton(text, frame);
+        b->setObjectName(QLatin1String(name));
+        b->setFont(Serif(12));
+        b->setEnabled(enabled);
+        b->setMinimumHeight(32);
+        return b;
+    };
+    cmdStartRom = button("cmdStartRom", QStringLiteral("STA&RT"), false);
+    cmdStopRom = button("cmdStopRom", QStringLiteral("S&TOP"), false);
+    cmdCompare = button("cmdCompare", QStringLiteral("COM&PARE"), true);
+    cmdClearRom = button("cmdClearRom", QStringLiteral("&CLEAR"), true);
+    cmdSave = button("cmdSave", QStringLiteral("&SAVE"), false);
+    cmdOpen = button("cmdOpen", QStringLiteral("&OPEN"), true);
+
+    auto* label1 = new QLabel(QStringLiteral("ROM DELAY:"), frame);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setFont(Serif(10));
+    Text1 = new QLineEdit(QStringLiteral("25"), frame);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAlignment(Qt::AlignCenter);
+    Text1->setMaxLength(3);
+    Text1->setFixedWidth(50);
+    Text1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), Text1));
+
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(cmdStartRom);
+    row1->addWidget(cmdStopRom);
+    row1->addSpacing(8);
+    row1->addWidget(label1);
+    row1->addWidget(Text1);
+    row1->addSpacing(8);
+    row1->addWidget(cmdCompare);
+    row1->addWidget(cmdClearRom);
+    row1->addWidget(cmdSave);
+    row1->addWidget(cmdOpen);
+    v->addLayout(row1);
+
+    auto hexBox = [frame](const char* name, const QString& text) {
+        auto* e = new QLineEdit(text, frame);
+        e->setObjectName(QLatin1String(name));
+        e->setAlignment(Qt::AlignCenter);
+        e->setMaxLength(4);
+        e->setFont(Serif(12, true));
+        e->setFixedWidth(70);
+        // only hex digits, typed or pasted
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,4}")), e));
+        QObject::connect(e, &QLineEdit::textChanged, e, [e] { UpperKeepCaret(e); });
+        QObject::connect(e, &QLineEdit::editingFinished, e, [e] { e->setText(e->text().toUpper()); });
+        return e;
+    };
+    txtRom1 = hexBox("txtRom1", QStringLiteral("8000"));
+    txtRom2 = hexBox("txtRom2", QStringLiteral("FFFF"));
+    for (QLineEdit* e : {txtRom1, txtRom2, Text1}) e->installEventFilter(this);
+    auto* dash = new QLabel(QStringLiteral("-"), frame);
+    dash->setObjectName(QStringLiteral("Label9"));
+    dash->setFont(Mono(12));
+
+    ProgressBar1 = new QProgressBar(frame);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFixedHeight(16);
+    lblProgressLabel = new QLabel(QStringLiteral("-"), frame);
+    lblProgressLabel->setObjectName(QStringLiteral("lblProgressLabel"));
+    lblProgressLabel->setFont(Serif(8));
+    chkBlankField = new QCheckBox(QStringLiteral("SAVE EMPTY FIELD AS 0 (BIN ONLY)"), frame);
+    chkBlankField->setObjectName(QStringLiteral("chkBlankField"));
+    chkBlankField->setFont(Serif(10));
+
+    auto* rangeCol = new QVBoxLayout;
+    auto* range = new QHBoxLayout;
+    range->addWidget(txtRom1);
+    range->addWidget(dash);
+    range->addWidget(txtRom2);
+    rangeCol->addLayout(range);
+    lblRomPos = new QLabel(QStringLiteral("-"), frame);
+    lblRomPos->setObjectName(QStringLiteral("lblRomPos"));
+    lblRomPos->setFont(Mono(11));
+    lblRomPos->setAlignment(Qt::AlignCenter);
+    lblRomPos->setMinimumWidth(200);
+    rangeCol->addWidget(lblRomPos);
+
+    auto* progressCol = new QVBoxLayout;
+    progressCol->addWidget(lblProgressLabel);
+    progressCol->addWidget(ProgressBar1);
+
+    auto* row2 = new QHBoxLayout;
+    row2->addLayout(rangeCol);
+    row2->addSpacing(16);
+    row2->addLayout(progressCol, 1);
+    row2->addSpacing(16);
+    row2->addWidget(chkBlankField);
+    v->addLayout(row2);
+    ProgressBar1->hide();
+    lblProgressLabel->hide();
+
+    connect(cmdStartRom, &QPushButton::clicked, this, &RomWindow::cmdStartRom_Click);
+    connect(cmdStopRom, &QPushButton::clicked, this, &RomWindow::cmdStopRom_Click);
+    connect(cmdClearRom, &QPushButton::clicked, this, &RomWindow::cmdClearRom_Click);
+    connect(cmdOpen, &QPushButton::clicked, this, &RomWindow::cmdOpen_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &RomWindow::cmdSave_Click);
+    connect(cmdCompare, &QPushButton::clicked, this, &RomWindow::cmdCompare_Click);
+
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+}
+
+bool RomWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* e = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, e, [e] { e->selectAll(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RomWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    emit mainMenusOff();
+}
+
+void RomWindow::closeEvent(QCloseEvent* e) {
+    if (reader_->RomReading()) {  // a read running or halted
+        e->ignore();
+        return;
+    }
+    emit mainMenusOn();
+    if (state_.LinkUp) {
+        if (session_ && session_->NissanMscommROM.PortOpen()) session_->NissanMscommROM.close();
+        emit showModuleMenu();
+    }
+    e->accept();
+}
+
+void RomWindow::setIdleButtons() {
+    cmdStartRom->setEnabled(true);
+    cmdStopRom->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(cmdClearRom), static_cast<QWidget*>(cmdOpen),
+                       static_cast<QWidget*>(cmdSave), static_cast<QWidget*>(cmdCompare),
+                       static_cast<QWidget*>(GridECURom)})
+        w->setEnabled(true);
+}
+
+void RomWindow::setReadingButtons() {
+    for (QWidget* w : {static_cast<QWidget*>(cmdClearRom), static_cast<QWidget*>(cmdOpen),
+                       static_cast<QWidget*>(cmdSave), static_cast<QWidget*>(cmdCompare),
+                       static_cast<QWidget*>(GridECURom)})
+        w->setEnabled(false);
+    cmdStartRom->setEnabled(false);
+    cmdStopRom->setEnabled(true);
+}
+
+void RomWindow::showMessage(const QString& text, int icon) {
+    prompter_.message(this, {text, kDefaultTitle, Prompter::Icon(icon)});
+}
+
+void RomWindow::showProgress(const QString& text, int maximum) {
+    ProgressBar1->setMaximum(maximum);
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    lblProgressLabel->setText(text);
+    lblProgressLabel->show();
+    lblProgressLabel->repaint();
+}
+
+void RomWindow::hideProgress() {
+    lblProgressLabel->hide();
+    ProgressBar1->hide();
+}
+
+void RomWindow::InitRomGrid() {
+    setWindowTitle(QStringLiteral("ROM"));
+    showProgress(QStringLiteral("CLEARING GRID..."), 256);
+    model_.clear();
+    lblRomPos->clear();
+    ProgressBar1->setValue(256);
+    hideProgress();
+    lblRomPos->setText(QStringLiteral("-"));
+}
+
+void RomWindow::cmdClearRom_Click() { InitRomGrid(); }
+
+void RomWindow::cmdStopRom_Click() { reader_->stop(); }
+
+void RomWindow::cmdStartRom_Click() {
+    if (reader_->RomReading()) return;
+    state_.Rx.SawFrameStart = false;
+    state_.Rx.InFrame = false;
+    state_.Rx.FrameBytesCollected = 0;
+    setWindowTitle(QStringLiteral("ROM"));
+    port_->emptyInput();
+    const QString first = txtRom1->text().toUpper();
+    const QString last = txtRom2->text().toUpper();
+    if (first.size() < 4 || last.size() < 4) {
+        showMessage(QStringLiteral("Must Have 4 Numbers In Hex Format"), int(Prompter::Icon::Exclamation));
+        return;
+    }
+    const int romDelay = Text1->text().isEmpty() ? 0 : Text1->text().toInt();
+    // the boxes hold hex digits only: the number checked is the number read
+    const int start = HexValue(first);
+    const int end = HexValue(last);
+    if (start < kRomFirstAddress || start > kRomLastAddress || end < kRomFirstAddress || end > kRomLastAddress) {
+        showMessage(QStringLiteral("Must Be In Range Of 8000 - FFFF Hex Only"), int(Prompter::Icon::Exclamation));
+        return;
+    }
+    if (end < start) {
+        showMessage(QStringLiteral("Beginning Range Must Start Smaller Then End Range"),
+                    int(Prompter::Icon::Exclamation));
+        return;
+    }
+    // A read needs the ROM port open: opened from View > Rom Log... the
+    // port was never opened, so START opens it as the ECU ROM button does.
+    if (!port_->isOpen()) {
+        if (session_) session_->OpenRomPort();
+        if (!port_->isOpen()) {
+            showMessage(QStringLiteral("Unable To Open The ROM Port.\n") + port_->errorString(),
+                        int(Prompter::Icon::Critical));
+            return;
+        }
+    }
+    setReadingButtons();
+    reader_->start(start, end, romDelay);
+}
+
+void RomWindow::cmdCompare_Click() {
+    if (openCompare) {
+        openCompare(this);
+        return;
+    }
+    emit compareRequested();
+    FileCompareDialog dialog(state_, prompter_, this);
+    dialog.exec();
+}
+
+void RomWindow::cmdOpen_Click() {
+    const QString path = prompter_.openFileName(this, QString::fromLatin1(kRomDialogTitle),
+                                                state_.dataPath(QStringLiteral("Rom Data")), DialogFilter(kRomFilter));
+    if (path.isEmpty()) return;
+    const RomFileOutcome o = RomOpen(path);
+    if (o.gridChanged) {
+        InitRomGrid();
+        showProgress(QStringLiteral("READING..."), 128);
+        setWindowTitle(windowTitle() + QStringLiteral(" - ") + o.fileTitle);
+        model_.setCells(o.cells);
+        ProgressBar1->setValue(int((o.cells.size() + kRomColumns - 1) / kRomColumns));
+        hideProgress();
+    }
+    if (!o.message.isEmpty()) {
+        const Prompter::Icon icon = o.icon == RomFileOutcome::Icon::Information   ? Prompter::Icon::Information
+                                    : o.icon == RomFileOutcome::Icon::Exclamation ? Prompter::Icon::Exclamation
+                                                                                  : Prompter::Icon::None;
+        showMessage(o.message, int(icon));
+    }
+}
+
+void RomWindow::cmdSave_Click() {
+    QString filter;
+    const QString chosen = prompter_.saveFileNameWithFilter(this, QString::fromLatin1(kRomDialogTitle),
+                                                            state_.dataPath(QStringLiteral("Rom Data")),
+                                                            DialogFilter(kRomFilter), &filter);
+    if (chosen.isEmpty()) return;
+    const QString path = RomSavePath(chosen, filter);
+    // the dialog asked about the name typed; ask again for the name written
+    if (path != chosen && QFileInfo::exists(path)) {
+        const auto answer = prompter_.message(
+            this, {QFileInfo(path).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                   QString::fromLatin1(kRomDialogTitle), Prompter::Icon::Exclamation},
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) return;
+    }
+    showProgress(QStringLiteral("SAVING..."), 128);
+    const RomFileOutcome o = RomSave(path, model_.cells(), chkBlankField->isChecked());
+    ProgressBar1->setValue(128);
+    hideProgress();
+    if (!o.message.isEmpty()) {
+        showMessage(o.message, int(o.icon == RomFileOutcome::Icon::Exclamation ? Prompter::Icon::Exclamation
+                                                                                : Prompter::Icon::None));
+    }
+}
+
+}  // namespace tw

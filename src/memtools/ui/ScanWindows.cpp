@@ -1,0 +1,436 @@
+#include "memtools/ui/ScanWindows.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/AppState.h"
+#include "common/BitOperations.h"
+#include "common/ui/Prompter.h"
+#include "memtools/ui/ToolBoxes.h"
+
+namespace tw {
+
+namespace {
+quint8 HexByte(const QString& text) {
+    bool err = false;
+    return HexToByte(text, err);
+}
+QLabel* Lbl(const QString& t, QWidget* p) { return new QLabel(t, p); }
+QLineEdit* FixedBox(const QString& t, QWidget* p) {
+    auto* e = new QLineEdit(t, p);
+    e->setEnabled(false);
+    e->setAlignment(Qt::AlignCenter);
+    e->setFixedWidth(44);
+    return e;
+}
+}  // namespace
+
+// ---- common ------------------------------------------------------------------------
+
+ScanToolDialog::ScanToolDialog(AppState& state, Prompter& prompter, const char* name, const QString& caption,
+                               const QString& section, QVector<int> defaults, QWidget* parent)
+    : QDialog(parent),
+      state_(state),
+      prompter_(prompter),
+      link_([&state](int port) { return state.devicePathForPort(port); }),
+      port_(link_),
+      section_(section),
+      defaults_(std::move(defaults)) {
+    setObjectName(QString::fromLatin1(name));
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    // Load: the port number from the connection screen's choice; not opened here
+    if (link_.PortOpen()) link_.close();
+    link_.setCommPort(state.Settings.ComPortText.toInt());
+    for (int k = 0; k < defaults_.size(); ++k) {
+        auto* d = new DelayBox(this);
+        d->setObjectName(QStringLiteral("txtDelay%1").arg(k + 1));
+        delays << d;
+    }
+    cmdStart = new QPushButton(QStringLiteral("&START"), this);
+    cmdStart->setObjectName(QStringLiteral("cmdStart"));
+    cmdCancel = new QPushButton(QStringLiteral("&CANCEL"), this);
+    cmdStart->setAutoDefault(false);
+    cmdCancel->setAutoDefault(false);
+}
+
+ScanToolDialog::~ScanToolDialog() { link_.close(); }
+
+void ScanToolDialog::setRunner(ToolRunner* r) {
+    runner_ = r;
+    connect(cmdCancel, &QPushButton::clicked, r, &ToolRunner::cancel);
+    connect(r, &ToolRunner::panel, this, [this](int i, const QString& t) { StatusBar1->setPanel(i, t); });
+    connect(r, &ToolRunner::idle, this, [this] { cmdStart->setEnabled(true); });
+    StatusBar1->setPanel(3, QStringLiteral("COM PORT:  ") + state_.Settings.ComPortText);
+    loadDelays();
+}
+
+QWidget* ScanToolDialog::delayFrame(const QString& title, bool mS) {
+    auto* box = new QGroupBox(title, this);
+    auto* g = new QGridLayout(box);
+    for (int k = 0; k < delays.size(); ++k) {
+        g->addWidget(Lbl(QStringLiteral("D%1:").arg(k + 1), box), k, 0);
+        g->addWidget(delays[k], k, 1);
+        if (mS) g->addWidget(Lbl(QStringLiteral("mS"), box), k, 2);
+    }
+    return box;
+}
+
+void ScanToolDialog::loadDelays() {
+    for (int k = 0; k < delays.size(); ++k)
+        delays[k]->setText(state_.settings().ReadSetting(section_, QStringLiteral("D%1").arg(k + 1), defaults_[k]));
+}
+
+void ScanToolDialog::saveDelays() {
+    for (int k = 0; k < delays.size(); ++k)
+        state_.settings().WriteSetting(section_, QStringLiteral("D%1").arg(k + 1), QString::number(delay(k)));
+}
+
+int ScanToolDialog::delay(int k) const { return DelayValue(delays[k]->text()); }
+
+void ScanToolDialog::done(int r) {
+    if (runner_ && runner_->busy()) return;  // refused without a message while a scan runs
+    link_.close();
+    saveDelays();
+    QDialog::done(r);
+}
+
+void ScanToolDialog::closeEvent(QCloseEvent* e) {
+    if (runner_ && runner_->busy()) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+bool ScanToolDialog::error(const QString& text, const QString& title, QWidget* focus) {
+    prompter_.message(this, Prompter::Message{text, title, Prompter::Icon::Exclamation});
+    if (focus) focus->setFocus();
+    return false;
+}
+
+// ---- memory scan --------------------------------------------------------------------
+
+MemoryScanWindow::MemoryScanWindow(AppState& state, Prompter& prompter, QWidget* parent)
+    : ScanToolDialog(state, prompter, "frmMemoryScan", QStringLiteral("SCAN MEMORY"),
+                     QStringLiteral("MEMScan Delay Settings"), {100, 100, 100, 30, 30}, parent),
+      scanner_(port_, this) {
+    txtstart1 = new HexBox(QStringLiteral("FF"), 2, false, this);
+    txtstart2 = new HexBox(QStringLiteral("FF"), 2, false, this);
+    txtstart3 = new HexBox(QStringLiteral("EF"), 2, false, this);
+    txtRom1 = new HexBox(QStringLiteral("0000"), 4, false, this);
+    txtRom2 = new HexBox(QStringLiteral("FFFF"), 4, false, this);
+    txtstart1->setObjectName(QStringLiteral("txtstart1"));
+    txtstart2->setObjectName(QStringLiteral("txtstart2"));
+    txtstart3->setObjectName(QStringLiteral("txtstart3"));
+    txtRom1->setObjectName(QStringLiteral("txtRom1"));
+    txtRom2->setObjectName(QStringLiteral("txtRom2"));
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    Text1 = MakeActivityBox(QStringLiteral("Text1"), this);
+    Text1->setMinimumSize(460, 380);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    StatusBar1 = new PanelBar(4, this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+
+    auto* init = new QGroupBox(QStringLiteral("INITIALIZE STRING:"), this);
+    auto* ih = new QHBoxLayout(init);
+    ih->addWidget(txtstart1);
+    ih->addWidget(Lbl(QStringLiteral("D1"), init));
+    ih->addWidget(txtstart2);
+    ih->addWidget(Lbl(QStringLiteral("D2"), init));
+    ih->addWidget(txtstart3);
+    ih->addWidget(Lbl(QStringLiteral("D3"), init));
+    auto* range = new QGroupBox(QStringLiteral("SCAN MEMORY:"), this);
+    auto* rh = new QHBoxLayout(range);
+    rh->addWidget(Lbl(QStringLiteral("D4"), range));
+    rh->addWidget(txtRom1);
+    rh->addWidget(Lbl(QStringLiteral("-"), range));
+    rh->addWidget(txtRom2);
+    rh->addWidget(Lbl(QStringLiteral("HEX"), range));
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(init);
+    left->addWidget(range);
+    left->addWidget(delayFrame(QStringLiteral("DELAYS:"), false));
+    left->addWidget(cmdStart);
+    left->addWidget(cmdCancel);
+    left->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(left);
+    top->addWidget(Text1, 1);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(top, 1);
+    v->addWidget(ProgressBar1);
+    v->addWidget(StatusBar1);
+
+    setRunner(&scanner_);
+    StatusBar1->setPanel(4, QStringLiteral("TOTAL: 0"));
+    connect(cmdStart, &QPushButton::clicked, this, &MemoryScanWindow::start);
+    connect(&scanner_, &MemoryScanner::activityText, this, [this](const QString& t) { AppendRaw(Text1, t); });
+    connect(&scanner_, &MemoryScanner::activityNewLine, this, [this] { AppendRaw(Text1, QStringLiteral("\n")); });
+    connect(&scanner_, &MemoryScanner::activityCleared, Text1, &QPlainTextEdit::clear);
+    connect(&scanner_, &MemoryScanner::progressRange, this, [this](int m) {
+        ProgressBar1->setRange(0, m);
+        ProgressBar1->setValue(0);
+    });
+    connect(&scanner_, &MemoryScanner::progressValue, ProgressBar1, &QProgressBar::setValue);
+    connect(&scanner_, &ToolRunner::failed, this, [this](const QString& d, bool inScan) {
+        if (inScan)
+            prompter_.message(this, Prompter::Message{d, QString(), Prompter::Icon::None});
+        else
+            Text1->setPlainText(d.toUpper());
+    });
+}
+
+void MemoryScanWindow::start() {
+    if (scanner_.busy()) return;
+    MemScanParams p;
+    for (int k = 0; k < 5; ++k) p.d[k] = delay(k);
+    Text1->clear();
+    if (txtstart1->text().isEmpty()) { error(QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value"), QStringLiteral("ERROR"), txtstart1); return; }
+    if (txtstart2->text().isEmpty()) { error(QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value"), QStringLiteral("ERROR"), txtstart2); return; }
+    if (txtstart3->text().isEmpty()) { error(QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value"), QStringLiteral("ERROR"), txtstart3); return; }
+    if (txtRom1->text().size() < 4 || txtRom2->text().size() < 4) {
+        error(QStringLiteral("Must Have 4 Numbers In Hex Format"), QString(), nullptr);
+        return;
+    }
+    p.first = txtRom1->text().toInt(nullptr, 16);
+    p.last = txtRom2->text().toInt(nullptr, 16);
+    if (p.last < p.first) {
+        error(QStringLiteral("Beginning Range Must Start Smaller Then End Range"), QString(), nullptr);
+        return;
+    }
+    p.i1 = HexByte(txtstart1->text());
+    p.i2 = HexByte(txtstart2->text());
+    p.i3 = HexByte(txtstart3->text());
+
+    // The output file is settled before anything is sent.
+    QString filter;
+    const QString chosen = prompter_.saveFileNameWithFilter(
+        this, QStringLiteral("MEMORY SCAN DATA"), state_.dataPath(QStringLiteral("Memory Data")),
+        QStringLiteral("Tarn Well Memory (*.twm);;Text File (*.txt);;All files (*.*)"), &filter);
+    if (chosen.isEmpty()) {
+        Text1->setPlainText(QStringLiteral("CANCEL WAS SELECTED."));
+        StatusBar1->setPanel(2, QString());
+        return;
+    }
+    const MemScanOutput out = SettleMemScanOutput(chosen, filter);
+    if (out.kind == MemFileKind::Unknown) {
+        const auto answer = prompter_.message(
+            this,
+            Prompter::Message{QStringLiteral("The file name has no .twm or .txt extension, so the scan would "
+                                             "save nothing.\r\nScan without saving?"),
+                              QStringLiteral("MEMORY SCAN DATA"), Prompter::Icon::Question},
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) return;
+    }
+    cmdStart->setEnabled(false);
+    scanner_.start(p, out);
+}
+
+// ---- ECU finder ---------------------------------------------------------------------
+
+EcuFinderWindow::EcuFinderWindow(AppState& state, Prompter& prompter, QWidget* parent)
+    : ScanToolDialog(state, prompter, "frmECUFinder2", QStringLiteral("ECU FINDER"),
+                     QStringLiteral("ECU Delay Settings"), {100, 100, 100}, parent),
+      finder_(port_, this) {
+    txtstart1 = FixedBox(QStringLiteral("FF"), this);
+    txtstart2 = FixedBox(QStringLiteral("FF"), this);
+    txtend1 = FixedBox(QStringLiteral("FF"), this);
+    txtend2 = FixedBox(QStringLiteral("FF"), this);
+    txtstart3 = new HexBox(QStringLiteral("00"), 2, true, this);
+    txtend3 = new HexBox(QStringLiteral("FF"), 2, true, this);
+    txtstart3->setObjectName(QStringLiteral("txtstart3"));
+    txtend3->setObjectName(QStringLiteral("txtend3"));
+    chkTxTwice = new QCheckBox(QStringLiteral("Tx STRINGS TWICE"), this);
+    chkTxTwice->setObjectName(QStringLiteral("chkTxTwice"));
+    cmdCancel->setObjectName(QStringLiteral("Command1"));
+    Text4 = MakeActivityBox(QStringLiteral("Text4"), this);
+    Text1 = MakeActivityBox(QStringLiteral("Text1"), this);
+    Text4->setMinimumSize(300, 360);
+    Text1->setMinimumSize(200, 360);
+    StatusBar1 = new PanelBar(3, this);
+
+    auto* opt = new QGroupBox(QStringLiteral("SCAN OPTION:"), this);
+    auto* g = new QGridLayout(opt);
+    g->addWidget(Lbl(QStringLiteral("Scan Start:"), opt), 0, 0);
+    g->addWidget(txtstart1, 0, 1);
+    g->addWidget(Lbl(QStringLiteral("D1"), opt), 0, 2);
+    g->addWidget(txtstart2, 0, 3);
+    g->addWidget(Lbl(QStringLiteral("D2"), opt), 0, 4);
+    g->addWidget(txtstart3, 0, 5);
+    g->addWidget(Lbl(QStringLiteral("D3"), opt), 0, 6);
+    g->addWidget(Lbl(QStringLiteral("Scan End:"), opt), 1, 0);
+    g->addWidget(txtend1, 1, 1);
+    g->addWidget(Lbl(QStringLiteral("D1"), opt), 1, 2);
+    g->addWidget(txtend2, 1, 3);
+    g->addWidget(Lbl(QStringLiteral("D2"), opt), 1, 4);
+    g->addWidget(txtend3, 1, 5);
+    g->addWidget(Lbl(QStringLiteral("D3"), opt), 1, 6);
+    g->addWidget(chkTxTwice, 2, 0, 1, 7);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(opt);
+    left->addWidget(delayFrame(QStringLiteral("DELAYS:"), true));
+    left->addWidget(cmdStart);
+    left->addWidget(cmdCancel);
+    left->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(left);
+    top->addWidget(Text4, 3);
+    top->addWidget(Text1, 2);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(top, 1);
+    v->addWidget(StatusBar1);
+
+    setRunner(&finder_);
+    connect(chkTxTwice, &QCheckBox::clicked, this, [this](bool on) { finder_.setTwice(on); });
+    chkTxTwice->setChecked(true);
+    finder_.setTwice(true);
+    connect(cmdStart, &QPushButton::clicked, this, &EcuFinderWindow::start);
+    connect(&finder_, &ToolRunner::logLine, Text4, &QPlainTextEdit::appendPlainText);
+    connect(&finder_, &EcuFinder::foundLine, Text1, &QPlainTextEdit::appendPlainText);
+    connect(&finder_, &ToolRunner::failed, this, [this](const QString& d, bool) { Text4->setPlainText(d.toUpper()); });
+}
+
+void EcuFinderWindow::start() {
+    if (finder_.busy()) return;
+    EcuFinderParams p;
+    Text1->clear();
+    Text4->clear();
+    for (int k = 0; k < 3; ++k) p.d[k] = delay(k);
+    if (txtstart3->text().isEmpty()) { error(QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value"), QStringLiteral("ERROR"), txtstart3); return; }
+    if (txtend3->text().isEmpty()) { error(QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value"), QStringLiteral("ERROR"), txtend3); return; }
+    p.start = HexByte(txtstart3->text());
+    p.end = HexByte(txtend3->text());
+    if (p.end < p.start) {
+        error(QStringLiteral("Scan From Must Be Smaller Byte Then Scan To"), QStringLiteral("ERROR"), nullptr);
+        return;
+    }
+    cmdStart->setEnabled(false);
+    finder_.start(p);
+}
+
+// ---- register finder ----------------------------------------------------------------
+
+RegisterFinderWindow::RegisterFinderWindow(AppState& state, Prompter& prompter, QWidget* parent)
+    : ScanToolDialog(state, prompter, "frmRegFinder2", QStringLiteral("REGISTER FINDER"),
+                     QStringLiteral("REG Delay Settings"), {100, 100, 100, 25, 25}, parent),
+      finder_(port_, this) {
+    txtstart1 = new HexBox(QStringLiteral("FF"), 2, true, this);
+    txtstart2 = new HexBox(QStringLiteral("FF"), 2, true, this);
+    txtstart3 = new HexBox(QStringLiteral("EF"), 2, true, this);
+    txtScanStart = new HexBox(QStringLiteral("00"), 2, true, this);
+    txtScanEnd = new HexBox(QStringLiteral("FF"), 2, true, this);
+    txtstart1->setObjectName(QStringLiteral("txtstart1"));
+    txtstart2->setObjectName(QStringLiteral("txtstart2"));
+    txtstart3->setObjectName(QStringLiteral("txtstart3"));
+    txtScanStart->setObjectName(QStringLiteral("txtScanStart"));
+    txtScanEnd->setObjectName(QStringLiteral("txtScanEnd"));
+    cmbCommand = new QComboBox(this);
+    cmbCommand->setObjectName(QStringLiteral("cmbCommand"));
+    MakeHexCombo(cmbCommand, true);
+    cmbCommand->addItem(QStringLiteral("5A"));
+    cmbCommand->addItem(QStringLiteral("0A"));
+    cmbCommand->setCurrentText(QStringLiteral("5A"));
+    cmbCommand->setFixedWidth(60);
+    cmdCancel->setObjectName(QStringLiteral("Command1"));
+    Text4 = MakeActivityBox(QStringLiteral("Text4"), this);
+    Text1 = MakeActivityBox(QStringLiteral("Text1"), this);
+    Text4->setMinimumSize(300, 380);
+    Text1->setMinimumSize(180, 380);
+    StatusBar1 = new PanelBar(4, this);
+
+    auto* init = new QGroupBox(QStringLiteral("INITIALIZE STRING:"), this);
+    auto* ih = new QHBoxLayout(init);
+    ih->addWidget(txtstart1);
+    ih->addWidget(Lbl(QStringLiteral("D1"), init));
+    ih->addWidget(txtstart2);
+    ih->addWidget(Lbl(QStringLiteral("D2"), init));
+    ih->addWidget(txtstart3);
+    ih->addWidget(Lbl(QStringLiteral("D3"), init));
+    auto* cmd = new QGroupBox(QStringLiteral("COMMAND / SCAN REGISTER:"), this);
+    auto* ch = new QHBoxLayout(cmd);
+    ch->addWidget(cmbCommand);
+    ch->addWidget(Lbl(QStringLiteral("D4"), cmd));
+    ch->addWidget(txtScanStart);
+    ch->addWidget(Lbl(QStringLiteral("-"), cmd));
+    ch->addWidget(txtScanEnd);
+    ch->addWidget(Lbl(QStringLiteral("D5"), cmd));
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(init);
+    left->addWidget(cmd);
+    left->addWidget(delayFrame(QStringLiteral("DELAYS:"), true));
+    left->addWidget(cmdStart);
+    left->addWidget(cmdCancel);
+    left->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(left);
+    top->addWidget(Text4, 3);
+    top->addWidget(Text1, 2);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(top, 1);
+    v->addWidget(StatusBar1);
+
+    setRunner(&finder_);
+    connect(cmdStart, &QPushButton::clicked, this, &RegisterFinderWindow::start);
+    connect(&finder_, &ToolRunner::logLine, Text4, &QPlainTextEdit::appendPlainText);
+    connect(&finder_, &RegisterFinder::foundLine, Text1, &QPlainTextEdit::appendPlainText);
+    connect(&finder_, &ToolRunner::failed, this, [this](const QString& d, bool) { Text4->setPlainText(d.toUpper()); });
+}
+
+void RegisterFinderWindow::start() {
+    if (finder_.busy()) return;
+    RegFinderParams p;
+    for (int k = 0; k < 5; ++k) p.d[k] = delay(k);
+    Text1->clear();
+    Text4->clear();
+    const QString bad = QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value");
+    const QString command = cmbCommand->currentText();
+    if (command.isEmpty() || command.size() >= 3) { error(bad, QStringLiteral("ERROR"), cmbCommand); return; }
+    HexBox* init[3] = {txtstart1, txtstart2, txtstart3};
+    for (HexBox* b : init)
+        if (b->text().isEmpty()) { error(bad, QStringLiteral("ERROR"), b); return; }
+    if (HexByte(txtScanEnd->text()) < HexByte(txtScanStart->text())) {
+        error(QStringLiteral("Scan Start Value Must Be Smaller Then Scan End Value"), QStringLiteral("ERROR"), txtScanStart);
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        p.i[k] = HexByte(init[k]->text());
+        p.iText[k] = init[k]->text();
+    }
+    p.first = HexByte(txtScanStart->text());
+    p.last = HexByte(txtScanEnd->text());
+    p.commandText = command;
+    p.command = HexByte(command);
+    if (p.command == 0x0A) {
+        // 0A is the active-test command: every probe drives an actuator
+        const auto answer = prompter_.message(
+            this,
+            Prompter::Message{
+                QStringLiteral("Command 0A is the ACTIVE TEST command.\r\n"
+                               "Every register probed sends an actuator command to the running ECU "
+                               "(injectors, ignition timing, idle air valve, fans, relays, solenoids).\r\n"
+                               "Only go on with the vehicle secured and the engine in a safe state.\r\n\r\n"
+                               "Send active-test commands to the ECU?"),
+                QStringLiteral("ACTIVE TEST WARNING"), Prompter::Icon::Exclamation},
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) return;
+    }
+    cmdStart->setEnabled(false);
+    finder_.start(p);
+}
+
+}  // namespace tw

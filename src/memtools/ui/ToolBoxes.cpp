@@ -1,0 +1,119 @@
+#include "memtools/ui/ToolBoxes.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+
+namespace tw {
+
+namespace {
+QValidator* HexValidator(QObject* parent) {
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]*")), parent);
+}
+void UpperKeepingCaret(QLineEdit* e) {
+    const QString up = e->text().toUpper();
+    if (up == e->text()) return;
+    const int caret = e->cursorPosition();
+    e->setText(up);
+    e->setCursorPosition(caret);
+}
+class ComboFocus : public QObject {
+public:
+    ComboFocus(QLineEdit* edit, bool pad) : QObject(edit), edit_(edit), pad_(pad) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn) QTimer::singleShot(0, edit_, [ed = edit_] { ed->selectAll(); });
+        if (e->type() == QEvent::FocusOut && pad_ && edit_->text().size() == 1)
+            edit_->setText(QLatin1Char('0') + edit_->text());
+        return false;
+    }
+
+private:
+    QLineEdit* edit_;
+    bool pad_;
+};
+}  // namespace
+
+HexBox::HexBox(const QString& text, int maxLength, bool padOnLeave, QWidget* parent)
+    : QLineEdit(text, parent), pad_(padOnLeave) {
+    setMaxLength(maxLength);
+    setValidator(HexValidator(this));
+    setAlignment(Qt::AlignCenter);
+    setFixedWidth(maxLength * 14 + 16);
+    connect(this, &QLineEdit::textChanged, this, [this] { UpperKeepingCaret(this); });
+}
+
+void HexBox::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    QTimer::singleShot(0, this, [this] { selectAll(); });
+}
+
+void HexBox::focusOutEvent(QFocusEvent* e) {
+    if (pad_ && text().size() == 1) setText(QLatin1Char('0') + text());
+    QLineEdit::focusOutEvent(e);
+}
+
+void MakeHexCombo(QComboBox* box, bool padOnLeave) {
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    QLineEdit* edit = box->lineEdit();
+    edit->setValidator(HexValidator(edit));
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { UpperKeepingCaret(edit); });
+    edit->installEventFilter(new ComboFocus(edit, padOnLeave));
+}
+
+DelayBox::DelayBox(QWidget* parent) : QLineEdit(parent) {
+    setMaxLength(3);
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this));
+    setAlignment(Qt::AlignCenter);
+    setFixedWidth(50);
+}
+
+void DelayBox::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    QTimer::singleShot(0, this, [this] { selectAll(); });
+}
+
+QPlainTextEdit* MakeActivityBox(const QString& name, QWidget* parent) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    QFont f(QStringLiteral("DejaVu Sans Mono"), 9);
+    f.setStyleHint(QFont::TypeWriter);
+    box->setFont(f);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, Qt::black);
+    p.setColor(QPalette::Text, QColor(0, 255, 0));
+    box->setPalette(p);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return box;
+}
+
+void AppendRaw(QPlainTextEdit* box, const QString& text) {
+    QTextCursor c(box->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(text);
+}
+
+PanelBar::PanelBar(int count, QWidget* parent) : QStatusBar(parent) {
+    setSizeGripEnabled(false);
+    for (int i = 0; i < count; ++i) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setMinimumWidth(120);
+        addPermanentWidget(l, 1);
+        panels_ << l;
+    }
+}
+
+void PanelBar::setPanel(int index, const QString& text) {
+    if (index >= 1 && index <= panels_.size()) panels_[index - 1]->setText(text);
+}
+
+QString PanelBar::panel(int index) const {
+    return index >= 1 && index <= panels_.size() ? panels_[index - 1]->text() : QString();
+}
+
+}  // namespace tw

@@ -1,0 +1,300 @@
+// Memory data files (.twm memory files, .txt dumps) and the memory viewer:
+// the lines byte for byte, the scan writer, the reader's refusals and
+// bounds, OPEN and SAVE of the viewer with its invalid-data count.
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+#include "TestSupport.h"
+#include "common/BitOperations.h"
+#include "memtools/MemFiles.h"
+#include "memtools/RomFiles.h"
+#include "memtools/ui/MemViewer.h"
+#include "common/ui/Prompter.h"
+
+using namespace tw;
+
+namespace {
+QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+QByteArray MemFile(int first, const QList<QByteArray>& values) {
+    QByteArray b = MemFileHeaderLines(first);
+    for (const QByteArray& v : values) b += '"' + v + "\"\r\n";
+    return b;
+}
+}  // namespace
+
+class TestMem : public QObject {
+    Q_OBJECT
+private slots:
+    void lines();
+    void scanWriter();
+    void readerCases_data();
+    void readerCases();
+    void readerBounds();
+    void viewerOpenMemoryFile();
+    void viewerOpenRefusals();
+    void viewerRawImages();
+    void viewerSave();
+    void renderViewer();
+};
+
+void TestMem::lines() {
+    QCOMPARE(MemFileHeaderLines(0x8000), QByteArray("\"OBD TARN WELL MEMORY DATA\"\r\n\"128\"\r\n\"0\"\r\n"));
+    QCOMPARE(MemValueLine(QStringLiteral("3C")), Hex("22 33 43 22 0D 0A"));
+    QCOMPARE(MemValueLine(QString()), Hex("22 22 0D 0A"));
+    QCOMPARE(MemDumpLine(0x8000, Hex("36 80 00 FF 01 3C")), QByteArray("\"8000:  36 80 00 FF 01 3C \"\r\n"));
+    QCOMPARE(MemDumpLine(0x00AB, QByteArray()), QByteArray("\"00AB:  \"\r\n"));
+    QCOMPARE(MemScanValue(Hex("36 80 00 FF 01 3C")).value_or(0), quint8(0x3C));
+    QVERIFY(!MemScanValue(Hex("36 80 00 FF 01")));
+    QVERIFY(!MemScanValue(Hex("36 80 00 FE 01 3C")));
+    QCOMPARE(int(MemFileKindOf(QStringLiteral("a.TWM"))), int(MemFileKind::Twm));
+    QCOMPARE(int(MemFileKindOf(QStringLiteral("a.txt"))), int(MemFileKind::Txt));
+    QCOMPARE(int(MemFileKindOf(QStringLiteral("atwm"))), int(MemFileKind::Unknown));
+}
+
+void TestMem::scanWriter() {
+    QTemporaryDir dir;
+    MemScanWriter w;
+    QVERIFY(w.open(dir.filePath(QStringLiteral("s.twm")), 0x8000));
+    QVERIFY(w.write(0x8000, Hex("36 80 00 FF 01 3C")));
+    QVERIFY(w.write(0x8001, QByteArray()));
+    QVERIFY(w.write(0x8002, Hex("36 80 02 FF 01 00")));
+    // what was written is in the file before the scan ends
+    QCOMPARE(ReadAll(dir.filePath(QStringLiteral("s.twm"))),
+             MemFile(0x8000, {"3C", "", "00"}));
+    w.close();
+    const MemFileRead r = ParseMemFile(ReadAll(dir.filePath(QStringLiteral("s.twm"))));
+    QCOMPARE(r.firstAddress, 0x8000);
+    QCOMPARE(r.values, (QVector<QString>{QStringLiteral("3C"), QString(), QStringLiteral("00")}));
+    QCOMPARE(r.invalidCount, 1);
+    QVERIFY(w.open(dir.filePath(QStringLiteral("d.TXT")), 0x0000));
+    QVERIFY(w.write(0x0000, QByteArray()));
+    QVERIFY(w.write(0x0001, Hex("36 00 01 FF 01 3C 11 22 33")));
+    w.close();
+    QCOMPARE(ReadAll(dir.filePath(QStringLiteral("d.TXT"))),
+             QByteArray("\"0000:  \"\r\n\"0001:  36 00 01 FF 01 3C 11 22 33 \"\r\n"));
+    QString error;
+    QVERIFY(!w.open(dir.filePath(QStringLiteral("x.dat")), 0, &error));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.dat"))));
+}
+
+void TestMem::readerCases_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("values");
+    using S = MemFileRead::Status;
+    QTest::newRow("header case") << QByteArray("\"OBD TARN WELL Memory DATA\"\r\n\"0\"\r\n\"0\"\r\n") << int(S::UnknownDataType) << 0 << 0;
+    QTest::newRow("high 300") << QByteArray("\"OBD TARN WELL MEMORY DATA\"\r\n\"300\"\r\n\"0\"\r\n") << int(S::UnknownDataType) << 0 << 0;
+    QTest::newRow("high -1") << QByteArray("\"OBD TARN WELL MEMORY DATA\"\r\n\"-1\"\r\n\"0\"\r\n") << int(S::UnknownDataType) << 0 << 0;
+    QTest::newRow("low 256") << QByteArray("\"OBD TARN WELL MEMORY DATA\"\r\n\"0\"\r\n\"256\"\r\n") << int(S::UnknownDataType) << 0 << 0;
+    QTest::newRow("high 256") << QByteArray("\"OBD TARN WELL MEMORY DATA\"\r\n\"256\"\r\n\"0\"\r\n") << int(S::UnknownDataType) << 0 << 0;
+    QTest::newRow("not a number") << QByteArray("\"OBD TARN WELL MEMORY DATA\"\r\n\"x\"\r\n\"0\"\r\n") << int(S::UnknownDataType) << 0 << 0;
+    QTest::newRow("ends at line 2") << QByteArray("\"OBD TARN WELL MEMORY DATA\"\r\n\"0\"\r\n") << int(S::Corrupted) << 0 << 0;
+    QTest::newRow("empty") << QByteArray() << int(S::Corrupted) << 0 << 0;
+    QTest::newRow("header alone") << MemFile(0x1234, {}) << int(S::Ok) << 0x1234 << 0;
+    QTest::newRow("single 0000") << MemFile(0, {"AB"}) << int(S::Ok) << 0 << 1;
+    QTest::newRow("unquoted, LF") << QByteArray("\"OBD TARN WELL MEMORY DATA\"\n128\n 1 \nAB\n\"\"\nCD") << int(S::Ok) << 0x8001 << 3;
+    QByteArray full = MemFileHeaderLines(0);
+    for (int i = 0; i < 65536; ++i) full += MemValueLine(ByteHex(quint8(i)));
+    QTest::newRow("full space") << full << int(S::Ok) << 0 << 65536;
+    QTest::newRow("one too many") << (full + MemValueLine(QStringLiteral("00"))) << int(S::TooManyValues) << 0 << 65536;
+    QTest::newRow("past FFFF") << MemFile(0xFFFE, {"01", "02", "03"}) << int(S::TooManyValues) << 0xFFFE << 2;
+}
+
+void TestMem::readerCases() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, status);
+    QFETCH(int, first);
+    QFETCH(int, values);
+    const MemFileRead r = ParseMemFile(file);
+    QCOMPARE(int(r.status), status);
+    QCOMPARE(r.values.size(), values);
+    if (r.headerRead) QCOMPARE(r.firstAddress, first);
+    if (QByteArray(QTest::currentDataTag()) == "unquoted, LF") {
+        QCOMPARE(r.values, (QVector<QString>{QStringLiteral("AB"), QString(), QStringLiteral("CD")}));
+        QCOMPARE(r.invalidCount, 1);
+    }
+}
+
+void TestMem::readerBounds() {
+    QByteArray f = MemFile(0x8000, {"11"});
+    f += QByteArray(kMemMaxLineLength + 10, 'x');
+    const MemFileRead r = ParseMemFile(f);
+    QCOMPARE(int(r.status), int(MemFileRead::Status::Corrupted));
+    QVERIFY(r.headerRead);
+    QCOMPARE(r.values.size(), 1);
+    QCOMPARE(int(ParseMemFile(QByteArray(100000, 'x')).status), int(MemFileRead::Status::UnknownDataType));
+}
+
+void TestMem::viewerOpenMemoryFile() {
+    twtest::Sandbox box;
+    RecordingPrompter prompter;
+    MemViewer v(*box.state, prompter);
+    QCOMPARE(v.windowTitle(), QStringLiteral("MEMORY VIEWER"));
+    QCOMPARE(v.grid().rowCount(), 256);
+    QCOMPARE(v.grid().headerData(0, Qt::Vertical).toString(), QStringLiteral("00"));
+    const QString path = box.dir.filePath(QStringLiteral("scan.twm"));
+    WriteFile(path, MemFile(0x8000, {"3C", "", "00"}));
+    prompter.fileAnswers << path;
+    v.cmdOpen->click();
+    QVERIFY(prompter.messages.isEmpty());
+    QCOMPARE(v.windowTitle(), QStringLiteral("MEMORY VIEWER - scan.twm"));
+    QCOMPARE(v.grid().cell(0x8000), QStringLiteral("3C"));
+    QCOMPARE(v.grid().cell(0x8001), QString());
+    QCOMPARE(v.grid().cell(0x8002), QStringLiteral("00"));
+    int filled = 0;
+    for (const QString& c : v.grid().cells()) filled += !c.isEmpty();
+    QCOMPARE(filled, 2);
+    QCOMPARE(v.Frame1->title(), QStringLiteral("FOUND INVALID DATA:  1"));
+    // header alone: an empty grid, the file named, 0 invalid
+    WriteFile(path, MemFile(0x8000, {}));
+    prompter.fileAnswers << path;
+    v.cmdOpen->click();
+    QCOMPARE(v.grid().cell(0x8000), QString());
+    QCOMPARE(v.Frame1->title(), QStringLiteral("FOUND INVALID DATA:  0"));
+    QCOMPARE(v.windowTitle(), QStringLiteral("MEMORY VIEWER - scan.twm"));
+    // values past FFFF: those that fit stay, a message names the failure
+    WriteFile(path, MemFile(0xFFFF, {"01", "02"}));
+    prompter.fileAnswers << path;
+    v.cmdOpen->click();
+    QCOMPARE(v.grid().cell(0xFFFF), QStringLiteral("01"));
+    QCOMPARE(prompter.messages.size(), 1);
+    QCOMPARE(prompter.messages[0].icon, Prompter::Icon::None);
+}
+
+void TestMem::viewerOpenRefusals() {
+    twtest::Sandbox box;
+    RecordingPrompter prompter;
+    MemViewer v(*box.state, prompter);
+    v.grid().setCell(0x0010, QStringLiteral("EE"));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* text;
+        Prompter::Icon icon;
+    };
+    const QList<Case> cases = {
+        {"a.twm", "\"OBD TARN WELL MEMORY data\"\r\n\"0\"\r\n\"0\"\r\n\"11\"\r\n", "Unknown Data Type", Prompter::Icon::Information},
+        {"b.twm", "\"OBD TARN WELL MEMORY DATA\"\r\n\"256\"\r\n\"0\"\r\n\"11\"\r\n", "Unknown Data Type", Prompter::Icon::Information},
+        {"c.twm", "\"OBD TARN WELL MEMORY DATA\"\r\n\"0\"\r\n", "Found Error/Corrupted In File.", Prompter::Icon::None},
+        {"d.dat", "whatever", "Unknown File Type", Prompter::Icon::Exclamation},
+    };
+    for (const Case& c : cases) {
+        const QString path = box.dir.filePath(QString::fromLatin1(c.name));
+        WriteFile(path, c.bytes);
+        prompter.fileAnswers << path;
+        v.cmdOpen->click();
+        QCOMPARE(prompter.messages.last().text, QString::fromLatin1(c.text));
+        QCOMPARE(prompter.messages.last().icon, c.icon);
+        QCOMPARE(v.grid().cell(0x0010), QStringLiteral("EE"));  // grid unchanged
+        QCOMPARE(v.windowTitle(), QStringLiteral("MEMORY VIEWER"));
+    }
+    v.cmdOpen->click();  // cancelled: nothing
+    QCOMPARE(prompter.messages.size(), cases.size());
+}
+
+void TestMem::viewerRawImages() {
+    twtest::Sandbox box;
+    RecordingPrompter prompter;
+    MemViewer v(*box.state, prompter);
+    const QString rom = box.dir.filePath(QStringLiteral("rom.BIN"));
+    WriteFile(rom, QByteArray(32768, '\x42'));
+    prompter.fileAnswers << rom;
+    v.cmdOpen->click();
+    QCOMPARE(v.grid().cell(0x0000), QStringLiteral("42"));
+    QCOMPARE(v.grid().cell(0x7FFF), QStringLiteral("42"));
+    QCOMPARE(v.grid().cell(0x8000), QString());
+    QCOMPARE(v.Frame1->title(), QString());
+    const QString big = box.dir.filePath(QStringLiteral("big.bin"));
+    QByteArray bytes(70000, '\0');
+    for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+    WriteFile(big, bytes);
+    prompter.fileAnswers << big;
+    v.cmdOpen->click();
+    QCOMPARE(v.grid().cell(0xFFFF), ByteHex(quint8(0xFFFF * 7)));
+    const QString empty = box.dir.filePath(QStringLiteral("empty.bin"));
+    WriteFile(empty, QByteArray());
+    prompter.fileAnswers << empty;
+    v.cmdOpen->click();
+    QCOMPARE(v.grid().cell(0x0000), QString());
+    QVERIFY(prompter.messages.isEmpty());
+}
+
+void TestMem::viewerSave() {
+    twtest::Sandbox box;
+    RecordingPrompter prompter;
+    MemViewer v(*box.state, prompter);
+    const QString raw = box.dir.filePath(QStringLiteral("raw.bin"));
+    WriteFile(raw, QByteArray(100000, 'z'));  // longer than an image
+    prompter.fileAnswers << raw;
+    v.cmdSave->click();
+    QCOMPARE(ReadAll(raw), QByteArray(65536, '\0'));  // empty grid: zeros
+    v.grid().setCell(0x0001, QStringLiteral("7E"));
+    v.grid().setCell(0x0002, QStringLiteral("*"));
+    v.grid().setCell(0x8000, QStringLiteral("A5"));
+    v.grid().setCell(0xFFFF, QStringLiteral("5A"));
+    prompter.fileAnswers << raw;
+    v.cmdSave->click();
+    const QByteArray image = ReadAll(raw);
+    QCOMPARE(image.size(), 65536);
+    QCOMPARE(image.mid(0, 3), Hex("00 7E 00"));
+    QCOMPARE(quint8(image[0x8000]), quint8(0xA5));
+    // opened again: cells with two digits come back, empty ones as 00
+    v.InitMemViewerGrid();
+    prompter.fileAnswers << raw;
+    v.cmdOpen->click();
+    QCOMPARE(v.grid().cell(0x0001), QStringLiteral("7E"));
+    QCOMPARE(v.grid().cell(0x0003), QStringLiteral("00"));
+    // ROM text of 8000..FFFF, which the ROM reader takes at the same addresses
+    const QString rom = box.dir.filePath(QStringLiteral("half.rom"));
+    prompter.fileAnswers << rom;
+    v.cmdSave->click();
+    const RomTextRead r = ReadRomTextFile(rom);
+    QCOMPARE(int(r.status), int(RomTextRead::Status::Ok));
+    QCOMPARE(r.cells[0], QStringLiteral("A5"));
+    QCOMPARE(r.cells[0x7FFF], QStringLiteral("5A"));
+    // a name without extension is saved as a raw image
+    prompter.fileAnswers << box.dir.filePath(QStringLiteral("noext"));
+    v.cmdSave->click();
+    QCOMPARE(ReadAll(box.dir.filePath(QStringLiteral("noext.bin"))).size(), 65536);
+    // a cell that is no byte: refused with its address, the old image kept
+    v.grid().setCell(0x1234, QStringLiteral("100"));
+    prompter.fileAnswers << raw;
+    v.cmdSave->click();
+    QCOMPARE(prompter.messages.size(), 1);
+    QVERIFY(prompter.messages[0].text.contains(QStringLiteral("1234")));
+    QCOMPARE(ReadAll(raw), image);
+}
+
+void TestMem::renderViewer() {
+    twtest::Sandbox box;
+    RecordingPrompter prompter;
+    MemViewer v(*box.state, prompter);
+    v.resize(1024, 720);
+    const QString path = box.dir.filePath(QStringLiteral("scan.twm"));
+    QList<QByteArray> values;
+    for (int i = 0; i < 700; ++i) values << (i % 37 == 5 ? QByteArray() : ByteHex(quint8(i * 13)).toLatin1());
+    WriteFile(path, MemFile(0x0000, values));
+    prompter.fileAnswers << path;
+    v.cmdOpen->click();
+    v.show();
+    const QString out = qEnvironmentVariable("TW_RENDER_DIR");
+    if (!out.isEmpty()) QVERIFY(v.grab().save(QDir(out).filePath(QStringLiteral("mem_viewer.png"))));
+    QTest::keyClick(v.GridECURom, Qt::Key_Escape);
+    QVERIFY(!v.isVisible());
+}
+
+QTEST_MAIN(TestMem)
+#include "tst_mem.moc"

@@ -1,0 +1,555 @@
+// The ROM window over the simulated ECU: range boxes and their messages, a
+// read into the grid, STOP and resume, the short-reply halt and resume, the
+// adaptor pulled mid-read, saving and opening both file kinds, the close
+// rules of both ways of opening.
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+#include <memory>
+
+#include "ConsultSim.h"
+#include "SimWait.h"
+#include "TestSupport.h"
+#include "common/BitOperations.h"
+#include "link/ModuleSession.h"
+#include "memtools/RomFiles.h"
+#include "memtools/ui/FileCompareDialog.h"
+#include "memtools/ui/RomWindow.h"
+#include "common/ui/Prompter.h"
+
+using namespace tw;
+using consultsim::ConsultSim;
+using consultsim::EcuProtocol;
+
+namespace {
+
+QString Expected(int address) { return ByteHex(EcuProtocol::defaultMemoryByte(quint16(address))); }
+
+struct RomRig {
+    twtest::Sandbox box;
+    std::unique_ptr<ConsultSim> sim;
+    std::unique_ptr<ModuleSession> session;
+    RecordingPrompter prompter;
+    std::unique_ptr<RomWindow> win;
+
+    AppState& st() { return *box.state; }
+
+    // connected: a simulator on COM1 with the engine awake, the link up and
+    // (romPortOpen) the ROM port opened as the ECU ROM button does.
+    explicit RomRig(bool connected = true, bool romPortOpen = true) {
+        st().Settings.ComPortText = QStringLiteral("1");
+        st().ByteDelay = 1;
+        if (connected) {
+            sim = std::make_unique<ConsultSim>();
+            sim->setFastMode(true);
+            sim->setFrameGapMs(2);
+            if (!sim->start()) return;
+            st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim->slavePath());
+            SerialLink wake([this](int n) { return st().devicePathForPort(n); });
+            wake.setCommPort(1);
+            if (!wake.open() || !twtest::WakeEcu(wake, 0xEF)) return;
+            wake.close();
+            st().LinkUp = true;
+            session = std::make_unique<ModuleSession>(st());
+            if (romPortOpen) session->OpenRomPort();
+        }
+        win = std::make_unique<RomWindow>(st(), prompter, session.get());
+        if (session) {
+            QObject::connect(session.get(), &ModuleSession::romWatchdogExpired, win.get(),
+                             &RomWindow::cmdStopRom_Click);
+        }
+        win->resize(1000, 720);
+        win->show();
+        win->Text1->setText(QStringLiteral("20"));
+        // A reply that is late on a busy machine is a short reply: the read
+        // halts and the watchdog stops it. Shortened here so that a test can
+        // read on from the failed address as a user would.
+        if (session) session->WatchDogTimerRom.setInterval(300);
+    }
+    ~RomRig() {
+        win.reset();
+        session.reset();
+        if (sim) sim->stop();
+    }
+    bool ready() const { return win && (!sim || session); }
+    void range(const char* a, const char* b) {
+        win->txtRom1->setText(QString::fromLatin1(a));
+        win->txtRom2->setText(QString::fromLatin1(b));
+    }
+    int filled() const {
+        int n = 0;
+        for (const QString& c : win->grid().cells()) n += !c.isEmpty();
+        return n;
+    }
+    bool idleButtons() const {
+        return win->cmdStartRom->isEnabled() && !win->cmdStopRom->isEnabled() && win->cmdOpen->isEnabled() &&
+               win->cmdSave->isEnabled() && win->cmdClearRom->isEnabled() && win->cmdCompare->isEnabled() &&
+               win->GridECURom->isEnabled();
+    }
+    bool readingButtons() const {
+        return !win->cmdStartRom->isEnabled() && win->cmdStopRom->isEnabled() && !win->cmdOpen->isEnabled() &&
+               !win->cmdSave->isEnabled() && !win->cmdClearRom->isEnabled() && !win->cmdCompare->isEnabled() &&
+               !win->GridECURom->isEnabled();
+    }
+    QString path(const char* name) const { return box.dir.filePath(QString::fromLatin1(name)); }
+    bool halted() const { return win->lblRomPos->text().startsWith(QStringLiteral("ERROR AT:")); }
+    // Runs the read until `done` holds, pressing START again (from the
+    // failed address) after every short-reply halt once the watchdog has
+    // stopped it.
+    // (An event loop of its own: QTest's waits sleep 10 ms between turns,
+    // which would stretch every 1 ms pause of the read.)
+    bool readUntil(const std::function<bool()>& done, int timeoutMs = 120000) {
+        QEventLoop loop;
+        QTimer tick;
+        QDeadlineTimer deadline(timeoutMs);
+        bool ok = false;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (done()) {
+                ok = true;
+                loop.quit();
+            } else if (deadline.hasExpired()) {
+                loop.quit();
+            } else if (halted() && idleButtons()) {
+                ++resumes;
+                win->cmdStartRom->click();
+            }
+        });
+        tick.start(2);
+        loop.exec();
+        return ok;
+    }
+    // Reads a whole range to its end.
+    bool readAll(const char* a, const char* b) {
+        range(a, b);
+        win->cmdStartRom->click();
+        return readUntil([this] { return idleButtons() && !halted(); });
+    }
+    int resumes = 0;
+};
+
+}  // namespace
+
+class TestRomWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void opening();
+    void rangeRefusals_data();
+    void rangeRefusals();
+    void hexBoxesTakeHexOnly();
+    void readRangeIntoGrid();
+    void stopAndResume();
+    void shortReplyHaltAndResume();
+    void closedPortNeverRead();
+    void adaptorPulledMidRead();
+    void saveClearOpenBothKinds();
+    void openMessages();
+    void closeRules();
+    void destroyedMidRead();
+    void renderMidRead();
+};
+
+void TestRomWindow::opening() {
+    RomRig off(false);
+    QCOMPARE(off.win->windowTitle(), QStringLiteral("ROM"));
+    QCOMPARE(off.win->objectName(), QStringLiteral("frmRom"));
+    QVERIFY(!off.win->cmdStartRom->isEnabled());  // no link
+    QVERIFY(!off.win->cmdStopRom->isEnabled());
+    QVERIFY(off.win->cmdSave->isEnabled() && off.win->cmdOpen->isEnabled());
+    QCOMPARE(off.win->txtRom1->text(), QStringLiteral("8000"));
+    QCOMPARE(off.win->txtRom2->text(), QStringLiteral("FFFF"));
+    QCOMPARE(off.win->lblRomPos->text(), QStringLiteral("-"));
+    QVERIFY(!off.win->chkBlankField->isChecked());
+    QCOMPARE(off.win->GridECURom->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("80"));
+}
+
+void TestRomWindow::rangeRefusals_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("end below start") << "9000" << "8FFF" << "Beginning Range Must Start Smaller Then End Range";
+    QTest::newRow("7FFF") << "7FFF" << "FFFF" << "Must Be In Range Of 8000 - FFFF Hex Only";
+    QTest::newRow("0000") << "0000" << "FFFF" << "Must Be In Range Of 8000 - FFFF Hex Only";
+    QTest::newRow("three digits") << "800" << "FFFF" << "Must Have 4 Numbers In Hex Format";
+    QTest::newRow("end empty") << "8000" << "" << "Must Have 4 Numbers In Hex Format";
+}
+
+void TestRomWindow::rangeRefusals() {
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, message);
+    RomRig rig;
+    QVERIFY(rig.ready());
+    rig.sim->clearReceived();
+    rig.win->txtRom1->setText(start);
+    rig.win->txtRom2->setText(end);
+    rig.win->cmdStartRom->click();
+    QCOMPARE(rig.prompter.messages.size(), 1);
+    QCOMPARE(rig.prompter.messages[0].text, message);
+    QCOMPARE(rig.prompter.messages[0].icon, Prompter::Icon::Exclamation);
+    QCOMPARE(rig.prompter.messages[0].title, QStringLiteral("OBD TARN WELL (NISSAN)"));
+    QVERIFY(rig.idleButtons());
+    QVERIFY(!rig.win->reader().RomReading());
+    QTest::qWait(50);
+    QCOMPARE(rig.sim->received(), QByteArray());  // no byte sent
+}
+
+void TestRomWindow::hexBoxesTakeHexOnly() {
+    RomRig rig(false);
+    QLineEdit* box = rig.win->txtRom1;
+    box->clear();
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("aG -0b1"));
+    QCOMPARE(box->text(), QStringLiteral("A0B1"));
+    // a paste holding a character that is no hex digit is refused whole
+    box->clear();
+    box->insert(QStringLiteral("9G00"));
+    QCOMPARE(box->text(), QString());
+    box->insert(QStringLiteral("9abc"));
+    QCOMPARE(box->text(), QStringLiteral("9ABC"));
+    QLineEdit* delay = rig.win->Text1;
+    delay->clear();
+    QTest::keyClicks(delay, QStringLiteral("1a2-34"));
+    QCOMPARE(delay->text(), QStringLiteral("123"));
+}
+
+void TestRomWindow::readRangeIntoGrid() {
+    RomRig rig;
+    QVERIFY(rig.ready());
+    rig.sim->clearReceived();
+    rig.range("80F0", "80F0");
+    rig.win->cmdStartRom->click();
+    QVERIFY(rig.readingButtons());
+    QVERIFY(rig.session->WatchDogTimerRom.isActive());
+    QVERIFY(rig.readUntil([&] { return rig.idleButtons() && !rig.halted(); }));
+    rig.sim->clearReceived();
+    const int resumesBefore = rig.resumes;
+    QVERIFY(rig.readAll("80F0", "81B7"));  // 200 addresses across a row boundary
+    QVERIFY(rig.prompter.messages.isEmpty());
+    for (int a = 0x80F0; a <= 0x81B7; ++a) QCOMPARE(rig.win->grid().cell(a), Expected(a));
+    QCOMPARE(rig.win->grid().cell(0x80EF), QString());
+    QCOMPARE(rig.win->grid().cell(0x81B8), QString());
+    QCOMPARE(rig.win->lblRomPos->text(), QStringLiteral("81 B7"));
+    // each address its own exchange, in order (a late reply repeats one)
+    QVERIFY(rig.sim->received().contains(QByteArray::fromHex(
+        rig.resumes == resumesBefore ? "C980F0F030C980F1F030C980F2F030" : "C980F0F030")));
+    QVERIFY(!rig.session->WatchDogTimerRom.isActive());
+    QVERIFY(!rig.win->reader().RomReading());
+    // start equal to end: one exchange
+    rig.sim->clearReceived();
+    const int resumes = rig.resumes;
+    QVERIFY(rig.readAll("9000", "9000"));
+    QCOMPARE(rig.win->grid().cell(0x9000), Expected(0x9000));
+    if (rig.resumes == resumes) {
+        QVERIFY(rig.sim->waitForReceived(5, twtest::kPatientMs));
+        QCOMPARE(rig.sim->received(), QByteArray::fromHex("C99000F030"));
+    }
+}
+
+void TestRomWindow::stopAndResume() {
+    RomRig rig;
+    QVERIFY(rig.ready());
+    rig.range("8000", "8095");
+    rig.win->cmdStartRom->click();
+    QVERIFY(rig.readUntil([&] { return rig.filled() >= 40; }));
+    rig.win->cmdStopRom->click();
+    QVERIFY(rig.readUntil([&] { return rig.idleButtons(); }));  // after the exchange under way
+    QVERIFY(!rig.session->WatchDogTimerRom.isActive());
+    const int atStop = rig.filled();
+    QVERIFY(atStop < 0x96);
+    QTest::qWait(200);
+    QCOMPARE(rig.filled(), atStop);  // no exchange after STOP
+    QCOMPARE(rig.sim->received().right(1), QByteArray("\x30"));
+    // resume from the next address
+    const QByteArray from = RomAddressText(0x8000 + atStop).toLatin1();
+    QVERIFY(rig.readAll(from.constData(), "8095"));
+    QCOMPARE(rig.filled(), 0x96);
+    for (int a = 0x8000; a <= 0x8095; ++a) QCOMPARE(rig.win->grid().cell(a), Expected(a));
+}
+
+void TestRomWindow::shortReplyHaltAndResume() {
+    RomRig rig;
+    QVERIFY(rig.ready());
+    rig.range("A000", "A063");
+    consultsim::Faults faults;
+    faults.noFrames = true;
+    rig.sim->setFaults(faults);  // the first reply is cut short
+    rig.win->cmdStartRom->click();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.win->lblRomPos->text(), QStringLiteral("ERROR AT:  A000"), twtest::kPatientMs);
+    QCOMPARE(rig.win->txtRom1->text(), QStringLiteral("A000"));
+    QVERIFY(rig.win->reader().RomReading());  // halted
+    QVERIFY(rig.readingButtons());
+    QVERIFY(!rig.win->close());  // refused while halted
+    QVERIFY(rig.win->isVisible());
+    QCOMPARE(rig.win->grid().cell(0xA000), QString());
+    // the watchdog runs STOP
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idleButtons(), twtest::kPatientMs);
+    QVERIFY(!rig.win->reader().RomReading());
+    QVERIFY(rig.prompter.messages.isEmpty());
+    // START reads on from the failed address
+    rig.sim->setFaults({});
+    QVERIFY(rig.readAll("A000", "A063"));
+    for (int a = 0xA000; a <= 0xA063; ++a) QCOMPARE(rig.win->grid().cell(a), Expected(a));
+    // a wrong length byte is not detected: the byte after it is the value
+    faults = {};
+    faults.lengthDelta = 3;
+    rig.sim->setFaults(faults);
+    QVERIFY(rig.readAll("B000", "B004"));
+    QCOMPARE(rig.win->grid().cell(0xB004), Expected(0xB004));
+    // a silent ECU: the reply is short at once
+    faults = {};
+    faults.silent = true;
+    rig.sim->setFaults(faults);
+    rig.range("C000", "C004");
+    rig.win->cmdStartRom->click();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.win->lblRomPos->text(), QStringLiteral("ERROR AT:  C000"), twtest::kPatientMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idleButtons(), twtest::kPatientMs);
+}
+
+void TestRomWindow::closedPortNeverRead() {
+    // View > Rom Log... at the module menu: the link is up, the ROM port was
+    // never opened. START opens it, then reads.
+    {
+        RomRig rig(true, false);
+        QVERIFY(rig.ready());
+        QVERIFY(!rig.session->NissanMscommROM.PortOpen());
+        QVERIFY(rig.win->cmdStartRom->isEnabled());
+        rig.range("8000", "8004");
+        rig.win->cmdStartRom->click();
+        QVERIFY(rig.session->NissanMscommROM.PortOpen());
+        QVERIFY(rig.readUntil([&] { return rig.idleButtons() && !rig.halted(); }));
+        QCOMPARE(rig.win->grid().cell(0x8004), Expected(0x8004));
+        QVERIFY(rig.prompter.messages.isEmpty());
+    }
+    // the port cannot be opened: refused with a message, nothing sent
+    {
+        RomRig rig(true, false);
+        QVERIFY(rig.ready());
+        rig.st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"),
+                                         rig.path("no-such-device"));
+        rig.sim->clearReceived();
+        rig.win->cmdStartRom->click();
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QVERIFY(rig.prompter.messages[0].text.startsWith(QStringLiteral("Unable To Open The ROM Port.")));
+        QVERIFY(rig.idleButtons());
+        QVERIFY(!rig.win->reader().RomReading());
+        rig.win->cmdStopRom_Click();  // STOP on the closed port sends nothing
+        QTest::qWait(50);
+        QCOMPARE(rig.sim->received(), QByteArray());
+    }
+    // no session at all, link flag up: refused
+    {
+        RomRig rig(false);
+        rig.st().LinkUp = true;
+        rig.win->cmdStartRom->setEnabled(true);
+        rig.win->cmdStartRom->click();
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QVERIFY(!rig.win->reader().RomReading());
+    }
+}
+
+void TestRomWindow::adaptorPulledMidRead() {
+    RomRig rig;
+    QVERIFY(rig.ready());
+    rig.range("8000", "8FFF");
+    rig.win->cmdStartRom->click();
+    QVERIFY(rig.readUntil([&] { return rig.filled() >= 20 && !rig.halted(); }));
+    rig.sim->vanish();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idleButtons(), twtest::kPatientMs);
+    QVERIFY(!rig.win->reader().RomReading());
+    QCOMPARE(rig.prompter.messages.size(), 1);  // the failure's description
+    QVERIFY(!rig.prompter.messages[0].text.isEmpty());
+    const int kept = rig.filled();
+    QVERIFY(kept >= 20);
+    for (int a = 0x8000; a < 0x8000 + kept; ++a) QCOMPARE(rig.win->grid().cell(a), Expected(a));
+    // still usable: save what was read
+    rig.prompter.fileAnswers << rig.path("partial.bin");
+    rig.win->cmdSave->click();
+    QFile f(rig.path("partial.bin"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(int(f.size()), kept);
+}
+
+void TestRomWindow::saveClearOpenBothKinds() {
+    RomRig rig;
+    QVERIFY(rig.ready());
+    QVERIFY(rig.readAll("9000", "90FF"));
+    rig.win->grid().setCell(0x9100, QStringLiteral("*"));
+    const QVector<QString> read = rig.win->grid().cells();
+
+    // .rom (upper-case extension) and .bin (a name without extension, the
+    // binary filter chosen), and .bin with empty cells as 0
+    rig.prompter.fileAnswers << rig.path("image.ROM") << rig.path("image") << rig.path("full.Bin");
+    rig.prompter.filterAnswers << QStringLiteral("Tarn Well Rom (*.rom)") << QStringLiteral("Binary (*.bin)");
+    rig.win->cmdSave->click();
+    rig.win->cmdSave->click();
+    rig.win->chkBlankField->setChecked(true);
+    rig.prompter.filterAnswers << QString();
+    rig.win->cmdSave->click();
+    QVERIFY(rig.prompter.messages.isEmpty());
+    QCOMPARE(QFileInfo(rig.path("image.ROM")).size(), qint64(26 + 256 * 6 + 5 + (kRomCellCount - 257) * 4));
+    QCOMPARE(QFileInfo(rig.path("image.bin")).size(), qint64(257));
+    QCOMPARE(QFileInfo(rig.path("full.Bin")).size(), qint64(kRomCellCount));
+
+    // COMPARE: the same grid saved twice is the same file
+    rig.prompter.fileAnswers << rig.path("again.rom");
+    rig.win->cmdSave->click();
+    QString verdict;
+    rig.win->openCompare = [&](QWidget* over) {
+        FileCompareDialog d(rig.st(), rig.prompter, over);
+        d.show();
+        rig.prompter.fileAnswers << rig.path("image.ROM") << rig.path("again.rom");
+        d.cmdCompare1->click();
+        d.cmdCompare2->click();
+        d.BUTTONCompare->click();
+        QTRY_VERIFY(!d.Comparing());
+        verdict = d.lblResult->text();
+    };
+    rig.win->cmdCompare->click();
+    QCOMPARE(verdict, QStringLiteral("GOOD!"));
+
+    rig.win->cmdClearRom->click();
+    QCOMPARE(rig.filled(), 0);
+    rig.prompter.fileAnswers << rig.path("image.ROM");
+    rig.win->cmdOpen->click();
+    QCOMPARE(rig.win->grid().cells(), read);
+    QCOMPARE(rig.win->windowTitle(), QStringLiteral("ROM - image.ROM"));
+
+    // the packed .bin comes back from 8000 on; "*" was written as 00
+    rig.prompter.fileAnswers << rig.path("image.bin");
+    rig.win->cmdOpen->click();
+    QCOMPARE(rig.win->windowTitle(), QStringLiteral("ROM - image.bin"));
+    QCOMPARE(rig.win->grid().cell(0x8000), Expected(0x9000));
+    QCOMPARE(rig.win->grid().cell(0x80FF), Expected(0x90FF));
+    QCOMPARE(rig.win->grid().cell(0x8100), QStringLiteral("00"));
+    QCOMPARE(rig.win->grid().cell(0x8101), QString());
+
+    rig.prompter.fileAnswers << rig.path("full.Bin");
+    rig.win->cmdOpen->click();
+    QCOMPARE(rig.win->grid().cell(0x8FFF), QStringLiteral("00"));
+    QCOMPARE(rig.win->grid().cell(0x9000), Expected(0x9000));
+    QCOMPARE(rig.filled(), kRomCellCount);
+
+    // START drops the file name from the caption
+    rig.range("8000", "8000");
+    rig.win->cmdStartRom->click();
+    QCOMPARE(rig.win->windowTitle(), QStringLiteral("ROM"));
+    QVERIFY(rig.readUntil([&] { return rig.idleButtons() && !rig.halted(); }));
+
+    // a cell that is no byte: refused with its address, the old file kept
+    rig.win->grid().setCell(0x8010, QStringLiteral("1FF"));
+    const qint64 before = QFileInfo(rig.path("full.Bin")).size();
+    rig.prompter.fileAnswers << rig.path("full.Bin");
+    rig.win->cmdSave->click();
+    QCOMPARE(rig.prompter.messages.size(), 1);
+    QVERIFY(rig.prompter.messages[0].text.contains(QStringLiteral("8010")));
+    QCOMPARE(QFileInfo(rig.path("full.Bin")).size(), before);
+    // cancelled dialogs: nothing
+    rig.win->cmdSave->click();
+    rig.win->cmdOpen->click();
+    QCOMPARE(rig.prompter.messages.size(), 1);
+}
+
+void TestRomWindow::openMessages() {
+    RomRig rig(false);
+    rig.win->grid().setCell(0x8000, QStringLiteral("AA"));
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(rig.path(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("bad.rom", "\"OBD TARN WELL rom DATA\"\r\n\"11\"\r\n");
+    write("short.rom", "\"OBD TARN WELL ROM DATA\"\r\n\"11\"\r\n\"22\"\r\n");
+    write("x.txt", "whatever");
+    rig.prompter.fileAnswers << rig.path("bad.rom");
+    rig.win->cmdOpen->click();
+    QCOMPARE(rig.prompter.messages.last().text, QStringLiteral("Unknown Data Type"));
+    QCOMPARE(rig.prompter.messages.last().icon, Prompter::Icon::Information);
+    QCOMPARE(rig.win->grid().cell(0x8000), QStringLiteral("AA"));  // grid unchanged
+    rig.prompter.fileAnswers << rig.path("x.txt");
+    rig.win->cmdOpen->click();
+    QCOMPARE(rig.prompter.messages.last().text, QStringLiteral("Unknown File Type"));
+    QCOMPARE(rig.prompter.messages.last().icon, Prompter::Icon::Exclamation);
+    QCOMPARE(rig.win->grid().cell(0x8000), QStringLiteral("AA"));
+    rig.prompter.fileAnswers << rig.path("short.rom");
+    rig.win->cmdOpen->click();
+    QCOMPARE(rig.prompter.messages.last().text, QStringLiteral("Found Error/Corrupted In File."));
+    QCOMPARE(rig.prompter.messages.last().icon, Prompter::Icon::None);
+    QCOMPARE(rig.win->grid().cell(0x8000), QStringLiteral("11"));
+    QCOMPARE(rig.win->grid().cell(0x8001), QStringLiteral("22"));
+    QCOMPARE(rig.win->grid().cell(0x8002), QString());
+    rig.prompter.fileAnswers << rig.path("missing.rom");
+    rig.win->cmdOpen->click();
+    QCOMPARE(rig.prompter.messages.size(), 4);
+}
+
+void TestRomWindow::closeRules() {
+    {
+        RomRig rig;  // from the module menu
+        QVERIFY(rig.ready());
+        QSignalSpy menusOn(rig.win.get(), &RomWindow::mainMenusOn);
+        QSignalSpy moduleMenu(rig.win.get(), &RomWindow::showModuleMenu);
+        rig.win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.win.get()));
+        rig.range("8000", "80FF");
+        rig.win->cmdStartRom->click();
+        rig.win->txtRom2->setFocus();
+        QTest::keyClick(rig.win->txtRom2, Qt::Key_Escape);
+        QVERIFY(rig.win->isVisible());  // refused while reading
+        QCOMPARE(menusOn.count(), 0);
+        rig.win->cmdStopRom->click();
+        QVERIFY(rig.readUntil([&] { return rig.idleButtons(); }));
+        QVERIFY(rig.session->NissanMscommROM.PortOpen());
+        rig.win->GridECURom->setFocus();
+        QTest::keyClick(rig.win->GridECURom, Qt::Key_Escape);
+        QVERIFY(!rig.win->isVisible());
+        QCOMPARE(menusOn.count(), 1);
+        QCOMPARE(moduleMenu.count(), 1);
+        QVERIFY(!rig.session->NissanMscommROM.PortOpen());
+    }
+    {
+        RomRig rig(false);  // View > Rom Log... without a connection
+        QSignalSpy menusOn(rig.win.get(), &RomWindow::mainMenusOn);
+        QSignalSpy moduleMenu(rig.win.get(), &RomWindow::showModuleMenu);
+        QVERIFY(rig.win->close());
+        QCOMPARE(menusOn.count(), 1);
+        QCOMPARE(moduleMenu.count(), 0);
+    }
+}
+
+void TestRomWindow::destroyedMidRead() {
+    RomRig rig;
+    QVERIFY(rig.ready());
+    rig.range("8000", "8FFF");
+    rig.win->cmdStartRom->click();
+    QVERIFY(rig.readUntil([&] { return rig.filled() >= 5; }));
+    rig.sim->clearReceived();
+    rig.win.reset();
+    QVERIFY(!rig.session->WatchDogTimerRom.isActive());
+    QVERIFY(rig.sim->waitForReceived(1, twtest::kPatientMs));
+    QTest::qWait(100);
+    QCOMPARE(rig.sim->received().right(1), QByteArray("\x30"));
+}
+
+void TestRomWindow::renderMidRead() {
+    RomRig rig;
+    QVERIFY(rig.ready());
+    rig.win->resize(1024, 720);
+    rig.range("8000", "8FFF");
+    rig.win->cmdStartRom->click();
+    QVERIFY(rig.readUntil([&] { return rig.filled() >= 120 && !rig.halted(); }));
+    const QString out = qEnvironmentVariable("TW_RENDER_DIR");
+    if (!out.isEmpty()) QVERIFY(rig.win->grab().save(QDir(out).filePath(QStringLiteral("rom_window.png"))));
+    rig.win->cmdStopRom->click();
+    QVERIFY(rig.readUntil([&] { return rig.idleButtons(); }));
+}
+
+QTEST_MAIN(TestRomWindow)
+#include "tst_rom_window.moc"

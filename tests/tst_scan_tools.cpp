@@ -1,0 +1,640 @@
+// Memory scan, ECU finder and register finder: the exchanges at the port
+// level with a test clock, then the windows over the simulated ECU, and the
+// Tools menu's hand-over of the connection screen's port.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <deque>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "ConsultSim.h"
+#include "SimWait.h"
+#include "TestSupport.h"
+#include "common/ui/Prompter.h"
+#include "link/ui/ConnectionScreen.h"
+#include "memtools/MemFiles.h"
+#include "memtools/ScanTools.h"
+#include "memtools/ui/MemViewer.h"
+#include "memtools/ui/RomWindow.h"
+#include "memtools/ui/ScanWindows.h"
+#include "memtools/ui/ToolBoxes.h"
+#include "shell/ui/MainWindow.h"
+#include "shell/ui/ProgramStart.h"
+
+using namespace tw;
+using consultsim::ConsultSim;
+using consultsim::EcuProtocol;
+using SimKind = consultsim::EcuKind;
+
+namespace {
+
+// A port whose ECU answers each byte through `ecu`; the answer waits in the
+// input until taken.
+struct FakePort : ToolPort {
+    bool opened = false;
+    QByteArray sent, input;
+    std::function<QByteArray(quint8)> ecu;
+    bool isOpen() const override { return opened; }
+    bool open() override { return opened = true; }
+    void close() override { opened = false; }
+    bool output(quint8 b) override {
+        sent.append(char(b));
+        if (ecu) input += ecu(b);
+        return true;
+    }
+    void emptyInput() override { input.clear(); }
+    QByteArray takeInput() override {
+        QByteArray r = input;
+        input.clear();
+        return r;
+    }
+    QString errorString() const override { return {}; }
+};
+
+// Runs the steps at once; the clock moves by each pause. `pauses` records
+// every pause longer than 0.
+struct TestClock {
+    qint64 now = 0;
+    QList<int> pauses;
+    std::deque<std::pair<int, std::function<void()>>> due;
+    std::function<void()> beforeStep;
+    void attach(ToolRunner& r) {
+        r.setScheduler([this](int ms, std::function<void()> f) { due.push_back({ms, std::move(f)}); });
+        r.setClock([this] { return now; });
+    }
+    void run() {
+        while (!due.empty()) {
+            auto [ms, f] = due.front();
+            due.pop_front();
+            now += ms;
+            if (ms > 0 && ms != RegisterFinder::kReplyPollMs) pauses << ms;
+            if (beforeStep) beforeStep();
+            f();
+        }
+    }
+};
+
+QByteArray Bytes(std::initializer_list<int> b) {
+    QByteArray r;
+    for (int x : b) r.append(char(x));
+    return r;
+}
+
+// A memory read as the ECU answers it: C9 -> 36, the address bytes echoed,
+// F0 -> `frame`.
+std::function<QByteArray(quint8)> MemoryEcu(QByteArray frame, bool initOk = true) {
+    auto state = std::make_shared<int>(0);
+    return [state, frame, initOk](quint8 b) -> QByteArray {
+        int& s = *state;
+        if (s == 0) {  // initialisation
+            if (b == 0xEF) {
+                s = 1;
+                return initOk ? Bytes({0x10}) : Bytes({0x10, 0x00});
+            }
+            return {};
+        }
+        if (s == 1 && b == 0xC9) { s = 2; return Bytes({0x36}); }
+        if (s == 2) { s = 3; return QByteArray(1, char(b)); }
+        if (s == 3) { s = 4; return QByteArray(1, char(b)); }
+        if (s == 4 && b == 0xF0) { s = 5; return frame; }
+        if (s == 5 && b == 0x30) { s = 1; return {}; }
+        return {};
+    };
+}
+
+// Pictures of the windows mid-run, for a look by eye.
+QString Shot(const char* name) {
+    QDir dir(QDir::temp().filePath(QStringLiteral("tw-shots")));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(QString::fromLatin1(name));
+}
+
+QString ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QStringLiteral("<none>");
+}
+
+}  // namespace
+
+class TestScanTools : public QObject {
+    Q_OBJECT
+private slots:
+    // ---- memory scan, port level ----
+
+    void memoryScanOneAddress_data() {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QString>("value");
+        // the answer to F0 follows 36 80 00
+        QTest::newRow("value") << Bytes({0xFF, 0x01, 0x3C}) << "3C";
+        QTest::newRow("fourth byte not FF") << Bytes({0xFE, 0x01, 0x3C}) << "";
+        QTest::newRow("five bytes") << Bytes({0xFF, 0x01}) << "";
+        QTest::newRow("longer reply") << Bytes({0xFF, 0x01, 0x3C, 0xFF, 0x01, 0x3C}) << "3C";
+    }
+    void memoryScanOneAddress() {
+        QFETCH(QByteArray, frame);
+        QFETCH(QString, value);
+        twtest::Sandbox sb;
+        FakePort port;
+        port.ecu = MemoryEcu(frame);
+        MemoryScanner scan(port);
+        TestClock clock;
+        clock.attach(scan);
+        QString box;
+        connect(&scan, &MemoryScanner::activityText, [&](const QString& t) { box += t; });
+        connect(&scan, &MemoryScanner::activityNewLine, [&] { box += QStringLiteral("\n"); });
+        QStringList panel2;
+        connect(&scan, &ToolRunner::panel, [&](int i, const QString& t) { if (i == 2) panel2 << t; });
+        const QString twm = sb.dir.filePath(QStringLiteral("a.twm"));
+        MemScanParams p;
+        p.first = p.last = 0x8000;
+        scan.start(p, {twm, MemFileKind::Twm});
+        clock.run();
+        QVERIFY(!scan.busy());
+        // FF FF EF, then the request C9 hi lo F0 30
+        QCOMPARE(port.sent, Bytes({0xFF, 0xFF, 0xEF, 0xC9, 0x80, 0x00, 0xF0, 0x30}));
+        // D1 D2 D3, 30 ms, 1 ms, D4 D4 D4 D5 D4
+        QCOMPARE(clock.pauses, (QList<int>{100, 100, 100, 30, 1, 30, 30, 30, 30, 30}));
+        const QByteArray reply = Bytes({0x36, 0x80, 0x00}) + frame;
+        QCOMPARE(box, RxByteHexOf(reply).mid(1) + QStringLiteral(" \n"));
+        QCOMPARE(panel2.last(), QStringLiteral("END OF PROGRESS..."));
+        QCOMPARE(ReadAll(twm), QStringLiteral("\"OBD TARN WELL MEMORY DATA\"\r\n\"128\"\r\n\"0\"\r\n\"%1\"\r\n").arg(value));
+    }
+
+    void memoryScanFailedInitSendsNoRequest() {
+        twtest::Sandbox sb;
+        FakePort port;
+        port.ecu = MemoryEcu(Bytes({0xFF, 0x01, 0x3C}), false);  // 10 00: last byte wrong
+        MemoryScanner scan(port);
+        TestClock clock;
+        clock.attach(scan);
+        QString panel1;
+        connect(&scan, &ToolRunner::panel, [&](int i, const QString& t) { if (i == 1) panel1 = t; });
+        const QString twm = sb.dir.filePath(QStringLiteral("a.twm"));
+        scan.start(MemScanParams{}, {twm, MemFileKind::Twm});
+        clock.run();
+        QCOMPARE(panel1, QStringLiteral("INTIALIZE FAILED"));
+        QCOMPARE(port.sent, Bytes({0xFF, 0xFF, 0xEF}));
+        QVERIFY(!QFile::exists(twm));
+    }
+
+    void memoryScanWrapsTheBoxAndCancels() {
+        twtest::Sandbox sb;
+        FakePort port;
+        port.ecu = [](quint8 b) { return b == 0xEF ? Bytes({0x10}) : QByteArray(); };
+        MemoryScanner scan(port);
+        TestClock clock;
+        clock.attach(scan);
+        int cleared = 0, passes = 0;
+        connect(&scan, &MemoryScanner::activityCleared, [&] { ++cleared; });
+        QString panel1, panel2;
+        connect(&scan, &ToolRunner::panel, [&](int i, const QString& t) {
+            if (i == 1) panel1 = t;
+            if (i == 2) panel2 = t;
+        });
+        const QString txt = sb.dir.filePath(QStringLiteral("d.txt"));
+        MemScanParams p;
+        p.first = 0x00F0;
+        p.last = 0x0105;  // 22 addresses across 00FF/0100
+        p.d[3] = p.d[4] = 0;
+        scan.start(p, {txt, MemFileKind::Txt});
+        clock.run();
+        QCOMPARE(cleared, 0);
+        QVERIFY2(ReadAll(txt).startsWith(QStringLiteral("\"00F0:  \"\r\n\"00F1:  \"\r\n")), qPrintable(ReadAll(txt).left(40)));
+        QVERIFY(ReadAll(txt).contains(QStringLiteral("\"00FF:  \"\r\n\"0100:  \"\r\n")));
+        QCOMPARE(ReadAll(txt).count(QStringLiteral("\r\n")), 22);
+
+        // 29 addresses: the 28th line empties the box; CANCEL during the last
+        // pass ends with USER CANCELED
+        p.first = 0;
+        p.last = 28;
+        connect(&scan, &MemoryScanner::progressValue, [&](int v) {
+            passes = v;
+            if (v == 29) scan.cancel();
+        });
+        scan.start(p, {});
+        clock.run();
+        QCOMPARE(cleared, 1);
+        QCOMPARE(scan.linesInBox(), 1);
+        QCOMPARE(passes, 29);
+        QCOMPARE(panel1, QStringLiteral("USER CANCELED"));
+        QCOMPARE(panel2, QString());
+    }
+
+    void settleOutput_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("kind");
+        const QString twm = QStringLiteral("Tarn Well Memory (*.twm)");
+        const QString txt = QStringLiteral("Text File (*.txt)");
+        const QString all = QStringLiteral("All files (*.*)");
+        QTest::newRow("upper-case TWM") << "/m/A.TWM" << all << "/m/A.TWM" << int(MemFileKind::Twm);
+        QTest::newRow("txt") << "/m/a.Txt" << twm << "/m/a.Txt" << int(MemFileKind::Txt);
+        QTest::newRow("bare, twm filter") << "/m/scan" << twm << "/m/scan.twm" << int(MemFileKind::Twm);
+        QTest::newRow("bare, txt filter") << "/m/scan" << txt << "/m/scan.txt" << int(MemFileKind::Txt);
+        QTest::newRow("dotted folder") << "/m.d/scan" << twm << "/m.d/scan.twm" << int(MemFileKind::Twm);
+        QTest::newRow("bare, all files") << "/m/scan" << all << "" << int(MemFileKind::Unknown);
+        QTest::newRow("other extension") << "/m/scan.dat" << twm << "" << int(MemFileKind::Unknown);
+    }
+    void settleOutput() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, filter);
+        QFETCH(QString, path);
+        QFETCH(int, kind);
+        const MemScanOutput out = SettleMemScanOutput(chosen, filter);
+        QCOMPARE(out.path, path);
+        QCOMPARE(int(out.kind), kind);
+    }
+
+    // ---- ECU finder, port level ----
+
+    void ecuFinderTranscript_data() {
+        QTest::addColumn<bool>("twice");
+        QTest::newRow("single") << false;
+        QTest::newRow("twice") << true;
+    }
+    void ecuFinderTranscript() {
+        QFETCH(bool, twice);
+        FakePort port;
+        int sendings = 0;
+        // answers 00 10 to EF, but only at the first sending
+        port.ecu = [&](quint8 b) -> QByteArray {
+            if (b != 0xEF) return {};
+            return ++sendings == 1 ? Bytes({0x00, 0x10}) : QByteArray();
+        };
+        EcuFinder f(port);
+        f.setTwice(twice);
+        TestClock clock;
+        clock.attach(f);
+        EcuFinderParams p;
+        p.start = 0x10;
+        p.end = 0x10;
+        f.start(p);
+        clock.run();
+        QStringList block{"SENDING:    FF", "DELAYING:   100mS", "SENDING:    FF", "DELAYING:   100mS",
+                          "SENDING:    10", "DELAYING:   100mS"};
+        QStringList expected = block;
+        if (twice) expected += block;
+        expected << "RECEIVED:  " << "";
+        QCOMPARE(f.transcript(), expected);
+        QVERIFY(f.foundList().isEmpty());
+
+        sendings = 0;
+        p.start = 0xEE;
+        p.end = 0xF0;
+        f.start(p);
+        clock.run();
+        // twice mode judges the second sending only: EF answered at the first
+        QCOMPARE(f.foundList(), twice ? QStringList{} : QStringList{"FOUND:  FF FF EF"});
+        if (!twice) QVERIFY(f.transcript().contains(QStringLiteral("RECEIVED:   00 10")));
+        QCOMPARE(port.sent.size(), (twice ? 2 : 1) * 3 * 4);  // candidates 10, EE, EF, F0
+    }
+
+    // ---- register finder, port level ----
+
+    void registerFinderBlock() {
+        FakePort port;
+        port.ecu = [](quint8 b) -> QByteArray {
+            if (b == 0xEF) return Bytes({0x10});
+            if (b == 0x5A) return Bytes({0xA5});
+            if (b == 0x0B) return Bytes({0x0B});
+            return {};  // no echo for 0C, nothing after the stop byte
+        };
+        RegisterFinder f(port);
+        TestClock clock;
+        clock.attach(f);
+        RegFinderParams p;
+        p.first = 0x0B;
+        p.last = 0x0C;
+        f.start(p);
+        clock.run();
+        const QStringList t = f.transcript();
+        const QStringList head{"SENDING:    FF", "D1:   100 mS", "SENDING:    FF", "D2:   100 mS",
+                               "SENDING:    EF", "D3:   100 mS", "RECEIVED:   10", "INITIALIZE OK ...", ""};
+        QCOMPARE(t.mid(0, 9), head);
+        const QStringList block0B{"", "SENDING:    5A", "D4:   25 mS", "RECEIVED:   A5", "SENDING:    0B",
+                                  "D5:   25 mS", "RECEIVED:   0B", "REGISTER 0B ... VALID", "SENDING:    30 (STOP)",
+                                  "D5:   25 mS", "TIMEOUT NO DATA", "RECEIVED:  "};
+        QCOMPARE(t.mid(9, 12), block0B);
+        QCOMPARE(t.mid(21, 6), (QStringList{"", "SENDING:    5A", "D4:   25 mS", "RECEIVED:   A5", "SENDING:    0C", "D5:   25 mS"}));
+        QCOMPARE(t.mid(27), (QStringList{"TIMEOUT NO DATA", "RECEIVED:  ", "REGISTER 0C ... INVALID",
+                                         "SENDING:    30 (STOP)", "D5:   25 mS", "TIMEOUT NO DATA", "RECEIVED:  "}));
+        QCOMPARE(f.foundList(), QStringList{"FOUND:  0B"});
+        QCOMPARE(f.validCount(), 1);
+        QCOMPARE(port.sent, Bytes({0xFF, 0xFF, 0xEF, 0x5A, 0x0B, 0x30, 0x5A, 0x0C, 0x30}));
+    }
+
+    void registerFinderCommandNotEchoed() {
+        FakePort port;
+        port.ecu = [](quint8 b) { return b == 0xEF ? Bytes({0x10}) : QByteArray(); };
+        RegisterFinder f(port);
+        TestClock clock;
+        clock.attach(f);
+        RegFinderParams p;
+        p.commandText = QStringLiteral("FF");
+        p.command = 0xFF;
+        p.first = 0;
+        p.last = 1;
+        f.start(p);
+        clock.run();
+        // a timed-out command gives ERROR REGISTER; neither register nor stop byte follows
+        QCOMPARE(port.sent, Bytes({0xFF, 0xFF, 0xEF, 0xFF, 0xFF}));
+        QVERIFY(f.transcript().contains(QStringLiteral("ERROR REGISTER 00")));
+        QVERIFY(f.transcript().contains(QStringLiteral("ERROR REGISTER 01")));
+        // each wait ended after one second of the test clock
+        QVERIFY(clock.now >= 2 * RegisterFinder::kReplyWaitMs);
+        QVERIFY(clock.now < 2 * RegisterFinder::kReplyWaitMs + 1000);
+    }
+
+    // ---- windows: input rules ----
+
+    void hexBoxesAndRefusals() {
+        twtest::Sandbox sb;
+        sb.state->Settings.ComPortText = QStringLiteral("1");
+        RecordingPrompter prompter;
+        RegisterFinderWindow w(*sb.state, prompter);
+        w.show();
+        // first run without settings: D1-D3 100, D4-D5 25
+        QCOMPARE(w.delays[3]->text(), QStringLiteral("25"));
+        QCOMPARE(w.delays[0]->text(), QStringLiteral("100"));
+        w.txtScanStart->setFocus();
+        w.txtScanStart->clear();
+        QTest::keyClicks(w.txtScanStart, QStringLiteral("g!a"));
+        QCOMPARE(w.txtScanStart->text(), QStringLiteral("A"));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(w.txtScanStart, &out);
+        QCOMPARE(w.txtScanStart->text(), QStringLiteral("0A"));
+        // pasting text with other characters is refused as a whole
+        w.txtScanEnd->selectAll();
+        w.txtScanEnd->insert(QStringLiteral("1z"));
+        QCOMPARE(w.txtScanEnd->text(), QStringLiteral("FF"));
+        // 0A is the active-test command: refused unless confirmed
+        w.cmbCommand->setCurrentText(QStringLiteral("0A"));
+        prompter.answers << QMessageBox::No;
+        w.cmdStart->click();
+        QCOMPARE(prompter.messages.size(), 1);
+        QVERIFY(prompter.messages[0].text.contains(QStringLiteral("ACTIVE TEST")));
+        QVERIFY(!w.finder().busy());
+        QVERIFY(w.cmdStart->isEnabled());
+        // three characters
+        w.cmbCommand->setCurrentText(QStringLiteral("5AB"));
+        w.cmdStart->click();
+        QCOMPARE(prompter.messages.last().text, QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value"));
+        QCOMPARE(prompter.messages.last().title, QStringLiteral("ERROR"));
+        w.cmbCommand->setCurrentText(QStringLiteral("5A"));
+        w.txtScanStart->setText(QStringLiteral("10"));
+        w.txtScanEnd->setText(QStringLiteral("0F"));
+        w.cmdStart->click();
+        QCOMPARE(prompter.messages.last().text, QStringLiteral("Scan Start Value Must Be Smaller Then Scan End Value"));
+        // an empty delay box is saved as 0
+        w.delays[4]->clear();
+        w.close();
+        QCOMPARE(sb.state->settings().ReadSetting(QStringLiteral("REG Delay Settings"), QStringLiteral("D5"), 25),
+                 QStringLiteral("0"));
+    }
+
+    void memoryScanRefusesASilentNoSave() {
+        twtest::Sandbox sb;
+        sb.state->Settings.ComPortText = QStringLiteral("1");
+        RecordingPrompter prompter;
+        MemoryScanWindow w(*sb.state, prompter);
+        w.txtRom1->setText(QStringLiteral("00"));
+        w.cmdStart->click();
+        QCOMPARE(prompter.messages.last().text, QStringLiteral("Must Have 4 Numbers In Hex Format"));
+        w.txtRom1->setText(QStringLiteral("FFFF"));
+        w.txtRom2->setText(QStringLiteral("0000"));
+        w.cmdStart->click();
+        QCOMPARE(prompter.messages.last().text, QStringLiteral("Beginning Range Must Start Smaller Then End Range"));
+        w.txtRom1->setText(QStringLiteral("0000"));
+        w.txtRom2->setText(QStringLiteral("0001"));
+        w.txtstart2->clear();
+        w.txtstart3->clear();
+        w.cmdStart->click();
+        QCOMPARE(prompter.messages.last().title, QStringLiteral("ERROR"));
+        QCOMPARE(QApplication::focusWidget() == w.txtstart2 || !w.isVisible(), true);
+        w.txtstart2->setText(QStringLiteral("FF"));
+        w.txtstart3->setText(QStringLiteral("EF"));
+        // a name that would save nothing is asked about; No starts nothing
+        prompter.fileAnswers << sb.dir.filePath(QStringLiteral("scan.dat"));
+        prompter.answers << QMessageBox::No;
+        const int before = prompter.messages.size();
+        w.cmdStart->click();
+        QCOMPARE(prompter.messages.size(), before + 1);
+        QVERIFY(prompter.messages.last().text.contains(QStringLiteral("save nothing")));
+        QVERIFY(!w.scanner().busy());
+        QVERIFY(!w.link().PortOpen());
+        QVERIFY(w.cmdStart->isEnabled());
+    }
+
+    // ---- over the simulator ----
+
+    void memoryScanIntoViewer() {
+        twtest::Sandbox sb;
+        ConsultSim sim;
+        sim.setFastMode(true);
+        sim.setFrameGapMs(2);
+        QVERIFY(sim.start());
+        sb.state->settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
+        sb.state->Settings.ComPortText = QStringLiteral("1");
+        RecordingPrompter prompter;
+        MemoryScanWindow w(*sb.state, prompter);
+        w.resize(900, 560);
+        w.show();
+        w.txtRom1->setText(QStringLiteral("7FF8"));
+        w.txtRom2->setText(QStringLiteral("8007"));
+        // the ECU needs time to answer: generous pauses for a busy machine
+        const int d[5] = {20, 20, 20, 15, 60};
+        for (int k = 0; k < 5; ++k) w.delays[k]->setText(QString::number(d[k]));
+        const QString base = sb.dir.filePath(QStringLiteral("scan"));  // no extension: the filter's
+        prompter.fileAnswers << base;
+        prompter.filterAnswers << QStringLiteral("Tarn Well Memory (*.twm)");
+        w.cmdStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.scanner().address() >= 0x7FFB, 30000);
+        QVERIFY(w.grab().save(Shot("memscan-running.png")));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.scanner().busy(), 30000);
+        QCOMPARE(w.StatusBar1->panel(2), QStringLiteral("END OF PROGRESS..."));
+        QCOMPARE(w.StatusBar1->panel(4), QStringLiteral("80 7"));
+        w.close();
+
+        MemViewer viewer(*sb.state, prompter);
+        prompter.fileAnswers << base + QStringLiteral(".twm");
+        viewer.cmdOpen_Click();
+        int ok = 0;
+        for (int a = 0x7FF8; a <= 0x8007; ++a)
+            ok += viewer.grid().cell(a) == Hex2(EcuProtocol::defaultMemoryByte(quint16(a)));
+        // a reply late on a busy machine leaves a cell empty; most are there
+        QVERIFY2(ok >= 12, qPrintable(QString::number(ok)));
+        QCOMPARE(viewer.grid().cell(0x7FF7), QString());
+        QCOMPARE(viewer.grid().cell(0x8008), QString());
+    }
+
+    void ecuFinderFindsTheSimulatorsKinds_data() {
+        QTest::addColumn<bool>("twice");
+        QTest::newRow("single") << false;
+        QTest::newRow("twice") << true;
+    }
+    void ecuFinderFindsTheSimulatorsKinds() {
+        QFETCH(bool, twice);
+        twtest::Sandbox sb;
+        ConsultSim sim;
+        sim.setFastMode(true);
+        QVERIFY(sim.start());
+        sim.setAnsweringKinds({SimKind::Engine, SimKind::Trans, SimKind::Hicas, SimKind::AC, SimKind::Airbag});
+        sb.state->settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
+        sb.state->Settings.ComPortText = QStringLiteral("1");
+        RecordingPrompter prompter;
+        EcuFinderWindow w(*sb.state, prompter);
+        w.resize(900, 520);
+        w.show();
+        QVERIFY(w.chkTxTwice->isChecked());
+        if (!twice) w.chkTxTwice->click();
+        QCOMPARE(w.finder().twice(), twice);
+        w.txtstart3->setText(QStringLiteral("DA"));
+        w.txtend3->setText(QStringLiteral("F0"));
+        for (auto* d : w.delays) d->setText(QStringLiteral("5"));
+        w.delays[2]->setText(QStringLiteral("60"));
+        w.cmdStart->click();
+        QVERIFY(!w.cmdStart->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(w.finder().foundList().size() >= 2, 30000);
+        if (twice) QVERIFY(w.grab().save(Shot("ecufinder-running.png")));
+        // refused while running
+        w.close();
+        QVERIFY(w.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.finder().busy(), 60000);
+        QCOMPARE(w.finder().foundList(),
+                 (QStringList{"FOUND:  FF FF DC", "FOUND:  FF FF DF", "FOUND:  FF FF E4", "FOUND:  FF FF EA",
+                              "FOUND:  FF FF EF"}));
+        QCOMPARE(w.Text1->toPlainText(), w.finder().foundList().join(QLatin1Char('\n')));
+        QCOMPARE(w.StatusBar1->panel(1), QStringLiteral("END OF PROGRESS"));
+        const int sendings = w.finder().transcript().count(QStringLiteral("SENDING:    EA"));
+        QCOMPARE(sendings, twice ? 2 : 1);
+        w.close();
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.link().PortOpen());
+    }
+
+    void registerFinderListsTheSimulatorsRegisters() {
+        twtest::Sandbox sb;
+        ConsultSim sim;
+        sim.setFastMode(true);
+        QVERIFY(sim.start());
+        sim.setEcuKind(SimKind::Engine);
+        sim.setSupportedRegisters(SimKind::Engine, {0x00, 0x01, 0x0B, 0x0D, 0x30});
+        sb.state->settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
+        sb.state->Settings.ComPortText = QStringLiteral("1");
+        RecordingPrompter prompter;
+        RegisterFinderWindow w(*sb.state, prompter);
+        w.resize(900, 560);
+        w.show();
+        w.txtScanStart->setText(QStringLiteral("00"));
+        w.txtScanEnd->setText(QStringLiteral("0F"));
+        for (auto* d : w.delays) d->setText(QStringLiteral("10"));
+        w.cmdStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.finder().validCount() >= 2, 30000);
+        QVERIFY(w.grab().save(Shot("regfinder-running.png")));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.finder().busy(), 60000);
+        QCOMPARE(w.finder().foundList(), (QStringList{"FOUND:  00", "FOUND:  01", "FOUND:  0B", "FOUND:  0D"}));
+        QCOMPARE(w.StatusBar1->panel(4), QStringLiteral("TOTAL: 4"));
+        QCOMPARE(w.StatusBar1->panel(1), QStringLiteral("SCAN COMPLETED"));
+        const QStringList t = w.finder().transcript();
+        const int at = t.indexOf(QStringLiteral("REGISTER 0B ... VALID"));
+        QVERIFY(at > 7);
+        QCOMPARE(t.mid(at - 7, 10),
+                 (QStringList{"", "SENDING:    5A", "D4:   10 mS", "RECEIVED:   A5", "SENDING:    0B", "D5:   10 mS",
+                              "RECEIVED:   0B", "REGISTER 0B ... VALID", "SENDING:    30 (STOP)", "D5:   10 mS"}));
+        QVERIFY(t.contains(QStringLiteral("REGISTER 0C ... INVALID")));
+        QVERIFY(sim.activeTests().isEmpty());
+    }
+
+    // ---- the Tools menu hands the connection screen's port over and back ----
+
+    void toolsMenuHandsThePortOver_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("usesPort");
+        QTest::newRow("ECU finder") << "mnuECUFind2" << "frmECUFinder2" << true;
+        QTest::newRow("register finder") << "mnuRegFind2" << "frmRegFinder2" << true;
+        QTest::newRow("memory scan") << "mnuMemoryScan" << "frmMemoryScan" << true;
+        QTest::newRow("memory viewer") << "mnuMemViewer" << "frmMemViewer" << false;
+        QTest::newRow("file compare") << "mnuCompare" << "FileCompare" << false;
+    }
+    void toolsMenuHandsThePortOver() {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        QFETCH(bool, usesPort);
+        twtest::Sandbox sb;
+        sb.state->settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Display Warning"),
+                                          QStringLiteral("False"));
+        ConsultSim sim;
+        sim.setFastMode(true);
+        QVERIFY(sim.start());
+        const QString link = sb.dir.filePath(QStringLiteral("com1"));
+        QVERIFY(sim.createLink(link));
+        sb.state->settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), link);
+        RecordingPrompter prompter;
+        MainWindow win(*sb.state, prompter);
+        InstallScreens(win);
+        win.startUp([] { return std::optional<QSize>(QSize(1024, 768)); });
+        ConnectionScreen* s = win.connectionScreen();
+        QVERIFY(s && s->port().PortOpen());
+        QAction* a = win.action(item);
+        QVERIFY(a && a->isEnabled());
+        bool seen = false, screenPortOpen = true, toolWorked = !usesPort;
+        QTimer::singleShot(0, [&] {
+            QWidget* tool = QApplication::activeModalWidget();
+            QTRY_VERIFY(tool = QApplication::activeModalWidget());
+            seen = tool->objectName() == window;
+            screenPortOpen = win.connectionScreen()->port().PortOpen();
+            if (auto* f = qobject_cast<EcuFinderWindow*>(tool)) {
+                // the tool's own port works while the screen's is given up
+                f->txtstart3->setText(QStringLiteral("EF"));
+                f->txtend3->setText(QStringLiteral("EF"));
+                f->delays[2]->setText(QStringLiteral("80"));
+                f->cmdStart->click();
+                QTRY_VERIFY_WITH_TIMEOUT(!f->finder().busy(), 20000);
+                toolWorked = f->finder().foundList() == QStringList{"FOUND:  FF FF EF"};
+            } else if (auto* d = qobject_cast<ScanToolDialog*>(tool)) {
+                toolWorked = true;
+                Q_UNUSED(d);
+            }
+            tool->close();
+        });
+        a->trigger();
+        QVERIFY(seen);
+        QCOMPARE(screenPortOpen, !usesPort);
+        QVERIFY(toolWorked);
+        // the screen has its port back once the tool has closed
+        QVERIFY(win.connectionScreen()->port().PortOpen());
+        QTRY_VERIFY(!win.windows().isOpen(WindowKind::EcuFinder));
+    }
+
+    // View > Rom Log: the ROM screen opens in the client area without a
+    // connection and is gone when it closes.
+    void romScreenFromTheViewMenu() {
+        twtest::Sandbox sb;
+        sb.state->settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Display Warning"),
+                                          QStringLiteral("False"));
+        RecordingPrompter prompter;
+        MainWindow win(*sb.state, prompter);
+        InstallScreens(win);
+        QVERIFY(win.windows().has(WindowKind::Rom));
+        win.action(QStringLiteral("mnuViewRom"))->setEnabled(true);
+        win.action(QStringLiteral("mnuViewRom"))->trigger();
+        QPointer<RomWindow> rom = win.windows().find<RomWindow>(WindowKind::Rom);
+        QVERIFY(rom);
+        QCOMPARE(rom->objectName(), QStringLiteral("frmRom"));
+        QVERIFY(win.clientArea()->isAncestorOf(rom));
+        rom->close();
+        QTRY_VERIFY(!rom);
+    }
+};
+
+QTEST_MAIN(TestScanTools)
+#include "tst_scan_tools.moc"
