@@ -24,7 +24,7 @@
 #include "link/ModuleSession.h"
 #include "link/SerialLink.h"
 #include "params/EngineValues.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 using twtest::RecordingWire;

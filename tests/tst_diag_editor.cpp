@@ -13,7 +13,7 @@
 #include "TestSupport.h"
 #include "diag/CodeDatabase.h"
 #include "diag/ui/CodeEditor.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 

@@ -16,7 +16,7 @@
 #include "diag/CodeDatabase.h"
 #include "diag/ui/CodesScreen.h"
 #include "link/ModuleSession.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 using SimKind = consultsim::EcuKind;

@@ -15,7 +15,7 @@
 #include "displays/MonitorCentre.h"
 #include "displays/ui/MonitorCentreWindow.h"
 #include "link/ModuleSession.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 

@@ -10,7 +10,7 @@
 #include "logs/LogFiles.h"
 #include "logs/LogPlayer.h"
 #include "logs/ui/LogPlayWindow.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 

@@ -13,7 +13,7 @@
 #include "logs/LogFiles.h"
 #include "logs/LogRecorder.h"
 #include "logs/ui/RecorderWindow.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 

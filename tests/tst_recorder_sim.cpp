@@ -26,8 +26,8 @@ private slots:
     void recordLiveThenPlayBack() {
         QFETCH(bool, random);
         QFETCH(bool, trans);
-        RegisterParamsScreens();
         twtest::MenuRig rig(trans ? QStringLiteral("TRANS") : QStringLiteral("ENGINE"));
+        RegisterParamsScreens(rig.main->windows());
         using consultsim::EcuKind;
         QVERIFY(rig.startSim(trans ? EcuKind::Trans : EcuKind::Engine));
         rig.sim.setRegisterValue(EcuKind::Engine, 0x00, 0x00);

@@ -8,7 +8,7 @@
 #include "displays/SkinRegion.h"
 #include "displays/ui/SkinArtwork.h"
 #include "displays/ui/SkinLoader.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "diag/ui/Wheel.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 using namespace tw;
 

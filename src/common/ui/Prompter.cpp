@@ -37,6 +37,8 @@ std::optional<qint64> WidgetPrompter::colour(QWidget* parent, qint64 initial) {
     const QColor c = QColorDialog::getColor(start, parent);
     if (!c.isValid()) return std::nullopt;
     return qint64(c.blue()) * 65536 + c.green() * 256 + c.red();
+}
+
 QString WidgetPrompter::saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
                                               const QString& filter, QString* selectedFilter) {
     return QFileDialog::getSaveFileName(parent, title, folder, filter, selectedFilter);

@@ -80,6 +80,7 @@ public:
     }
     std::optional<qint64> colour(QWidget*, qint64) override {
         return colourAnswers.isEmpty() ? std::nullopt : colourAnswers.takeFirst();
+    }
     QString saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
                                    const QString& filter, QString* selectedFilter) override {
         if (selectedFilter) *selectedFilter = filterAnswers.isEmpty() ? QString() : filterAnswers.takeFirst();

@@ -23,7 +23,7 @@
 #include "common/AppState.h"
 #include "diag/ui/ActiveTestParts.h"
 #include "link/StreamRequests.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 namespace tw {
 

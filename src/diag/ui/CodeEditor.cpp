@@ -20,7 +20,7 @@
 
 #include "common/AppState.h"
 #include "diag/CodeDatabase.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 namespace tw {
 

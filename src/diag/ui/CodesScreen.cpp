@@ -19,7 +19,7 @@
 #include "link/FrameDispatch.h"
 #include "link/ModuleSession.h"
 #include "link/SerialLink.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 namespace tw {
 

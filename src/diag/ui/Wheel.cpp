@@ -8,7 +8,7 @@
 #include <QPalette>
 #include <cmath>
 
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 namespace tw {
 

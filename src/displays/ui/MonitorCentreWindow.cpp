@@ -15,7 +15,7 @@
 #include "common/TimerHelpers.h"
 #include "link/ModuleSession.h"
 #include "shell/StartupSettings.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 namespace tw {
 

@@ -7,7 +7,7 @@
 #include "displays/SkinRegion.h"
 #include "displays/ui/SkinArtwork.h"
 #include "shell/StartupSettings.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 namespace tw {
 

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "shell/StartupSettings.h"
-#include "shell/ui/Prompter.h"
+#include "common/ui/Prompter.h"
 
 namespace tw {
 
