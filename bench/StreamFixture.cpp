@@ -114,8 +114,7 @@ Pipeline::Pipeline(const StreamKind& kind)
 
     watchdog_.setSingleShot(false);
     watchdog_.setInterval(10000);
-    hooks_.restartWatchdog = [this] { tw::RestartTimer(watchdog_); };
-    hooks_.streamPort = &port_;
+    listener_.watchdog = &watchdog_;
 
     // The data screens listen for changes and repaint later, once per frame.
     for (tw::ValueSet* set : {static_cast<tw::ValueSet*>(&s.Engine), static_cast<tw::ValueSet*>(&s.Trans),
@@ -131,7 +130,7 @@ void Pipeline::feed(const QByteArray& bytes, int chunk) {
     tw::RxState& rx = state.Rx;
     tw::SerialLink& port = port_;
     const std::function<void()> dispatch = [this] {
-        tw::ProcessStreamFrame(*state_, hooks_);
+        tw::ProcessStreamFrame(*state_, &listener_, &port_);
         ++frames_;
     };
     const char* data = bytes.constData();

@@ -13,6 +13,7 @@
 
 #include "EcuProtocol.h"
 #include "common/AppState.h"
+#include "common/TimerHelpers.h"
 #include "link/FrameDispatch.h"
 #include "link/SerialLink.h"
 
@@ -63,7 +64,11 @@ private:
     std::unique_ptr<tw::AppState> state_;
     tw::SerialLink port_;  // never opened: RThreshold and the pause as the handler uses them
     QTimer watchdog_;
-    tw::DispatchHooks hooks_;
+    // What the module session does with each frame: restart the watchdog.
+    struct Listener : tw::FrameListener {
+        QTimer* watchdog = nullptr;
+        void onFrame(const QByteArray&) override { tw::RestartTimer(*watchdog); }
+    } listener_;
     std::uint64_t frames_ = 0;
     std::uint64_t updates_ = 0;
 };

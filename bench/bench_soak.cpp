@@ -134,15 +134,12 @@ int main(int argc, char** argv) {
     QElapsedTimer wall;
     QStringList decoded;
     decoded.reserve(seconds * 60);
-    tw::DispatchHooks& hooks = session.dispatchHooks();
-    const auto restart = hooks.restartWatchdog;
     qint64 firstNs = -1, lastNs = -1;
-    hooks.restartWatchdog = [&] {
-        decoded << tw::BytesHex(state.Rx.Frame);  // the frame as the dispatcher got it
+    QObject::connect(&session, &tw::ModuleSession::frameDecoded, [&](tw::EcuKind, const QByteArray& frame) {
+        decoded << tw::BytesHex(frame);  // the frame as the dispatcher got it
         lastNs = wall.nsecsElapsed();
         if (firstNs < 0) firstNs = lastNs;
-        if (restart) restart();
-    };
+    });
     bool timedOut = false;
     QObject::connect(&session, &tw::ModuleSession::noDataTimeout, [&] { timedOut = true; });
 

@@ -44,27 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool throwing = opt & 0x02;  // a decoder that fails
 
     int calls = 0;
-    auto decoder = [&] {
+    // What a code decoder does with a reply: take it byte by byte as text.
+    auto decoder = [&](const QByteArray& reply) {
         ++calls;
         TW_FUZZ_CHECK(state.LinkUp);
-        TW_FUZZ_CHECK(state.Decode.ValueHex[0] == state.Rx.FrameHex);
-        // What the code decoders do with the reply: take it byte by byte.
-        const QString& text = state.Decode.ValueHex[0];
+        const QString text = BytesHex(reply);
         for (qsizetype i = 0; i + 2 <= text.size(); i += 2) {
             bool err = false;
             HexToByte(QStringView(text).mid(i, 2), err);
         }
         if (throwing) throw std::runtime_error("decoder failed");
     };
-    CodeFrameHooks hooks;
-    hooks.DecodeEcuInfo = decoder;
-    hooks.ShowStoredCodesTwoDigit = decoder;
-    hooks.ShowStoredCodesFourDigit = decoder;
-    hooks.ShowTransCodes = decoder;
-    hooks.ShowAirbagCodes = decoder;
-    hooks.ShowCurrentCodesTwoDigit = decoder;
-    hooks.ShowCurrentCodesFourDigit = decoder;
-    if (check < 3) hooks.Check1State = [check] { return check; };
 
     // Every request resets the receive state before it sends.
     state.Rx = RxState{};
@@ -80,16 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++replies;
         const RxState& rx = state.Rx;
         TW_FUZZ_CHECK(rx.FrameLength >= 0 && rx.FrameLength <= 255);
-        TW_FUZZ_CHECK(rx.FrameHex.size() == 2 * qsizetype(std::max(rx.FrameLength, 1)));
-        for (QChar c : rx.FrameHex) TW_FUZZ_CHECK(HexDigitValue(c) >= 0 && !c.isLower());
+        TW_FUZZ_CHECK(rx.Frame.size() == qsizetype(std::max(rx.FrameLength, 1)));
         TW_FUZZ_CHECK(!rx.InFrame && rx.FrameBytesCollected == 0);
-        state.Decode.RegCode = ByteHex(std::uint8_t(state.RequestRegister & 0xFF));
         const int before = calls;
-        if (state.LinkUp) {
+        const CodeReply route =
+            RouteCodeReply(state.CurrentModule, state.RequestRegister & 0xFF, check < 3 ? check : 0);
+        if (state.LinkUp && route != CodeReply::None) {
             try {
-                ProcessCodeFrame(state, hooks);
+                decoder(rx.Frame);
             } catch (...) {
-                TW_FUZZ_CHECK(false && "ProcessCodeFrame let an error out");
+                // the session's receiver loses that reply only
             }
         }
         TW_FUZZ_CHECK(calls - before <= 1);

@@ -10,6 +10,7 @@
 // ends with the frame text emptied and receive events re-armed, and every
 // value field holds a short printable text.
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "FuzzSupport.h"
@@ -18,6 +19,7 @@
 #include "link/FrameAssembler.h"
 #include "link/FrameDispatch.h"
 #include "link/SerialLink.h"
+#include "params/ParamCatalogue.h"
 
 namespace {
 
@@ -25,28 +27,12 @@ using namespace tw;
 
 constexpr EcuKind kModules[] = {EcuKind::Engine, EcuKind::Trans, EcuKind::Hicas, EcuKind::AC, EcuKind::Engine2, EcuKind::Airbag};
 
-bool IsPair(int reg) {
-    return reg == 0x00 || reg == 0x02 || reg == 0x04 || reg == 0x06 || reg == 0x14 || reg == 0x22;
-}
-
-// The frame length the request of `module` announces for these registers.
+// The frame length the request of `module` announces for these registers:
+// the bytes of every requested register of its catalogue.
 int AnnouncedLength(EcuKind module, const RegisterFlags& flags) {
-    const auto& req = flags.RegisterRequested;
     int n = 0;
-    if (module == EcuKind::Engine) {
-        for (int r = 0; r <= 0x23; r += IsPair(r) ? 2 : 1)
-            if (req[std::size_t(r)]) n += IsPair(r) ? 2 : 1;
-    } else if (module == EcuKind::Trans) {
-        for (int r = 0x00; r <= 0x11; ++r) n += req[std::size_t(r)];
-    } else if (module == EcuKind::Hicas) {
-        for (int r = 0x01; r <= 0x06; ++r) n += req[std::size_t(r)];
-    } else if (module == EcuKind::AC) {
-        for (int r : {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
-                      0x40, 0x41, 0x42, 0x43, 0x47})
-            if (req[std::size_t(r)]) n += (r == 0x41 || r == 0x43 || r == 0x47) ? 1 : 2;
-    } else if (module == EcuKind::Engine2) {
-        for (int r = 0x25; r <= 0x39; ++r) n += req[std::size_t(r)];
-    }
+    for (const ParamInfo& p : ParamCatalogue(module))
+        if (flags.RegisterRequested[std::size_t(p.reg)]) n += p.width;
     return n;
 }
 
@@ -107,42 +93,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool dispatched = state.CurrentModule != EcuKind::Airbag;
 
     int logged = 0;
-    DispatchHooks hooks;
-    hooks.restartWatchdog = [&] { RestartTimer(watchdog); };
-    hooks.streamPort = &port;
-    auto checkLogged = [&](const QString& frameHex) {
+    // What the module session does with a frame: the watchdog restart and
+    // the log writes (checked here).
+    struct Listener : FrameListener {
+        std::function<void()> frame;
+        std::function<void(const QString&)> log;
+        void onFrame(const QByteArray&) override { frame(); }
+        void onSequenceLog(const QString& f) override { log(f); }
+        void onRandomLog(const QString& f) override { log(f); }
+    } listener;
+    listener.frame = [&] { RestartTimer(watchdog); };
+    listener.log = [&](const QString& frameHex) {
         ++logged;
         if (playback) return;
         TW_FUZZ_CHECK(frameHex.size() == 2 * qsizetype(state.Rx.ExpectedFrameLength));
         TW_FUZZ_CHECK(IsUpperHex(frameHex));
     };
-    hooks.appendSequenceLog = checkLogged;
-    hooks.writeRandomLog = checkLogged;
 
     if (playback) {
-        // A frame text as playback hands it over: whatever the file held.
-        state.Rx.FrameHex = QString::fromLatin1(in.rest(), qsizetype(std::min<std::size_t>(in.restSize(), 600)));
-        ProcessStreamFrame(state, hooks);
-        if (dispatched) TW_FUZZ_CHECK(state.Rx.FrameHex.isEmpty());
+        // A frame as playback hands it over: whatever the file held.
+        state.Rx.Frame = QByteArray(in.rest(), qsizetype(std::min<std::size_t>(in.restSize(), 300)));
+        ProcessStreamFrame(state, &listener, &port);
+        if (dispatched) TW_FUZZ_CHECK(state.Rx.Frame.isEmpty());
     } else {
         int frames = 0;
         // The hand-over of StreamReceiveEvent, with the dispatcher of the
-        // module as the module menu wires it.
+        // module as the module session wires it.
         auto onFrame = [&]() -> bool {
             if (!state.LinkUp) return false;
             TW_FUZZ_CHECK(state.Rx.FrameLength == state.Rx.ExpectedFrameLength);
-            TW_FUZZ_CHECK(state.Rx.FrameHex.size() == 2 * qsizetype(state.Rx.FrameLength));
-            port.setRThreshold(0);
-            port.Pause(state.Settings.RefreshDelayMs);
-            try {
-                ProcessStreamFrame(state, hooks);
-            } catch (...) {
-                state.Rx.FrameHex.resize(0);
-                state.Rx.RxByteHex.resize(0);
-                port.setRThreshold(1);
-            }
+            TW_FUZZ_CHECK(state.Rx.Frame.size() == qsizetype(state.Rx.FrameLength));
+            const HandOver h =
+                HandOverStreamFrame(state, port, [&] { ProcessStreamFrame(state, &listener, &port); });
+            TW_FUZZ_CHECK(h == HandOver::Continue);  // refresh delay 0
             if (dispatched) {
-                TW_FUZZ_CHECK(state.Rx.FrameHex.isEmpty());
+                TW_FUZZ_CHECK(state.Rx.Frame.isEmpty());
                 TW_FUZZ_CHECK(port.RThreshold() == 1);
             }
             if (++frames == dropAfter) state.LinkUp = false;
@@ -154,8 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t n = std::min(std::size_t(readSize), total - at);
             if (n > 900 && !state.Rx.InFrame) {  // the flush of a full input buffer
                 state.Rx.SawFrameStart = false;
-                state.Rx.FrameHex.resize(0);
-                state.Rx.RxByteHex.resize(0);
+                state.Rx.Frame.resize(0);
                 continue;
             }
             AssembleStreamBytes(state.Rx, bytes + at, qsizetype(n), onFrame);

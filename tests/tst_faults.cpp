@@ -57,12 +57,7 @@ struct StreamRig {
             s.Registers.RegisterSelected[std::size_t(r)] = true;
         }
         session = std::make_unique<ModuleSession>(s);
-        DispatchHooks& hooks = session->dispatchHooks();
-        const auto restart = hooks.restartWatchdog;
-        hooks.restartWatchdog = [this, restart] {
-            ++decoded;
-            if (restart) restart();
-        };
+        QObject::connect(session.get(), &ModuleSession::frameDecoded, [this] { ++decoded; });
     }
     ~StreamRig() {
         session.reset();  // ports close before the pty goes

@@ -71,6 +71,25 @@ void Require(AppState& s, std::initializer_list<int> regs) {
     for (int r : regs) s.Registers.RegisterRequested[std::size_t(r)] = true;
 }
 
+// Records what the dispatcher tells its listener.
+struct Listener : FrameListener {
+    std::function<void(const QByteArray&)> frame;
+    std::function<void(const QString&)> sequence, random;
+    std::function<void(int)> count;
+    void onFrame(const QByteArray& f) override {
+        if (frame) frame(f);
+    }
+    void onSequenceLog(const QString& f) override {
+        if (sequence) sequence(f);
+    }
+    void onRandomLog(const QString& f) override {
+        if (random) random(f);
+    }
+    void onLogFrameCount(int n) override {
+        if (count) count(n);
+    }
+};
+
 }  // namespace
 
 class TestFrames : public QObject {
@@ -328,15 +347,17 @@ private slots:
         QVERIFY(pty.waitFor(int(bytes.size())));
         int calls = 0;
         QString seen;
+        int command = -1;
         for (int guard = 0; guard < 1000 && pty.link->InBufferCount() > 0; ++guard)
-            CodeReceiveEvent(s, *pty.link, [&] {
+            CodeReceiveEvent(s, *pty.link, [&](int c, const QByteArray& reply) {
                 ++calls;
-                seen = BytesHex(s.Rx.Frame);
+                command = c;
+                seen = BytesHex(reply);
             });
         QCOMPARE(calls, 1);
         QCOMPARE(seen, frame);
         QCOMPARE(s.Rx.FrameLength, length);
-        QCOMPARE(s.Decode.RegCode, QStringLiteral("D1"));
+        QCOMPARE(command, 0xD1);
         QCOMPARE(pty.link->RThreshold(), 0);  // disarmed until the next request
         QCOMPARE(pty.link->InBufferCount(), 0);
     }
@@ -352,10 +373,10 @@ private slots:
         QVERIFY(pty.waitFor(701));
         int calls = 0;
         s.LinkUp = false;
-        CodeReceiveEvent(s, *pty.link, [&] { ++calls; });
+        CodeReceiveEvent(s, *pty.link, [&](int, const QByteArray&) { ++calls; });
         QCOMPARE(pty.link->InBufferCount(), 701);  // ignored, bytes stay
         s.LinkUp = true;
-        CodeReceiveEvent(s, *pty.link, [&] { ++calls; });
+        CodeReceiveEvent(s, *pty.link, [&](int, const QByteArray&) { ++calls; });
         QCOMPARE(pty.link->InBufferCount(), 0);
         QCOMPARE(pty.link->InputLen(), 1);
         QVERIFY(s.Rx.SawFrameStart);  // state left as it was
@@ -371,14 +392,15 @@ private slots:
         Require(s, {0x00, 0x01, 0x08});
         s.Rx.Frame = Bytes("004064");
         SerialLink port(nullptr);
-        DispatchHooks hooks;
-        hooks.streamPort = &port;
+        Listener hooks;
         int restarts = 0;
-        hooks.restartWatchdog = [&] { ++restarts; };
         QByteArray bytes;
-        hooks.frameBytes = [&](const QByteArray& f) { bytes = f; };
+        hooks.frame = [&](const QByteArray& f) {  // the session restarts the watchdog here
+            ++restarts;
+            bytes = f;
+        };
         QSignalSpy changed(&s.Engine, &ValueSet::changed);
-        ProcessEngineFrame(s, hooks);
+        ProcessEngineFrame(s, &hooks, &port);
         QCOMPARE(s.Engine.text(Eng::RPMpos), QStringLiteral("800"));  // w = 0x0040
         QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("50"));  // 0x64 = 100
         QCOMPARE(s.Engine.number(Eng::RPMpos), 800.0);
@@ -419,9 +441,8 @@ private slots:
         for (int f = 0; f < Eng::FieldCount; ++f) s.Engine.setText(f, "old");
         s.Rx.Frame = QByteArray::fromHex(frame.toLatin1());
         SerialLink port(nullptr);
-        DispatchHooks hooks;
-        hooks.streamPort = &port;
-        ProcessEngineFrame(s, hooks);
+        Listener hooks;
+        ProcessEngineFrame(s, &hooks, &port);
         for (int f : decoded) QVERIFY2(s.Engine.text(f) != "old", qPrintable(s.Engine.fieldName(f)));
         for (int f : untouched) QCOMPARE(s.Engine.text(f), QStringLiteral("old"));
         QVERIFY(s.Rx.Frame.isEmpty());
@@ -448,19 +469,18 @@ private slots:
         s.Log.SequenceRecording = true;
         Require(s, {0x08});
         SerialLink port(nullptr);
-        DispatchHooks hooks;
-        hooks.streamPort = &port;
+        Listener hooks;
         bool fail = true;
-        hooks.appendSequenceLog = [&](const QString&) {
+        hooks.sequence = [&](const QString&) {
             if (fail) throw std::runtime_error("disk full");
         };
         s.Rx.Frame = Bytes("64");
-        ProcessEngineFrame(s, hooks);
+        ProcessEngineFrame(s, &hooks, &port);
         QCOMPARE(port.RThreshold(), 1);
         QVERIFY(s.Rx.Frame.isEmpty());
         fail = false;
         s.Rx.Frame = Bytes("64");
-        ProcessEngineFrame(s, hooks);
+        ProcessEngineFrame(s, &hooks, &port);
         QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("50"));
     }
 
@@ -471,16 +491,16 @@ private slots:
         s.Log.SequenceRecording = true;
         s.Log.RandomRecording = true;
         s.Log.RandomRecordNo = 120;
-        DispatchHooks hooks;
+        Listener hooks;
         QStringList seq;
         QList<int> records, panel;
-        hooks.appendSequenceLog = [&](const QString& f) { seq << f; };
-        hooks.writeRandomLog = [&](const QString&) { records << s.Log.RandomRecordNo; };
-        hooks.showFrameCount = [&](int n) { panel << n; };
+        hooks.sequence = [&](const QString& f) { seq << f; };
+        hooks.random = [&](const QString&) { records << s.Log.RandomRecordNo; };
+        hooks.count = [&](int n) { panel << n; };
         s.Rx.Frame = Bytes("64");
-        ProcessEngineFrame(s, hooks);
+        ProcessEngineFrame(s, &hooks, nullptr);
         s.Rx.Frame = Bytes("65");
-        ProcessEngineFrame(s, hooks);
+        ProcessEngineFrame(s, &hooks, nullptr);
         QCOMPARE(seq, (QStringList{"64", "65"}));
         QCOMPARE(records, (QList<int>{120, 121}));
         QCOMPARE(panel, (QList<int>{1, 2, 3, 4}));
@@ -491,14 +511,14 @@ private slots:
         records.clear();
         Require(s, {0x00});
         s.Rx.Frame = Bytes("10");
-        ProcessTransFrame(s, hooks);
+        ProcessTransFrame(s, &hooks, nullptr);
         QCOMPARE(seq, QStringList{"10"});
         QVERIFY(records.isEmpty());
         QCOMPARE(s.Log.LogFrameCount, 1);
         // the other kinds log nothing
         s.Rx.Frame = Bytes("10");
         Require(s, {0x01});
-        ProcessHicasFrame(s, hooks);
+        ProcessHicasFrame(s, &hooks, nullptr);
         QCOMPARE(seq.size(), 1);
     }
 
@@ -580,19 +600,19 @@ private slots:
         s.RawDisplayBase = "DECIMAL";
         Require(s, {0x08, 0x30});
         int restarts = 0;
-        DispatchHooks hooks;
-        hooks.restartWatchdog = [&] { ++restarts; };
+        Listener hooks;
+        hooks.frame = [&](const QByteArray&) { ++restarts; };
         s.CurrentModule = EcuKind::Airbag;
         s.Rx.Frame = Bytes("64");
-        ProcessStreamFrame(s, hooks);
+        ProcessStreamFrame(s, &hooks, nullptr);
         QCOMPARE(restarts, 0);
         s.CurrentModule = EcuKind::Engine2;
-        ProcessStreamFrame(s, hooks);
+        ProcessStreamFrame(s, &hooks, nullptr);
         QCOMPARE(s.Engine2.text(Eng2::O2FR1), QStringLiteral("100"));
         QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("N/A"));
         s.CurrentModule = EcuKind::Engine;
         s.Rx.Frame = Bytes("64");
-        ProcessStreamFrame(s, hooks);
+        ProcessStreamFrame(s, &hooks, nullptr);
         QCOMPARE(s.Engine.text(Eng::Coolant), QStringLiteral("50"));
         QCOMPARE(restarts, 2);
     }
@@ -622,30 +642,18 @@ private slots:
         QFETCH(QString, module);
         QFETCH(int, check);
         QFETCH(QString, called);
-        twtest::Sandbox box;
-        AppState& s = *box.state;
-        s.LinkUp = true;
-        s.CurrentModule = *twtest::Kind(module);
-        s.Decode.RegCode = code;
-        s.Rx.Frame = Bytes("D101D203");
-        QStringList calls;
-        CodeFrameHooks h;
-        auto hook = [&](const char* name) { return [&calls, name] { calls << QString::fromLatin1(name); }; };
-        h.DecodeEcuInfo = hook("DecodeEcuInfo");
-        h.ShowStoredCodesTwoDigit = hook("ShowStoredCodesTwoDigit");
-        h.ShowStoredCodesFourDigit = hook("ShowStoredCodesFourDigit");
-        h.ShowTransCodes = hook("ShowTransCodes");
-        h.ShowAirbagCodes = hook("ShowAirbagCodes");
-        h.ShowCurrentCodesTwoDigit = hook("ShowCurrentCodesTwoDigit");
-        h.ShowCurrentCodesFourDigit = hook("ShowCurrentCodesFourDigit");
-        h.Check1State = [check] { return check; };
-        ProcessCodeFrame(s, h);
-        QCOMPARE(calls, called.isEmpty() ? QStringList{} : QStringList{called});
-        QCOMPARE(s.Decode.ValueHex[0], QStringLiteral("D101D203"));
-        s.LinkUp = false;
-        calls.clear();
-        ProcessCodeFrame(s, h);
-        QVERIFY(calls.isEmpty());
+        static const QHash<QString, CodeReply> kRoutes = {
+            {"DecodeEcuInfo", CodeReply::EcuInfo},
+            {"ShowStoredCodesTwoDigit", CodeReply::StoredTwoDigit},
+            {"ShowStoredCodesFourDigit", CodeReply::StoredFourDigit},
+            {"ShowTransCodes", CodeReply::Trans},
+            {"ShowAirbagCodes", CodeReply::Airbag},
+            {"ShowCurrentCodesTwoDigit", CodeReply::CurrentTwoDigit},
+            {"ShowCurrentCodesFourDigit", CodeReply::CurrentFourDigit},
+            {"", CodeReply::None},
+        };
+        const CodeReply route = RouteCodeReply(*twtest::Kind(module), code.toInt(nullptr, 16), check);
+        QCOMPARE(int(route), int(kRoutes.value(called)));
     }
 };
 

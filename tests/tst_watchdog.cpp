@@ -64,7 +64,8 @@ private slots:
     // drops, the message shows, and then the engine screen closes.
     void silenceEndsTheConnection() {
         twtest::MenuRig rig;
-        rig.st().Settings.TimeOutMs = 1000;
+        constexpr int kTimeOut = 500;  // the setting's interval, short to keep the waits short
+        rig.st().Settings.TimeOutMs = kTimeOut;
         QVERIFY(rig.startSim());
         QStringList log;
         SetRecorderStop([&log](MainWindow&) { log << QStringLiteral("recorder STOP"); });
@@ -80,11 +81,7 @@ private slots:
         ModuleMenu* menu = rig.connect();
         QPointer<ModuleMenu> menuGuard = menu;
         QElapsedTimer sinceFrame;  // since the program last took a frame
-        DispatchHooks& hooks = menu->session().dispatchHooks();
-        hooks.restartWatchdog = [&sinceFrame, restart = hooks.restartWatchdog] {
-            sinceFrame.start();
-            if (restart) restart();
-        };
+        connect(&menu->session(), &ModuleSession::frameDecoded, menu, [&sinceFrame] { sinceFrame.start(); });
         menu->cmdEngine->click();
         QPointer<DataScreen> screen = menu->dataScreen();
         QVERIFY(screen);
@@ -92,7 +89,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rpm->text() != QLatin1String("N/A"), twtest::kPatientMs);
 
         // Frames keep restarting it: longer than the time-out, no message.
-        QTest::qWait(1500);
+        QTest::qWait(kTimeOut * 3 / 2);
         QVERIFY(rig.prompter.messages.isEmpty());
         QVERIFY(menu->session().TimeOutEngine.isActive());
 
@@ -112,8 +109,8 @@ private slots:
         };
         rig.sim.setSilent(true);
         QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
-        // about a second after the last frame the program took
-        QVERIFY2(silentAtMessage >= 900, qPrintable(QString::number(silentAtMessage)));
+        // about the time-out after the last frame the program took
+        QVERIFY2(silentAtMessage >= kTimeOut * 9 / 10, qPrintable(QString::number(silentAtMessage)));
         const auto& m = rig.prompter.messages.first();
         QCOMPARE(m.text, kText);
         QCOMPARE(m.title, QStringLiteral("Communication Not Found"));
@@ -135,7 +132,7 @@ private slots:
         QVERIFY(rig.main->action(QStringLiteral("mnuFile"))->isEnabled());
         QVERIFY(rig.main->action(QStringLiteral("mnuVehicleConnect"))->isEnabled());
         // It fires once only.
-        QTest::qWait(1300);
+        QTest::qWait(kTimeOut * 13 / 10);
         QCOMPARE(rig.prompter.messages.size(), 1);
     }
 
@@ -175,15 +172,12 @@ private slots:
             RegisterWindowOpener(QStringLiteral("frmLargeDisplay1"), {});
         });
         twtest::MenuRig rig;
-        rig.st().Settings.TimeOutMs = 1000;
+        constexpr int kTimeOut = 500;  // the setting's interval, short to keep the waits short
+        rig.st().Settings.TimeOutMs = kTimeOut;
         QVERIFY(rig.startSim());
         ModuleMenu* menu = rig.connect();
         int frames = 0;  // frames the program took
-        DispatchHooks& hooks = menu->session().dispatchHooks();
-        hooks.restartWatchdog = [&frames, restart = hooks.restartWatchdog] {
-            ++frames;
-            if (restart) restart();
-        };
+        connect(&menu->session(), &ModuleSession::frameDecoded, menu, [&frames] { ++frames; });
         menu->cmdEngine->click();
         auto* screen = qobject_cast<EngineScreen*>(menu->dataScreen());
         QVERIFY(screen);
@@ -199,7 +193,7 @@ private slots:
         }
         screen->launchButton(QStringLiteral("cmdMultGuage"))->click();
         QVERIFY(!menu->session().TimeOutEngine.isActive());
-        QTest::qWait(1500);
+        QTest::qWait(kTimeOut * 3 / 2);
         QVERIFY(rig.prompter.messages.isEmpty());
 
         rig.sim.setSilent(false);

@@ -34,13 +34,6 @@ struct RxState {
     int ExpectedFrameLength = 0;
 };
 
-// A self-diagnosis reply as it is handed to the code decoders: the command
-// it answers (RegCode, two hex characters) and the reply's bytes as hex text
-// (ValueHex[0]).
-struct DecodeState {
-    QString RegCode;
-    std::array<QString, 2> ValueHex;
-};
 
 // Section "Settings" as loaded at start-up.
 struct AppSettings {
@@ -119,7 +112,6 @@ public:
     bool ConnectBusy = false;
     RegisterFlags Registers;
     RxState Rx;
-    DecodeState Decode;
     AppSettings Settings;
     InitBytes Init;
     int ByteDelay = 20;

@@ -2,7 +2,6 @@
 
 #include "common/BitOperations.h"
 #include "link/Handshake.h"
-#include "shell/ConnectionLog.h"
 
 namespace tw {
 
@@ -76,7 +75,7 @@ QString RegisterByte(int reg) { return ByteHex(quint8(reg)); }
 
 // --- the work ---
 
-ConnectionScan::ConnectionScan(AppState& state, SerialLink& port, ConnectionActivity& activity, ConnectionLog& log)
+ConnectionScan::ConnectionScan(AppState& state, SerialLink& port, ConnectionActivity& activity, EntryLog& log)
     : state_(state), port_(port), activity_(activity), log_(log) {}
 
 void ConnectionScan::LogEntry(const QString& text) {
@@ -189,7 +188,7 @@ ConnectionScan::Outcome ConnectionScan::AutoScanRegisters(const ScanKind& kind, 
     for (int r = kind.firstRegister;; ++r) {
         if (r >= kind.scanEnd || r >= kRegisterCount) {
             LogEntry(activity_.text() + kCrLf);
-            LogEntry(ConnectionLog::DashLine());
+            LogEntry(QString(28, QLatin1Char('-')));  // the log's dash line
             return Outcome::Ok;
         }
         activity_.setPanel(1, QStringLiteral("REQUESTING IN PROGRESS..."));

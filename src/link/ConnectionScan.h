@@ -15,7 +15,12 @@
 
 namespace tw {
 
-class ConnectionLog;
+// Where the connection screen's transcript is copied (the connection log).
+class EntryLog {
+public:
+    virtual ~EntryLog() = default;
+    virtual void WriteEntry(const QString& text) = 0;
+};
 
 // An ECU kind of the connection screen with its register range.
 struct ScanKind {
@@ -75,7 +80,7 @@ QString RegisterByte(int reg);   // "0C"
 
 class ConnectionScan {
 public:
-    ConnectionScan(AppState& state, SerialLink& port, ConnectionActivity& activity, ConnectionLog& log);
+    ConnectionScan(AppState& state, SerialLink& port, ConnectionActivity& activity, EntryLog& log);
 
     SerialLink& port() { return port_; }
 
@@ -125,7 +130,7 @@ private:
     AppState& state_;
     SerialLink& port_;
     ConnectionActivity& activity_;
-    ConnectionLog& log_;
+    EntryLog& log_;
 };
 
 }  // namespace tw

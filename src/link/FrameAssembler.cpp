@@ -11,12 +11,6 @@ constexpr unsigned char kFrameStart = 0xFF;
 constexpr int kStreamFlushAbove = 900;
 constexpr int kCodeFlushAbove = 700;
 
-// RxByteHex := the byte, in place (keeps the string's capacity).
-void SetByteHex(QString& s, std::uint8_t byte) {
-    s.resize(0);
-    AppendByteHex(s, byte);
-}
-
 // Collecting: appends a data byte; true when the frame is complete (its
 // counters are then back at rest).
 bool CollectFrameByte(RxState& rx, std::uint8_t byte) {
@@ -111,7 +105,7 @@ HandOver HandOverStreamFrame(AppState& state, SerialLink& port, FunctionRef<void
     return HandOver::Continue;
 }
 
-void CodeReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void()> processCodeFrame) {
+void CodeReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void(int command, const QByteArray& reply)> onReply) {
     RxState& rx = state.Rx;
     if (!state.LinkUp) return;
     if (port.InBufferCount() > kCodeFlushAbove) {
@@ -126,14 +120,14 @@ void CodeReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void()> pro
     bool complete = false;
     AssembleCodeBytes(rx, data.constData(), data.size(), complete);
     if (!complete) return;
-    SetByteHex(state.Decode.RegCode, std::uint8_t(state.RequestRegister & 0xFF));
+    const int command = state.RequestRegister & 0xFF;
     port.setInputLen(0);
     port.setRThreshold(0);
     port.Pause(1);
     port.EmptyInput();
-    if (state.LinkUp && processCodeFrame) {
+    if (state.LinkUp && onReply) {
         try {
-            processCodeFrame();
+            onReply(command, state.Rx.Frame);
         } catch (...) {
             // that reply is lost
         }

@@ -43,8 +43,9 @@ void StreamReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void()> d
 qsizetype AssembleCodeBytes(RxState& rx, const char* bytes, qsizetype count, bool& complete);
 
 // The self-diagnosis port's receive event: one byte per event, 700-byte
-// flush, length byte taken as it comes; on a complete reply sets RegCode from
-// RequestRegister, disarms the port and calls `processCodeFrame` (LinkUp only).
-void CodeReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void()> processCodeFrame);
+// flush, length byte taken as it comes; on a complete reply disarms the port
+// and calls `onReply` with the command it answers (RequestRegister) and the
+// reply's bytes (LinkUp only).
+void CodeReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void(int command, const QByteArray& reply)> onReply);
 
 }  // namespace tw

@@ -34,24 +34,24 @@ struct Walker {
     }
 };
 
-void EndFrame(AppState& state, const DispatchHooks& hooks) {
+void EndFrame(AppState& state, SerialLink* streamPort) {
     state.Rx.Frame.resize(0);
     state.Rx.RxByteHex.resize(0);
-    if (hooks.streamPort) hooks.streamPort->setRThreshold(1);
+    if (streamPort) streamPort->setRThreshold(1);
 }
 
-void AppendToLogs(AppState& state, const DispatchHooks& hooks, bool randomToo) {
+void AppendToLogs(AppState& state, FrameListener* listener, bool randomToo) {
     LogState& log = state.Log;
     if (log.SequenceRecording) {
-        if (hooks.appendSequenceLog) hooks.appendSequenceLog(BytesHex(state.Rx.Frame));
+        if (listener) listener->onSequenceLog(BytesHex(state.Rx.Frame));
         ++log.LogFrameCount;
-        if (hooks.showFrameCount) hooks.showFrameCount(log.LogFrameCount);
+        if (listener) listener->onLogFrameCount(log.LogFrameCount);
     }
     if (randomToo && log.RandomRecording) {
-        if (hooks.writeRandomLog) hooks.writeRandomLog(BytesHex(state.Rx.Frame));
+        if (listener) listener->onRandomLog(BytesHex(state.Rx.Frame));
         ++log.LogFrameCount;
         ++log.RandomRecordNo;
-        if (hooks.showFrameCount) hooks.showFrameCount(log.LogFrameCount);
+        if (listener) listener->onLogFrameCount(log.LogFrameCount);
     }
 }
 
@@ -79,80 +79,69 @@ void Walk(AppState& state, EcuKind kind, ValueSet& set) {
 // The steps every stream frame shares: watchdog, log append, the walk, then
 // the frame emptied and the port re-armed. A failure inside the log or the
 // walk drops the rest of that frame only.
-void DispatchFrame(AppState& state, const DispatchHooks& hooks, EcuKind kind, ValueSet& set, bool logSequence,
-                   bool logRandom) {
+void DispatchFrame(AppState& state, FrameListener* listener, SerialLink* streamPort, EcuKind kind, ValueSet& set,
+                   bool logSequence, bool logRandom) {
     try {
-        if (hooks.restartWatchdog) hooks.restartWatchdog();
-        if (hooks.frameBytes) hooks.frameBytes(state.Rx.Frame);
-        if (logSequence) AppendToLogs(state, hooks, logRandom);
+        if (listener) listener->onFrame(state.Rx.Frame);
+        if (logSequence) AppendToLogs(state, listener, logRandom);
         Walk(state, kind, set);
     } catch (...) {
         // the frame is lost; the stream goes on with the next one
     }
-    EndFrame(state, hooks);
+    EndFrame(state, streamPort);
 }
 
 }  // namespace
 
-void ProcessEngineFrame(AppState& state, const DispatchHooks& hooks) {
-    DispatchFrame(state, hooks, EcuKind::Engine, state.Engine, true, true);
+void ProcessEngineFrame(AppState& state, FrameListener* listener, SerialLink* streamPort) {
+    DispatchFrame(state, listener, streamPort, EcuKind::Engine, state.Engine, true, true);
 }
 
-void ProcessTransFrame(AppState& state, const DispatchHooks& hooks) {
-    DispatchFrame(state, hooks, EcuKind::Trans, state.Trans, true, false);
+void ProcessTransFrame(AppState& state, FrameListener* listener, SerialLink* streamPort) {
+    DispatchFrame(state, listener, streamPort, EcuKind::Trans, state.Trans, true, false);
 }
 
-void ProcessHicasFrame(AppState& state, const DispatchHooks& hooks) {
-    DispatchFrame(state, hooks, EcuKind::Hicas, state.Hicas, false, false);
+void ProcessHicasFrame(AppState& state, FrameListener* listener, SerialLink* streamPort) {
+    DispatchFrame(state, listener, streamPort, EcuKind::Hicas, state.Hicas, false, false);
 }
 
-void ProcessACFrame(AppState& state, const DispatchHooks& hooks) {
-    DispatchFrame(state, hooks, EcuKind::AC, state.AC, false, false);
+void ProcessACFrame(AppState& state, FrameListener* listener, SerialLink* streamPort) {
+    DispatchFrame(state, listener, streamPort, EcuKind::AC, state.AC, false, false);
 }
 
-void ProcessEngine2Frame(AppState& state, const DispatchHooks& hooks) {
-    DispatchFrame(state, hooks, EcuKind::Engine2, state.Engine2, false, false);
+void ProcessEngine2Frame(AppState& state, FrameListener* listener, SerialLink* streamPort) {
+    DispatchFrame(state, listener, streamPort, EcuKind::Engine2, state.Engine2, false, false);
 }
 
-void ProcessStreamFrame(AppState& state, const DispatchHooks& hooks) {
+void ProcessStreamFrame(AppState& state, FrameListener* listener, SerialLink* streamPort) {
     switch (state.CurrentModule) {
-    case EcuKind::Engine: ProcessEngineFrame(state, hooks); break;
-    case EcuKind::Trans: ProcessTransFrame(state, hooks); break;
-    case EcuKind::Hicas: ProcessHicasFrame(state, hooks); break;
-    case EcuKind::AC: ProcessACFrame(state, hooks); break;
-    case EcuKind::Engine2: ProcessEngine2Frame(state, hooks); break;
+    case EcuKind::Engine: ProcessEngineFrame(state, listener, streamPort); break;
+    case EcuKind::Trans: ProcessTransFrame(state, listener, streamPort); break;
+    case EcuKind::Hicas: ProcessHicasFrame(state, listener, streamPort); break;
+    case EcuKind::AC: ProcessACFrame(state, listener, streamPort); break;
+    case EcuKind::Engine2: ProcessEngine2Frame(state, listener, streamPort); break;
     case EcuKind::Airbag: break;
     }
 }
 
-void ProcessCodeFrame(AppState& state, const CodeFrameHooks& hooks) {
-    if (!state.LinkUp) return;
-    DecodeState& d = state.Decode;
-    d.ValueHex[0] = BytesHex(state.Rx.Frame);
-    const QString& code = d.RegCode;
-    const EcuKind module = state.CurrentModule;
-    const int check = hooks.Check1State ? hooks.Check1State() : 0;
-    const std::function<void()>* target = nullptr;
-    if (code == QLatin1String("D0")) {
-        target = &hooks.DecodeEcuInfo;
-    } else if (code == QLatin1String("D1") || code == QLatin1String("C1")) {
+CodeReply RouteCodeReply(EcuKind module, int command, int fourDigit) {
+    switch (command) {
+    case 0xD0: return CodeReply::EcuInfo;
+    case 0xD1:
+    case 0xC1:
         if (module == EcuKind::Engine || module == EcuKind::Engine2) {
-            if (check == 0) target = &hooks.ShowStoredCodesTwoDigit;
-            else if (check == 1) target = &hooks.ShowStoredCodesFourDigit;
-        } else if (module == EcuKind::Trans) {
-            target = &hooks.ShowTransCodes;
-        } else if (module == EcuKind::Airbag) {
-            target = &hooks.ShowAirbagCodes;
+            if (fourDigit == 0) return CodeReply::StoredTwoDigit;
+            if (fourDigit == 1) return CodeReply::StoredFourDigit;
+            return CodeReply::None;
         }
-    } else if (code == QLatin1String("51")) {
-        if (check == 0) target = &hooks.ShowCurrentCodesTwoDigit;
-        else if (check == 1) target = &hooks.ShowCurrentCodesFourDigit;
-    }
-    if (!target || !*target) return;
-    try {
-        (*target)();
-    } catch (...) {
-        // a failing code decoder loses this reply only
+        if (module == EcuKind::Trans) return CodeReply::Trans;
+        if (module == EcuKind::Airbag) return CodeReply::Airbag;
+        return CodeReply::None;
+    case 0x51:
+        if (fourDigit == 0) return CodeReply::CurrentTwoDigit;
+        if (fourDigit == 1) return CodeReply::CurrentFourDigit;
+        return CodeReply::None;
+    default: return CodeReply::None;
     }
 }
 

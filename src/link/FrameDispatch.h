@@ -8,7 +8,6 @@
 // with the next frame.
 #include <QByteArray>
 #include <QString>
-#include <functional>
 
 #include "common/AppState.h"
 
@@ -16,45 +15,48 @@ namespace tw {
 
 class SerialLink;
 
-// What a stream frame touches outside the decoders.
-struct DispatchHooks {
-    std::function<void()> restartWatchdog;   // disable + enable TimeOutEngine
-    // The frame's data bytes, every frame of every kind, before the walk.
-    std::function<void(const QByteArray& frame)> frameBytes;
-    std::function<void(const QString& frameHex)> appendSequenceLog;  // ENGINE, TRANS
-    // ENGINE only; the record number is state.Log.RandomRecordNo at the call.
-    std::function<void(const QString& frameHex)> writeRandomLog;
-    std::function<void(int frameCount)> showFrameCount;              // recorder panel 2
-    SerialLink* streamPort = nullptr;        // re-armed (RThreshold 1) at the end
+// What a stream frame touches outside the decoders. The module session is
+// the program's listener (it turns these into its signals); nullptr listens
+// to nothing.
+class FrameListener {
+public:
+    virtual ~FrameListener() = default;
+    // Every frame of every kind, first thing: its data bytes as they came.
+    virtual void onFrame(const QByteArray& frame) { Q_UNUSED(frame); }
+    // While the sequence log records (ENGINE, TRANS): the frame as the log
+    // stores it.
+    virtual void onSequenceLog(const QString& frameHex) { Q_UNUSED(frameHex); }
+    // While the random log records (ENGINE); the record number is
+    // state.Log.RandomRecordNo at the call.
+    virtual void onRandomLog(const QString& frameHex) { Q_UNUSED(frameHex); }
+    // The recorder's frame count after each log write.
+    virtual void onLogFrameCount(int frameCount) { Q_UNUSED(frameCount); }
 };
 
-void ProcessEngineFrame(AppState& state, const DispatchHooks& hooks);
-void ProcessTransFrame(AppState& state, const DispatchHooks& hooks);
-void ProcessHicasFrame(AppState& state, const DispatchHooks& hooks);
-void ProcessACFrame(AppState& state, const DispatchHooks& hooks);
-void ProcessEngine2Frame(AppState& state, const DispatchHooks& hooks);
+// Each dispatcher re-arms `streamPort` (RThreshold 1) at its end.
+void ProcessEngineFrame(AppState& state, FrameListener* listener = nullptr, SerialLink* streamPort = nullptr);
+void ProcessTransFrame(AppState& state, FrameListener* listener = nullptr, SerialLink* streamPort = nullptr);
+void ProcessHicasFrame(AppState& state, FrameListener* listener = nullptr, SerialLink* streamPort = nullptr);
+void ProcessACFrame(AppState& state, FrameListener* listener = nullptr, SerialLink* streamPort = nullptr);
+void ProcessEngine2Frame(AppState& state, FrameListener* listener = nullptr, SerialLink* streamPort = nullptr);
 
 // Calls the dispatcher of state.CurrentModule (nothing for the airbag kind).
-void ProcessStreamFrame(AppState& state, const DispatchHooks& hooks);
+void ProcessStreamFrame(AppState& state, FrameListener* listener = nullptr, SerialLink* streamPort = nullptr);
 
-// The self-diagnosis decoders a reply frame is routed to. The self-diagnosis
-// screen fills them; an empty entry point is skipped. Check1State gives the
-// state of "CONVERT TO 4 DIGIT CODE": 0 unchecked, 1 checked, 2 grey (an
-// empty function counts as unchecked).
-struct CodeFrameHooks {
-    std::function<void()> DecodeEcuInfo;
-    std::function<void()> ShowStoredCodesTwoDigit;
-    std::function<void()> ShowStoredCodesFourDigit;
-    std::function<void()> ShowTransCodes;
-    std::function<void()> ShowAirbagCodes;
-    std::function<void()> ShowCurrentCodesTwoDigit;
-    std::function<void()> ShowCurrentCodesFourDigit;
-    std::function<int()> Check1State;
+// Which self-diagnosis decoder a reply goes to.
+enum class CodeReply {
+    None,              // no decoder takes it
+    EcuInfo,           // D0
+    StoredTwoDigit,    // D1 / C1, ENGINE and ENGINE2, "CONVERT TO 4 DIGIT CODE" unchecked
+    StoredFourDigit,   // ... checked
+    Trans,             // D1 / C1, TRANS
+    Airbag,            // D1 / C1, AIRBAG
+    CurrentTwoDigit,   // 51, unchecked
+    CurrentFourDigit,  // 51, checked
 };
 
-// A complete self-diagnosis reply (RxState::Frame, RegCode set): ValueHex(0) takes
-// the whole frame and the decoder chosen by RegCode, CurrentModule and
-// Check1State runs. Nothing happens while LinkUp is false.
-void ProcessCodeFrame(AppState& state, const CodeFrameHooks& hooks);
+// The route of a reply to `command` for the kind; fourDigit is the state of
+// "CONVERT TO 4 DIGIT CODE": 0 unchecked, 1 checked, 2 grey.
+CodeReply RouteCodeReply(EcuKind module, int command, int fourDigit);
 
 }  // namespace tw

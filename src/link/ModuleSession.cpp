@@ -7,6 +7,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "common/NumberFormat.h"
 #include "common/TimerHelpers.h"
@@ -201,9 +202,8 @@ ModuleSession::ModuleSession(AppState& state, QObject* parent)
 
     connect(&NissanComAuto, &SerialLink::OnComm, this, &ModuleSession::onStreamComm);
     connect(&NissanComCodes, &SerialLink::OnComm, this, &ModuleSession::onCodesComm);
-
-    hooks_.restartWatchdog = [this] { RestartTimer(TimeOutEngine); };
-    hooks_.streamPort = &NissanComAuto;
+    for (SerialLink* port : {&NissanComAuto, &NissanComCodes, &NissanMscommROM})
+        connect(port, &SerialLink::portLost, this, &ModuleSession::linkLost);
 }
 
 ModuleSession::~ModuleSession() {
@@ -273,14 +273,54 @@ void ModuleSession::ApplyTimeOut() {
     if (ValidTimerInterval(state_.Settings.TimeOutMs)) TimeOutEngine.setInterval(state_.Settings.TimeOutMs);
 }
 
+void ModuleSession::StartWatchdog() { EnableIfIdle(TimeOutEngine); }
+
+void ModuleSession::SuspendWatchdog() { TimeOutEngine.stop(); }
+
+void ModuleSession::Restream() {
+    state_.Rx.Frame.resize(0);
+    RequestStream(state_, NissanComAuto);
+}
+
+void ModuleSession::StopAndRestream() {
+    if (NissanComAuto.PortOpen()) {
+        NissanComAuto.Output(0x30);
+        NissanComAuto.Pause(30);
+        NissanComAuto.EmptyInput();
+    }
+    RequestStream(state_, NissanComAuto);
+}
+
+void ModuleSession::SendAndRestream(const QByteArray& bytes) {
+    for (char c : bytes) {
+        NissanComAuto.Output(static_cast<quint8>(c));
+        NissanComAuto.Pause(state_.ByteDelay);
+    }
+    RequestStream(state_, NissanComAuto);
+}
+
+void ModuleSession::onFrame(const QByteArray& frame) {
+    RestartTimer(TimeOutEngine);
+    lastFrame_ = frame;
+}
+
 void ModuleSession::onStreamComm(int commEvent) {
     if (commEvent != 2) return;
-    StreamReceiveEvent(state_, NissanComAuto, [this] { ProcessStreamFrame(state_, hooks_); });
+    StreamReceiveEvent(state_, NissanComAuto, [this] {
+        const EcuKind kind = state_.CurrentModule;
+        ProcessStreamFrame(state_, this, &NissanComAuto);
+        if (lastFrame_.isNull()) return;
+        const QByteArray frame = std::exchange(lastFrame_, QByteArray());
+        emit frameDecoded(kind, frame);
+    });
 }
 
 void ModuleSession::onCodesComm(int commEvent) {
     if (commEvent != 2) return;
-    CodeReceiveEvent(state_, NissanComCodes, [this] { ProcessCodeFrame(state_, codeHooks_); });
+    CodeReceiveEvent(state_, NissanComCodes, [this](int command, const QByteArray& reply) {
+        if (!state_.LinkUp) return;
+        emit codeReplyReady(command, reply, RouteCodeReply(state_.CurrentModule, command, fourDigit_));
+    });
 }
 
 void ModuleSession::onMonitorTick() {

@@ -74,7 +74,9 @@ ModuleMenuLayout MenuLayoutFor(std::optional<EcuKind> module);
 
 // ---- The session -------------------------------------------------------------
 
-class ModuleSession : public QObject {
+// The core's door to a connection: the screens drive it through its methods
+// and hear from it through its signals.
+class ModuleSession : public QObject, private FrameListener {
     Q_OBJECT
 public:
     explicit ModuleSession(AppState& state, QObject* parent = nullptr);
@@ -120,14 +122,44 @@ public:
     // Sets TimeOutEngine's interval to TimeOutMs (data screens at load).
     void ApplyTimeOut();
 
-    // What a stream frame touches outside the decoders. The watchdog restart
-    // and the stream port are set here; the recorder fills the log hooks.
-    DispatchHooks& dispatchHooks() { return hooks_; }
-    // The self-diagnosis decoders a reply is routed to (the self-diagnosis
-    // screen fills them).
-    CodeFrameHooks& codeFrameHooks() { return codeHooks_; }
+    // The no-data watchdog: started if it is not running (a data screen that
+    // watches from its load), or stopped until the next frame restarts it (a
+    // display opening). Every frame restarts it.
+    void StartWatchdog();
+    void SuspendWatchdog();
+
+    // The stream request of CurrentModule again, on the open stream port.
+    void Restream();
+    // The custom data list's OK: when the stream port is open the stop byte
+    // 30, 30 ms, its input emptied; then the stream request again.
+    void StopAndRestream();
+    // Sends `bytes` on the stream port one at a time, each followed by
+    // ByteDelay ms (as the active tests do), then Restream(). A byte the
+    // port refuses is lost; the rest still go.
+    void SendAndRestream(const QByteArray& bytes);
+
+    // The state of "CONVERT TO 4 DIGIT CODE" (0 unchecked, 1 checked, 2
+    // grey) the self-diagnosis screen pushes; routes replies to stored and
+    // current codes.
+    void setFourDigitCodes(int checkState) { fourDigit_ = checkState; }
+    int fourDigitCodes() const { return fourDigit_; }
 
 signals:
+    // A stream frame was decoded into the value set of `kind`; `bytes` are
+    // its data bytes as they came.
+    void frameDecoded(tw::EcuKind kind, const QByteArray& bytes);
+    // While recording: a frame for the sequence log (ENGINE, TRANS) or the
+    // random log (ENGINE; record number state.Log.RandomRecordNo at the
+    // signal), and the recorder's frame count after each write.
+    void sequenceLogFrame(const QString& frameHex);
+    void randomLogFrame(const QString& frameHex);
+    void logFrameCount(int frameCount);
+    // A complete self-diagnosis reply: the command it answers, its bytes and
+    // the decoder it goes to (link up only).
+    void codeReplyReady(int command, const QByteArray& reply, tw::CodeReply route);
+    // One of the connection's ports went away (adaptor unplugged).
+    void linkLost(const QString& error);
+
     // TimeOutEngine expired; the timer is already disabled.
     void noDataTimeout();
     // WatchDogTimerRom expired; the timer is already disabled.
@@ -146,9 +178,15 @@ private:
     void onMonitorTick();
     void onAlarm();
 
+    // FrameListener: the dispatcher's calls become the signals above.
+    void onFrame(const QByteArray& frame) override;
+    void onSequenceLog(const QString& frameHex) override { emit sequenceLogFrame(frameHex); }
+    void onRandomLog(const QString& frameHex) override { emit randomLogFrame(frameHex); }
+    void onLogFrameCount(int frameCount) override { emit logFrameCount(frameCount); }
+
     AppState& state_;
-    DispatchHooks hooks_;
-    CodeFrameHooks codeHooks_;
+    QByteArray lastFrame_;  // the frame being dispatched, for frameDecoded
+    int fourDigit_ = 0;
 };
 
 }  // namespace tw

@@ -1,7 +1,5 @@
 #include "params/CustomData.h"
 
-#include "link/SerialLink.h"
-#include "link/StreamRequests.h"
 #include "params/ParamCatalogue.h"
 
 namespace tw {
@@ -80,17 +78,6 @@ void CustomDataList::WriteBack(AppState& state) const {
         state.Registers.RegisterSelected[std::size_t(i)] = b.ticked;
         if (!b.ticked && i != kCustomBoxCount - 1 && b.text != kBoxNA) state.Engine.setPicture(i, PicSupported);
     }
-}
-
-void CustomDataList::Restream(AppState& state, SerialLink& streamPort) const {
-    WriteBack(state);
-    if (streamPort.PortOpen()) {
-        streamPort.Output(0x30);
-        streamPort.Pause(30);
-        streamPort.EmptyInput();
-    }
-    state.Engine.ResetEngineScreen();
-    RequestEngineStream(state, streamPort);
 }
 
 QString CustomDataMessage(CustomDataList::Verdict verdict) {

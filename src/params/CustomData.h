@@ -9,8 +9,6 @@
 
 namespace tw {
 
-class SerialLink;
-
 inline constexpr int kCustomBoxCount = 36;   // box index = engine register 00..23
 inline constexpr int kCustomMaxRegisters = 19;
 
@@ -70,9 +68,6 @@ public:
     // 35 whose text is not "N/A" becomes "SUPPORTED - DISABLED".
     void WriteBack(AppState& state) const;
 
-    // OK after an accepted Check: WriteBack, stop byte 30 on the stream port,
-    // 30 ms, input emptied, engine fields reset, new engine stream request.
-    void Restream(AppState& state, SerialLink& streamPort) const;
 
 private:
     std::array<Box, kCustomBoxCount> boxes_{};

@@ -9,9 +9,11 @@
 #include <QString>
 #include <functional>
 
+#include "link/ConnectionScan.h"
+
 namespace tw {
 
-class ConnectionLog {
+class ConnectionLog : public EntryLog {
 public:
     using DateSource = std::function<QDate()>;
 
@@ -32,7 +34,7 @@ public:
 
     // Writes one entry; does nothing while the log is closed. A failing
     // write is ignored.
-    void WriteEntry(const QString& text);
+    void WriteEntry(const QString& text) override;
 
     // The four header entries written whenever the connection screen loads:
     // two line breaks, 62 "*", "DATE:  MM DD YYYY", "SOFTWARE VERSION:  1.32".

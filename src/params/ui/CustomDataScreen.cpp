@@ -160,7 +160,10 @@ void CustomDataScreen::Ok() {
         return;
     }
     if (ModuleSession* session = session_.data()) {
-        list_.Restream(state_, session->NissanComAuto);
+        // The new choice, then the stream stopped and requested again.
+        list_.WriteBack(state_);
+        state_.Engine.ResetEngineScreen();
+        session->StopAndRestream();
     } else {
         list_.WriteBack(state_);
         state_.Engine.ResetEngineScreen();

@@ -203,7 +203,7 @@ void DataScreen::load() {
     if (playback) applyPlaybackMode();
     if (ModuleSession* s = session()) {
         s->ApplyTimeOut();
-        if (startsWatchdogOnLoad() && state_.LinkUp && !playback) EnableIfIdle(s->TimeOutEngine);
+        if (startsWatchdogOnLoad() && state_.LinkUp && !playback) s->StartWatchdog();
     }
     refresh();
     setFocus(Qt::OtherFocusReason);

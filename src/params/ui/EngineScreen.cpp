@@ -263,7 +263,7 @@ void EngineScreen::launch(int index) {
     WindowOpener opener = WindowOpenerFor(window);
     if (!opener) return;
     if (l.stopsWatchdog) {
-        if (ModuleSession* s = session()) s->TimeOutEngine.stop();
+        if (ModuleSession* s = session()) s->SuspendWatchdog();
     }
     if (QLatin1String(l.button) == QLatin1String("cmdSkins")) mainWindow().hide();
     openWindow(opener, l.hidesScreen);

@@ -138,14 +138,9 @@ void HicasScreen::closeRequested() { cmdSimulatedActive_->setEnabled(false); }
 void HicasScreen::SimulatedDrive() {
     ModuleSession* s = session();
     if (!s) return;
-    SerialLink& port = s->NissanComAuto;
     // The close disables this button before it closes the port, so the port
     // is open here; a write that fails is simply lost.
-    for (quint8 byte : {quint8(0x30), quint8(0x0A), quint8(0x01), quint8(0x01)}) {
-        port.Output(byte);
-        port.Pause(state().ByteDelay);
-    }
-    RequestHicasStream(state(), port);
+    s->SendAndRestream(QByteArray::fromHex("300A0101"));
 }
 
 DataScreen* CreateHicasScreen(MainWindow& main, ModuleMenu* menu) { return new HicasScreen(main, menu); }
