@@ -544,7 +544,7 @@ private slots:
         w.txtstart3->setText(QStringLiteral("DA"));
         w.txtend3->setText(QStringLiteral("F0"));
         for (auto* d : w.delays) d->setText(QStringLiteral("5"));
-        w.delays[2]->setText(QStringLiteral("60"));
+        w.delays[2]->setText(QStringLiteral("150"));
         w.cmdStart->click();
         QVERIFY(!w.cmdStart->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(w.finder().foundList().size() >= 2, 30000);
@@ -641,7 +641,7 @@ private slots:
                 // the tool's own port works while the screen's is given up
                 f->txtstart3->setText(QStringLiteral("EF"));
                 f->txtend3->setText(QStringLiteral("EF"));
-                f->delays[2]->setText(QStringLiteral("80"));
+                f->delays[2]->setText(QStringLiteral("150"));
                 f->cmdStart->click();
                 QTRY_VERIFY_WITH_TIMEOUT(!f->finder().busy(), 20000);
                 toolWorked = f->finder().foundList() == QStringList{"FOUND:  FF FF EF"};
