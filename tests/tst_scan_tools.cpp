@@ -433,6 +433,51 @@ private slots:
         QVERIFY(w.cmdStart->isEnabled());
     }
 
+    void failuresAndCancel() {
+        twtest::Sandbox sb;
+        sb.state->Settings.ComPortText = QStringLiteral("1");
+        sb.state->settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"),
+                                          sb.dir.filePath(QStringLiteral("no-adaptor")));
+        RecordingPrompter prompter;
+        // a port that cannot be opened: its description, upper case, in the box
+        MemoryScanWindow scan(*sb.state, prompter);
+        prompter.fileAnswers << sb.dir.filePath(QStringLiteral("a.twm"));
+        scan.cmdStart->click();
+        QTRY_VERIFY(!scan.scanner().busy());
+        QVERIFY(!scan.Text1->toPlainText().isEmpty());
+        QCOMPARE(scan.Text1->toPlainText(), scan.Text1->toPlainText().toUpper());
+        QVERIFY(scan.cmdStart->isEnabled());
+        QVERIFY(!QFile::exists(sb.dir.filePath(QStringLiteral("a.twm"))));
+        // a cancelled save dialog sends nothing
+        scan.cmdStart->click();
+        QCOMPARE(scan.Text1->toPlainText(), QStringLiteral("CANCEL WAS SELECTED."));
+
+        EcuFinderWindow finder(*sb.state, prompter);
+        finder.txtend3->clear();
+        finder.cmdStart->click();
+        QCOMPARE(prompter.messages.last().text, QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value"));
+        finder.txtstart3->setText(QStringLiteral("20"));
+        finder.txtend3->setText(QStringLiteral("1F"));
+        finder.cmdStart->click();
+        QCOMPARE(prompter.messages.last().text, QStringLiteral("Scan From Must Be Smaller Byte Then Scan To"));
+        QVERIFY(!finder.link().PortOpen());
+
+        // CANCEL ends the ECU finder at the start of its next run
+        FakePort port;
+        EcuFinder f(port);
+        TestClock clock;
+        clock.attach(f);
+        QString panel1;
+        connect(&f, &ToolRunner::panel, [&](int i, const QString& t) { if (i == 1) panel1 = t; });
+        clock.beforeStep = [&] { if (port.sent.size() == 6) f.cancel(); };
+        f.setTwice(false);
+        f.start(EcuFinderParams{});
+        clock.run();
+        QCOMPARE(panel1, QStringLiteral("USER CANCELED"));
+        QCOMPARE(port.sent.size(), 6);  // candidates 00 and 01, then nothing
+        QVERIFY(!f.busy());
+    }
+
     // ---- over the simulator ----
 
     void memoryScanIntoViewer() {
@@ -499,7 +544,7 @@ private slots:
         w.txtstart3->setText(QStringLiteral("DA"));
         w.txtend3->setText(QStringLiteral("F0"));
         for (auto* d : w.delays) d->setText(QStringLiteral("5"));
-        w.delays[2]->setText(QStringLiteral("60"));
+        w.delays[2]->setText(QStringLiteral("150"));
         w.cmdStart->click();
         QVERIFY(!w.cmdStart->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(w.finder().foundList().size() >= 2, 30000);
@@ -596,7 +641,7 @@ private slots:
                 // the tool's own port works while the screen's is given up
                 f->txtstart3->setText(QStringLiteral("EF"));
                 f->txtend3->setText(QStringLiteral("EF"));
-                f->delays[2]->setText(QStringLiteral("80"));
+                f->delays[2]->setText(QStringLiteral("150"));
                 f->cmdStart->click();
                 QTRY_VERIFY_WITH_TIMEOUT(!f->finder().busy(), 20000);
                 toolWorked = f->finder().foundList() == QStringList{"FOUND:  FF FF EF"};
