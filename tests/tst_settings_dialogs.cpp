@@ -242,17 +242,17 @@ void TestSettingsDialogs::codesPage() {
     QCOMPARE(child<QLabel>(&d, "Label1_1")->text(), QStringLiteral("FILENAME: "));
     QVERIFY(!apply->isEnabled());
 
-    prompter.fileAnswers << box.dir.filePath(QStringLiteral("at codes.db"));
+    prompter.fileAnswers << box.dir.filePath(QStringLiteral("at codes.sqlite"));
     child<QPushButton>(&d, "cmdOpenDialog2")->click();
-    QCOMPARE(child<QLabel>(&d, "Label1_3")->text(), QStringLiteral("FILENAME: at codes.db"));
+    QCOMPARE(child<QLabel>(&d, "Label1_3")->text(), QStringLiteral("FILENAME: at codes.sqlite"));
     QVERIFY(apply->isEnabled());
     child<QCheckBox>(&d, "chkAlertCodes")->click();
     apply->click();
     QVERIFY(!apply->isEnabled());
     QVERIFY(s.Settings.UseCodeDatabase);
     QVERIFY(!s.Settings.ConfirmClear);
-    QCOMPARE(stored(s, "Database File Name2"), QStringLiteral("at codes.db"));
-    QCOMPARE(stored(s, "Database File Path2"), box.dir.filePath(QStringLiteral("at codes.db")));
+    QCOMPARE(stored(s, "Database File Name2"), QStringLiteral("at codes.sqlite"));
+    QCOMPARE(stored(s, "Database File Path2"), box.dir.filePath(QStringLiteral("at codes.sqlite")));
     QCOMPARE(stored(s, "Database File Name"), QString());  // empty rows are written too
     QCOMPARE(stored(s, "TypeDatabase"), QStringLiteral("True"));
     QCOMPARE(stored(s, "AlertClear"), QStringLiteral("False"));

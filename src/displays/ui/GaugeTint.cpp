@@ -1,5 +1,7 @@
 #include "displays/ui/GaugeTint.h"
 
+#include "displays/ui/GradientBar.h"
+
 #include <QApplication>
 #include <QPalette>
 
@@ -8,20 +10,7 @@
 
 namespace tw {
 
-QColor WindowsColour(quint32 value) {
-    if (value & 0x80000000u) {
-        const QPalette pal = QApplication::palette();
-        switch (value & 0xFFu) {
-            case 0x05: return pal.color(QPalette::Base);
-            case 0x07: return pal.color(QPalette::Text);
-            case 0x0C: return QColor(0x55, 0x55, 0x55);
-            case 0x0F: return pal.color(QPalette::Button);
-            case 0x12: return pal.color(QPalette::ButtonText);
-            default: return Qt::black;
-        }
-    }
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
+QColor WindowsColour(quint32 value) { return StoredColourToQColor(qint32(value), QApplication::palette()); }
 
 QPainter::CompositionMode GaugeRasterOp(int code) {
     switch (code) {

@@ -11,8 +11,8 @@
 namespace tw {
 
 // A colour value 0x00BBGGRR as a QColor; a value with the high bit set names
-// a system colour by its low byte (0x0F button face, 0x12 button text,
-// 0x05 window, 0x07 menu text, 0x0C workspace; others read as black).
+// a system colour by its low byte (StoredColourToQColor with the
+// application's palette).
 QColor WindowsColour(quint32 value);
 
 // Qt raster operation of a pen raster operation code (2 NOT MERGE PEN ... 15

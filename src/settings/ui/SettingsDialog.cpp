@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "diag/CodeDatabase.h"
 #include "displays/GaugeScale.h"
 #include "displays/ui/GaugeTint.h"
 #include "displays/ui/GradientBar.h"
@@ -332,7 +333,7 @@ void SettingsDialog::codesOptionClicked(bool user) {
 
 void SettingsDialog::chooseDatabase(int row) {
     const QString path = prompter_.openFileName(this, QStringLiteral("Database"), state_.dataPath(QStringLiteral("Code Database")),
-                                                QStringLiteral("Database (*.db);;All files (*)"));
+                                                CodeDatabase::FileFilter());
     if (path.isEmpty()) return;  // cancelled
     const QString title = QFileInfo(path).fileName();
     if (IsCodeTemplateName(title)) {
