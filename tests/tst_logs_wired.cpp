@@ -203,6 +203,53 @@ private slots:
         QVERIFY(!rig.st().Log.LogPlaybackMode);
     }
 
+    // With the link up: a recording, then the module menu's VIEW LOG plays
+    // it onto a screen of that connection; closing the controller closes the
+    // screen and brings the menu back.
+    void viewLogFromModuleMenu() {
+        LogRig rig(false);
+        QVERIFY(rig.startValues(false));
+        ModuleMenu* menu = rig.connect();
+        QVERIFY(menu);
+        QVERIFY(menu->cmdLogView->isEnabled());
+        menu->cmdEngine->click();
+        QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.st().Engine.text(int(Eng::RPMpos)) != QLatin1String("N/A"), twtest::kPatientMs);
+        const QString liveRpm = rig.st().Engine.text(int(Eng::RPMpos));
+        screen->findChild<QPushButton*>(QStringLiteral("cmdRecorder"))->click();
+        QPointer<RecorderWindow> rw = rig.recorder();
+        QVERIFY(rw);
+        const QString path = rig.box.dir.filePath(QStringLiteral("menu.log"));
+        rig.prompter.fileAnswers << path;
+        rw->recordSequenceButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.st().Log.LogFrameCount >= 3, twtest::kPatientMs);
+        rw->stopButton()->click();
+        rw->close();
+        QTRY_VERIFY(!rw);
+        screen->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(rig.st().LinkUp);
+
+        menu->cmdLogView->click();
+        QPointer<DataScreen> played = twtest::MenuRig::dataScreenOf(menu);
+        QVERIFY(played);
+        QCOMPARE(rig.st().Engine.text(int(Eng::RPMpos)), QStringLiteral("N/A"));
+        QPointer<LogPlayWindow> pw = rig.player();
+        QVERIFY(pw);
+        rig.prompter.fileAnswers << path;
+        pw->playButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(played->findChild<QLabel*>(QStringLiteral("lblRPMpos"))->text(), liveRpm,
+                                  twtest::kPatientMs);
+        pw->close();
+        QTRY_VERIFY(!pw);
+        QTRY_VERIFY_WITH_TIMEOUT(!played, twtest::kPatientMs);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(rig.st().LinkUp);
+        QVERIFY(rig.prompter.messages.isEmpty());
+    }
+
     // The no-data watchdog runs STOP and closes the controller: the file is
     // complete, a random log has its frame count.
     void watchdogStopsRecording_data() {
