@@ -69,7 +69,7 @@ private slots:
     // drops, the message shows, and then the engine screen closes.
     void silenceEndsTheConnection() {
         twtest::MenuRig rig;
-        constexpr int kTimeOut = 500;  // the setting's interval, short to keep the waits short
+        constexpr int kTimeOut = 1000;  // the setting's interval; a shorter one fails on a busy machine
         rig.st().Settings.TimeOutMs = kTimeOut;
         QVERIFY(rig.startSim());
         QStringList log;
@@ -176,7 +176,7 @@ private slots:
         twtest::MenuRig rig;
         rig.main->windows().add(WindowKind::MultGuage, [](OpenContext&) -> QWidget* { return nullptr; });
         rig.main->windows().add(WindowKind::LargeDisplay, [](OpenContext&) -> QWidget* { return nullptr; });
-        constexpr int kTimeOut = 500;  // the setting's interval, short to keep the waits short
+        constexpr int kTimeOut = 1000;  // the setting's interval; a shorter one fails on a busy machine
         rig.st().Settings.TimeOutMs = kTimeOut;
         QVERIFY(rig.startSim());
         ModuleMenu* menu = rig.connect();

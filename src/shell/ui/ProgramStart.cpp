@@ -10,6 +10,7 @@
 #include "settings/ui/SettingsWindows.h"
 #include "shell/ui/MainWindow.h"
 #include "memtools/ui/MemtoolWindows.h"
+#include "logs/ui/LogWindows.h"
 
 namespace tw {
 
@@ -31,6 +32,7 @@ void InstallScreens(MainWindow& window) {
     RegisterParamsScreens(window.windows());
     RegisterSettingsWindows(window.windows(), [&window] { window.setPriorityItemsVisible(true); });
     RegisterMemtoolWindows(window.windows());
+    RegisterLogWindows(window.windows());
 }
 
 void StartMainWindow(MainWindow& window) {

@@ -1,0 +1,302 @@
+// The log recorder and log playback as the program offers them: RECORDER on
+// the engine and A/T screens over the simulated ECU, STOP, then View > Engine
+// Log / Transmission Log with the link down plays the file back onto the data
+// screen; the no-data watchdog stops a running recording and leaves its file
+// whole.
+#include <QPushButton>
+#include <QSlider>
+#include <QtTest>
+
+#include "ModuleMenuRig.h"
+#include "common/ui/WindowRegistry.h"
+#include "link/ModuleSession.h"
+#include "logs/LogFiles.h"
+#include "logs/ui/LogPlayWindow.h"
+#include "logs/ui/LogWindows.h"
+#include "logs/ui/RecorderWindow.h"
+#include "params/ui/ParamsScreens.h"
+
+using namespace tw;
+
+namespace {
+
+// Saves a picture of a window when TW_SCREENSHOT_DIR names a folder.
+void Shot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w) return;
+    QDir().mkpath(dir);
+    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+struct LogRig : twtest::MenuRig {
+    explicit LogRig(bool trans) : MenuRig(trans ? QStringLiteral("TRANS") : QStringLiteral("ENGINE")) {
+        RegisterParamsScreens(main->windows());
+        RegisterLogWindows(main->windows());
+        DataScreen::setUnloadDelay(50);
+    }
+    ~LogRig() { DataScreen::setUnloadDelay(DataScreen::kUnloadDelayMs); }
+
+    bool startValues(bool trans) {
+        using consultsim::EcuKind;
+        if (!startSim(trans ? EcuKind::Trans : EcuKind::Engine)) return false;
+        sim.setRegisterValue(EcuKind::Engine, 0x00, 0x00);
+        sim.setRegisterValue(EcuKind::Engine, 0x01, 80);  // 1000 RPM
+        sim.setRegisterValue(EcuKind::Engine, 0x0B, 50);  // 100 km/h
+        sim.setRegisterValue(EcuKind::Trans, 0x06, 40);
+        sim.setRegisterValue(EcuKind::Trans, 0x0E, 30);
+        return true;
+    }
+
+    RecorderWindow* recorder() { return main->windows().find<RecorderWindow>(WindowKind::Recorder); }
+    LogPlayWindow* player() { return main->windows().find<LogPlayWindow>(WindowKind::LogPlayer); }
+};
+
+// What a log file holds: its flag texts and frame lines, and for a random
+// log whether its frame count record was written.
+struct LogContents {
+    QStringList flags, lines;
+    bool countWritten = true;
+};
+
+LogContents ReadLog(const QString& path, bool random, LogFamily fam) {
+    LogContents out;
+    if (random) {
+        RandomLogReader rd;
+        if (!rd.open(path, nullptr)) return out;
+        out.flags = rd.readFlags();
+        const RandomFrameCount c = rd.frameCount();
+        out.countWritten = c.fromCountRecord;
+        for (qint64 k = 0; k < c.frames; ++k) out.lines << rd.readText(kRandomFirstFrameRecord + k).value_or(QString());
+    } else {
+        SequenceLogReader rd;
+        if (!rd.open(path, nullptr)) return out;
+        if (rd.readValue() != LogHeader(fam)) return out;
+        for (int r = 0; r < LogRegisterCount(fam); ++r) out.flags << rd.readValue().value_or(QString());
+        while (auto v = rd.readValue()) out.lines << *v;
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestLogsWired : public QObject {
+    Q_OBJECT
+private slots:
+    void recordThenViewLog_data() {
+        QTest::addColumn<bool>("random");
+        QTest::addColumn<bool>("trans");
+        QTest::newRow("engine sequence") << false << false;
+        QTest::newRow("engine random") << true << false;
+        QTest::newRow("A/T sequence") << false << true;
+    }
+    void recordThenViewLog() {
+        QFETCH(bool, random);
+        QFETCH(bool, trans);
+        LogRig rig(trans);
+        QVERIFY(rig.startValues(trans));
+        const LogFamily fam = trans ? LogFamily::Trans : LogFamily::Engine;
+        QVERIFY(rig.main->windows().has(WindowKind::Recorder));
+        QVERIFY(rig.main->windows().has(WindowKind::LogPlayer));
+        ModuleMenu* menu = rig.connect();
+        QVERIFY(menu);
+        menu->cmdEngine->click();
+        QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
+        QVERIFY(screen);
+        ValueSet& live = trans ? static_cast<ValueSet&>(rig.st().Trans) : static_cast<ValueSet&>(rig.st().Engine);
+        const int rpmField = trans ? int(Trans::RPM) : int(Eng::RPMpos);
+        const int speedField = trans ? int(Trans::Speed) : int(Eng::Speed);
+        QTRY_VERIFY_WITH_TIMEOUT(live.text(rpmField) != QLatin1String("N/A"), twtest::kPatientMs);
+        const QString liveRpm = live.text(rpmField);
+        const QString liveSpeed = live.text(speedField);
+
+        // RECORDER opens the controller over the disabled screen.
+        auto* recorderButton = screen->findChild<QPushButton*>(QStringLiteral("cmdRecorder"));
+        QVERIFY(recorderButton);
+        QVERIFY(recorderButton->isEnabled());
+        recorderButton->click();
+        QPointer<RecorderWindow> rw = rig.recorder();
+        QVERIFY(rw);
+        QVERIFY(rw->isVisible());
+        QVERIFY(!screen->isEnabled());
+        QVERIFY(!rig.main->isEnabled());
+        QCOMPARE(rw->recordRandomButton()->isEnabled(), !trans);
+
+        const QString path = rig.box.dir.filePath(QStringLiteral("wired.log"));
+        rig.prompter.fileAnswers << path;
+        (random ? rw->recordRandomButton() : rw->recordSequenceButton())->click();
+        QCOMPARE(rw->panel(3), random ? QStringLiteral("RANDOM") : QStringLiteral("SEQUENCE"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.st().Log.LogFrameCount >= 5, twtest::kPatientMs);
+        QTRY_VERIFY(rw->panel(2).startsWith(QStringLiteral("FRAME:  ")));
+        // Refused while recording.
+        rw->close();
+        QVERIFY(rw && rw->isVisible());
+        Shot(rw, trans ? QStringLiteral("logs-recorder-trans") : QStringLiteral("logs-recorder-engine"));
+        rw->stopButton()->click();
+        const int frames = rig.st().Log.LogFrameCount;
+        QCOMPARE(rw->panel(1), QStringLiteral("STATUS:  STOP"));
+        // The watchdog runs again after STOP.
+        QVERIFY(menu->session().TimeOutEngine.isActive() || trans);
+        rw->close();
+        QTRY_VERIFY(!rw);
+        QVERIFY(screen->isEnabled());
+        QVERIFY(rig.main->isEnabled());
+
+        const LogContents log = ReadLog(path, random, fam);
+        QCOMPARE(int(log.lines.size()), frames);
+        QVERIFY(log.countWritten);
+        const int trueFlags = int(log.flags.count(QStringLiteral("TRUE")));
+        QVERIFY(trueFlags > 0);
+        for (const QString& line : log.lines) QCOMPARE(line.size(), 2 * trueFlags);
+
+        // The link goes down: screen closed, MAIN MENU.
+        screen->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QTRY_VERIFY(menu->isVisible());
+        menu->cmdMainMenu_Click();
+        QTRY_VERIFY(!twtest::MenuRig::dataScreenOf(tw::FindModuleMenu(*rig.main)));
+        QVERIFY(!rig.st().LinkUp);
+        // The connection screen MAIN MENU brings back goes too (the main
+        // menus come on).
+        if (QPointer<QWidget> cs = rig.main->windows().find(WindowKind::ConnectionScreen)) {
+            cs->close();
+            QTRY_VERIFY(!cs || !cs->isVisible());
+        }
+
+        // View > Engine Log / Transmission Log plays it onto the screen.
+        QAction* view = rig.main->action(trans ? QStringLiteral("mnuViewTransLog") : QStringLiteral("mnuViewLog"));
+        QVERIFY(view && view->isEnabled());
+        view->trigger();
+        const WindowKind dataKind = trans ? WindowKind::TransData : WindowKind::EngineData;
+        QPointer<DataScreen> played = rig.main->windows().find<DataScreen>(dataKind);
+        QVERIFY(played);
+        QVERIFY(rig.st().Log.LogPlaybackMode);
+        QVERIFY(!played->findChild<QPushButton*>(QStringLiteral("cmdRecorder"))->isVisible());
+        QPointer<LogPlayWindow> pw = rig.player();
+        QVERIFY(pw);
+        QVERIFY(pw->isVisible());
+        QVERIFY(!rig.main->isEnabled());
+        pw->speedSlider()->setValue(pw->speedSlider()->minimum());
+        // The screen opened for playback starts without values.
+        QCOMPARE(live.text(rpmField), QStringLiteral("N/A"));
+        rig.prompter.fileAnswers << path;
+        pw->playButton()->click();
+        QCOMPARE(pw->playLogKind(), random ? QStringLiteral("RANDOM") : QStringLiteral("SEQUENCE"));
+        QTRY_COMPARE_WITH_TIMEOUT(live.text(rpmField), liveRpm, twtest::kPatientMs);
+        QCOMPARE(live.text(speedField), liveSpeed);
+        if (!trans) {
+            QTRY_COMPARE(played->findChild<QLabel*>(QStringLiteral("lblRPMpos"))->text(), liveRpm);
+            QTRY_COMPARE(played->findChild<QLabel*>(QStringLiteral("lblSpeed"))->text(), liveSpeed);
+        }
+        if (!trans && random) {
+            pw->pauseButton()->click();
+            Shot(pw, QStringLiteral("logs-player-random"));
+            Shot(rig.main.get(), QStringLiteral("logs-playback-engine"));
+            pw->pauseButton()->click();
+        }
+        QVERIFY(rig.prompter.messages.isEmpty());
+
+        // Closing the controller ends playback and closes the screen.
+        pw->close();
+        QTRY_VERIFY(!pw);
+        QTRY_VERIFY_WITH_TIMEOUT(!played, twtest::kPatientMs);
+        QVERIFY(rig.main->isEnabled());
+        QVERIFY(!rig.st().Log.LogPlaybackMode);
+    }
+
+    // With the link up: a recording, then the module menu's VIEW LOG plays
+    // it onto a screen of that connection; closing the controller closes the
+    // screen and brings the menu back.
+    void viewLogFromModuleMenu() {
+        LogRig rig(false);
+        QVERIFY(rig.startValues(false));
+        ModuleMenu* menu = rig.connect();
+        QVERIFY(menu);
+        QVERIFY(menu->cmdLogView->isEnabled());
+        menu->cmdEngine->click();
+        QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.st().Engine.text(int(Eng::RPMpos)) != QLatin1String("N/A"), twtest::kPatientMs);
+        const QString liveRpm = rig.st().Engine.text(int(Eng::RPMpos));
+        screen->findChild<QPushButton*>(QStringLiteral("cmdRecorder"))->click();
+        QPointer<RecorderWindow> rw = rig.recorder();
+        QVERIFY(rw);
+        const QString path = rig.box.dir.filePath(QStringLiteral("menu.log"));
+        rig.prompter.fileAnswers << path;
+        rw->recordSequenceButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.st().Log.LogFrameCount >= 3, twtest::kPatientMs);
+        rw->stopButton()->click();
+        rw->close();
+        QTRY_VERIFY(!rw);
+        screen->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(rig.st().LinkUp);
+
+        menu->cmdLogView->click();
+        QPointer<DataScreen> played = twtest::MenuRig::dataScreenOf(menu);
+        QVERIFY(played);
+        QCOMPARE(rig.st().Engine.text(int(Eng::RPMpos)), QStringLiteral("N/A"));
+        QPointer<LogPlayWindow> pw = rig.player();
+        QVERIFY(pw);
+        rig.prompter.fileAnswers << path;
+        pw->playButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(played->findChild<QLabel*>(QStringLiteral("lblRPMpos"))->text(), liveRpm,
+                                  twtest::kPatientMs);
+        pw->close();
+        QTRY_VERIFY(!pw);
+        QTRY_VERIFY_WITH_TIMEOUT(!played, twtest::kPatientMs);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(rig.st().LinkUp);
+        QVERIFY(rig.prompter.messages.isEmpty());
+    }
+
+    // The no-data watchdog runs STOP and closes the controller: the file is
+    // complete, a random log has its frame count.
+    void watchdogStopsRecording_data() {
+        QTest::addColumn<bool>("random");
+        QTest::newRow("sequence") << false;
+        QTest::newRow("random") << true;
+    }
+    void watchdogStopsRecording() {
+        QFETCH(bool, random);
+        LogRig rig(false);
+        rig.st().Settings.TimeOutMs = 500;
+        QVERIFY(rig.startValues(false));
+        ModuleMenu* menu = rig.connect();
+        QVERIFY(menu);
+        menu->cmdEngine->click();
+        QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.st().Engine.text(int(Eng::RPMpos)) != QLatin1String("N/A"), twtest::kPatientMs);
+        screen->findChild<QPushButton*>(QStringLiteral("cmdRecorder"))->click();
+        QPointer<RecorderWindow> rw = rig.recorder();
+        QVERIFY(rw);
+        const QString path = rig.box.dir.filePath(QStringLiteral("cut.log"));
+        rig.prompter.fileAnswers << path;
+        (random ? rw->recordRandomButton() : rw->recordSequenceButton())->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.st().Log.LogFrameCount >= 3, twtest::kPatientMs);
+
+        rig.sim.setSilent(true);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
+        QCOMPARE(rig.prompter.messages.first().title, QStringLiteral("Communication Not Found"));
+        QTRY_VERIFY(!rw);
+        QVERIFY(!rig.st().Log.SequenceRecording);
+        QVERIFY(!rig.st().Log.RandomRecording);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QVERIFY(rig.main->isEnabled());
+        const int frames = rig.st().Log.LogFrameCount;
+
+        const LogContents log = ReadLog(path, random, LogFamily::Engine);
+        QCOMPARE(int(log.lines.size()), frames);
+        QVERIFY(log.countWritten);
+        const int trueFlags = int(log.flags.count(QStringLiteral("TRUE")));
+        QVERIFY(trueFlags > 0);
+        for (const QString& line : log.lines) QCOMPARE(line.size(), 2 * trueFlags);
+        // It fires once: nothing restarted the watchdog.
+        QTest::qWait(800);
+        QCOMPARE(rig.prompter.messages.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestLogsWired)
+#include "tst_logs_wired.moc"
