@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include "displays/ui/DisplayWindows.h"
 #include "link/ui/ModuleMenu.h"
 #include "params/ui/ParamsScreens.h"
 #include "settings/ui/SettingsWindows.h"
@@ -33,6 +34,7 @@ void InstallScreens(MainWindow& window) {
     RegisterSettingsWindows(window.windows(), [&window] { window.setPriorityItemsVisible(true); });
     RegisterMemtoolWindows(window.windows());
     RegisterLogWindows(window.windows());
+    RegisterDisplayWindows(window.windows());
 }
 
 void StartMainWindow(MainWindow& window) {

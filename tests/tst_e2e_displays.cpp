@@ -1,0 +1,216 @@
+// The engine displays opened from the engine screen of a connected program
+// over the simulator: each shows the simulator's values, gives the engine
+// screen back when closed, and closes when the simulator goes silent. The
+// monitoring centre arms a coolant alarm that fires on the live value; skin
+// mode hides the main window until Esc.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "ModuleMenuRig.h"
+#include "common/ui/WindowRegistry.h"
+#include "displays/ui/DisplayWindows.h"
+#include "displays/ui/GaugeScreen.h"
+#include "displays/ui/LargeDisplay.h"
+#include "displays/ui/MinMaxWindow.h"
+#include "displays/ui/MonitorCentreWindow.h"
+#include "displays/ui/ScannerWindow.h"
+#include "displays/ui/ScopeWindow.h"
+#include "link/ModuleSession.h"
+
+using namespace tw;
+
+namespace {
+
+// Every readout a display shows: its labels and its dials.
+QStringList Readouts(QWidget* w) {
+    QStringList texts;
+    if (!w) return texts;
+    for (QLabel* l : w->findChildren<QLabel*>()) texts << l->text().trimmed();
+    for (GaugeDialWidget* d : w->findChildren<GaugeDialWidget*>()) texts << d->readout().trimmed();
+    return texts;
+}
+
+struct Connected {
+    twtest::MenuRig rig;
+    QPointer<ModuleMenu> menu;
+    QPointer<EngineScreen> screen;
+
+    bool open(int timeoutMs = 10000) {
+        RegisterDisplayWindows(rig.main->windows());
+        using consultsim::EcuKind;
+        rig.sim.setRegisterValue(EcuKind::Engine, 0x00, 0x00);
+        rig.sim.setRegisterValue(EcuKind::Engine, 0x01, 80);   // 1000 RPM
+        rig.sim.setRegisterValue(EcuKind::Engine, 0x08, 140);  // 90 C
+        if (!rig.startSim()) return false;
+        rig.st().Settings.TimeOutMs = timeoutMs;
+        menu = rig.connect();
+        if (!menu) return false;
+        menu->playAlarmSound = [](const QString&) {};
+        menu->cmdEngine->click();
+        screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
+        return screen != nullptr;
+    }
+    QString rpm() const {
+        return screen ? screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"))->text() : QStringLiteral("<closed>");
+    }
+};
+
+// Picks RPM where a display lets the user choose what it shows.
+void ChooseRpm(WindowKind kind, QWidget* w) {
+    if (kind == WindowKind::LargeDisplay) {
+        if (auto* d = qobject_cast<LargeDisplay*>(w)) d->list(0)->setCurrentIndex(1);  // RPM POSITION
+    } else if (kind == WindowKind::MinMax) {
+        if (auto* d = qobject_cast<MinMaxWindow*>(w)) d->choose(0);  // CAS POSITION RPM
+    } else if (kind == WindowKind::Scope) {
+        if (auto* d = qobject_cast<ScopeWindow*>(w)) d->choose(0, 1);  // RPM
+    }
+}
+
+}  // namespace
+
+class TestE2eDisplays : public QObject {
+    Q_OBJECT
+private slots:
+    void displays_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("customBars");
+        QTest::newRow("gauges 1") << "cmdMultGuage" << int(WindowKind::MultGuage) << false;
+        QTest::newRow("gauges 2 (skinned)") << "cmdMultGuage2" << int(WindowKind::MultGuage2) << false;
+        QTest::newRow("digital") << "cmdDigitalGauge" << int(WindowKind::DigitalGauge) << false;
+        QTest::newRow("large") << "cmdLargeDisplay" << int(WindowKind::LargeDisplay) << false;
+        QTest::newRow("min/max") << "cmdMinMax" << int(WindowKind::MinMax) << false;
+        QTest::newRow("scope") << "cmdScope" << int(WindowKind::Scope) << false;
+        QTest::newRow("bars") << "cmdBarDisplay" << int(WindowKind::BarDisplay) << false;
+        QTest::newRow("custom bars") << "cmdBarDisplay" << int(WindowKind::CustomBar) << true;
+    }
+    // Open from the button, live values, Esc gives the engine screen back;
+    // open again and the silent simulator closes everything.
+    void displays() {
+        QFETCH(QString, button);
+        QFETCH(int, kind);
+        QFETCH(bool, customBars);
+        const auto k = WindowKind(kind);
+        Connected c;
+        c.rig.st().Settings.BarCustomShow = customBars;
+        QVERIFY(c.open(1500));
+        QTRY_COMPARE_WITH_TIMEOUT(c.rpm(), QStringLiteral("1000"), twtest::kPatientMs);
+        WindowRegistry& windows = c.rig.main->windows();
+
+        auto openDisplay = [&]() -> QWidget* {
+            QPushButton* b = c.screen->launchButton(button);
+            if (!b || !b->isEnabled()) return nullptr;
+            b->click();
+            return windows.find(k);
+        };
+        QPointer<QWidget> w = openDisplay();
+        QVERIFY(w);
+        QTRY_VERIFY(w->isVisible());
+        ChooseRpm(k, w);
+        QTRY_VERIFY_WITH_TIMEOUT(Readouts(w).contains(QStringLiteral("1000")), twtest::kPatientMs);
+        c.rig.screenshot(QStringLiteral("display-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+
+        // Closed by the user: the engine screen is usable again, still live.
+        w->close();
+        QTRY_VERIFY(!w);
+        QVERIFY(c.screen);
+        QTRY_VERIFY(c.screen->isVisible() && c.screen->isEnabled());
+        c.rig.sim.setRegisterValue(consultsim::EcuKind::Engine, 0x01, 96);  // 1200 RPM
+        QTRY_COMPARE_WITH_TIMEOUT(c.rpm(), QStringLiteral("1200"), twtest::kPatientMs);
+
+        // The simulator goes silent: the no-data watchdog closes the display
+        // and the engine screen, and says so; the main window stays usable.
+        w = openDisplay();
+        QVERIFY(w);
+        QTRY_VERIFY_WITH_TIMEOUT(Readouts(w).contains(QStringLiteral("1200")) || k == WindowKind::LargeDisplay ||
+                                     k == WindowKind::MinMax || k == WindowKind::Scope,
+                                 twtest::kPatientMs);
+        c.rig.prompter.messages.clear();
+        c.rig.sim.setSilent(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, twtest::kPatientMs);
+        QVERIFY(!windows.isOpen(k));
+        QTRY_VERIFY(!c.screen);
+        QVERIFY(!c.rig.prompter.messages.isEmpty());
+        QCOMPARE(c.rig.prompter.messages[0].title, QStringLiteral("Communication Not Found"));
+        QVERIFY(c.rig.main->isVisible() && c.rig.main->isEnabled());
+    }
+
+    // A lost port (not the watchdog) closes a display too and gives the
+    // engine screen back.
+    void linkLostClosesDisplay() {
+        Connected c;
+        QVERIFY(c.open());
+        QTRY_COMPARE_WITH_TIMEOUT(c.rpm(), QStringLiteral("1000"), twtest::kPatientMs);
+        c.screen->launchButton(QStringLiteral("cmdDigitalGauge"))->click();
+        QPointer<QWidget> w = c.rig.main->windows().find(WindowKind::DigitalGauge);
+        QVERIFY(w);
+        QVERIFY(!c.screen->isEnabled());
+        emit c.menu->session().linkLost(QStringLiteral("port gone"));
+        QTRY_VERIFY(!w);
+        QVERIFY(c.screen && c.screen->isEnabled());
+    }
+
+    // The monitoring centre: a coolant alarm at 80 and above fires on the
+    // live 90 (panel 5 names it); OFF stops monitoring.
+    void monitoringCentre() {
+        Connected c;
+        QVERIFY(c.open());
+        QTRY_COMPARE_WITH_TIMEOUT(c.rpm(), QStringLiteral("1000"), twtest::kPatientMs);
+        WindowRegistry& windows = c.rig.main->windows();
+        auto openCentre = [&] {
+            c.screen->launchButton(QStringLiteral("cmdMonitor"))->click();
+            return qobject_cast<MonitorCentreWindow*>(windows.find(WindowKind::MonitorCenter));
+        };
+        QPointer<MonitorCentreWindow> w = openCentre();
+        QVERIFY(w);
+        QTRY_VERIFY(w->isVisible());
+        QVERIFY(!c.screen->isEnabled());
+        w->checkBox(MonCoolant)->click();
+        QVERIFY(w->highOption(MonCoolant)->isEnabled());
+        w->highOption(MonCoolant)->click();
+        w->thresholdBox(MonCoolant)->setText(QStringLiteral("80"));
+        w->applyButton()->click();
+        QTRY_VERIFY(!w);
+        QVERIFY(c.rig.prompter.messages.isEmpty());
+        QVERIFY(c.screen && c.screen->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(c.rig.main->panelText(5), QStringLiteral("COOLANT TEMP"), twtest::kPatientMs);
+        c.rig.screenshot(QStringLiteral("monitor-alarm"));
+
+        // OFF: monitoring stops and the alarm names no more.
+        w = openCentre();
+        QVERIFY(w);
+        w->offButton()->click();
+        QTRY_VERIFY(!w);
+        QCOMPARE(c.rig.main->panelText(5), QStringLiteral("MONITORING OFF"));
+        QVERIFY(!c.rig.st().Monitor.MonitorOn);
+        QVERIFY(!c.menu->session().TimerMonitor.isActive());
+        QTest::qWait(300);
+        QCOMPARE(c.rig.main->panelText(5), QStringLiteral("MONITORING OFF"));
+    }
+
+    // Skin mode: the main window hides, the scanner shows the engine values'
+    // window; Esc brings the main window back.
+    void skinMode() {
+        Connected c;
+        QVERIFY(c.open());
+        QTRY_COMPARE_WITH_TIMEOUT(c.rpm(), QStringLiteral("1000"), twtest::kPatientMs);
+        c.screen->launchButton(QStringLiteral("cmdSkins"))->click();
+        QPointer<ScannerWindow> w = qobject_cast<ScannerWindow*>(c.rig.main->windows().find(WindowKind::SkinMode));
+        QVERIFY(w);
+        QVERIFY(c.rig.prompter.messages.isEmpty());
+        QTRY_VERIFY(w->isVisible());
+        QVERIFY(!c.rig.main->isVisible());
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!w);
+        QTRY_VERIFY(c.rig.main->isVisible());
+        QVERIFY(c.screen);
+    }
+};
+
+QTEST_MAIN(TestE2eDisplays)
+#include "tst_e2e_displays.moc"
