@@ -9,21 +9,14 @@
 // invalid count is the number of empty values; an accepted file written
 // back line by line reads back the same; a raw image gives at most 65536
 // cells, two hex digits each, which save back to the same bytes.
-#include "FuzzSupport.h"
+#include "FileFuzzSupport.h"
 #include "memtools/MemFiles.h"
-#include "memtools/RomFiles.h"
 
 using namespace tw;
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    twfuzz::InitApp(argc, argv);
-    return 0;
-}
+const int kFuzzFileModes = 2;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    twfuzz::Input in(data, size);
-    const int mode = in.byte() % 2;
-    const QByteArray bytes(in.rest(), qsizetype(in.restSize()));
+void FuzzFile(int mode, const QByteArray& bytes) {
     if (mode == 0) {
         const MemFileRead r = ParseMemFile(bytes);
         TW_FUZZ_CHECK(r.firstAddress >= 0 && r.firstAddress <= 0xFFFF);
@@ -50,15 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         // the viewer's save checks over what the grid would hold
-        QByteArray image;
-        const RomWrite w = HexCellsToBytes(r.values, r.firstAddress, int(r.values.size()), true, image);
-        TW_FUZZ_CHECK(w.ok ? image.size() == r.values.size() : image.isEmpty());
+        twfuzz::CheckHexSave(r.values, r.firstAddress);
     } else {
         const QVector<QString> cells = MemCellsFromRaw(bytes);
-        TW_FUZZ_CHECK(cells.size() == std::min<qsizetype>(bytes.size(), kMemCellCount));
         QByteArray out;
-        TW_FUZZ_CHECK(HexCellsToBytes(cells, 0, int(cells.size()), false, out).ok);
-        TW_FUZZ_CHECK(out == bytes.left(kMemCellCount));
+        const bool ok = HexCellsToBytes(cells, 0, int(cells.size()), false, out).ok;
+        twfuzz::CheckRawBack(bytes, cells, kMemCellCount, ok, out);
     }
-    return 0;
 }

@@ -10,22 +10,15 @@
 // (and read back to the same cells); .bin cells are two hex digits and
 // written back give the same bytes; the reply parse finds a value only
 // after FF and a length from the fourth byte on.
-#include "FuzzSupport.h"
-#include "memtools/RomFiles.h"
+#include "FileFuzzSupport.h"
 #include "memtools/RomGrid.h"
 #include "memtools/RomRead.h"
 
 using namespace tw;
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    twfuzz::InitApp(argc, argv);
-    return 0;
-}
+const int kFuzzFileModes = 3;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    twfuzz::Input in(data, size);
-    const int mode = in.byte() % 3;
-    const QByteArray bytes(in.rest(), qsizetype(in.restSize()));
+void FuzzFile(int mode, const QByteArray& bytes) {
     if (mode == 0) {
         const RomTextRead r = ParseRomText(bytes);
         TW_FUZZ_CHECK(r.cells.size() <= kRomCellCount);
@@ -41,15 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             TW_FUZZ_CHECK(r.status != RomTextRead::Status::IoError);
         }
-        QByteArray bin;
-        const RomWrite w = HexCellsToBytes(r.cells, kRomFirstAddress, int(r.cells.size()), true, bin);
-        TW_FUZZ_CHECK(w.ok ? bin.size() == r.cells.size() : bin.isEmpty());
+        twfuzz::CheckHexSave(r.cells, kRomFirstAddress);
     } else if (mode == 1) {
         const RomBinRead r = RomCellsFromBin(bytes);
-        TW_FUZZ_CHECK(r.cells.size() == std::min<qsizetype>(bytes.size(), kRomCellCount));
         QByteArray out;
-        TW_FUZZ_CHECK(RomBinBytes(r.cells, false, out).ok);
-        TW_FUZZ_CHECK(out == bytes.left(kRomCellCount));
+        const bool ok = RomBinBytes(r.cells, false, out).ok;
+        twfuzz::CheckRawBack(bytes, r.cells, kRomCellCount, ok, out);
     } else {
         const RomReplyParse p = ParseRomReply(bytes);
         if (p.found) {
@@ -59,5 +49,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             TW_FUZZ_CHECK(p.length == quint8(bytes[ff + 1]));
         }
     }
-    return 0;
 }

@@ -21,6 +21,11 @@ int DelayValue(const QString& text) {
     return ok && v > 0 ? v : 0;
 }
 
+namespace {
+// The register finder's delay line: "D4:   25 mS".
+QString DelayLine(int n, int ms) { return QStringLiteral("D%1:   %2 mS").arg(n).arg(ms); }
+}  // namespace
+
 bool LastByteIs(const QByteArray& reply, int expected) {
     return !reply.isEmpty() && quint8(reply.back()) == quint8(expected);
 }
@@ -95,6 +100,17 @@ void ToolRunner::finish() {
     busy_ = false;
     onStop();
     emit idle();
+}
+
+void ToolRunner::finishWith(const QString& first) {
+    emit panel(1, first);
+    emit panel(2, QString());
+    finish();
+}
+
+void ToolRunner::logReceived(const QByteArray& reply) {
+    rx_ = RxByteHexOf(reply);
+    log(QStringLiteral("RECEIVED:  ") + rx_);
 }
 
 void ToolRunner::runSteps(int gen, std::vector<Step> steps, std::function<void()> done) {
@@ -209,9 +225,7 @@ void MemoryScanner::onStop() { writer_.close(); }
 void MemoryScanner::pass(int gen) {
     if (gen != generation_) return;
     if (!running_) {
-        emit panel(1, QStringLiteral("USER CANCELED"));
-        emit panel(2, QString());
-        finish();
+        finishWith(QStringLiteral("USER CANCELED"));
         return;
     }
     rx_.clear();
@@ -282,9 +296,7 @@ void EcuFinder::run(int gen) {
     reply_.clear();
     // the event point of the run has passed (this step came from the loop)
     if (!running_) {
-        emit panel(1, QStringLiteral("USER CANCELED"));
-        emit panel(2, QString());
-        finish();
+        finishWith(QStringLiteral("USER CANCELED"));
         return;
     }
     port_.emptyInput();
@@ -304,9 +316,7 @@ void EcuFinder::run(int gen) {
                  }
                  judge();
                  if (candidate_ >= p_.end) {
-                     emit panel(1, QStringLiteral("END OF PROGRESS"));
-                     emit panel(2, QString());
-                     finish();
+                     finishWith(QStringLiteral("END OF PROGRESS"));
                      return;
                  }
                  ++candidate_;
@@ -315,8 +325,7 @@ void EcuFinder::run(int gen) {
 }
 
 void EcuFinder::judge() {
-    rx_ = RxByteHexOf(reply_);
-    log(QStringLiteral("RECEIVED:  ") + rx_);
+    logReceived(reply_);
     if (LastByteIs(reply_, 255 - candidate_)) {
         log(QStringLiteral("INITIALIZE OK ..."));
         log(QString());
@@ -343,19 +352,17 @@ void RegisterFinder::start(const RegFinderParams& p) {
     if (!openPort()) return;
     emit panel(1, QStringLiteral("INITIALIZING ECU..."));
     emit panel(4, QStringLiteral("TOTAL: 0"));
-    const auto d = [](int n, int ms) { return QStringLiteral("D%1:   %2 mS").arg(n).arg(ms); };
     std::vector<Step> steps;
     for (int k = 0; k < 3; ++k) {
         steps.push_back(logStep(QStringLiteral("SENDING:    ") + p.iText[k]));
         steps.push_back(sendStep(p.i[k]));
-        steps.push_back(logStep(d(k + 1, p.d[k])));
+        steps.push_back(logStep(DelayLine(k + 1, p.d[k])));
         steps.push_back(pauseStep(p.d[k]));
     }
     runSteps(gen, std::move(steps), [this, gen] {
         running_ = true;
         const QByteArray reply = port_.takeInput();
-        rx_ = RxByteHexOf(reply);
-        log(QStringLiteral("RECEIVED:  ") + rx_);
+        logReceived(reply);
         if (LastByteIs(reply, 255 - p_.i[2])) {
             emit panel(1, QString());
             log(QStringLiteral("INITIALIZE OK ..."));
@@ -375,22 +382,19 @@ void RegisterFinder::start(const RegFinderParams& p) {
 void RegisterFinder::scanRegister(int gen) {
     if (gen != generation_) return;
     if (!running_) {
-        emit panel(1, QStringLiteral("USER CANCELED"));
-        emit panel(2, QString());
-        finish();
+        finishWith(QStringLiteral("USER CANCELED"));
         return;
     }
     const QString rr = Hex2(reg_);
-    const auto d = [](int n, int ms) { return QStringLiteral("D%1:   %2 mS").arg(n).arg(ms); };
     rx_.clear();
     reply_.clear();
     log(QString());
     port_.emptyInput();
     runSteps(gen,
-             {logStep(QStringLiteral("SENDING:    ") + p_.commandText), sendStep(p_.command), logStep(d(4, p_.d[3])),
+             {logStep(QStringLiteral("SENDING:    ") + p_.commandText), sendStep(p_.command), logStep(DelayLine(4, p_.d[3])),
               pauseStep(p_.d[3])},
-             [this, gen, rr, d] {
-                 waitReply(gen, [this, gen, rr, d] {
+             [this, gen, rr] {
+                 waitReply(gen, [this, gen, rr] {
                      if (!LastByteIs(reply_, 255 - p_.command)) {
                          log(QStringLiteral("ERROR REGISTER ") + rr);
                          log(QString());
@@ -401,9 +405,9 @@ void RegisterFinder::scanRegister(int gen) {
                      if (!send(quint8(reg_))) return;
                      emit panel(2, QStringLiteral("REQUESTING REGISTER ") + QString::number(reg_, 16).toUpper() +
                                        QStringLiteral("..."));
-                     runSteps(gen, {logStep(QStringLiteral("SENDING:    ") + rr), logStep(d(5, p_.d[4])), pauseStep(p_.d[4])},
-                              [this, gen, rr, d] {
-                                  waitReply(gen, [this, gen, rr, d] {
+                     runSteps(gen, {logStep(QStringLiteral("SENDING:    ") + rr), logStep(DelayLine(5, p_.d[4])), pauseStep(p_.d[4])},
+                              [this, gen, rr] {
+                                  waitReply(gen, [this, gen, rr] {
                                       if (LastByteIs(reply_, reg_)) {
                                           ++valid_;
                                           log(QStringLiteral("REGISTER ") + rr + QStringLiteral(" ... VALID"));
@@ -417,7 +421,7 @@ void RegisterFinder::scanRegister(int gen) {
                                       }
                                       runSteps(gen,
                                                {logStep(QStringLiteral("SENDING:    30 (STOP)")), sendStep(0x30),
-                                                logStep(d(5, p_.d[4])), pauseStep(p_.d[4])},
+                                                logStep(DelayLine(5, p_.d[4])), pauseStep(p_.d[4])},
                                                [this, gen] { waitReply(gen, [this, gen] { nextRegister(gen); }); });
                                   });
                               });
@@ -427,9 +431,7 @@ void RegisterFinder::scanRegister(int gen) {
 
 void RegisterFinder::nextRegister(int gen) {
     if (reg_ >= p_.last) {
-        emit panel(1, QStringLiteral("SCAN COMPLETED"));
-        emit panel(2, QString());
-        finish();
+        finishWith(QStringLiteral("SCAN COMPLETED"));
         return;
     }
     ++reg_;

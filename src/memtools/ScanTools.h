@@ -114,6 +114,11 @@ protected:
     bool openPort();
     void fail(const QString& description, bool inScan = false);
     void finish();
+    // Ends the run with `first` in panel 1 and panel 2 emptied ("USER
+    // CANCELED", "END OF PROGRESS", ...).
+    void finishWith(const QString& first);
+    // The reply as logged: "RECEIVED:  " and its bytes.
+    void logReceived(const QByteArray& reply);
     virtual void onStop() {}
 
     ToolPort& port_;

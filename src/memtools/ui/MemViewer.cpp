@@ -15,23 +15,13 @@
 
 #include "memtools/MemFiles.h"
 #include "memtools/RomFiles.h"
+#include "memtools/ui/ToolBoxes.h"
 #include "shell/StartupSettings.h"
 #include "common/ui/Prompter.h"
 
 namespace tw {
 
 namespace {
-QFont Serif(int points, bool bold = false) {
-    QFont f(QStringLiteral("Liberation Serif"), points);
-    f.setBold(bold);
-    return f;
-}
-QFont Mono(int points) {
-    QFont f(QStringLiteral("DejaVu Sans Mono"), points);
-    f.setStyleHint(QFont::TypeWriter);
-    f.setBold(false);
-    return f;
-}
 const QString kTitle = QStringLiteral("ECU MEMORY DATA");
 }  // namespace
 
@@ -44,60 +34,34 @@ MemViewer::MemViewer(AppState& state, Prompter& prompter, QWidget* parent)
     // the whole screen, at its top-left corner
     if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
 
-    auto* outer = new QGridLayout(this);
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setFont(Serif(10, true));
+    Frame1->setFont(ToolSerif(10, true));
     Frame1->setMinimumSize(760, 560);
     Frame1->setMaximumSize(1000, 700);
-    outer->addWidget(Frame1, 1, 1);
-    outer->setRowStretch(0, 1);
-    outer->setRowStretch(2, 1);
-    outer->setColumnStretch(0, 1);
-    outer->setColumnStretch(2, 1);
+    CentreFrame(this, Frame1);
 
     auto* v = new QVBoxLayout(Frame1);
-    lblLogo = new QLabel(QStringLiteral("MEMORY (0000 - FFFF)"), Frame1);
-    lblLogo->setObjectName(QStringLiteral("lblLogo"));
-    lblLogo->setFont(Serif(20, true));
-    lblLogo->setAlignment(Qt::AlignCenter);
+    lblLogo = MakeLogo(QStringLiteral("MEMORY (0000 - FFFF)"), Frame1);
     v->addWidget(lblLogo);
 
-    GridECURom = new QTableView(Frame1);
-    GridECURom->setObjectName(QStringLiteral("GridECURom"));
-    GridECURom->setModel(&model_);
-    GridECURom->setFont(Mono(9));
-    GridECURom->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    GridECURom->horizontalHeader()->setDefaultSectionSize(40);
-    GridECURom->horizontalHeader()->setFont(Mono(9));
-    GridECURom->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    GridECURom->verticalHeader()->setDefaultSectionSize(20);
-    GridECURom->verticalHeader()->setFixedWidth(40);
-    GridECURom->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    GridECURom->verticalHeader()->setFont(Mono(9));
-    GridECURom->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridECURom = MakeByteGrid(&model_, Frame1);
+    GridECURom->setFont(ToolMono(9));
+    GridECURom->horizontalHeader()->setFont(ToolMono(9));
+    GridECURom->verticalHeader()->setFont(ToolMono(9));
     v->addWidget(GridECURom, 1);
 
     auto* row = new QHBoxLayout;
     auto button = [this](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, Frame1);
-        b->setObjectName(QLatin1String(name));
-        b->setFont(Serif(12));
+        QPushButton* b = MakeToolButton(name, text, Frame1);
         b->setAutoDefault(false);
-        b->setMinimumHeight(32);
         return b;
     };
     cmdClearRom = button("cmdClearRom", QStringLiteral("&CLEAR"));
     cmdSave = button("cmdSave", QStringLiteral("&SAVE"));
     cmdOpen = button("cmdOpen", QStringLiteral("&OPEN"));
     auto* progress = new QVBoxLayout;
-    lblProgressLabel = new QLabel(Frame1);
-    lblProgressLabel->setObjectName(QStringLiteral("lblProgressLabel"));
-    lblProgressLabel->setFont(Serif(8));
-    ProgressBar1 = new QProgressBar(Frame1);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setFixedHeight(16);
+    MakeProgressStrip(Frame1, &lblProgressLabel, &ProgressBar1);
     progress->addWidget(lblProgressLabel);
     progress->addWidget(ProgressBar1);
     row->addLayout(progress, 1);
@@ -118,17 +82,10 @@ void MemViewer::message(const QString& text, int icon) {
 }
 
 void MemViewer::showProgress(const QString& text, int maximum) {
-    ProgressBar1->setRange(0, maximum);
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
-    lblProgressLabel->setText(text);
-    lblProgressLabel->show();
+    ShowProgressStrip(lblProgressLabel, ProgressBar1, text, maximum);
 }
 
-void MemViewer::hideProgress() {
-    lblProgressLabel->hide();
-    ProgressBar1->hide();
-}
+void MemViewer::hideProgress() { HideProgressStrip(lblProgressLabel, ProgressBar1); }
 
 void MemViewer::InitMemViewerGrid() {
     setWindowTitle(QString::fromLatin1(kMemViewerCaption));

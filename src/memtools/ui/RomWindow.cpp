@@ -21,6 +21,7 @@
 #include "link/ModuleSession.h"
 #include "memtools/RomFiles.h"
 #include "memtools/ui/FileCompareDialog.h"
+#include "memtools/ui/ToolBoxes.h"
 #include "shell/StartupSettings.h"
 #include "common/ui/Prompter.h"
 
@@ -39,34 +40,12 @@ public:
     QString errorString() const override { return QStringLiteral("No connection is up."); }
 };
 
-QFont Serif(int points, bool bold = false) {
-    QFont f(QStringLiteral("Liberation Serif"), points);
-    f.setBold(bold);
-    return f;
-}
-
-QFont Mono(int points) {
-    QFont f(QStringLiteral("DejaVu Sans Mono"), points);
-    f.setStyleHint(QFont::TypeWriter);
-    f.setBold(false);
-    return f;
-}
-
 // "A|*.a|B|*.b" -> "A;;B" in the file dialog's form.
 QString DialogFilter(const char* pairs) {
     const QStringList parts = QString::fromLatin1(pairs).split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) out << parts.at(i);
     return out.join(QStringLiteral(";;"));
-}
-
-// Upper-cases the box's text, caret kept where it was.
-void UpperKeepCaret(QLineEdit* box) {
-    const QString up = box->text().toUpper();
-    if (up == box->text()) return;
-    const int caret = box->cursorPosition();
-    box->setText(up);
-    box->setCursorPosition(caret);
 }
 
 int HexValue(const QString& four) {
@@ -130,46 +109,25 @@ RomWindow::~RomWindow() {
 }
 
 void RomWindow::buildUi() {
-    auto* outer = new QGridLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("frameTab4"));
     frame->setFixedSize(970, 670);
-    outer->addWidget(frame, 1, 1);
-    outer->setRowStretch(0, 1);
-    outer->setRowStretch(2, 1);
-    outer->setColumnStretch(0, 1);
-    outer->setColumnStretch(2, 1);
+    CentreFrame(this, frame)->setContentsMargins(0, 0, 0, 0);
 
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(8, 4, 8, 8);
-    lblLogo = new QLabel(QStringLiteral("ECU ROM (8000 - FFFF)"), frame);
-    lblLogo->setObjectName(QStringLiteral("lblLogo"));
-    lblLogo->setFont(Serif(20, true));
-    lblLogo->setAlignment(Qt::AlignCenter);
+    lblLogo = MakeLogo(QStringLiteral("ECU ROM (8000 - FFFF)"), frame);
     v->addWidget(lblLogo);
 
-    GridECURom = new QTableView(frame);
-    GridECURom->setObjectName(QStringLiteral("GridECURom"));
-    GridECURom->setModel(&model_);
-    GridECURom->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    GridECURom->horizontalHeader()->setDefaultSectionSize(40);  // 600 twips
+    GridECURom = MakeByteGrid(&model_, frame);
     GridECURom->horizontalHeader()->setMinimumSectionSize(10);
-    GridECURom->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    GridECURom->verticalHeader()->setDefaultSectionSize(20);
-    GridECURom->verticalHeader()->setFixedWidth(40);
-    GridECURom->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    GridECURom->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridECURom->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    GridECURom->setFont(Serif(10));
+    GridECURom->setFont(ToolSerif(10));
     v->addWidget(GridECURom, 1);
 
     auto button = [frame](const char* name, const QString& text, bool enabled) {
-        auto* b = new QPushButton(text, frame);
-        b->setObjectName(QLatin1String(name));
-        b->setFont(Serif(12));
+        QPushButton* b = MakeToolButton(name, text, frame);
         b->setEnabled(enabled);
-        b->setMinimumHeight(32);
         return b;
     };
     cmdStartRom = button("cmdStartRom", QStringLiteral("STA&RT"), false);
@@ -181,7 +139,7 @@ void RomWindow::buildUi() {
 
     auto* label1 = new QLabel(QStringLiteral("ROM DELAY:"), frame);
     label1->setObjectName(QStringLiteral("Label1"));
-    label1->setFont(Serif(10));
+    label1->setFont(ToolSerif(10));
     Text1 = new QLineEdit(QStringLiteral("25"), frame);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAlignment(Qt::AlignCenter);
@@ -207,11 +165,11 @@ void RomWindow::buildUi() {
         e->setObjectName(QLatin1String(name));
         e->setAlignment(Qt::AlignCenter);
         e->setMaxLength(4);
-        e->setFont(Serif(12, true));
+        e->setFont(ToolSerif(12, true));
         e->setFixedWidth(70);
         // only hex digits, typed or pasted
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,4}")), e));
-        QObject::connect(e, &QLineEdit::textChanged, e, [e] { UpperKeepCaret(e); });
+        QObject::connect(e, &QLineEdit::textChanged, e, [e] { UpperKeepingCaret(e); });
         QObject::connect(e, &QLineEdit::editingFinished, e, [e] { e->setText(e->text().toUpper()); });
         return e;
     };
@@ -220,18 +178,13 @@ void RomWindow::buildUi() {
     for (QLineEdit* e : {txtRom1, txtRom2, Text1}) e->installEventFilter(this);
     auto* dash = new QLabel(QStringLiteral("-"), frame);
     dash->setObjectName(QStringLiteral("Label9"));
-    dash->setFont(Mono(12));
+    dash->setFont(ToolMono(12));
 
-    ProgressBar1 = new QProgressBar(frame);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setFixedHeight(16);
-    lblProgressLabel = new QLabel(QStringLiteral("-"), frame);
-    lblProgressLabel->setObjectName(QStringLiteral("lblProgressLabel"));
-    lblProgressLabel->setFont(Serif(8));
+    MakeProgressStrip(frame, &lblProgressLabel, &ProgressBar1);
+    lblProgressLabel->setText(QStringLiteral("-"));
     chkBlankField = new QCheckBox(QStringLiteral("SAVE EMPTY FIELD AS 0 (BIN ONLY)"), frame);
     chkBlankField->setObjectName(QStringLiteral("chkBlankField"));
-    chkBlankField->setFont(Serif(10));
+    chkBlankField->setFont(ToolSerif(10));
 
     auto* rangeCol = new QVBoxLayout;
     auto* range = new QHBoxLayout;
@@ -241,7 +194,7 @@ void RomWindow::buildUi() {
     rangeCol->addLayout(range);
     lblRomPos = new QLabel(QStringLiteral("-"), frame);
     lblRomPos->setObjectName(QStringLiteral("lblRomPos"));
-    lblRomPos->setFont(Mono(11));
+    lblRomPos->setFont(ToolMono(11));
     lblRomPos->setAlignment(Qt::AlignCenter);
     lblRomPos->setMinimumWidth(200);
     rangeCol->addWidget(lblRomPos);
@@ -322,18 +275,10 @@ void RomWindow::showMessage(const QString& text, int icon) {
 }
 
 void RomWindow::showProgress(const QString& text, int maximum) {
-    ProgressBar1->setMaximum(maximum);
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
-    lblProgressLabel->setText(text);
-    lblProgressLabel->show();
-    lblProgressLabel->repaint();
+    ShowProgressStrip(lblProgressLabel, ProgressBar1, text, maximum);
 }
 
-void RomWindow::hideProgress() {
-    lblProgressLabel->hide();
-    ProgressBar1->hide();
-}
+void RomWindow::hideProgress() { HideProgressStrip(lblProgressLabel, ProgressBar1); }
 
 void RomWindow::InitRomGrid() {
     setWindowTitle(QStringLiteral("ROM"));

@@ -64,9 +64,9 @@ public:
     QLabel* lblLogo = nullptr;
 
 public slots:
-    // STOP: also what the ROM watchdog runs (the module menu invokes it by
-    // this name on the window named "frmRom").
-    Q_INVOKABLE void cmdStopRom_Click();
+    // STOP: also what the ROM watchdog runs (the module menu runs the
+    // registry's stop action of the ROM window, which calls this).
+    void cmdStopRom_Click();
     void cmdStartRom_Click();
     void cmdClearRom_Click();
     void cmdOpen_Click();

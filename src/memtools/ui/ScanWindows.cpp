@@ -32,6 +32,30 @@ QLineEdit* FixedBox(const QString& t, QWidget* p) {
     e->setFixedWidth(44);
     return e;
 }
+HexBox* NamedHex(const char* name, const QString& text, int maxLength, bool padOnLeave, QWidget* parent) {
+    auto* box = new HexBox(text, maxLength, padOnLeave, parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+// "INITIALIZE STRING:": the three wake-up bytes with their delays.
+QGroupBox* InitStringFrame(HexBox* b1, HexBox* b2, HexBox* b3, QWidget* parent) {
+    auto* init = new QGroupBox(QStringLiteral("INITIALIZE STRING:"), parent);
+    auto* ih = new QHBoxLayout(init);
+    ih->addWidget(b1);
+    ih->addWidget(Lbl(QStringLiteral("D1"), init));
+    ih->addWidget(b2);
+    ih->addWidget(Lbl(QStringLiteral("D2"), init));
+    ih->addWidget(b3);
+    ih->addWidget(Lbl(QStringLiteral("D3"), init));
+    return init;
+}
+// A finder's activity log (Text4) and found list (Text1).
+template <class Finder>
+void ShowFinderActivity(Finder& finder, QPlainTextEdit* log, QPlainTextEdit* found) {
+    QObject::connect(&finder, &ToolRunner::logLine, log, &QPlainTextEdit::appendPlainText);
+    QObject::connect(&finder, &Finder::foundLine, found, &QPlainTextEdit::appendPlainText);
+    QObject::connect(&finder, &ToolRunner::failed, log, [log](const QString& d, bool) { log->setPlainText(d.toUpper()); });
+}
 }  // namespace
 
 // ---- common ------------------------------------------------------------------------
@@ -119,22 +143,38 @@ bool ScanToolDialog::error(const QString& text, const QString& title, QWidget* f
     return false;
 }
 
+bool ScanToolDialog::invalidByte(QWidget* focus) {
+    return error(QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value"), QStringLiteral("ERROR"), focus);
+}
+
+void ScanToolDialog::layOut(std::initializer_list<QWidget*> frames, bool mS,
+                            std::initializer_list<std::pair<QWidget*, int>> boxes, QWidget* below) {
+    auto* left = new QVBoxLayout;
+    for (QWidget* f : frames) left->addWidget(f);
+    left->addWidget(delayFrame(QStringLiteral("DELAYS:"), mS));
+    left->addWidget(cmdStart);
+    left->addWidget(cmdCancel);
+    left->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(left);
+    for (const auto& [box, stretch] : boxes) top->addWidget(box, stretch);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(top, 1);
+    if (below) v->addWidget(below);
+    v->addWidget(StatusBar1);
+}
+
 // ---- memory scan --------------------------------------------------------------------
 
 MemoryScanWindow::MemoryScanWindow(AppState& state, Prompter& prompter, QWidget* parent)
     : ScanToolDialog(state, prompter, "frmMemoryScan", QStringLiteral("SCAN MEMORY"),
                      QStringLiteral("MEMScan Delay Settings"), {100, 100, 100, 30, 30}, parent),
       scanner_(port_, this) {
-    txtstart1 = new HexBox(QStringLiteral("FF"), 2, false, this);
-    txtstart2 = new HexBox(QStringLiteral("FF"), 2, false, this);
-    txtstart3 = new HexBox(QStringLiteral("EF"), 2, false, this);
-    txtRom1 = new HexBox(QStringLiteral("0000"), 4, false, this);
-    txtRom2 = new HexBox(QStringLiteral("FFFF"), 4, false, this);
-    txtstart1->setObjectName(QStringLiteral("txtstart1"));
-    txtstart2->setObjectName(QStringLiteral("txtstart2"));
-    txtstart3->setObjectName(QStringLiteral("txtstart3"));
-    txtRom1->setObjectName(QStringLiteral("txtRom1"));
-    txtRom2->setObjectName(QStringLiteral("txtRom2"));
+    txtstart1 = NamedHex("txtstart1", QStringLiteral("FF"), 2, false, this);
+    txtstart2 = NamedHex("txtstart2", QStringLiteral("FF"), 2, false, this);
+    txtstart3 = NamedHex("txtstart3", QStringLiteral("EF"), 2, false, this);
+    txtRom1 = NamedHex("txtRom1", QStringLiteral("0000"), 4, false, this);
+    txtRom2 = NamedHex("txtRom2", QStringLiteral("FFFF"), 4, false, this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     Text1 = MakeActivityBox(QStringLiteral("Text1"), this);
     Text1->setMinimumSize(460, 380);
@@ -143,14 +183,7 @@ MemoryScanWindow::MemoryScanWindow(AppState& state, Prompter& prompter, QWidget*
     StatusBar1 = new PanelBar(4, this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
 
-    auto* init = new QGroupBox(QStringLiteral("INITIALIZE STRING:"), this);
-    auto* ih = new QHBoxLayout(init);
-    ih->addWidget(txtstart1);
-    ih->addWidget(Lbl(QStringLiteral("D1"), init));
-    ih->addWidget(txtstart2);
-    ih->addWidget(Lbl(QStringLiteral("D2"), init));
-    ih->addWidget(txtstart3);
-    ih->addWidget(Lbl(QStringLiteral("D3"), init));
+    QGroupBox* init = InitStringFrame(txtstart1, txtstart2, txtstart3, this);
     auto* range = new QGroupBox(QStringLiteral("SCAN MEMORY:"), this);
     auto* rh = new QHBoxLayout(range);
     rh->addWidget(Lbl(QStringLiteral("D4"), range));
@@ -159,20 +192,7 @@ MemoryScanWindow::MemoryScanWindow(AppState& state, Prompter& prompter, QWidget*
     rh->addWidget(txtRom2);
     rh->addWidget(Lbl(QStringLiteral("HEX"), range));
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(init);
-    left->addWidget(range);
-    left->addWidget(delayFrame(QStringLiteral("DELAYS:"), false));
-    left->addWidget(cmdStart);
-    left->addWidget(cmdCancel);
-    left->addStretch(1);
-    auto* top = new QHBoxLayout;
-    top->addLayout(left);
-    top->addWidget(Text1, 1);
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(top, 1);
-    v->addWidget(ProgressBar1);
-    v->addWidget(StatusBar1);
+    layOut({init, range}, false, {{Text1, 1}}, ProgressBar1);
 
     setRunner(&scanner_);
     StatusBar1->setPanel(4, QStringLiteral("TOTAL: 0"));
@@ -198,9 +218,8 @@ void MemoryScanWindow::start() {
     MemScanParams p;
     for (int k = 0; k < 5; ++k) p.d[k] = delay(k);
     Text1->clear();
-    if (txtstart1->text().isEmpty()) { error(QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value"), QStringLiteral("ERROR"), txtstart1); return; }
-    if (txtstart2->text().isEmpty()) { error(QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value"), QStringLiteral("ERROR"), txtstart2); return; }
-    if (txtstart3->text().isEmpty()) { error(QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value"), QStringLiteral("ERROR"), txtstart3); return; }
+    for (HexBox* b : {txtstart1, txtstart2, txtstart3})
+        if (b->text().isEmpty()) { invalidByte(b); return; }
     if (txtRom1->text().size() < 4 || txtRom2->text().size() < 4) {
         error(QStringLiteral("Must Have 4 Numbers In Hex Format"), QString(), nullptr);
         return;
@@ -249,10 +268,8 @@ EcuFinderWindow::EcuFinderWindow(AppState& state, Prompter& prompter, QWidget* p
     txtstart2 = FixedBox(QStringLiteral("FF"), this);
     txtend1 = FixedBox(QStringLiteral("FF"), this);
     txtend2 = FixedBox(QStringLiteral("FF"), this);
-    txtstart3 = new HexBox(QStringLiteral("00"), 2, true, this);
-    txtend3 = new HexBox(QStringLiteral("FF"), 2, true, this);
-    txtstart3->setObjectName(QStringLiteral("txtstart3"));
-    txtend3->setObjectName(QStringLiteral("txtend3"));
+    txtstart3 = NamedHex("txtstart3", QStringLiteral("00"), 2, true, this);
+    txtend3 = NamedHex("txtend3", QStringLiteral("FF"), 2, true, this);
     chkTxTwice = new QCheckBox(QStringLiteral("Tx STRINGS TWICE"), this);
     chkTxTwice->setObjectName(QStringLiteral("chkTxTwice"));
     cmdCancel->setObjectName(QStringLiteral("Command1"));
@@ -280,28 +297,14 @@ EcuFinderWindow::EcuFinderWindow(AppState& state, Prompter& prompter, QWidget* p
     g->addWidget(Lbl(QStringLiteral("D3"), opt), 1, 6);
     g->addWidget(chkTxTwice, 2, 0, 1, 7);
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(opt);
-    left->addWidget(delayFrame(QStringLiteral("DELAYS:"), true));
-    left->addWidget(cmdStart);
-    left->addWidget(cmdCancel);
-    left->addStretch(1);
-    auto* top = new QHBoxLayout;
-    top->addLayout(left);
-    top->addWidget(Text4, 3);
-    top->addWidget(Text1, 2);
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(top, 1);
-    v->addWidget(StatusBar1);
+    layOut({opt}, true, {{Text4, 3}, {Text1, 2}}, nullptr);
 
     setRunner(&finder_);
     connect(chkTxTwice, &QCheckBox::clicked, this, [this](bool on) { finder_.setTwice(on); });
     chkTxTwice->setChecked(true);
     finder_.setTwice(true);
     connect(cmdStart, &QPushButton::clicked, this, &EcuFinderWindow::start);
-    connect(&finder_, &ToolRunner::logLine, Text4, &QPlainTextEdit::appendPlainText);
-    connect(&finder_, &EcuFinder::foundLine, Text1, &QPlainTextEdit::appendPlainText);
-    connect(&finder_, &ToolRunner::failed, this, [this](const QString& d, bool) { Text4->setPlainText(d.toUpper()); });
+    ShowFinderActivity(finder_, Text4, Text1);
 }
 
 void EcuFinderWindow::start() {
@@ -310,8 +313,8 @@ void EcuFinderWindow::start() {
     Text1->clear();
     Text4->clear();
     for (int k = 0; k < 3; ++k) p.d[k] = delay(k);
-    if (txtstart3->text().isEmpty()) { error(QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value"), QStringLiteral("ERROR"), txtstart3); return; }
-    if (txtend3->text().isEmpty()) { error(QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value"), QStringLiteral("ERROR"), txtend3); return; }
+    for (HexBox* b : {txtstart3, txtend3})
+        if (b->text().isEmpty()) { invalidByte(b); return; }
     p.start = HexByte(txtstart3->text());
     p.end = HexByte(txtend3->text());
     if (p.end < p.start) {
@@ -328,16 +331,11 @@ RegisterFinderWindow::RegisterFinderWindow(AppState& state, Prompter& prompter, 
     : ScanToolDialog(state, prompter, "frmRegFinder2", QStringLiteral("REGISTER FINDER"),
                      QStringLiteral("REG Delay Settings"), {100, 100, 100, 25, 25}, parent),
       finder_(port_, this) {
-    txtstart1 = new HexBox(QStringLiteral("FF"), 2, true, this);
-    txtstart2 = new HexBox(QStringLiteral("FF"), 2, true, this);
-    txtstart3 = new HexBox(QStringLiteral("EF"), 2, true, this);
-    txtScanStart = new HexBox(QStringLiteral("00"), 2, true, this);
-    txtScanEnd = new HexBox(QStringLiteral("FF"), 2, true, this);
-    txtstart1->setObjectName(QStringLiteral("txtstart1"));
-    txtstart2->setObjectName(QStringLiteral("txtstart2"));
-    txtstart3->setObjectName(QStringLiteral("txtstart3"));
-    txtScanStart->setObjectName(QStringLiteral("txtScanStart"));
-    txtScanEnd->setObjectName(QStringLiteral("txtScanEnd"));
+    txtstart1 = NamedHex("txtstart1", QStringLiteral("FF"), 2, true, this);
+    txtstart2 = NamedHex("txtstart2", QStringLiteral("FF"), 2, true, this);
+    txtstart3 = NamedHex("txtstart3", QStringLiteral("EF"), 2, true, this);
+    txtScanStart = NamedHex("txtScanStart", QStringLiteral("00"), 2, true, this);
+    txtScanEnd = NamedHex("txtScanEnd", QStringLiteral("FF"), 2, true, this);
     cmbCommand = new QComboBox(this);
     cmbCommand->setObjectName(QStringLiteral("cmbCommand"));
     MakeHexCombo(cmbCommand, true);
@@ -352,14 +350,7 @@ RegisterFinderWindow::RegisterFinderWindow(AppState& state, Prompter& prompter, 
     Text1->setMinimumSize(180, 380);
     StatusBar1 = new PanelBar(4, this);
 
-    auto* init = new QGroupBox(QStringLiteral("INITIALIZE STRING:"), this);
-    auto* ih = new QHBoxLayout(init);
-    ih->addWidget(txtstart1);
-    ih->addWidget(Lbl(QStringLiteral("D1"), init));
-    ih->addWidget(txtstart2);
-    ih->addWidget(Lbl(QStringLiteral("D2"), init));
-    ih->addWidget(txtstart3);
-    ih->addWidget(Lbl(QStringLiteral("D3"), init));
+    QGroupBox* init = InitStringFrame(txtstart1, txtstart2, txtstart3, this);
     auto* cmd = new QGroupBox(QStringLiteral("COMMAND / SCAN REGISTER:"), this);
     auto* ch = new QHBoxLayout(cmd);
     ch->addWidget(cmbCommand);
@@ -369,26 +360,11 @@ RegisterFinderWindow::RegisterFinderWindow(AppState& state, Prompter& prompter, 
     ch->addWidget(txtScanEnd);
     ch->addWidget(Lbl(QStringLiteral("D5"), cmd));
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(init);
-    left->addWidget(cmd);
-    left->addWidget(delayFrame(QStringLiteral("DELAYS:"), true));
-    left->addWidget(cmdStart);
-    left->addWidget(cmdCancel);
-    left->addStretch(1);
-    auto* top = new QHBoxLayout;
-    top->addLayout(left);
-    top->addWidget(Text4, 3);
-    top->addWidget(Text1, 2);
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(top, 1);
-    v->addWidget(StatusBar1);
+    layOut({init, cmd}, true, {{Text4, 3}, {Text1, 2}}, nullptr);
 
     setRunner(&finder_);
     connect(cmdStart, &QPushButton::clicked, this, &RegisterFinderWindow::start);
-    connect(&finder_, &ToolRunner::logLine, Text4, &QPlainTextEdit::appendPlainText);
-    connect(&finder_, &RegisterFinder::foundLine, Text1, &QPlainTextEdit::appendPlainText);
-    connect(&finder_, &ToolRunner::failed, this, [this](const QString& d, bool) { Text4->setPlainText(d.toUpper()); });
+    ShowFinderActivity(finder_, Text4, Text1);
 }
 
 void RegisterFinderWindow::start() {
@@ -397,12 +373,11 @@ void RegisterFinderWindow::start() {
     for (int k = 0; k < 5; ++k) p.d[k] = delay(k);
     Text1->clear();
     Text4->clear();
-    const QString bad = QStringLiteral("Invalid Byte Input.  Please Retype Correct Byte Value");
     const QString command = cmbCommand->currentText();
-    if (command.isEmpty() || command.size() >= 3) { error(bad, QStringLiteral("ERROR"), cmbCommand); return; }
+    if (command.isEmpty() || command.size() >= 3) { invalidByte(cmbCommand); return; }
     HexBox* init[3] = {txtstart1, txtstart2, txtstart3};
     for (HexBox* b : init)
-        if (b->text().isEmpty()) { error(bad, QStringLiteral("ERROR"), b); return; }
+        if (b->text().isEmpty()) { invalidByte(b); return; }
     if (HexByte(txtScanEnd->text()) < HexByte(txtScanStart->text())) {
         error(QStringLiteral("Scan Start Value Must Be Smaller Then Scan End Value"), QStringLiteral("ERROR"), txtScanStart);
         return;

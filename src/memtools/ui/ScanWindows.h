@@ -6,6 +6,8 @@
 // activity and refuse to close while a scan runs.
 #include <QDialog>
 #include <QVector>
+#include <initializer_list>
+#include <utility>
 
 #include "link/SerialLink.h"
 #include "memtools/ScanTools.h"
@@ -48,6 +50,13 @@ protected:
     int delay(int k) const;
     void closeEvent(QCloseEvent* e) override;
     bool error(const QString& text, const QString& title, QWidget* focus);
+    // "Invalid Byte Input" over the box `focus`, which takes the focus.
+    bool invalidByte(QWidget* focus);
+    // The window's layout: `frames` over the delay frame, START and CANCEL
+    // in a column at the left, the activity boxes (each with its stretch) to
+    // the right, and `below` (when given) and the status bar under them.
+    void layOut(std::initializer_list<QWidget*> frames, bool mS,
+                std::initializer_list<std::pair<QWidget*, int>> boxes, QWidget* below);
 
     AppState& state_;
     Prompter& prompter_;

@@ -2,8 +2,13 @@
 
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTableView>
 #include <QTimer>
 
 namespace tw {
@@ -11,13 +16,6 @@ namespace tw {
 namespace {
 QValidator* HexValidator(QObject* parent) {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]*")), parent);
-}
-void UpperKeepingCaret(QLineEdit* e) {
-    const QString up = e->text().toUpper();
-    if (up == e->text()) return;
-    const int caret = e->cursorPosition();
-    e->setText(up);
-    e->setCursorPosition(caret);
 }
 class ComboFocus : public QObject {
 public:
@@ -34,6 +32,14 @@ private:
     bool pad_;
 };
 }  // namespace
+
+void UpperKeepingCaret(QLineEdit* e) {
+    const QString up = e->text().toUpper();
+    if (up == e->text()) return;
+    const int caret = e->cursorPosition();
+    e->setText(up);
+    e->setCursorPosition(caret);
+}
 
 HexBox::HexBox(const QString& text, int maxLength, bool padOnLeave, QWidget* parent)
     : QLineEdit(text, parent), pad_(padOnLeave) {
@@ -114,6 +120,83 @@ void PanelBar::setPanel(int index, const QString& text) {
 
 QString PanelBar::panel(int index) const {
     return index >= 1 && index <= panels_.size() ? panels_[index - 1]->text() : QString();
+}
+
+QFont ToolSerif(int points, bool bold) {
+    QFont f(QStringLiteral("Liberation Serif"), points);
+    f.setBold(bold);
+    return f;
+}
+
+QFont ToolMono(int points) {
+    QFont f(QStringLiteral("DejaVu Sans Mono"), points);
+    f.setStyleHint(QFont::TypeWriter);
+    f.setBold(false);
+    return f;
+}
+
+QGridLayout* CentreFrame(QWidget* owner, QWidget* frame) {
+    auto* outer = new QGridLayout(owner);
+    outer->addWidget(frame, 1, 1);
+    outer->setRowStretch(0, 1);
+    outer->setRowStretch(2, 1);
+    outer->setColumnStretch(0, 1);
+    outer->setColumnStretch(2, 1);
+    return outer;
+}
+
+QLabel* MakeLogo(const QString& text, QWidget* parent) {
+    auto* logo = new QLabel(text, parent);
+    logo->setObjectName(QStringLiteral("lblLogo"));
+    logo->setFont(ToolSerif(20, true));
+    logo->setAlignment(Qt::AlignCenter);
+    return logo;
+}
+
+QTableView* MakeByteGrid(QAbstractItemModel* model, QWidget* parent) {
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(QStringLiteral("GridECURom"));
+    grid->setModel(model);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->horizontalHeader()->setDefaultSectionSize(40);  // 600 twips
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->verticalHeader()->setFixedWidth(40);
+    grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return grid;
+}
+
+QPushButton* MakeToolButton(const char* name, const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setFont(ToolSerif(12));
+    b->setMinimumHeight(32);
+    return b;
+}
+
+void MakeProgressStrip(QWidget* parent, QLabel** label, QProgressBar** bar) {
+    *label = new QLabel(parent);
+    (*label)->setObjectName(QStringLiteral("lblProgressLabel"));
+    (*label)->setFont(ToolSerif(8));
+    *bar = new QProgressBar(parent);
+    (*bar)->setObjectName(QStringLiteral("ProgressBar1"));
+    (*bar)->setTextVisible(false);
+    (*bar)->setFixedHeight(16);
+}
+
+void ShowProgressStrip(QLabel* label, QProgressBar* bar, const QString& text, int maximum) {
+    bar->setRange(0, maximum);
+    bar->setValue(0);
+    bar->show();
+    label->setText(text);
+    label->show();
+    label->repaint();
+}
+
+void HideProgressStrip(QLabel* label, QProgressBar* bar) {
+    label->hide();
+    bar->hide();
 }
 
 }  // namespace tw

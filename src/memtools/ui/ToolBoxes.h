@@ -1,14 +1,21 @@
 #pragma once
-// Controls shared by the memory scan and the two finders: hex entry boxes,
-// delay boxes, the green-on-black activity box and the panel strip.
+// Controls shared by the memory tools: hex entry boxes, delay boxes, the
+// green-on-black activity box and the panel strip of the memory scan and the
+// two finders; the fonts, the centred frame, the byte grid, the buttons and
+// the progress strip of the ROM window and the memory viewer.
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QVector>
 
+class QAbstractItemModel;
 class QComboBox;
+class QGridLayout;
 class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableView;
 
 namespace tw {
 
@@ -56,5 +63,32 @@ public:
 private:
     QVector<QLabel*> panels_;
 };
+
+// The tools' fonts: Liberation Serif, and DejaVu Sans Mono (not bold).
+QFont ToolSerif(int points, bool bold = false);
+QFont ToolMono(int points);
+
+// Upper-cases the box's text, caret kept where it was.
+void UpperKeepingCaret(QLineEdit* box);
+
+// Puts `frame` in the middle of `owner` (a grid with stretch on every side).
+QGridLayout* CentreFrame(QWidget* owner, QWidget* frame);
+
+// The large bold caption at the top of a tool window.
+QLabel* MakeLogo(const QString& text, QWidget* parent);
+
+// "GridECURom": a read-only grid of byte cells over `model`, 40-pixel
+// columns, 20-pixel rows, a 40-pixel row header with centred text.
+QTableView* MakeByteGrid(QAbstractItemModel* model, QWidget* parent);
+
+// A tool button by its name: Serif 12, at least 32 pixels high.
+QPushButton* MakeToolButton(const char* name, const QString& text, QWidget* parent);
+
+// The progress strip: "lblProgressLabel" (Serif 8) over "ProgressBar1"
+// (no text, 16 pixels high).
+void MakeProgressStrip(QWidget* parent, QLabel** label, QProgressBar** bar);
+// Shows the strip with `text`, the bar at 0 of `maximum`; hides it again.
+void ShowProgressStrip(QLabel* label, QProgressBar* bar, const QString& text, int maximum);
+void HideProgressStrip(QLabel* label, QProgressBar* bar);
 
 }  // namespace tw
