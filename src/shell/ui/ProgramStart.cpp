@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include "diag/ui/DiagWindows.h"
 #include "link/ui/ModuleMenu.h"
 #include "params/ui/ParamsScreens.h"
 #include "settings/ui/SettingsWindows.h"
@@ -31,6 +32,7 @@ void InstallScreens(MainWindow& window) {
     RegisterParamsScreens(window.windows());
     RegisterSettingsWindows(window.windows(), [&window] { window.setPriorityItemsVisible(true); });
     RegisterMemtoolWindows(window.windows());
+    RegisterDiagWindows(window.windows());
 }
 
 void StartMainWindow(MainWindow& window) {
