@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "ModuleMenuRig.h"
+#include "diag/ui/ActiveTestACWindow.h"
 #include "diag/ui/ActiveTestWindow.h"
 #include "diag/ui/BalanceTestWindow.h"
 #include "diag/ui/CodeEditor.h"
@@ -16,6 +17,7 @@
 #include "diag/ui/DiagWindows.h"
 #include "diag/ui/Wheel.h"
 #include "link/ModuleSession.h"
+#include "params/ui/ParamsScreens.h"
 
 using namespace tw;
 using SimKind = consultsim::EcuKind;
@@ -27,7 +29,9 @@ QByteArray Bytes(const char* hex) { return QByteArray::fromHex(hex); }
 struct Rig : twtest::MenuRig {
     ModuleMenu* menu = nullptr;
 
-    Rig() { RegisterDiagWindows(main->windows()); }
+    explicit Rig(const QString& module = QStringLiteral("ENGINE")) : MenuRig(module) {
+        RegisterDiagWindows(main->windows());
+    }
 
     bool menusOn() { return main->action(QStringLiteral("mnuFile"))->isEnabled(); }
 
@@ -181,6 +185,43 @@ private slots:
         w->close();
         QTRY_VERIFY(!w);
         QVERIFY(screen->isVisible());
+        QVERIFY(rig.main->isEnabled());
+    }
+
+    // ACTIVE TEST on the A/C screen: a command the A/C ECU takes, the A/C
+    // stream after it; the watchdog closes the window before the screen.
+    void acActiveTest() {
+        Rig rig(QStringLiteral("AC"));
+        rig.st().Settings.TimeOutMs = 1500;
+        RegisterParamsScreens(rig.main->windows());
+        QVERIFY(rig.startSim(SimKind::AC));
+        rig.menu = rig.connect();
+        QVERIFY(rig.menu);
+        QSignalSpy frames(&rig.menu->session(), &ModuleSession::frameDecoded);
+        rig.menu->cmdEngine->click();
+        QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(rig.menu);
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, twtest::kPatientMs);
+        auto* cmdActive = screen->findChild<QPushButton*>(QStringLiteral("cmdActive"));
+        QVERIFY(cmdActive && cmdActive->isEnabled());
+        cmdActive->click();
+        QPointer<ActiveTestACWindow> w = rig.main->windows().find<ActiveTestACWindow>(WindowKind::ActiveAC);
+        QVERIFY(w);
+        QVERIFY(!rig.main->isEnabled());
+
+        QVERIFY(rig.streamResumes([&] { w->button(ACButton::ClutchOff)->click(); }));
+        const QList<consultsim::ActiveTest> tests = rig.sim.activeTests();
+        QCOMPARE(tests.size(), 1);
+        QCOMPARE(tests.first().kind, SimKind::AC);
+        QCOMPARE(int(tests.first().id), 0x41);
+        QCOMPARE(tests.first().value, QByteArray(1, char(0)));
+
+        QPointer<ModuleMenu> menu = rig.menu;
+        rig.sim.setSilent(true);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QTRY_VERIFY(!menu);
         QVERIFY(rig.main->isEnabled());
     }
 
