@@ -121,6 +121,42 @@ private slots:
         QVERIFY(rig.st().LinkUp);
     }
 
+    // The other kinds with SELF DIAGNOSTIC: the screen of the connection's
+    // kind, the stop byte at its close, the menu back.
+    void selfDiagnosticKinds_data() {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<int>("simKind");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("engine2") << "ENGINE2" << int(SimKind::Engine) << int(EcuKind::Engine2);
+        QTest::newRow("airbag") << "AIRBAG" << int(SimKind::Airbag) << int(EcuKind::Airbag);
+    }
+    void selfDiagnosticKinds() {
+        QFETCH(QString, module);
+        QFETCH(int, simKind);
+        QFETCH(int, kind);
+        Rig rig(module);
+        QVERIFY(rig.startSim(SimKind(simKind)));
+        rig.menu = rig.connect();
+        QVERIFY(rig.menu);
+        QVERIFY(rig.menu->cmdCodes->isEnabled());
+        rig.menu->cmdCodes->click();
+        QPointer<CodesScreen> screen = rig.main->windows().find<CodesScreen>(WindowKind::Codes);
+        QVERIFY(screen);
+        QCOMPARE(int(screen->module()), kind);
+        QVERIFY(!rig.menusOn());
+        // the first showing asks for the stored codes
+        QTRY_VERIFY_WITH_TIMEOUT(screen->pendingCommand() != 0, twtest::kPatientMs);
+        QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
+        rig.sim.clearReceived();
+        screen->close();
+        QVERIFY(rig.sim.waitForReceived(1, twtest::kPatientMs));
+        QTest::qWait(50);
+        QCOMPARE(rig.sim.received(), Bytes("30"));
+        QTRY_VERIFY(!screen);
+        QVERIFY(rig.menu->isVisible());
+        QVERIFY(rig.menusOn());
+    }
+
     // The connection ends while the screen is open: the screen goes first,
     // the module menu does not come back.
     void selfDiagnosticClosesWithTheConnection() {
