@@ -108,7 +108,9 @@ private slots:
         QCOMPARE(screen->cellText(2, 0), QString());
 
         // the close: 30 once, the port closed, the menu and main menus back
+        // every request ends with 30: the last one has arrived whole
         QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.received().endsWith(char(0x30)), twtest::kPatientMs);
         rig.sim.clearReceived();
         screen->close();
         QVERIFY(rig.sim.waitForReceived(1, twtest::kPatientMs));
@@ -146,7 +148,9 @@ private slots:
         QVERIFY(!rig.menusOn());
         // the first showing asks for the stored codes
         QTRY_VERIFY_WITH_TIMEOUT(screen->pendingCommand() != 0, twtest::kPatientMs);
+        // every request ends with 30: the last one has arrived whole
         QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.received().endsWith(char(0x30)), twtest::kPatientMs);
         rig.sim.clearReceived();
         screen->close();
         QVERIFY(rig.sim.waitForReceived(1, twtest::kPatientMs));
