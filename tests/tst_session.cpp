@@ -7,7 +7,9 @@
 #include "ConsultSim.h"
 #include "SimWait.h"
 #include "TestSupport.h"
+#include "diag/ActiveTestCommand.h"
 #include "link/ModuleSession.h"
+#include "link/StreamRequests.h"
 
 using namespace tw;
 
@@ -54,7 +56,8 @@ private slots:
         Rig rig;
         QVERIFY(rig.start());
         rig.sim.clearReceived();
-        rig.session->SendAndRestream(QByteArray::fromHex("300A0101"));
+        QVERIFY(SendActiveTest(*rig.box.state, rig.session->NissanComAuto, {0x01, QByteArray("\x01", 1), Pacing::B},
+                               RequestStream));
         const QByteArray want = QByteArray::fromHex("300A0101" "5A08" "5A0C" "F0");
         QVERIFY(rig.sim.waitForReceived(int(want.size()), twtest::kPatientMs));
         QThread::msleep(30);

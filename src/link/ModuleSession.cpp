@@ -296,14 +296,6 @@ void ModuleSession::StopAndRestream() {
     RequestStream(state_, NissanComAuto);
 }
 
-void ModuleSession::SendAndRestream(const QByteArray& bytes) {
-    for (char c : bytes) {
-        NissanComAuto.Output(static_cast<quint8>(c));
-        NissanComAuto.Pause(state_.ByteDelay);
-    }
-    RequestStream(state_, NissanComAuto);
-}
-
 void ModuleSession::onFrame(const QByteArray& frame) {
     RestartTimer(TimeOutEngine);
     lastFrame_ = frame;

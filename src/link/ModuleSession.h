@@ -136,10 +136,8 @@ public:
     // The custom data list's OK: when the stream port is open the stop byte
     // 30, 30 ms, its input emptied; then the stream request again.
     void StopAndRestream();
-    // Sends `bytes` on the stream port one at a time, each followed by
-    // ByteDelay ms (as the active tests do), then Restream(). A byte the
-    // port refuses is lost; the rest still go.
-    void SendAndRestream(const QByteArray& bytes);
+    // (Active-test commands go out through SendActiveTest of
+    // diag/ActiveTestCommand.h, in the pacing form of their test.)
 
     // The state of "CONVERT TO 4 DIGIT CODE" (0 unchecked, 1 checked, 2
     // grey) the self-diagnosis screen pushes; routes replies to stored and

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "diag/ActiveTestCommand.h"
 #include "link/ModuleSession.h"
 #include "link/StreamRequests.h"
 #include "params/UnitCaptions.h"
@@ -139,8 +140,9 @@ void HicasScreen::SimulatedDrive() {
     ModuleSession* s = session();
     if (!s) return;
     // The close disables this button before it closes the port, so the port
-    // is open here; a write that fails is simply lost.
-    s->SendAndRestream(QByteArray::fromHex("300A0101"));
+    // is open here. 30 0A 01 01, a pause after each byte, then the HICAS
+    // stream request; a write that fails ends the command.
+    SendActiveTest(state(), s->NissanComAuto, {0x01, QByteArray("\x01", 1), Pacing::B}, RequestHicasStream);
 }
 
 DataScreen* CreateHicasScreen(ScreenHost& host, ModuleSession* session) { return new HicasScreen(host, session); }

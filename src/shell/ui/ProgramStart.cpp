@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "displays/ui/DisplayWindows.h"
+#include "diag/ui/DiagWindows.h"
 #include "link/ui/ModuleMenu.h"
 #include "params/ui/ParamsScreens.h"
 #include "settings/ui/SettingsWindows.h"
@@ -35,6 +36,7 @@ void InstallScreens(MainWindow& window) {
     RegisterMemtoolWindows(window.windows());
     RegisterLogWindows(window.windows());
     RegisterDisplayWindows(window.windows());
+    RegisterDiagWindows(window.windows());
 }
 
 void StartMainWindow(MainWindow& window) {

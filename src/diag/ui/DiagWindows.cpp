@@ -1,0 +1,118 @@
+#include "diag/ui/DiagWindows.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QPointer>
+
+#include "common/AppState.h"
+#include "common/ui/ScreenHost.h"
+#include "common/ui/WindowRegistry.h"
+#include "diag/ui/ActiveTestACWindow.h"
+#include "diag/ui/ActiveTestWindow.h"
+#include "diag/ui/BalanceTestWindow.h"
+#include "diag/ui/CodeEditor.h"
+#include "diag/ui/CodesScreen.h"
+#include "link/ModuleSession.h"
+
+namespace tw {
+
+namespace {
+
+// The windows below send on the ports of the connection's session, which
+// ends with the module menu: each closes (sending what its close sends
+// while the port is still there) as soon as the menu starts to close.
+class CloseWithModuleMenu : public QObject {
+public:
+    CloseWithModuleMenu(QWidget* window, QWidget* menu) : QObject(window), window_(window) {
+        if (menu) menu->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && window_) window_->close();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
+void CloseWithConnection(ScreenHost& host, ModuleSession& session, QWidget* window) {
+    new CloseWithModuleMenu(window, host.windows().find(WindowKind::ModuleMenu));
+    // The adaptor went away: nothing more goes out on these ports.
+    QObject::connect(&session, &ModuleSession::linkLost, window, &QWidget::close);
+}
+
+// The editor ignores its close box (File > Exit ends it); a close the
+// program asks for (the no-data sweep) is an Exit.
+class SweptCodeEditor : public CodeEditor {
+public:
+    using CodeEditor::CodeEditor;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        CodeEditor::closeEvent(event);
+        if (event->isAccepted() || event->spontaneous()) return;
+        exitEditor();
+        event->accept();
+    }
+};
+
+}  // namespace
+
+void RegisterDiagWindows(WindowRegistry& registry) {
+    // SELF DIAGNOSTIC of the module menu (which has hidden itself and opened
+    // the self-diagnosis port).
+    registry.add(WindowKind::Codes, [](OpenContext& c) -> QWidget* {
+        if (!c.session) return nullptr;
+        ScreenHost* host = &c.host;
+        AppState* state = &c.state;
+        auto* screen =
+            new CodesScreen(c.state, c.session->NissanComCodes, c.state.CurrentModule, c.host.prompter(),
+                            c.host.clientArea());
+        screen->attachTo(*c.session);
+        host->MainMenusOff();
+        // The screen has sent 30 and closed its port.
+        QObject::connect(screen, &CodesScreen::closed, screen, [host, state] {
+            host->MainMenusOn();
+            if (state->LinkUp) host->showModuleMenuAgain();
+        });
+        CloseWithConnection(c.host, *c.session, screen);
+        return screen;
+    });
+
+    // The settings dialog's "...".
+    registry.add(WindowKind::AddCode, [](OpenContext& c) -> QWidget* {
+        auto* editor = new SweptCodeEditor(c.state, c.host.prompter(), c.host.hostWidget());
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        return editor;
+    });
+
+    // ACTIVE TEST of the engine screen.
+    registry.add(WindowKind::Active, [](OpenContext& c) -> QWidget* {
+        if (!c.session) return nullptr;
+        QWidget* w = ActiveTestWindow::Create(c.state, c.session->NissanComAuto, c.host.hostWidget());
+        CloseWithConnection(c.host, *c.session, w);
+        return w;
+    });
+
+    // ACTIVE TEST of the A/C screen.
+    registry.add(WindowKind::ActiveAC, [](OpenContext& c) -> QWidget* {
+        if (!c.session) return nullptr;
+        QWidget* w = ActiveTestACWindow::Create(c.state, c.session->NissanComAuto, c.host.hostWidget());
+        CloseWithConnection(c.host, *c.session, w);
+        return w;
+    });
+
+    // BALANCE TEST of the engine screen: the window keeps the engine screen
+    // hidden while it is open and shows it again when it closes.
+    registry.add(WindowKind::BalanceTest, [](OpenContext& c) -> QWidget* {
+        if (!c.session) return nullptr;
+        QWidget* w = BalanceTestWindow::Create(c.state, c.session->NissanComAuto, c.host.prompter(),
+                                               c.host.hostWidget(), c.from);
+        CloseWithConnection(c.host, *c.session, w);
+        return w;
+    });
+}
+
+}  // namespace tw

@@ -1,0 +1,299 @@
+// The self-diagnosis screen, the active-test windows, the power-balance test
+// and the code-database editor as the program opens them: from the module
+// menu and the engine screen over the simulated ECU on a pty, and closed by
+// the no-data watchdog when the ECU falls silent.
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "ModuleMenuRig.h"
+#include "diag/ui/ActiveTestACWindow.h"
+#include "diag/ui/ActiveTestWindow.h"
+#include "diag/ui/BalanceTestWindow.h"
+#include "diag/ui/CodeEditor.h"
+#include "diag/ui/CodesScreen.h"
+#include "diag/ui/DiagWindows.h"
+#include "diag/ui/Wheel.h"
+#include "link/ModuleSession.h"
+#include "params/ui/ParamsScreens.h"
+
+using namespace tw;
+using SimKind = consultsim::EcuKind;
+
+namespace {
+
+QByteArray Bytes(const char* hex) { return QByteArray::fromHex(hex); }
+
+struct Rig : twtest::MenuRig {
+    ModuleMenu* menu = nullptr;
+
+    explicit Rig(const QString& module = QStringLiteral("ENGINE")) : MenuRig(module) {
+        RegisterDiagWindows(main->windows());
+    }
+
+    bool menusOn() { return main->action(QStringLiteral("mnuFile"))->isEnabled(); }
+
+    // The module menu of a connection to the simulated engine.
+    bool connectEngine() {
+        if (!startSim(SimKind::Engine)) return false;
+        menu = connect();
+        return menu != nullptr;
+    }
+
+    // DATA PARAMETERS with values arriving.
+    EngineScreen* openEngineScreen() {
+        menu->cmdEngine->click();
+        auto* screen = dataScreenOf<EngineScreen>(menu);
+        if (!screen) return nullptr;
+        auto* rpm = screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"));
+        if (!rpm || !QTest::qWaitFor([rpm] { return rpm->text() != QLatin1String("N/A"); }, twtest::kPatientMs))
+            return nullptr;
+        return screen;
+    }
+
+    // Frames arrive again after `what`.
+    bool streamResumes(const std::function<void()>& what) {
+        QSignalSpy frames(&menu->session(), &ModuleSession::frameDecoded);
+        what();
+        frames.clear();
+        return QTest::qWaitFor([&frames] { return frames.count() >= 2; }, twtest::kPatientMs);
+    }
+};
+
+}  // namespace
+
+class TestDiagWiring : public QObject {
+    Q_OBJECT
+private slots:
+    void buttonsFollowTheRegistry() {
+        twtest::MenuRig bare;
+        for (WindowKind k : {WindowKind::Codes, WindowKind::AddCode, WindowKind::Active, WindowKind::ActiveAC,
+                             WindowKind::BalanceTest})
+            QVERIFY(!bare.main->windows().has(k));
+        RegisterDiagWindows(bare.main->windows());
+        for (WindowKind k : {WindowKind::Codes, WindowKind::AddCode, WindowKind::Active, WindowKind::ActiveAC,
+                             WindowKind::BalanceTest})
+            QVERIFY(bare.main->windows().has(k));
+        ModuleMenu* menu = bare.connect();
+        QVERIFY(menu);
+        QVERIFY(menu->cmdCodes->isEnabled());
+    }
+
+    // SELF DIAGNOSTIC: the screen in the client area with the stored codes,
+    // STORED CODES again, and the close that sends one stop byte and brings
+    // the module menu back.
+    void selfDiagnostic() {
+        Rig rig;
+        QVERIFY(rig.connectEngine());
+        rig.sim.setStoredCodes(SimKind::Engine, Bytes("21053401"));
+        rig.menu->cmdCodes->click();
+        QPointer<CodesScreen> screen = rig.main->windows().find<CodesScreen>(WindowKind::Codes);
+        QVERIFY(screen);
+        QCOMPARE(screen->parentWidget(), rig.main->clientArea());
+        QCOMPARE(screen->module(), EcuKind::Engine);
+        QVERIFY(!rig.menu->isVisible());
+        QVERIFY(!rig.menusOn());
+
+        // the first showing asks for the stored codes
+        QTRY_COMPARE_WITH_TIMEOUT(screen->cellText(1, 0), QStringLiteral("21"), twtest::kPatientMs);
+        QCOMPARE(screen->cellText(2, 0) + "|" + screen->cellText(2, 1), QStringLiteral("34|01"));
+
+        // STORED CODES
+        rig.sim.setStoredCodes(SimKind::Engine, Bytes("1203"));
+        screen->findChild<QPushButton*>(QStringLiteral("cmdRequestCodes"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(screen->cellText(1, 0), QStringLiteral("12"), twtest::kPatientMs);
+        QCOMPARE(screen->cellText(1, 1), QStringLiteral("03"));
+        QCOMPARE(screen->cellText(2, 0), QString());
+
+        // the close: 30 once, the port closed, the menu and main menus back
+        // every request ends with 30: the last one has arrived whole
+        QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.received().endsWith(char(0x30)), twtest::kPatientMs);
+        rig.sim.clearReceived();
+        screen->close();
+        QVERIFY(rig.sim.waitForReceived(1, twtest::kPatientMs));
+        QTest::qWait(50);
+        QCOMPARE(rig.sim.received(), Bytes("30"));
+        QVERIFY(!rig.menu->session().NissanComCodes.PortOpen());
+        QTRY_VERIFY(!screen);
+        QVERIFY(rig.menu->isVisible());
+        QVERIFY(rig.menusOn());
+        QVERIFY(rig.st().LinkUp);
+    }
+
+    // The other kinds with SELF DIAGNOSTIC: the screen of the connection's
+    // kind, the stop byte at its close, the menu back.
+    void selfDiagnosticKinds_data() {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<int>("simKind");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("engine2") << "ENGINE2" << int(SimKind::Engine) << int(EcuKind::Engine2);
+        QTest::newRow("airbag") << "AIRBAG" << int(SimKind::Airbag) << int(EcuKind::Airbag);
+    }
+    void selfDiagnosticKinds() {
+        QFETCH(QString, module);
+        QFETCH(int, simKind);
+        QFETCH(int, kind);
+        Rig rig(module);
+        QVERIFY(rig.startSim(SimKind(simKind)));
+        rig.menu = rig.connect();
+        QVERIFY(rig.menu);
+        QVERIFY(rig.menu->cmdCodes->isEnabled());
+        rig.menu->cmdCodes->click();
+        QPointer<CodesScreen> screen = rig.main->windows().find<CodesScreen>(WindowKind::Codes);
+        QVERIFY(screen);
+        QCOMPARE(int(screen->module()), kind);
+        QVERIFY(!rig.menusOn());
+        // the first showing asks for the stored codes
+        QTRY_VERIFY_WITH_TIMEOUT(screen->pendingCommand() != 0, twtest::kPatientMs);
+        // every request ends with 30: the last one has arrived whole
+        QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.received().endsWith(char(0x30)), twtest::kPatientMs);
+        rig.sim.clearReceived();
+        screen->close();
+        QVERIFY(rig.sim.waitForReceived(1, twtest::kPatientMs));
+        QTest::qWait(50);
+        QCOMPARE(rig.sim.received(), Bytes("30"));
+        QTRY_VERIFY(!screen);
+        QVERIFY(rig.menu->isVisible());
+        QVERIFY(rig.menusOn());
+    }
+
+    // The connection ends while the screen is open: the screen goes first,
+    // the module menu does not come back.
+    void selfDiagnosticClosesWithTheConnection() {
+        Rig rig;
+        QVERIFY(rig.connectEngine());
+        rig.menu->cmdCodes->click();
+        QPointer<CodesScreen> screen = rig.main->windows().find<CodesScreen>(WindowKind::Codes);
+        QVERIFY(screen);
+        QPointer<ModuleMenu> menu = rig.menu;
+        rig.main->enterDisconnectedState();
+        QTRY_VERIFY(!screen);
+        QTRY_VERIFY(!menu);
+        QVERIFY(rig.menusOn());
+    }
+
+    // ACTIVE TEST on the engine screen: the window, the main window disabled,
+    // a command the ECU takes, the stream after it, and the close.
+    void engineActiveTest() {
+        Rig rig;
+        QVERIFY(rig.connectEngine());
+        EngineScreen* screen = rig.openEngineScreen();
+        QVERIFY(screen);
+        QPushButton* cmdActive = screen->launchButton(QStringLiteral("cmdActive"));
+        QVERIFY(cmdActive->isEnabled());
+        cmdActive->click();
+        QPointer<ActiveTestWindow> w = rig.main->windows().find<ActiveTestWindow>(WindowKind::Active);
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(!rig.main->isEnabled());
+
+        QVERIFY(w->wheel(EngineAdjust::Coolant)->setValue(90));
+        QVERIFY(rig.streamResumes([&] { w->startButton(EngineAdjust::Coolant)->click(); }));
+        const QList<consultsim::ActiveTest> tests = rig.sim.activeTests();
+        QCOMPARE(tests.size(), 1);
+        QCOMPARE(tests.first().kind, SimKind::Engine);
+        QCOMPARE(int(tests.first().id), 0x80);
+        QCOMPARE(tests.first().value, QByteArray(1, char(90)));
+
+        // the close: 30 and the engine stream request; values keep coming
+        QVERIFY(rig.streamResumes([&] { w->close(); }));
+        QTRY_VERIFY(!w);
+        QVERIFY(rig.main->isEnabled());
+        QVERIFY(screen->isVisible());
+        QCOMPARE(rig.sim.activeTests().size(), 1);
+    }
+
+    // The power-balance button: the window over a hidden engine screen,
+    // shown again when the window closes.
+    void powerBalance() {
+        Rig rig;
+        QVERIFY(rig.connectEngine());
+        EngineScreen* screen = rig.openEngineScreen();
+        QVERIFY(screen);
+        QPushButton* button = screen->launchButton(QStringLiteral("cmdBalanceTest"));
+        QVERIFY(button->isEnabled());
+        button->click();
+        QPointer<BalanceTestWindow> w = rig.main->windows().find<BalanceTestWindow>(WindowKind::BalanceTest);
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(!screen->isVisible());
+        QVERIFY(!rig.main->isEnabled());
+        w->close();
+        QTRY_VERIFY(!w);
+        QVERIFY(screen->isVisible());
+        QVERIFY(rig.main->isEnabled());
+    }
+
+    // ACTIVE TEST on the A/C screen: a command the A/C ECU takes, the A/C
+    // stream after it; the watchdog closes the window before the screen.
+    void acActiveTest() {
+        Rig rig(QStringLiteral("AC"));
+        rig.st().Settings.TimeOutMs = 1500;
+        RegisterParamsScreens(rig.main->windows());
+        QVERIFY(rig.startSim(SimKind::AC));
+        rig.menu = rig.connect();
+        QVERIFY(rig.menu);
+        QSignalSpy frames(&rig.menu->session(), &ModuleSession::frameDecoded);
+        rig.menu->cmdEngine->click();
+        QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(rig.menu);
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, twtest::kPatientMs);
+        auto* cmdActive = screen->findChild<QPushButton*>(QStringLiteral("cmdActive"));
+        QVERIFY(cmdActive && cmdActive->isEnabled());
+        cmdActive->click();
+        QPointer<ActiveTestACWindow> w = rig.main->windows().find<ActiveTestACWindow>(WindowKind::ActiveAC);
+        QVERIFY(w);
+        QVERIFY(!rig.main->isEnabled());
+
+        QVERIFY(rig.streamResumes([&] { w->button(ACButton::ClutchOff)->click(); }));
+        const QList<consultsim::ActiveTest> tests = rig.sim.activeTests();
+        QCOMPARE(tests.size(), 1);
+        QCOMPARE(tests.first().kind, SimKind::AC);
+        QCOMPARE(int(tests.first().id), 0x41);
+        QCOMPARE(tests.first().value, QByteArray(1, char(0)));
+
+        QPointer<ModuleMenu> menu = rig.menu;
+        rig.sim.setSilent(true);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QTRY_VERIFY(!menu);
+        QVERIFY(rig.main->isEnabled());
+    }
+
+    // The ECU falls silent: the no-data watchdog closes the window, the
+    // engine screen and the module menu, without a crash.
+    void watchdogCloses_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("active test") << int(WindowKind::Active);
+        QTest::newRow("power balance") << int(WindowKind::BalanceTest);
+        QTest::newRow("code editor") << int(WindowKind::AddCode);
+    }
+    void watchdogCloses() {
+        QFETCH(int, kind);
+        Rig rig;
+        rig.st().Settings.TimeOutMs = 1500;
+        QVERIFY(rig.connectEngine());
+        QPointer<EngineScreen> screen = rig.openEngineScreen();
+        QVERIFY(screen);
+        QPointer<ModuleMenu> menu = rig.menu;
+        QPointer<QWidget> w = rig.main->windows().open(WindowKind(kind), screen, &rig.menu->session());
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        rig.sim.setSilent(true);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
+        QCOMPARE(rig.prompter.messages.first().title, QStringLiteral("Communication Not Found"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w, twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QTRY_VERIFY(!menu);
+        QVERIFY(rig.main->isEnabled());
+        QVERIFY(!rig.st().LinkUp);
+    }
+};
+
+QTEST_MAIN(TestDiagWiring)
+#include "tst_diag_wiring.moc"
