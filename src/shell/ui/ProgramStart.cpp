@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "link/ui/ModuleMenu.h"
+#include "logs/ui/CsvWindows.h"
 #include "params/ui/ParamsScreens.h"
 #include "settings/ui/SettingsWindows.h"
 #include "shell/ui/MainWindow.h"
@@ -31,6 +32,7 @@ void InstallScreens(MainWindow& window) {
     RegisterParamsScreens(window.windows());
     RegisterSettingsWindows(window.windows(), [&window] { window.setPriorityItemsVisible(true); });
     RegisterMemtoolWindows(window.windows());
+    RegisterCsvWindows(window.windows());
 }
 
 void StartMainWindow(MainWindow& window) {
