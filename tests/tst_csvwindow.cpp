@@ -126,7 +126,8 @@ private slots:
         QPointer<CsvCancelWindow> w = StartCsvConversion(s, prompter, &main);
         QVERIFY(w);
         w->show();
-        QTRY_VERIFY(w->exporter().rowsWritten() > 0);
+        QCoreApplication::processEvents();  // lets a step or so run, never the whole log
+        const qint64 before = w->exporter().rowsWritten();
         w->cancelButton()->click();
         QTRY_VERIFY(w.isNull());
         QVERIFY(main.isEnabled());
@@ -136,7 +137,7 @@ private slots:
         QVERIFY(csv.startsWith("BATTERY VOLTS\r\n14.00\r\n"));
         QVERIFY(csv.endsWith("\r\n"));
         const qsizetype rows = csv.count('\n') - 1;
-        QVERIFY(rows >= CsvCancelWindow::kFramesPerStep);
+        QCOMPARE(rows, before);
         QVERIFY(rows < 3 * CsvCancelWindow::kFramesPerStep);
     }
 
