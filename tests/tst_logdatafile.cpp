@@ -1,5 +1,6 @@
 // The data-file class: field layouts byte for byte, positions, and the
 // errors it raises.
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,12 +22,13 @@ private slots:
     void longLayout_data() {
         QTest::addColumn<qint32>("value");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<qint32>("readBack");
+        QTest::addColumn<qint32>("readBack");  // -1: WriteLong refuses it
         QTest::newRow("300") << 300 << QByteArray::fromHex("0000022C") << 300;
         QTest::newRow("1000") << 1000 << QByteArray::fromHex("00000768") << 1000;
         QTest::newRow("max") << 268435455 << QByteArray::fromHex("7F7F7F7F") << 268435455;
-        QTest::newRow("2^28 wraps") << 268435456 << QByteArray::fromHex("00000000") << 0;
-        QTest::newRow("-1") << -1 << QByteArray::fromHex("0000007F") << 127;
+        QTest::newRow("2^28 wraps") << 268435456 << QByteArray::fromHex("00000000") << -1;
+        QTest::newRow("-1") << -1 << QByteArray::fromHex("0000007F") << -1;
+        QTest::newRow("int max") << 2147483647 << QByteArray::fromHex("7F7F7F7F") << -1;
         QTest::newRow("0") << 0 << QByteArray::fromHex("00000000") << 0;
     }
     void longLayout() {
@@ -35,8 +37,14 @@ private slots:
         QFETCH(qint32, readBack);
         QCOMPARE(DataFile::EncodeLong(value), bytes);
         DataFile f;
-        f.setFilename(dir.filePath(QStringLiteral("long.dat")));
+        f.setFilename(dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".dat")));
         f.OpenFile();
+        if (readBack < 0) {  // out of range: refused, nothing written, Position kept
+            QVERIFY_THROWS_EXCEPTION(DataFileError, f.WriteLong(value));
+            QCOMPARE(f.Position(), 1);
+            QCOMPARE(QFileInfo(f.Filename()).size(), 0);
+            return;
+        }
         f.WriteLong(value);
         QCOMPARE(f.Position(), 5);
         f.setPosition(1);

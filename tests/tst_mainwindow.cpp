@@ -155,6 +155,8 @@ private slots:
         rig.win->windows().remove(WindowKind::EcuFinder);
         QVERIFY(!rig.a("mnuECUFind2")->isEnabled());
         QVERIFY(!rig.a("mnuViewCvs")->isEnabled());
+        rig.win->windows().add(WindowKind::CsvCancel, factory);
+        QVERIFY(rig.a("mnuViewCvs")->isEnabled());
     }
 
     void mainMenusLeaveTools() {

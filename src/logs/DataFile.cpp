@@ -56,7 +56,12 @@ qint32 DataFile::DecodeLong(const QByteArray& b) {
 quint8 DataFile::ReadByte() { return quint8(readAt(1)[0]); }
 void DataFile::WriteByte(quint8 value) { writeAt(QByteArray(1, char(value))); }
 qint32 DataFile::ReadLong() { return DecodeLong(readAt(4)); }
-void DataFile::WriteLong(qint32 value) { writeAt(EncodeLong(value)); }
+void DataFile::WriteLong(qint32 value) {
+    // The four 7-bit groups hold 0 .. 2^28 - 1; anything else would come back
+    // as another number, so it is refused before anything is written.
+    if (value < 0 || value > kLongMax) throw DataFileError("Overflow");
+    writeAt(EncodeLong(value));
+}
 
 QString DataFile::ReadStr() {
     const int n = ReadByte();

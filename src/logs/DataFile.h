@@ -37,7 +37,10 @@ public:
     quint8 ReadByte();
     void WriteByte(quint8 value);
     qint32 ReadLong();
+    // A value outside 0 .. kLongMax: overflow, nothing written, Position
+    // unchanged.
     void WriteLong(qint32 value);
+    static constexpr qint32 kLongMax = (qint32(1) << 28) - 1;
     QString ReadStr();
     // More than 255 characters: overflow, nothing written.
     void WriteStr(const QString& text);
@@ -45,6 +48,8 @@ public:
     QString ReadStrFixed(qint32 size);
     void WriteStrFixed(const QString& text);
 
+    // The four groups of a value (the low 28 bits of a value outside the
+    // range: 2^28 gives 00 00 00 00, -1 gives 00 00 00 7F).
     static QByteArray EncodeLong(qint32 value);
     static qint32 DecodeLong(const QByteArray& fourBytes);
 

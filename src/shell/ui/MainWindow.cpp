@@ -151,7 +151,8 @@ void MainWindow::buildMenus() {
     addItem(view, "mnuViewRom", QStringLiteral("Rom Log..."), QKeySequence(Qt::Key_F2),
             [this] { windows_.open(WindowKind::Rom); });
     addSeparator(view, "mnuSep1");
-    addItem(view, "mnuViewCvs", QStringLiteral("Convert Log To CSV..."), {}, {});
+    addItem(view, "mnuViewCvs", QStringLiteral("Convert Log To CSV..."), {},
+            [this] { windows_.open(WindowKind::CsvCancel); });
     addSeparator(view, "mnuViewSep2");
     QMenu* xp = view->addMenu(QStringLiteral("Windows XP User"));
     xp->setObjectName(QStringLiteral("mnuViewXPUser"));
@@ -207,7 +208,7 @@ void MainWindow::updateCommandStates() {
     set("mnuViewLog", w.has(WindowKind::EngineData) && w.has(WindowKind::LogPlayer));
     set("mnuViewTransLog", w.has(WindowKind::TransData) && w.has(WindowKind::LogPlayer));
     set("mnuViewRom", w.has(WindowKind::Rom));
-    set("mnuViewCvs", false);  // log conversion comes with the log player
+    set("mnuViewCvs", w.has(WindowKind::CsvCancel));
     set("mnuOptionSettings", w.has(WindowKind::Settings));
     set("mnuECUFind2", w.has(WindowKind::EcuFinder));
     set("mnuRegFind2", w.has(WindowKind::RegisterFinder));

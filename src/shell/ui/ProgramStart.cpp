@@ -8,6 +8,7 @@
 #include "displays/ui/DisplayWindows.h"
 #include "diag/ui/DiagWindows.h"
 #include "link/ui/ModuleMenu.h"
+#include "logs/ui/CsvWindows.h"
 #include "params/ui/ParamsScreens.h"
 #include "settings/ui/SettingsWindows.h"
 #include "shell/ui/MainWindow.h"
@@ -37,6 +38,7 @@ void InstallScreens(MainWindow& window) {
     RegisterLogWindows(window.windows());
     RegisterDisplayWindows(window.windows());
     RegisterDiagWindows(window.windows());
+    RegisterCsvWindows(window.windows());
 }
 
 void StartMainWindow(MainWindow& window) {
