@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "logs/ui/ControllerParts.h"
 #include "shell/StartupSettings.h"
 #include "common/ui/Prompter.h"
 
@@ -43,29 +44,15 @@ LogPlayWindow::LogPlayWindow(AppState& state, Prompter& prompter, LogFamily fami
       mainWindow_(mainWindow),
       closeDataScreens_(std::move(closeDataScreens)),
       player_(state) {
-    setObjectName(QStringLiteral("frmLogPlay"));
-    setWindowTitle(QStringLiteral("LOG CONTROLLER"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    QFont f(QStringLiteral("Liberation Sans"), 9);
-    f.setBold(true);
-    setFont(f);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 6, 6, 6);
-    auto* frame = new QFrame(this);
-    frame->setFrameShape(QFrame::Box);
-    frame->setFrameShadow(QFrame::Sunken);
+    QVBoxLayout* outer = nullptr;
+    QFrame* frame = BeginLogController(this, QStringLiteral("frmLogPlay"), &outer);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
 
     auto makeButton = [&](const char* name, const QString& caption, const QString& tip) {
-        auto* b = new QPushButton(caption, frame);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(tip);
-        b->setMinimumSize(110, 36);
-        return b;
+        return ControllerButton(frame, name, caption, tip, QSize(110, 36));
     };
     playBtn_ = makeButton("cmdPlayLog", QStringLiteral("&PLAY"), QStringLiteral("PLAY"));
     stopBtn_ = makeButton("cmdStopLog", QStringLiteral("S&TOP"), QStringLiteral("STOP"));

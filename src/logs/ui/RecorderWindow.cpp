@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "logs/ui/ControllerParts.h"
 #include "shell/StartupSettings.h"
 #include "common/ui/Prompter.h"
 
@@ -33,26 +34,13 @@ RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder&
       dataScreen_(dataScreen),
       mainWindow_(mainWindow),
       setWatchdog_(std::move(setWatchdogEnabled)) {
-    setObjectName(QStringLiteral("frmRecorder"));
-    setWindowTitle(QStringLiteral("LOG CONTROLLER"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    QFont f(QStringLiteral("Liberation Sans"), 9);
-    f.setBold(true);
-    setFont(f);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 6, 6, 6);
-    auto* frame = new QFrame(this);
-    frame->setFrameShape(QFrame::Box);
-    frame->setFrameShadow(QFrame::Sunken);
+    QVBoxLayout* outer = nullptr;
+    QFrame* frame = BeginLogController(this, QStringLiteral("frmRecorder"), &outer);
     auto* buttons = new QHBoxLayout(frame);
     buttons->setContentsMargins(10, 10, 10, 10);
     buttons->setSpacing(8);
     auto makeButton = [&](const char* name, const QString& caption, const QString& tip) {
-        auto* b = new QPushButton(caption, frame);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(tip);
-        b->setMinimumSize(150, 40);
+        QPushButton* b = ControllerButton(frame, name, caption, tip, QSize(150, 40));
         b->setEnabled(false);
         buttons->addWidget(b);
         return b;

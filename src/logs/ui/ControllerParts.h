@@ -1,0 +1,22 @@
+#pragma once
+// What the recorder and the playback window share of the LOG CONTROLLER look.
+#include <QSize>
+#include <QString>
+
+class QFrame;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace tw {
+
+// Names the window, captions it "LOG CONTROLLER", deletes it on close, gives
+// it the bold 9-point sans font and a sunken frame inside a 6-pixel margin.
+// Returns the frame; `outer` receives the window's layout.
+QFrame* BeginLogController(QWidget* window, const QString& objectName, QVBoxLayout** outer);
+
+// A controller button with its object name, caption, tool tip and minimum size.
+QPushButton* ControllerButton(QWidget* parent, const char* name, const QString& caption, const QString& tip,
+                              QSize minimum);
+
+}  // namespace tw
