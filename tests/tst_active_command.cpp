@@ -278,25 +278,8 @@ void TestActiveCommand::overSimulator() {
     const QByteArray expected = QByteArray(1, char(0x30)) + char(0x0A) + char(command.id) + command.value + requestBytes;
     QVERIFY(sim.waitForReceived(int(expected.size()), twtest::kPatientMs));
     QCOMPARE(sim.received().toHex(' '), expected.toHex(' '));
-    // the pauses of the form are on the line: each byte that a pause follows
-    // is apart from the next by at least most of ByteDelay
-    if (delay >= 10) {
-        QList<int> pausedAfter;  // byte indices within the command
-        const int n = 3 + int(command.value.size());
-        switch (command.pacing) {
-        case Pacing::A: pausedAfter = {0, 1, 2}; break;
-        case Pacing::B: pausedAfter = {0, 1, 2, 3}; break;
-        case Pacing::C: pausedAfter = {0, 1, 2, 4}; break;
-        case Pacing::D: pausedAfter = {0, 1, 2, 3, 4}; break;
-        case Pacing::E: break;
-        }
-        const QList<qint64> times = sim.receivedTimesNs();
-        QVERIFY(times.size() > n);
-        for (int i : pausedAfter) {
-            const qint64 gapMs = (times[i + 1] - times[i]) / 1000000;
-            QVERIFY2(gapMs >= delay * 3 / 4, qPrintable(QStringLiteral("gap after byte %1: %2 ms").arg(i).arg(gapMs)));
-        }
-    }
+    // (where the pauses fall is checked at the port level above; gaps measured
+    // at the far end of a pty depend on the machine's load)
     // and the stream resumes: frames arrive on the port again
     const int before = sim.framesSent();
     QTRY_VERIFY_WITH_TIMEOUT(sim.streaming() && sim.framesSent() > before + 2, twtest::kPatientMs);
