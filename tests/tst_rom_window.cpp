@@ -248,8 +248,12 @@ void TestRomWindow::readRangeIntoGrid() {
     QVERIFY(rig.readAll("9000", "9000"));
     QCOMPARE(rig.win->grid().cell(0x9000), Expected(0x9000));
     if (rig.resumes == resumes) {
-        QVERIFY(rig.sim->waitForReceived(5, twtest::kPatientMs));
-        QCOMPARE(rig.sim->received(), QByteArray::fromHex("C99000F030"));
+        const QByteArray exchange = QByteArray::fromHex("C99000F030");
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim->received().endsWith(exchange), twtest::kPatientMs);
+        // the stop byte of the read before may reach the ECU after the record was cleared
+        QByteArray got = rig.sim->received();
+        while (got.size() > exchange.size() && got.startsWith('\x30')) got.remove(0, 1);
+        QCOMPARE(got, exchange);
     }
 }
 
