@@ -2,7 +2,12 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -30,6 +35,34 @@ QPushButton* ControllerButton(QWidget* parent, const char* name, const QString& 
     b->setToolTip(tip);
     b->setMinimumSize(minimum);
     return b;
+}
+
+void AddControllerStatusBar(QWidget* window, QVBoxLayout* outer, const int (&widths)[3], QLabel* (&panels)[3]) {
+    auto* bar = new QStatusBar(window);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    for (int i = 0; i < 3; ++i) {
+        panels[i] = new QLabel(bar);
+        panels[i]->setFrameShape(QFrame::Panel);
+        panels[i]->setFrameShadow(QFrame::Sunken);
+        panels[i]->setMinimumWidth(widths[i]);
+        panels[i]->setMinimumHeight(20);
+        bar->addWidget(panels[i], i == 0 ? 1 : 0);
+    }
+    panels[0]->setText(QStringLiteral("STATUS:  -----"));
+    panels[1]->setText(QStringLiteral("FRAME:"));
+    outer->addWidget(bar);
+}
+
+void CloseOnEscape(QWidget* window) {
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), window, nullptr, nullptr, Qt::WindowShortcut);
+    QObject::connect(esc, &QShortcut::activated, window, &QWidget::close);
+}
+
+void FixAndCentre(QWidget* window) {
+    window->setFixedSize(window->sizeHint());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
 }
 
 }  // namespace tw

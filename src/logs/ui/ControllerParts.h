@@ -4,6 +4,7 @@
 #include <QString>
 
 class QFrame;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -18,5 +19,16 @@ QFrame* BeginLogController(QWidget* window, const QString& objectName, QVBoxLayo
 // A controller button with its object name, caption, tool tip and minimum size.
 QPushButton* ControllerButton(QWidget* parent, const char* name, const QString& caption, const QString& tip,
                               QSize minimum);
+
+// The three-panel status bar "StatusBar1" under the frame: sunken panels of
+// the minimum `widths`, the first one taking the spare width, starting at
+// "STATUS:  -----" and "FRAME:". `panels` receives them.
+void AddControllerStatusBar(QWidget* window, QVBoxLayout* outer, const int (&widths)[3], QLabel* (&panels)[3]);
+
+// Esc on the window or any of its controls closes it.
+void CloseOnEscape(QWidget* window);
+
+// The window at its size hint, fixed, in the middle of the primary screen.
+void FixAndCentre(QWidget* window);
 
 }  // namespace tw

@@ -4,15 +4,11 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSlider>
-#include <QStatusBar>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -102,21 +98,7 @@ LogPlayWindow::LogPlayWindow(AppState& state, Prompter& prompter, LogFamily fami
     grid->addWidget(lblTimeLine_, 4, 1);
     outer->addWidget(frame);
 
-    auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->setSizeGripEnabled(false);
-    const int widths[3] = {170, 120, 90};
-    for (int i = 0; i < 3; ++i) {
-        panels_[i] = new QLabel(bar);
-        panels_[i]->setFrameShape(QFrame::Panel);
-        panels_[i]->setFrameShadow(QFrame::Sunken);
-        panels_[i]->setMinimumWidth(widths[i]);
-        panels_[i]->setMinimumHeight(20);
-        bar->addWidget(panels_[i], i == 0 ? 1 : 0);
-    }
-    panels_[0]->setText(QStringLiteral("STATUS:  -----"));
-    panels_[1]->setText(QStringLiteral("FRAME:"));
-    outer->addWidget(bar);
+    AddControllerStatusBar(this, outer, {170, 120, 90}, panels_);
 
     // Buttons and controls.
     connect(playBtn_, &QPushButton::clicked, this, &LogPlayWindow::cmdPlayLog_Click);
@@ -155,9 +137,7 @@ LogPlayWindow::LogPlayWindow(AppState& state, Prompter& prompter, LogFamily fami
         prompter_.message(this, {description, QString::fromLatin1(kAppTitle), Prompter::Icon::Exclamation});
     });
 
-    // Esc on the window or any control closes it.
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    CloseOnEscape(this);
 
     // Load.
     if (dataScreen_) dataScreen_->setEnabled(false);
@@ -168,9 +148,7 @@ LogPlayWindow::LogPlayWindow(AppState& state, Prompter& prompter, LogFamily fami
     sldTimeline_->setEnabled(false);
     stopBtn_->setEnabled(false);
     pauseBtn_->setEnabled(false);
-    setFixedSize(sizeHint());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    FixAndCentre(this);
 }
 
 LogPlayWindow::~LogPlayWindow() = default;

@@ -3,13 +3,9 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
-#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "logs/ui/ControllerParts.h"
@@ -50,21 +46,7 @@ RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder&
     stopBtn_ = makeButton("cmdStopLog", QStringLiteral("S&TOP"), QStringLiteral("STOP"));
     outer->addWidget(frame);
 
-    auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->setSizeGripEnabled(false);
-    const int widths[3] = {190, 130, 100};
-    for (int i = 0; i < 3; ++i) {
-        panels_[i] = new QLabel(bar);
-        panels_[i]->setFrameShape(QFrame::Panel);
-        panels_[i]->setFrameShadow(QFrame::Sunken);
-        panels_[i]->setMinimumWidth(widths[i]);
-        panels_[i]->setMinimumHeight(20);
-        bar->addWidget(panels_[i], i == 0 ? 1 : 0);
-    }
-    panels_[0]->setText(QStringLiteral("STATUS:  -----"));
-    panels_[1]->setText(QStringLiteral("FRAME:"));
-    outer->addWidget(bar);
+    AddControllerStatusBar(this, outer, {190, 130, 100}, panels_);
 
     connect(seqBtn_, &QPushButton::clicked, this, &RecorderWindow::cmdRecordLog_Click);
     connect(rndBtn_, &QPushButton::clicked, this, &RecorderWindow::cmdRecordLogRandom_Click);
@@ -77,8 +59,7 @@ RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder&
             prompter_.message(this, {description, QString::fromLatin1(kAppTitle), Prompter::Icon::Exclamation});
         },
         Qt::QueuedConnection);
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    CloseOnEscape(this);
 
     // Load.
     if (family_ == LogFamily::Engine) rndBtn_->setEnabled(true);
@@ -88,9 +69,7 @@ RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder&
         stopBtn_->setEnabled(false);
         seqBtn_->setEnabled(true);
     }
-    setFixedSize(sizeHint());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    FixAndCentre(this);
 }
 
 RecorderWindow::~RecorderWindow() = default;
