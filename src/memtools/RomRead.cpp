@@ -2,7 +2,6 @@
 
 #include "common/BitOperations.h"
 #include "common/TimerHelpers.h"
-#include "link/SerialLink.h"
 #include "memtools/RomGrid.h"
 
 namespace tw {
@@ -35,32 +34,6 @@ RomReplyParse ParseRomReply(const QByteArray& reply, int address) {
 }
 
 QString RomErrorText(int address) { return QStringLiteral("ERROR AT:  ") + RomAddressText(address); }
-
-// ---- SerialRomPort ---------------------------------------------------------------
-
-bool SerialRomPort::isOpen() const { return link_.PortOpen() && !link_.Broken(); }
-
-bool SerialRomPort::output(quint8 byte) { return isOpen() && link_.Output(byte); }
-
-void SerialRomPort::emptyInput() {
-    if (link_.PortOpen()) link_.EmptyInput();
-}
-
-QByteArray SerialRomPort::takeInput() {
-    if (!link_.PortOpen()) return {};
-    link_.Poll();
-    return link_.Input();
-}
-
-void SerialRomPort::setPolled() {
-    link_.setInputLen(0);
-    link_.setRThreshold(0);
-}
-
-QString SerialRomPort::errorString() const {
-    if (!link_.errorString().isEmpty()) return link_.errorString();
-    return QStringLiteral("The ROM port is not open.");
-}
 
 // ---- RomReader -----------------------------------------------------------------------
 

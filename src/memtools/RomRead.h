@@ -23,8 +23,6 @@
 
 namespace tw {
 
-class SerialLink;
-
 // ---- reply parse -------------------------------------------------------------
 
 struct RomReplyParse {
@@ -56,22 +54,6 @@ public:
     virtual QByteArray takeInput() = 0;     // everything waiting
     virtual void setPolled() = 0;           // all bytes per input, no receive events
     virtual QString errorString() const = 0;
-};
-
-// The ROM port over a SerialLink.
-class SerialRomPort : public RomPort {
-public:
-    explicit SerialRomPort(SerialLink& link) : link_(link) {}
-    bool isOpen() const override;
-    bool output(quint8 byte) override;
-    void emptyInput() override;
-    QByteArray takeInput() override;
-    void setPolled() override;
-    QString errorString() const override;
-    SerialLink& link() { return link_; }
-
-private:
-    SerialLink& link_;
 };
 
 // ---- the read loop ----------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include <QTimer>
 
-#include "link/SerialLink.h"
 
 namespace tw {
 
@@ -29,27 +28,6 @@ QString DelayLine(int n, int ms) { return QStringLiteral("D%1:   %2 mS").arg(n).
 bool LastByteIs(const QByteArray& reply, int expected) {
     return !reply.isEmpty() && quint8(reply.back()) == quint8(expected);
 }
-
-// ---- SerialToolPort -----------------------------------------------------------------
-
-bool SerialToolPort::isOpen() const { return link_.PortOpen() && !link_.Broken(); }
-bool SerialToolPort::open() {
-    if (!link_.open()) return false;
-    link_.setRThreshold(0);
-    link_.setInputLen(0);
-    return true;
-}
-void SerialToolPort::close() { link_.close(); }
-bool SerialToolPort::output(quint8 byte) { return isOpen() && link_.Output(byte); }
-void SerialToolPort::emptyInput() {
-    if (link_.PortOpen()) link_.EmptyInput();
-}
-QByteArray SerialToolPort::takeInput() {
-    if (!link_.PortOpen()) return {};
-    link_.Poll();
-    return link_.Input();
-}
-QString SerialToolPort::errorString() const { return link_.errorString(); }
 
 // ---- ToolRunner ---------------------------------------------------------------------
 

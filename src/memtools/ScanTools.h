@@ -18,8 +18,6 @@
 
 namespace tw {
 
-class SerialLink;
-
 // "XX" two upper-case hex digits.
 QString Hex2(int byte);
 // For each byte a blank and its two hex digits (" 10 EF").
@@ -41,22 +39,6 @@ public:
     virtual void emptyInput() = 0;         // nothing on a closed port
     virtual QByteArray takeInput() = 0;    // every waiting byte
     virtual QString errorString() const = 0;
-};
-
-// Over a SerialLink (polled: no receive events, all waiting bytes per read).
-class SerialToolPort : public ToolPort {
-public:
-    explicit SerialToolPort(SerialLink& link) : link_(link) {}
-    bool isOpen() const override;
-    bool open() override;
-    void close() override;
-    bool output(quint8 byte) override;
-    void emptyInput() override;
-    QByteArray takeInput() override;
-    QString errorString() const override;
-
-private:
-    SerialLink& link_;
 };
 
 // ---- common stepping ----------------------------------------------------------------

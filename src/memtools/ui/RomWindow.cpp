@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "link/ModuleSession.h"
+#include "memtools/LinkPort.h"
 #include "memtools/RomFiles.h"
 #include "memtools/ui/FileCompareDialog.h"
 #include "memtools/ui/ToolBoxes.h"
@@ -63,7 +64,7 @@ RomWindow::RomWindow(AppState& state, Prompter& prompter, ModuleSession* session
     setObjectName(QStringLiteral("frmRom"));
     setWindowTitle(QStringLiteral("ROM"));
     if (session) {
-        port_ = std::make_unique<SerialRomPort>(session->NissanMscommROM);
+        port_ = std::make_unique<PolledLinkPort>(session->NissanMscommROM, QStringLiteral("The ROM port is not open."));
         reader_ = new RomReader(state_, *port_, session->WatchDogTimerRom, this);
         connect(&session->NissanMscommROM, &SerialLink::portLost, reader_, &RomReader::portLost);
     } else {

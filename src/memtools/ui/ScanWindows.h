@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "link/SerialLink.h"
+#include "memtools/LinkPort.h"
 #include "memtools/ScanTools.h"
 
 class QCheckBox;
@@ -61,7 +62,7 @@ protected:
     AppState& state_;
     Prompter& prompter_;
     SerialLink link_;
-    SerialToolPort port_;
+    PolledLinkPort port_;
     ToolRunner* runner_ = nullptr;
     QString section_;
     QVector<int> defaults_;

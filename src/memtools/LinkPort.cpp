@@ -1,0 +1,42 @@
+#include "memtools/LinkPort.h"
+
+#include "link/SerialLink.h"
+
+namespace tw {
+
+PolledLinkPort::PolledLinkPort(SerialLink& link, QString notOpenText)
+    : link_(link), notOpenText_(std::move(notOpenText)) {}
+
+bool PolledLinkPort::isOpen() const { return link_.PortOpen() && !link_.Broken(); }
+
+bool PolledLinkPort::open() {
+    if (!link_.open()) return false;
+    setPolled();
+    return true;
+}
+
+void PolledLinkPort::close() { link_.close(); }
+
+bool PolledLinkPort::output(quint8 byte) { return isOpen() && link_.Output(byte); }
+
+void PolledLinkPort::emptyInput() {
+    if (link_.PortOpen()) link_.EmptyInput();
+}
+
+QByteArray PolledLinkPort::takeInput() {
+    if (!link_.PortOpen()) return {};
+    link_.Poll();
+    return link_.Input();
+}
+
+void PolledLinkPort::setPolled() {
+    link_.setInputLen(0);
+    link_.setRThreshold(0);
+}
+
+QString PolledLinkPort::errorString() const {
+    if (!link_.errorString().isEmpty()) return link_.errorString();
+    return notOpenText_;
+}
+
+}  // namespace tw
