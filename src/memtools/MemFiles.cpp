@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "common/BitOperations.h"
+#include "memtools/RomFiles.h"
 #include "memtools/RomGrid.h"
 
 namespace tw {
@@ -185,12 +186,6 @@ MemFileRead ReadMemFile(const QString& path) {
     return ParseMemFile(f.read(kMemMaxFileBytes));
 }
 
-QVector<QString> MemCellsFromRaw(const QByteArray& bytes) {
-    const int n = int(std::min<qsizetype>(bytes.size(), kMemCellCount));
-    QVector<QString> cells;
-    cells.reserve(n);
-    for (int k = 0; k < n; ++k) cells.append(ByteHex(std::uint8_t(bytes[k])));
-    return cells;
-}
+QVector<QString> MemCellsFromRaw(const QByteArray& bytes) { return BytesToHexCells(bytes, kMemCellCount); }
 
 }  // namespace tw

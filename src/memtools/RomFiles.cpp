@@ -118,10 +118,16 @@ RomTextRead ReadRomTextFile(const QString& path) {
 
 RomBinRead RomCellsFromBin(const QByteArray& bytes) {
     RomBinRead r;
-    const int n = int(std::min<qsizetype>(bytes.size(), kRomCellCount));
-    r.cells.reserve(n);
-    for (int k = 0; k < n; ++k) r.cells.append(ByteHex(std::uint8_t(bytes[k])));
+    r.cells = BytesToHexCells(bytes, kRomCellCount);
     return r;
+}
+
+QVector<QString> BytesToHexCells(const QByteArray& bytes, int count) {
+    const int n = int(std::min<qsizetype>(bytes.size(), count));
+    QVector<QString> cells;
+    cells.reserve(n);
+    for (int k = 0; k < n; ++k) cells.append(ByteHex(std::uint8_t(bytes[k])));
+    return cells;
 }
 
 RomBinRead ReadRomBinFile(const QString& path) {

@@ -80,6 +80,9 @@ RomWrite RomBinBytes(const QVector<QString>& cells, bool emptyAsZero, QByteArray
 // `count` of them taken (missing cells are empty).
 RomWrite HexCellsToBytes(const QVector<QString>& cells, int firstAddress, int count, bool emptyAsZero,
                          QByteArray& out);
+// The reverse: the first `count` bytes (or fewer) as cells, two upper-case
+// hex digits each.
+QVector<QString> BytesToHexCells(const QByteArray& bytes, int count);
 // Writes `bytes` to `path` through QSaveFile.
 RomWrite WriteWholeFile(const QString& path, const QByteArray& bytes);
 
