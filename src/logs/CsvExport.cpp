@@ -175,25 +175,6 @@ inline int ByteAt(QByteArrayView frame, qsizetype pos) {
     return (hi < 0 || lo < 0) ? -1 : hi * 16 + lo;
 }
 
-// The value of a sequence line: the text between its double quotes (as the
-// log readers take it), without allocating.
-QByteArrayView LineValue(QByteArrayView line) {
-    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r')) line.chop(1);
-    if (line.size() > kSequenceLineMax) line = line.first(kSequenceLineMax);
-    qsizetype start = 0;
-    while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
-    line = line.sliced(start);
-    if (!line.isEmpty() && line.front() == '"') {
-        line = line.sliced(1);
-        const void* q = std::memchr(line.data(), '"', std::size_t(line.size()));
-        if (q) line = line.first(static_cast<const char*>(q) - line.data());
-        return line;
-    }
-    const qsizetype comma = line.indexOf(',');
-    if (comma >= 0) line = line.first(comma);
-    return line.trimmed();
-}
-
 }  // namespace
 
 QString CsvPathForLog(const QString& logPath) {
@@ -276,7 +257,7 @@ std::optional<LogFamily> SequenceLogKind(const QString& logPath, QString* error)
         return std::nullopt;
     }
     const QByteArray line = f.readLine(kSequenceLineMax);
-    const QByteArrayView value = LineValue(line);
+    const QByteArrayView value = SequenceValueView(line);
     if (value == QByteArrayView(kEngineLogHeader)) return LogFamily::Engine;
     if (value == QByteArrayView(kTransLogHeader)) return LogFamily::Trans;
     if (error) error->clear();
@@ -340,7 +321,7 @@ CsvExporter::Result CsvExporter::start(const QString& logPath, const QString& cs
             out_.clear();
             return fail(QStringLiteral("Input past end of file"));
         }
-        if (LineValue(line) != QByteArrayView(kFlagTrue) || !GivesColumn(family, reg)) continue;
+        if (SequenceValueView(line) != QByteArrayView(kFlagTrue) || !GivesColumn(family, reg)) continue;
         requested_[std::size_t(reg)] = true;
         if (!header_.isEmpty()) header_ += ',';
         header_ += CsvColumnNames(family, reg, units).join(QLatin1Char(',')).toLatin1();
@@ -413,7 +394,7 @@ CsvExporter::Result CsvExporter::step(int maxFrames, bool* cancel) {
             if (log_.error() != QFileDevice::NoError) return fail(log_.errorString());
             return finish(Result::Finished);
         }
-        convertFrame(LineValue(line));
+        convertFrame(SequenceValueView(line));
         if (!flushOut(false)) return fail(csv_.errorString());
     }
     return Result::More;

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QtEndian>
+#include <cstring>
 #include <unistd.h>
 
 #include "common/BitOperations.h"
@@ -39,6 +40,21 @@ std::optional<QString> ReadTextRecordFrom(QIODevice& dev, qint64 size, qint64 re
     const QByteArray text = dev.read(len);
     if (text.size() != len) return std::nullopt;
     return QString::fromLatin1(text);
+}
+
+// A failed open or write of a log file: the file's error text for the
+// caller, the file closed.
+bool FileFailed(QFile& file, QString* error) {
+    if (error) *error = file.errorString();
+    file.close();
+    return false;
+}
+
+// A log file (re)opened for reading.
+bool OpenForReading(QFile& file, const QString& path, QString* error) {
+    file.close();
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly) || FileFailed(file, error);
 }
 
 // The first line's value of a device, read as a sequence value.
@@ -132,21 +148,30 @@ QVector<RegisterCut> CutFrame(QStringView frame, LogFamily family,
 
 // ---- Sequence log ----------------------------------------------------------------
 
-QString SequenceValueOfLine(QByteArrayView line) {
+QByteArrayView SequenceValueView(QByteArrayView line, bool* quoted) {
     while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r')) line.chop(1);
     if (line.size() > kSequenceLineMax) line = line.first(kSequenceLineMax);
     qsizetype start = 0;
     while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
     line = line.sliced(start);
-    if (!line.isEmpty() && line.front() == '"') {
+    const bool inQuotes = !line.isEmpty() && line.front() == '"';
+    if (quoted) *quoted = inQuotes;
+    if (inQuotes) {
         line = line.sliced(1);
-        const qsizetype end = line.indexOf('"');
-        if (end >= 0) line = line.first(end);
-        return QString::fromLatin1(line);
+        const void* q = std::memchr(line.data(), '"', std::size_t(line.size()));
+        if (q) line = line.first(static_cast<const char*>(q) - line.data());
+        return line;
     }
     const qsizetype comma = line.indexOf(',');
     if (comma >= 0) line = line.first(comma);
-    return QString::fromLatin1(line).trimmed();
+    return line.trimmed();
+}
+
+QString SequenceValueOfLine(QByteArrayView line) {
+    bool quoted = false;
+    const QString value = QString::fromLatin1(SequenceValueView(line, &quoted));
+    // an unquoted value also sheds the Latin-1 blanks (A0, 85) at its ends
+    return quoted ? value : value.trimmed();
 }
 
 QByteArray SequenceLine(const QString& value) {
@@ -163,17 +188,10 @@ SequenceLogWriter::~SequenceLogWriter() { close(); }
 bool SequenceLogWriter::open(const QString& path, LogFamily family, const QStringList& flags, QString* error) {
     close();
     file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error) *error = file_.errorString();
-        return false;
-    }
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return FileFailed(file_, error);
     QByteArray head = SequenceLine(LogHeader(family));
     for (const QString& f : flags) head += SequenceLine(f);
-    if (file_.write(head) != head.size() || !SyncToDisk(file_, lastSync_)) {
-        if (error) *error = file_.errorString();
-        file_.close();
-        return false;
-    }
+    if (file_.write(head) != head.size() || !SyncToDisk(file_, lastSync_)) return FileFailed(file_, error);
     return true;
 }
 
@@ -191,15 +209,7 @@ void SequenceLogWriter::close() {
     file_.close();
 }
 
-bool SequenceLogReader::open(const QString& path, QString* error) {
-    file_.close();
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadOnly)) {
-        if (error) *error = file_.errorString();
-        return false;
-    }
-    return true;
-}
+bool SequenceLogReader::open(const QString& path, QString* error) { return OpenForReading(file_, path, error); }
 
 std::optional<QString> SequenceLogReader::readValue() {
     if (atEnd()) return std::nullopt;
@@ -251,21 +261,13 @@ bool RandomLogWriter::open(const QString& path, const QStringList& flags, const 
     QFile::remove(path);
     file_.setFileName(path);
     frames_ = 0;
-    if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
-        if (error) *error = file_.errorString();
-        return false;
-    }
+    if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate)) return FileFailed(file_, error);
     bool ok = writeRecord(kRandomHeaderRecord, RandomTextRecord(QString::fromLatin1(kRandomLogHeader)));
     ok = ok && writeRecord(kRandomDateRecord, RandomDateRecord(date));
     for (int r = 0; ok && r < flags.size() && r < 36; ++r) ok = writeRecord(r + 1, RandomTextRecord(flags[r]));
     ok = ok && writeRecord(kRandomCountRecord, RandomTextRecord(QStringLiteral("0")));
     ok = ok && SyncToDisk(file_, lastSync_);
-    if (!ok) {
-        if (error) *error = file_.errorString();
-        file_.close();
-        return false;
-    }
-    return true;
+    return ok || FileFailed(file_, error);
 }
 
 bool RandomLogWriter::appendFrame(const QString& frameHex) {
@@ -285,15 +287,7 @@ bool RandomLogWriter::close() {
     return ok;
 }
 
-bool RandomLogReader::open(const QString& path, QString* error) {
-    file_.close();
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadOnly)) {
-        if (error) *error = file_.errorString();
-        return false;
-    }
-    return true;
-}
+bool RandomLogReader::open(const QString& path, QString* error) { return OpenForReading(file_, path, error); }
 
 std::optional<QString> RandomLogReader::readText(qint64 record) {
     if (!file_.isOpen()) return std::nullopt;

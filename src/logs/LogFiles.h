@@ -93,6 +93,10 @@ QVector<RegisterCut> CutFrame(QStringView frame, LogFamily family,
 // The value a sequence line holds: the text between its double quotes (a
 // line without quotes gives its text up to the first comma, trimmed).
 QString SequenceValueOfLine(QByteArrayView line);
+// The same value as a view into `line`, without copying; an unquoted value is
+// trimmed of the ASCII blanks only. `quoted` (when given) tells whether the
+// value stood between quotes.
+QByteArrayView SequenceValueView(QByteArrayView line, bool* quoted = nullptr);
 // One line of a sequence log: "value" CR LF.
 QByteArray SequenceLine(const QString& value);
 
