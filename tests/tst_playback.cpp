@@ -43,6 +43,48 @@ void Units(AppState& s) {
     s.Settings.TempUnit = QStringLiteral("C");
 }
 
+// `path` opened for `family` and set to play without a frame delay.
+bool Ready(LogPlayer& p, const QString& path, LogFamily family) {
+    if (p.open(path, family) != LogPlayer::OpenResult::Ok) return false;
+    p.setFrameDelay(0);
+    return true;
+}
+
+// Record 101 emptied, as a recording that never stopped leaves it.
+bool DropCountRecord(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.seek(100 * 128) && f.write(QByteArray(128, '\0')) == 128;
+}
+
+// The playback window over `s` (no data screen or main window), kept when
+// it closes, and PLAY with a file chosen.
+struct PlayRig {
+    RecordingPrompter prompter;
+    LogPlayWindow w;
+
+    explicit PlayRig(AppState& s, LogFamily family = LogFamily::Engine)
+        : w(s, prompter, family, nullptr, nullptr, {}) {
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    void play(const QString& path) {
+        prompter.fileAnswers << path;
+        w.cmdPlayLog_Click();
+    }
+};
+
+// A file of one kind at `path`: 0 an engine sequence log, 1 an A/T one, 2 a
+// random log (none with frames), 3 a file of `other` bytes.
+void WriteKind(const QString& path, int fileKind, const QByteArray& other) {
+    if (fileKind == 0) WriteSequence(path, LogFamily::Engine, RecordFlags(LogFamily::Engine, {}), {});
+    if (fileKind == 1) WriteSequence(path, LogFamily::Trans, RecordFlags(LogFamily::Trans, {}), {});
+    if (fileKind == 2) WriteRandom(path, {}, 0, {});
+    if (fileKind == 3) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(other);
+    }
+}
+
 }  // namespace
 
 class TestPlayback : public QObject {
@@ -57,8 +99,7 @@ private slots:
                                            RecordFlags(LogFamily::Engine, Regs({0x00, 0x01, 0x08, 0x0B})),
                                            {QStringLiteral("00407A1E")});
         LogPlayer p(s);
-        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
-        p.setFrameDelay(0);
+        QVERIFY(Ready(p, path, LogFamily::Engine));
         QSignalSpy ended(&p, &LogPlayer::ended);
         QSignalSpy numbers(&p, &LogPlayer::frameNumber);
         QVERIFY(p.start());
@@ -86,8 +127,7 @@ private slots:
                                            {QStringLiteral("00401E"), QStringLiteral("00"), QStringLiteral("ZZZZ0A"),
                                             QStringLiteral("0050")});
         LogPlayer p(s);
-        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
-        p.setFrameDelay(0);
+        QVERIFY(Ready(p, path, LogFamily::Engine));
         QStringList rpm, speed;
         connect(&p, &LogPlayer::frameDecoded, this, [&] {
             rpm << s.Engine.text(Eng::RPMpos);
@@ -109,8 +149,7 @@ private slots:
         const QString path = WriteSequence(box.dir.filePath(QStringLiteral("t.log")), LogFamily::Trans, flags,
                                            {QStringLiteral("1005")});
         LogPlayer p(s);
-        QCOMPARE(p.open(path, LogFamily::Trans), LogPlayer::OpenResult::Ok);
-        p.setFrameDelay(0);
+        QVERIFY(Ready(p, path, LogFamily::Trans));
         QSignalSpy ended(&p, &LogPlayer::ended);
         QVERIFY(p.start());
         QTRY_COMPARE(ended.size(), 1);
@@ -125,8 +164,7 @@ private slots:
                                            RecordFlags(LogFamily::Engine, Regs({0x0B})),
                                            {QStringLiteral("01"), QStringLiteral("02")});
         LogPlayer p(s);
-        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
-        p.setFrameDelay(0);
+        QVERIFY(Ready(p, path, LogFamily::Engine));
         p.setRepeat(true);
         QList<qint64> numbers;
         connect(&p, &LogPlayer::frameNumber, this, [&](qint64 n) {
@@ -143,8 +181,7 @@ private slots:
         const QString path = WriteSequence(box.dir.filePath(QStringLiteral("empty.log")), LogFamily::Engine,
                                            RecordFlags(LogFamily::Engine, Regs({0x0B})), {});
         LogPlayer p(*box.state);
-        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
-        p.setFrameDelay(0);
+        QVERIFY(Ready(p, path, LogFamily::Engine));
         p.setRepeat(true);
         QSignalSpy passes(&p, &LogPlayer::passStarted);
         QSignalSpy decoded(&p, &LogPlayer::frameDecoded);
@@ -163,8 +200,7 @@ private slots:
         const QString path = WriteSequence(box.dir.filePath(QStringLiteral("x.log")), LogFamily::Engine,
                                            RecordFlags(LogFamily::Engine, Regs({0x0B})), {QStringLiteral("01")});
         LogPlayer p(s);
-        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
-        p.setFrameDelay(0);
+        QVERIFY(Ready(p, path, LogFamily::Engine));
         p.setRepeat(true);
         QSignalSpy unknown(&p, &LogPlayer::repeatFoundUnknown);
         connect(&p, &LogPlayer::frameDecoded, this, [&] {
@@ -211,14 +247,7 @@ private slots:
         QFETCH(int, result);
         twtest::Sandbox box;
         const QString path = box.dir.filePath(QStringLiteral("k.log"));
-        if (fileKind == 0) WriteSequence(path, LogFamily::Engine, RecordFlags(LogFamily::Engine, {}), {});
-        if (fileKind == 1) WriteSequence(path, LogFamily::Trans, RecordFlags(LogFamily::Trans, {}), {});
-        if (fileKind == 2) WriteRandom(path, {}, 0, {});
-        if (fileKind == 3) {
-            QFile f(path);
-            f.open(QIODevice::WriteOnly);
-            f.write("hello\r\n");
-        }
+        WriteKind(path, fileKind, "hello\r\n");
         LogPlayer p(*box.state);
         QCOMPARE(int(p.open(path, engineCurrent ? LogFamily::Engine : LogFamily::Trans)), result);
     }
@@ -230,9 +259,8 @@ private slots:
         const QString path = WriteRandom(box.dir.filePath(QStringLiteral("r3.log")), {0x0B}, 3,
                                          [](int i) { return QStringLiteral("0%1").arg(i + 1); });
         LogPlayer p(s);
-        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
+        QVERIFY(Ready(p, path, LogFamily::Engine));
         QCOMPARE(p.frameTotal(), qint64(3));
-        p.setFrameDelay(0);
         QSignalSpy range(&p, &LogPlayer::timelineRange);
         QList<qint64> numbers, positions;
         connect(&p, &LogPlayer::frameNumber, this, [&](qint64 n) { numbers << n; });
@@ -252,8 +280,7 @@ private slots:
         const QString path = WriteRandom(box.dir.filePath(QStringLiteral("r100.log")), {0x0B}, 100,
                                          [](int i) { return QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper(); });
         LogPlayer p(s);
-        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
-        p.setFrameDelay(0);
+        QVERIFY(Ready(p, path, LogFamily::Engine));
         QStringList decoded;
         connect(&p, &LogPlayer::frameDecoded, this, [&](const QString& f) {
             decoded << f;
@@ -276,17 +303,11 @@ private slots:
         AppState& s = *box.state;
         const QString path = WriteRandom(box.dir.filePath(QStringLiteral("nc.log")), {0x0B}, 4,
                                          [](int i) { return QStringLiteral("0%1").arg(i); });
-        {  // record 101 as a recording that never stopped leaves it
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            f.seek(100 * 128);
-            f.write(QByteArray(128, '\0'));
-        }
+        QVERIFY(DropCountRecord(path));
         LogPlayer p(s);
-        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
+        QVERIFY(Ready(p, path, LogFamily::Engine));
         QCOMPARE(p.frameTotal(), qint64(4));
         QVERIFY(!p.countFromRecord());
-        p.setFrameDelay(0);
         QSignalSpy ended(&p, &LogPlayer::ended);
         QSignalSpy decoded(&p, &LogPlayer::frameDecoded);
         QVERIFY(p.start());
@@ -298,8 +319,7 @@ private slots:
         twtest::Sandbox box;
         const QString path = WriteRandom(box.dir.filePath(QStringLiteral("e0.log")), {}, 0, {});
         LogPlayer p(*box.state);
-        QCOMPARE(p.open(path, LogFamily::Engine), LogPlayer::OpenResult::Ok);
-        p.setFrameDelay(0);
+        QVERIFY(Ready(p, path, LogFamily::Engine));
         p.setRepeat(true);
         QSignalSpy decoded(&p, &LogPlayer::frameDecoded);
         QSignalSpy range(&p, &LogPlayer::timelineRange);
@@ -356,23 +376,13 @@ private slots:
         QFETCH(QString, message);
         twtest::Sandbox box;
         const QString path = box.dir.filePath(QStringLiteral("k.log"));
-        if (fileKind == 0) WriteSequence(path, LogFamily::Engine, RecordFlags(LogFamily::Engine, {}), {});
-        if (fileKind == 1) WriteSequence(path, LogFamily::Trans, RecordFlags(LogFamily::Trans, {}), {});
-        if (fileKind == 2) WriteRandom(path, {}, 0, {});
-        if (fileKind == 3) {
-            QFile f(path);
-            f.open(QIODevice::WriteOnly);
-            f.write("\"OBD TARN WELL NISSAN\"\r\n");
-        }
-        RecordingPrompter prompter;
-        LogPlayWindow w(*box.state, prompter, engineCurrent ? LogFamily::Engine : LogFamily::Trans, nullptr, nullptr, {});
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        prompter.fileAnswers << path;
-        w.cmdPlayLog_Click();
-        QCOMPARE(prompter.messages.size(), 1);
-        QCOMPARE(prompter.messages[0].text, message);
-        QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Information);
-        QVERIFY(w.playButton()->isEnabled());
+        WriteKind(path, fileKind, "\"OBD TARN WELL NISSAN\"\r\n");
+        PlayRig rig(*box.state, engineCurrent ? LogFamily::Engine : LogFamily::Trans);
+        rig.play(path);
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].text, message);
+        QCOMPARE(rig.prompter.messages[0].icon, Prompter::Icon::Information);
+        QVERIFY(rig.w.playButton()->isEnabled());
         QVERIFY(!box.state->Log.LogPlaybackMode);
     }
 
@@ -382,22 +392,19 @@ private slots:
         const QString path = WriteSequence(box.dir.filePath(QStringLiteral("drive.log")), LogFamily::Engine,
                                            RecordFlags(LogFamily::Engine, Regs({0x0B})),
                                            {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")});
-        RecordingPrompter prompter;
-        LogPlayWindow w(s, prompter, LogFamily::Engine, nullptr, nullptr, {});
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.speedSlider()->setValue(0);
-        prompter.fileAnswers << path;
-        w.cmdPlayLog_Click();
-        QCOMPARE(w.windowTitle(), QStringLiteral("Log Controller - drive.log"));
-        QCOMPARE(w.panel(3), QStringLiteral("SEQUENCE"));
+        PlayRig rig(s);
+        rig.w.speedSlider()->setValue(0);
+        rig.play(path);
+        QCOMPARE(rig.w.windowTitle(), QStringLiteral("Log Controller - drive.log"));
+        QCOMPARE(rig.w.panel(3), QStringLiteral("SEQUENCE"));
         QVERIFY(s.Log.LogPlaybackMode);
-        QVERIFY(!w.playButton()->isEnabled());
-        QTRY_COMPARE(w.panel(1), QStringLiteral("STATUS:  STOP"));
-        QCOMPARE(w.panel(2), QStringLiteral("FRAME:  3"));
-        QVERIFY(w.playButton()->isEnabled());
-        QVERIFY(!w.stopButton()->isEnabled() && !w.pauseButton()->isEnabled());
+        QVERIFY(!rig.w.playButton()->isEnabled());
+        QTRY_COMPARE(rig.w.panel(1), QStringLiteral("STATUS:  STOP"));
+        QCOMPARE(rig.w.panel(2), QStringLiteral("FRAME:  3"));
+        QVERIFY(rig.w.playButton()->isEnabled());
+        QVERIFY(!rig.w.stopButton()->isEnabled() && !rig.w.pauseButton()->isEnabled());
         QVERIFY(!s.Log.LogPlaybackMode);
-        QVERIFY(prompter.messages.isEmpty());
+        QVERIFY(rig.prompter.messages.isEmpty());
     }
 
     void pauseMovesTheTimelineOfRandomLogsOnly_data() {
@@ -412,28 +419,25 @@ private slots:
         const QString path = box.dir.filePath(QStringLiteral("p.log"));
         if (random) WriteRandom(path, {0x0B}, 50, [](int) { return QStringLiteral("01"); });
         else WriteSequence(path, LogFamily::Engine, RecordFlags(LogFamily::Engine, Regs({0x0B})), QStringList(50, "01"));
-        RecordingPrompter prompter;
-        LogPlayWindow w(s, prompter, LogFamily::Engine, nullptr, nullptr, {});
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.speedSlider()->setValue(250);
-        prompter.fileAnswers << path;
-        w.cmdPlayLog_Click();
-        if (random) QCOMPARE(w.timelineText(), QStringLiteral("50"));
-        w.cmdPause_Click();
-        QCOMPARE(w.panel(1), QStringLiteral("STATUS:  PAUSED..."));
-        QCOMPARE(w.pauseButton()->text(), QStringLiteral("UNPA&USE"));
-        QVERIFY(!w.playButton()->isEnabled() && !w.stopButton()->isEnabled());
-        QCOMPARE(w.timelineSlider()->isEnabled(), random);
+        PlayRig rig(s);
+        rig.w.speedSlider()->setValue(250);
+        rig.play(path);
+        if (random) QCOMPARE(rig.w.timelineText(), QStringLiteral("50"));
+        rig.w.cmdPause_Click();
+        QCOMPARE(rig.w.panel(1), QStringLiteral("STATUS:  PAUSED..."));
+        QCOMPARE(rig.w.pauseButton()->text(), QStringLiteral("UNPA&USE"));
+        QVERIFY(!rig.w.playButton()->isEnabled() && !rig.w.stopButton()->isEnabled());
+        QCOMPARE(rig.w.timelineSlider()->isEnabled(), random);
         if (random) {
-            w.timelineSlider()->setValue(29);
-            QCOMPARE(w.panel(2), QStringLiteral("FRAME:  30"));
-            QCOMPARE(w.player().nextIndex(), qint64(29));
+            rig.w.timelineSlider()->setValue(29);
+            QCOMPARE(rig.w.panel(2), QStringLiteral("FRAME:  30"));
+            QCOMPARE(rig.w.player().nextIndex(), qint64(29));
         }
-        w.cmdPause_Click();
-        QCOMPARE(w.panel(1), QStringLiteral("STATUS:  PLAYING..."));
-        QVERIFY(w.stopButton()->isEnabled());
-        QVERIFY(!w.timelineSlider()->isEnabled());
-        w.cmdStopLog_Click();
+        rig.w.cmdPause_Click();
+        QCOMPARE(rig.w.panel(1), QStringLiteral("STATUS:  PLAYING..."));
+        QVERIFY(rig.w.stopButton()->isEnabled());
+        QVERIFY(!rig.w.timelineSlider()->isEnabled());
+        rig.w.cmdStopLog_Click();
     }
 
     void windowSaysWhenTheCountIsMissing() {
@@ -441,24 +445,16 @@ private slots:
         AppState& s = *box.state;
         const QString path = WriteRandom(box.dir.filePath(QStringLiteral("crash.log")), {0x0B}, 3,
                                          [](int) { return QStringLiteral("01"); });
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            f.seek(100 * 128);
-            f.write(QByteArray(128, '\0'));
-        }
-        RecordingPrompter prompter;
-        LogPlayWindow w(s, prompter, LogFamily::Engine, nullptr, nullptr, {});
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.speedSlider()->setValue(0);
-        prompter.fileAnswers << path;
-        w.cmdPlayLog_Click();
-        QCOMPARE(prompter.messages.size(), 1);
-        QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Information);
-        QVERIFY(prompter.messages[0].text.contains(QStringLiteral("3 frame records")));
-        QCOMPARE(w.timelineText(), QStringLiteral("3"));
-        QTRY_COMPARE(w.panel(1), QStringLiteral("STATUS:  STOP"));
-        QCOMPARE(w.panel(2), QStringLiteral("FRAME:  3"));
+        QVERIFY(DropCountRecord(path));
+        PlayRig rig(s);
+        rig.w.speedSlider()->setValue(0);
+        rig.play(path);
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].icon, Prompter::Icon::Information);
+        QVERIFY(rig.prompter.messages[0].text.contains(QStringLiteral("3 frame records")));
+        QCOMPARE(rig.w.timelineText(), QStringLiteral("3"));
+        QTRY_COMPARE(rig.w.panel(1), QStringLiteral("STATUS:  STOP"));
+        QCOMPARE(rig.w.panel(2), QStringLiteral("FRAME:  3"));
     }
 
     void closingDuringPlaybackEndsIt() {
@@ -486,24 +482,21 @@ private slots:
 
     void renderPicture() {
         twtest::Sandbox box;
-        RecordingPrompter prompter;
-        LogPlayWindow w(*box.state, prompter, LogFamily::Engine, nullptr, nullptr, {});
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.show();
+        PlayRig rig(*box.state);
+        rig.w.show();
         const QString out = qEnvironmentVariable("TW_RENDER_DIR");
-        if (!out.isEmpty()) w.grab().save(out + QStringLiteral("/logplay.png"));
+        if (!out.isEmpty()) rig.w.grab().save(out + QStringLiteral("/logplay.png"));
         // Playing a random log, paused: the longest texts the panels take.
         const QString path = WriteRandom(box.dir.filePath(QStringLiteral("pic.log")), {0x0B}, 20000,
                                          [](int) { return QStringLiteral("01"); });
-        w.speedSlider()->setValue(250);
-        prompter.fileAnswers << path;
-        w.cmdPlayLog_Click();
-        w.cmdPause_Click();
-        w.timelineSlider()->setValue(12344);
-        QCOMPARE(w.panel(2), QStringLiteral("FRAME:  12345"));
-        if (!out.isEmpty()) w.grab().save(out + QStringLiteral("/logplay_paused.png"));
-        w.close();
-        QVERIFY(w.width() > w.playButton()->width() * 3);
+        rig.w.speedSlider()->setValue(250);
+        rig.play(path);
+        rig.w.cmdPause_Click();
+        rig.w.timelineSlider()->setValue(12344);
+        QCOMPARE(rig.w.panel(2), QStringLiteral("FRAME:  12345"));
+        if (!out.isEmpty()) rig.w.grab().save(out + QStringLiteral("/logplay_paused.png"));
+        rig.w.close();
+        QVERIFY(rig.w.width() > rig.w.playButton()->width() * 3);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QtTest>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 
 #include "TestSupport.h"
@@ -59,6 +60,23 @@ int RunRecordingChild(const QString& folder, int frames) {
     std::fflush(stdout);
     for (;;) QThread::sleep(1);
 }
+
+// A recorder window over a link that is up, with no data screen, main
+// window or watchdog, kept (not deleted) when it closes.
+struct WindowRig {
+    twtest::Sandbox box;
+    AppState& s = *box.state;
+    RecordingPrompter prompter;
+    LogRecorder rec{s};
+    std::unique_ptr<RecorderWindow> w;
+
+    explicit WindowRig(LogFamily family) {
+        s.LinkUp = true;
+        w = std::make_unique<RecorderWindow>(s, prompter, rec, family, nullptr, nullptr,
+                                             std::function<void(bool)>{});
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+};
 
 }  // namespace
 
@@ -308,44 +326,32 @@ private slots:
     }
 
     void sequenceFromTheATScreen() {
-        twtest::Sandbox box;
-        AppState& s = *box.state;
-        s.LinkUp = true;
-        RecordingPrompter prompter;
-        LogRecorder rec(s);
-        RecorderWindow w(s, prompter, rec, LogFamily::Trans, nullptr, nullptr, {});
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        const QString path = box.dir.filePath(QStringLiteral("at.log"));
-        prompter.fileAnswers << path;
-        w.cmdRecordLog_Click();
-        QCOMPARE(w.panel(3), QStringLiteral("SEQUENCE"));
-        w.cmdStopLog_Click();
-        QVERIFY(!w.recordRandomButton()->isEnabled());
+        WindowRig rig(LogFamily::Trans);
+        const QString path = rig.box.dir.filePath(QStringLiteral("at.log"));
+        rig.prompter.fileAnswers << path;
+        rig.w->cmdRecordLog_Click();
+        QCOMPARE(rig.w->panel(3), QStringLiteral("SEQUENCE"));
+        rig.w->cmdStopLog_Click();
+        QVERIFY(!rig.w->recordRandomButton()->isEnabled());
         const QByteArray file = ReadAll(path);
         QVERIFY(file.startsWith("\"OBD TARN WELL NISSAN TRANS LOG\"\r\n"));
         QCOMPARE(file.count("\r\n"), 19);
     }
 
     void cancelAndFailure() {
-        twtest::Sandbox box;
-        AppState& s = *box.state;
-        s.LinkUp = true;
-        RecordingPrompter prompter;
-        LogRecorder rec(s);
-        RecorderWindow w(s, prompter, rec, LogFamily::Engine, nullptr, nullptr, {});
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.cmdRecordLog_Click();  // no answer queued: cancelled
-        QVERIFY(prompter.messages.isEmpty());
-        QVERIFY(!rec.recording());
-        QCOMPARE(w.panel(1), QStringLiteral("STATUS:  -----"));
+        WindowRig rig(LogFamily::Engine);
+        rig.w->cmdRecordLog_Click();  // no answer queued: cancelled
+        QVERIFY(rig.prompter.messages.isEmpty());
+        QVERIFY(!rig.rec.recording());
+        QCOMPARE(rig.w->panel(1), QStringLiteral("STATUS:  -----"));
 
-        prompter.fileAnswers << box.dir.filePath(QStringLiteral("missing/dir/x.log"));
-        w.cmdRecordLogRandom_Click();
-        QCOMPARE(prompter.messages.size(), 1);
-        QCOMPARE(prompter.messages[0].icon, Prompter::Icon::None);
-        QVERIFY(!rec.recording());
-        QVERIFY(w.recordSequenceButton()->isEnabled());
-        QVERIFY(!w.stopButton()->isEnabled());
+        rig.prompter.fileAnswers << rig.box.dir.filePath(QStringLiteral("missing/dir/x.log"));
+        rig.w->cmdRecordLogRandom_Click();
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].icon, Prompter::Icon::None);
+        QVERIFY(!rig.rec.recording());
+        QVERIFY(rig.w->recordSequenceButton()->isEnabled());
+        QVERIFY(!rig.w->stopButton()->isEnabled());
     }
 
     void watchdogShutdownStopsAndCloses() {
@@ -367,16 +373,11 @@ private slots:
     }
 
     void renderPicture() {
-        twtest::Sandbox box;
-        box.state->LinkUp = true;
-        RecordingPrompter prompter;
-        LogRecorder rec(*box.state);
-        RecorderWindow w(*box.state, prompter, rec, LogFamily::Engine, nullptr, nullptr, {});
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.show();
+        WindowRig rig(LogFamily::Engine);
+        rig.w->show();
         const QString out = qEnvironmentVariable("TW_RENDER_DIR");
-        if (!out.isEmpty()) w.grab().save(out + QStringLiteral("/recorder.png"));
-        QVERIFY(w.width() >= w.recordSequenceButton()->sizeHint().width() * 3);
+        if (!out.isEmpty()) rig.w->grab().save(out + QStringLiteral("/recorder.png"));
+        QVERIFY(rig.w->width() >= rig.w->recordSequenceButton()->sizeHint().width() * 3);
     }
 };
 

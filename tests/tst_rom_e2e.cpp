@@ -5,8 +5,6 @@
 // a refused close while reading, and the close that brings the module menu
 // and the main menus back.
 #include <QAction>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -16,6 +14,7 @@
 #include <functional>
 
 #include "ModuleMenuRig.h"
+#include "RomWindowWait.h"
 #include "common/BitOperations.h"
 #include "link/ModuleSession.h"
 #include "memtools/ui/MemtoolWindows.h"
@@ -35,44 +34,10 @@ bool MainMenusAre(MainWindow& main, bool on) {
     return true;
 }
 
-bool Idle(RomWindow* w) {
-    return w->cmdStartRom->isEnabled() && !w->cmdStopRom->isEnabled() && w->cmdOpen->isEnabled() &&
-           w->cmdSave->isEnabled() && w->cmdClearRom->isEnabled() && w->cmdCompare->isEnabled() &&
-           w->GridECURom->isEnabled();
-}
-
-bool Halted(RomWindow* w) { return w->lblRomPos->text().startsWith(QStringLiteral("ERROR AT:")); }
-
-int Filled(RomWindow* w) {
-    int n = 0;
-    for (const QString& c : w->grid().cells()) n += !c.isEmpty();
-    return n;
-}
-
-// Turns the event loop until `done` holds. A late reply on a busy machine is
-// a short reply: the read halts, the ROM watchdog stops it through the
-// module menu, and START reads on from the failed address as a user would.
-// (An event loop of its own: QTest's waits sleep between turns, which would
-// stretch every 1 ms pause of the read.)
-bool RunUntil(RomWindow* w, const std::function<bool()>& done, bool resume, int timeoutMs = 120000) {
-    QEventLoop loop;
-    QTimer tick;
-    QDeadlineTimer deadline(timeoutMs);
-    bool ok = false;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done()) {
-            ok = true;
-            loop.quit();
-        } else if (deadline.hasExpired()) {
-            loop.quit();
-        } else if (resume && Halted(w) && Idle(w)) {
-            w->cmdStartRom->click();
-        }
-    });
-    tick.start(2);
-    loop.exec();
-    return ok;
-}
+using twtest::RomFilled;
+using twtest::RomHalted;
+using twtest::RomIdle;
+using twtest::RunRomRead;
 
 }  // namespace
 
@@ -122,36 +87,36 @@ void TestRomE2e::liveReadStopAndClose() {
     rom->close();
     QVERIFY(rom && rom->isVisible());
     QVERIFY(menu->isHidden());
-    QVERIFY(RunUntil(rom, [&] { return Idle(rom) && !Halted(rom); }, true));
+    QVERIFY(RunRomRead(rom, [&] { return RomIdle(rom) && !RomHalted(rom); }, true));
     QVERIFY(rig.prompter.messages.isEmpty());
     for (int a = 0x8000; a <= 0x803F; ++a)
         QCOMPARE(rom->grid().cell(a), ByteHex(rig.sim.memoryByte(quint16(a))));
     QCOMPARE(rom->grid().cell(0x8040), QString());
-    QCOMPARE(Filled(rom), 0x40);
+    QCOMPARE(RomFilled(rom), 0x40);
     QCOMPARE(rom->lblRomPos->text(), QStringLiteral("80 3F"));
     QVERIFY(!rom->reader().RomReading());
     QVERIFY(!session.WatchDogTimerRom.isActive());
 
     // A second run, stopped mid-read by STOP.
     rom->cmdClearRom->click();
-    QCOMPARE(Filled(rom), 0);
+    QCOMPARE(RomFilled(rom), 0);
     rom->txtRom1->setText(QStringLiteral("8000"));
     rom->txtRom2->setText(QStringLiteral("80FF"));
     rig.sim.clearReceived();
     rom->cmdStartRom->click();
-    QVERIFY(RunUntil(rom, [&] { return Filled(rom) >= 8; }, true));
+    QVERIFY(RunRomRead(rom, [&] { return RomFilled(rom) >= 8; }, true));
     QVERIFY(rom->cmdStopRom->isEnabled());
     rom->cmdStopRom->click();
-    QVERIFY(RunUntil(rom, [&] { return Idle(rom); }, false, 30000));
+    QVERIFY(RunRomRead(rom, [&] { return RomIdle(rom); }, false, 30000));
     QVERIFY(!rom->reader().RomReading());
     QVERIFY(!session.WatchDogTimerRom.isActive());
-    const int filled = Filled(rom);
+    const int filled = RomFilled(rom);
     QVERIFY2(filled >= 8 && filled < 0x100, qPrintable(QString::number(filled)));
     // the ECU was told to stop, and nothing more is read after it
     QVERIFY(rig.sim.waitForReceived(1, twtest::kPatientMs));
     QTRY_VERIFY(rig.sim.received().endsWith(char(0x30)));
     QTest::qWait(100);
-    QCOMPARE(Filled(rom), filled);
+    QCOMPARE(RomFilled(rom), filled);
     for (int a = 0x8000; a <= 0x80FF; ++a) {
         const QString cell = rom->grid().cell(a);
         if (!cell.isEmpty()) QCOMPARE(cell, ByteHex(rig.sim.memoryByte(quint16(a))));
@@ -172,7 +137,7 @@ void TestRomE2e::liveReadStopAndClose() {
     rom = qobject_cast<RomWindow*>(rig.main->windows().find(WindowKind::Rom));
     QVERIFY(rom);
     QTRY_VERIFY(rom->isVisible());
-    QCOMPARE(Filled(rom), 0);
+    QCOMPARE(RomFilled(rom), 0);
     QCOMPARE(rom->txtRom1->text(), QStringLiteral("8000"));
     QCOMPARE(rom->txtRom2->text(), QStringLiteral("FFFF"));
     QCOMPARE(rom->Text1->text(), QStringLiteral("25"));
@@ -199,13 +164,13 @@ void TestRomE2e::watchdogStopsThroughTheMenu() {
     rom->txtRom1->setText(QStringLiteral("8000"));
     rom->txtRom2->setText(QStringLiteral("FFFF"));
     rom->cmdStartRom->click();
-    QVERIFY(RunUntil(rom, [&] { return Filled(rom) >= 4; }, true));
+    QVERIFY(RunRomRead(rom, [&] { return RomFilled(rom) >= 4; }, true));
     emit menu->session().romWatchdogExpired();
-    QVERIFY(RunUntil(rom, [&] { return Idle(rom); }, false, 30000));
+    QVERIFY(RunRomRead(rom, [&] { return RomIdle(rom); }, false, 30000));
     QVERIFY(!rom->reader().RomReading());
-    const int filled = Filled(rom);
+    const int filled = RomFilled(rom);
     QTest::qWait(100);
-    QCOMPARE(Filled(rom), filled);
+    QCOMPARE(RomFilled(rom), filled);
     rom->close();
     QTRY_VERIFY(!rom);
     QTRY_VERIFY(menu->isVisible());

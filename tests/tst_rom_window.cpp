@@ -3,9 +3,7 @@
 // adaptor pulled mid-read, saving and opening both file kinds, the close
 // rules of both ways of opening.
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +14,7 @@
 #include <memory>
 
 #include "ConsultSim.h"
+#include "RomWindowWait.h"
 #include "SimWait.h"
 #include "TestSupport.h"
 #include "common/BitOperations.h"
@@ -84,47 +83,16 @@ struct RomRig {
         win->txtRom1->setText(QString::fromLatin1(a));
         win->txtRom2->setText(QString::fromLatin1(b));
     }
-    int filled() const {
-        int n = 0;
-        for (const QString& c : win->grid().cells()) n += !c.isEmpty();
-        return n;
-    }
-    bool idleButtons() const {
-        return win->cmdStartRom->isEnabled() && !win->cmdStopRom->isEnabled() && win->cmdOpen->isEnabled() &&
-               win->cmdSave->isEnabled() && win->cmdClearRom->isEnabled() && win->cmdCompare->isEnabled() &&
-               win->GridECURom->isEnabled();
-    }
-    bool readingButtons() const {
-        return !win->cmdStartRom->isEnabled() && win->cmdStopRom->isEnabled() && !win->cmdOpen->isEnabled() &&
-               !win->cmdSave->isEnabled() && !win->cmdClearRom->isEnabled() && !win->cmdCompare->isEnabled() &&
-               !win->GridECURom->isEnabled();
-    }
+    int filled() const { return twtest::RomFilled(win.get()); }
+    bool idleButtons() const { return twtest::RomIdle(win.get()); }
+    bool readingButtons() const { return twtest::RomReadingButtons(win.get()); }
     QString path(const char* name) const { return box.dir.filePath(QString::fromLatin1(name)); }
-    bool halted() const { return win->lblRomPos->text().startsWith(QStringLiteral("ERROR AT:")); }
+    bool halted() const { return twtest::RomHalted(win.get()); }
     // Runs the read until `done` holds, pressing START again (from the
     // failed address) after every short-reply halt once the watchdog has
     // stopped it.
-    // (An event loop of its own: QTest's waits sleep 10 ms between turns,
-    // which would stretch every 1 ms pause of the read.)
     bool readUntil(const std::function<bool()>& done, int timeoutMs = 120000) {
-        QEventLoop loop;
-        QTimer tick;
-        QDeadlineTimer deadline(timeoutMs);
-        bool ok = false;
-        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            if (done()) {
-                ok = true;
-                loop.quit();
-            } else if (deadline.hasExpired()) {
-                loop.quit();
-            } else if (halted() && idleButtons()) {
-                ++resumes;
-                win->cmdStartRom->click();
-            }
-        });
-        tick.start(2);
-        loop.exec();
-        return ok;
+        return twtest::RunRomRead(win.get(), done, true, timeoutMs, &resumes);
     }
     // Reads a whole range to its end.
     bool readAll(const char* a, const char* b) {

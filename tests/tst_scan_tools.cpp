@@ -58,6 +58,15 @@ struct FakePort : ToolPort {
     QString errorString() const override { return {}; }
 };
 
+// A simulator in fast mode on COM1, the port the tool windows open.
+bool SimOnCom1(twtest::Sandbox& sb, ConsultSim& sim) {
+    sim.setFastMode(true);
+    if (!sim.start()) return false;
+    sb.state->settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
+    sb.state->Settings.ComPortText = QStringLiteral("1");
+    return true;
+}
+
 // Runs the steps at once; the clock moves by each pause. `pauses` records
 // every pause longer than 0.
 struct TestClock {
@@ -483,11 +492,8 @@ private slots:
     void memoryScanIntoViewer() {
         twtest::Sandbox sb;
         ConsultSim sim;
-        sim.setFastMode(true);
         sim.setFrameGapMs(2);
-        QVERIFY(sim.start());
-        sb.state->settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
-        sb.state->Settings.ComPortText = QStringLiteral("1");
+        QVERIFY(SimOnCom1(sb, sim));
         RecordingPrompter prompter;
         MemoryScanWindow w(*sb.state, prompter);
         w.resize(900, 560);
@@ -529,11 +535,8 @@ private slots:
         QFETCH(bool, twice);
         twtest::Sandbox sb;
         ConsultSim sim;
-        sim.setFastMode(true);
-        QVERIFY(sim.start());
+        QVERIFY(SimOnCom1(sb, sim));
         sim.setAnsweringKinds({SimKind::Engine, SimKind::Trans, SimKind::Hicas, SimKind::AC, SimKind::Airbag});
-        sb.state->settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
-        sb.state->Settings.ComPortText = QStringLiteral("1");
         RecordingPrompter prompter;
         EcuFinderWindow w(*sb.state, prompter);
         w.resize(900, 520);
@@ -568,12 +571,9 @@ private slots:
     void registerFinderListsTheSimulatorsRegisters() {
         twtest::Sandbox sb;
         ConsultSim sim;
-        sim.setFastMode(true);
-        QVERIFY(sim.start());
+        QVERIFY(SimOnCom1(sb, sim));
         sim.setEcuKind(SimKind::Engine);
         sim.setSupportedRegisters(SimKind::Engine, {0x00, 0x01, 0x0B, 0x0D, 0x30});
-        sb.state->settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
-        sb.state->Settings.ComPortText = QStringLiteral("1");
         RecordingPrompter prompter;
         RegisterFinderWindow w(*sb.state, prompter);
         w.resize(900, 560);
