@@ -4,7 +4,6 @@
 //   frames/s  frame lines converted per second of wall time
 //   MB/s      log bytes read per second
 // Argument: frame lines in the log (200,000 and 1,000,000).
-#include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -14,22 +13,13 @@
 #include <map>
 
 #include "logs/CsvExport.h"
+#include "LogBenchSupport.h"
 #include "logs/LogFiles.h"
 
 namespace {
 
 using namespace tw;
-
-std::array<bool, kRegisterCount> EngineStream() {
-    std::array<bool, kRegisterCount> a{};
-    int taken = 0;
-    for (int r = 0; r <= 0x23 && taken < 19; ++r) {
-        if (IsForcedNotSupported(LogFamily::Engine, r)) continue;
-        a[std::size_t(r)] = true;
-        ++taken;
-    }
-    return a;
-}
+using twbench::EngineStream;
 
 QTemporaryDir& Dir() {
     static QTemporaryDir dir;
@@ -152,10 +142,4 @@ BENCHMARK(BM_ReferenceCsv)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisec
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return twbench::RunBenchmarks(argc, argv); }

@@ -3,11 +3,11 @@
 //                to the system at once and waits on the disk once a second)
 //   x_line_rate  how many times faster than the link delivers the 19-register
 //                engine stream (960 / 21 frames per second)
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include "common/AppState.h"
+#include "LogBenchSupport.h"
 #include "logs/LogFiles.h"
 #include "logs/LogPlayer.h"
 #include "logs/LogRecorder.h"
@@ -15,19 +15,9 @@
 namespace {
 
 using namespace tw;
+using twbench::EngineStream;
 
 constexpr double kLineRate = 960.0 / 21.0;
-
-std::array<bool, kRegisterCount> EngineStream() {
-    std::array<bool, kRegisterCount> a{};
-    int taken = 0;
-    for (int r = 0; r <= 0x23 && taken < 19; ++r) {
-        if (IsForcedNotSupported(LogFamily::Engine, r)) continue;
-        a[std::size_t(r)] = true;
-        ++taken;
-    }
-    return a;
-}
 
 const QString kFrame = QStringLiteral("0040012C7A1E8C5A3C0F6E1400208080646420");
 
@@ -37,28 +27,23 @@ void Counters(benchmark::State& st) {
     st.counters["x_line_rate"] = benchmark::Counter(fps / kLineRate, benchmark::Counter::kIsRate);
 }
 
-void BM_RecordSequence(benchmark::State& st) {
+// Frames handed to a recording of either kind, one an iteration.
+void Record(benchmark::State& st, bool random) {
     QTemporaryDir dir;
     AppState state(dir.filePath(QStringLiteral("s.ini")), dir.filePath(QStringLiteral("data")));
     state.Registers.RegisterSelected = state.Registers.RegisterRequested = EngineStream();
     LogRecorder rec(state);
-    rec.startSequence(dir.filePath(QStringLiteral("b.log")), LogFamily::Engine);
+    if (random) rec.startRandom(dir.filePath(QStringLiteral("r.log")), QDate(2026, 1, 1));
+    else rec.startSequence(dir.filePath(QStringLiteral("b.log")), LogFamily::Engine);
     for (auto _ : st) rec.recordFrameHex(kFrame);
     rec.stop();
     Counters(st);
 }
+
+void BM_RecordSequence(benchmark::State& st) { Record(st, false); }
 BENCHMARK(BM_RecordSequence)->UseRealTime();
 
-void BM_RecordRandom(benchmark::State& st) {
-    QTemporaryDir dir;
-    AppState state(dir.filePath(QStringLiteral("s.ini")), dir.filePath(QStringLiteral("data")));
-    state.Registers.RegisterSelected = state.Registers.RegisterRequested = EngineStream();
-    LogRecorder rec(state);
-    rec.startRandom(dir.filePath(QStringLiteral("r.log")), QDate(2026, 1, 1));
-    for (auto _ : st) rec.recordFrameHex(kFrame);
-    rec.stop();
-    Counters(st);
-}
+void BM_RecordRandom(benchmark::State& st) { Record(st, true); }
 BENCHMARK(BM_RecordRandom)->UseRealTime();
 
 void BM_PlaybackDecode(benchmark::State& st) {
@@ -74,10 +59,4 @@ BENCHMARK(BM_PlaybackDecode);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return twbench::RunBenchmarks(argc, argv); }
