@@ -14,16 +14,9 @@ void FuzzFile(int mode, const QByteArray& bytes);
 // How many modes the target has.
 extern const int kFuzzFileModes;
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    twfuzz::InitApp(argc, argv);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    twfuzz::Input in(data, size);
+TW_FUZZ_TARGET(in) {
     const int mode = in.byte() % kFuzzFileModes;
     FuzzFile(mode, QByteArray(in.rest(), qsizetype(in.restSize())));
-    return 0;
 }
 
 namespace twfuzz {

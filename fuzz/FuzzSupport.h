@@ -1,9 +1,11 @@
 #pragma once
 // Shared set-up of the fuzz targets: one application object for the whole
 // run (timers and settings need it), a private folder for files, a reader
-// over the fuzz input, and a check that aborts (so libFuzzer records the
-// input) when a property of the program does not hold.
+// over the fuzz input, the entry points (TW_FUZZ_TARGET) and a check that
+// aborts (so libFuzzer records the input) when a property of the program
+// does not hold.
 #include <QCoreApplication>
+#include <QString>
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +32,9 @@ inline const QTemporaryDir& Folder() {
     return dir;
 }
 
+// A file or folder of that name in Folder().
+inline QString InFolder(const char* name) { return Folder().path() + QLatin1Char('/') + QLatin1String(name); }
+
 // Takes the input front to back; past the end every read gives 0.
 class Input {
 public:
@@ -37,6 +42,7 @@ public:
     std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
     const char* rest() const { return reinterpret_cast<const char*>(data_ + at_); }
     std::size_t restSize() const { return size_ - at_; }
+    std::size_t size() const { return size_; }  // the whole input
     void skip(std::size_t n) { at_ = n > size_ - at_ ? size_ : at_ + n; }
 
 private:
@@ -46,6 +52,22 @@ private:
 };
 
 }  // namespace twfuzz
+
+// The entry points of a target: the application set up once, then the body
+// that follows the macro for every input, reading it through `in`:
+//     TW_FUZZ_TARGET(in) { const std::uint8_t mode = in.byte(); ... }
+#define TW_FUZZ_TARGET(in)                                                               \
+    static void TwFuzzOneInput(twfuzz::Input& in);                                       \
+    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {                       \
+        twfuzz::InitApp(argc, argv);                                                     \
+        return 0;                                                                        \
+    }                                                                                    \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { \
+        twfuzz::Input input(data, size);                                                 \
+        TwFuzzOneInput(input);                                                           \
+        return 0;                                                                        \
+    }                                                                                    \
+    static void TwFuzzOneInput(twfuzz::Input& in)
 
 #define TW_FUZZ_CHECK(cond)                                                               \
     do {                                                                                  \

@@ -35,13 +35,7 @@ bool AllDigits(const QString& s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    twfuzz::InitApp(argc, argv);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    twfuzz::Input in(data, size);
+TW_FUZZ_TARGET(in) {
     const std::uint8_t c = in.byte();
     const quint8 command = c < 0xF0 ? kCommands[c % 6] : c;
     const auto module = DiagModule(in.byte() % 6);
@@ -102,5 +96,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
     }
-    return 0;
 }

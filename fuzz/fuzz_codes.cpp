@@ -25,15 +25,8 @@ constexpr int kCodes[] = {0x51, 0xD0, 0xD1, 0xC1};
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    twfuzz::InitApp(argc, argv);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    twfuzz::Input in(data, size);
-    const QString folder = twfuzz::Folder().path();
-    AppState state(folder + QStringLiteral("/settings.ini"), folder + QStringLiteral("/data"));
+TW_FUZZ_TARGET(in) {
+    AppState state(twfuzz::InFolder("settings.ini"), twfuzz::InFolder("data"));
 
     const std::uint8_t code = in.byte();
     state.RequestRegister = code < 0xF0 ? kCodes[code % 4] : code;
@@ -87,5 +80,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state.Rx = RxState{};
     }
     TW_FUZZ_CHECK(replies <= total);
-    return 0;
 }

@@ -11,21 +11,14 @@
 #include "FuzzSupport.h"
 #include "logs/CsvExport.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    twfuzz::InitApp(argc, argv);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+TW_FUZZ_TARGET(in) {
     using namespace tw;
-    twfuzz::Input in(data, size);
     const std::uint8_t opt = in.byte();
     const LogFamily fam = (opt & 1) ? LogFamily::Trans : LogFamily::Engine;
     const CsvUnits units{(opt & 2) != 0, (opt & 2) != 0};
     const int perStep = opt >> 2;
-    const QString folder = twfuzz::Folder().path();
-    const QString log = folder + QStringLiteral("/input.log");
-    const QString csv = folder + QStringLiteral("/input.csv");
+    const QString log = twfuzz::InFolder("input.log");
+    const QString csv = twfuzz::InFolder("input.csv");
     {
         QFile f(log);
         TW_FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -36,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qint64 steps = 0;
     while (r == CsvExporter::Result::More) {
         r = perStep ? ex.step(perStep) : ex.run();
-        TW_FUZZ_CHECK(++steps <= qint64(size) + 2);
+        TW_FUZZ_CHECK(++steps <= qint64(in.size()) + 2);
     }
-    if (r == CsvExporter::Result::Failed) return 0;
+    if (r == CsvExporter::Result::Failed) return;
     TW_FUZZ_CHECK(r == CsvExporter::Result::Finished);
     QFile f(csv);
     TW_FUZZ_CHECK(f.open(QIODevice::ReadOnly));
@@ -52,5 +45,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++rows;
     }
     TW_FUZZ_CHECK(rows == ex.rowsWritten());
-    return 0;
 }

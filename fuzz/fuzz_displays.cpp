@@ -106,17 +106,10 @@ void Apply(twfuzz::Input& in) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    twfuzz::InitApp(argc, argv);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    twfuzz::Input in(data, size);
+TW_FUZZ_TARGET(in) {
     switch (in.byte() % 3) {
         case 0: Texts(QString::fromUtf8(in.rest(), qsizetype(in.restSize()))); break;
         case 1: Shape(in); break;
         default: Apply(in); break;
     }
-    return 0;
 }

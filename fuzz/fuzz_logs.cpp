@@ -42,25 +42,18 @@ void CheckCuts(AppState& state, const QString& frame, LogFamily fam, const std::
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    twfuzz::InitApp(argc, argv);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    twfuzz::Input in(data, size);
+TW_FUZZ_TARGET(in) {
     const std::uint8_t opt = in.byte();
     const LogFamily fam = (opt & 1) ? LogFamily::Trans : LogFamily::Engine;
     const bool decode = opt & 2;
     const QByteArray bytes(in.rest(), qsizetype(in.restSize()));
 
-    const QString folder = twfuzz::Folder().path();
-    AppState state(folder + QStringLiteral("/settings.ini"), folder + QStringLiteral("/data"));
+    AppState state(twfuzz::InFolder("settings.ini"), twfuzz::InFolder("data"));
     state.Settings.SpeedUnit = QStringLiteral("KPH");
     state.Settings.TempUnit = QStringLiteral("C");
 
     // Recognition in memory and from the file agree.
-    const QString path = folder + QStringLiteral("/input.log");
+    const QString path = twfuzz::InFolder("input.log");
     {
         QFile f(path);
         TW_FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -103,5 +96,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    return 0;
 }

@@ -81,8 +81,7 @@ void CheckLoad(const QByteArray& ini, std::uint8_t desktopChoice) {
     // One file, rewritten: the settings layer caches a file by name and reads
     // it again when its size or time stamp changed, so each version gets a
     // time stamp of its own (one second apart, long ago).
-    const QString folder = twfuzz::Folder().path();
-    const QString path = folder + QStringLiteral("/settings.ini");
+    const QString path = twfuzz::InFolder("settings.ini");
     {
         QFile f(path);
         TW_FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -92,7 +91,7 @@ void CheckLoad(const QByteArray& ini, std::uint8_t desktopChoice) {
                                     QFileDevice::FileModificationTime));
     }
     {
-        AppState state(path, folder + QStringLiteral("/data"));
+        AppState state(path, twfuzz::InFolder("data"));
         const DesktopSizeSource desktop = [desktopChoice]() -> std::optional<QSize> {
             if (desktopChoice % 3 == 0) return std::nullopt;
             if (desktopChoice % 3 == 1) return QSize(1024, 768);
@@ -123,13 +122,7 @@ void CheckLoad(const QByteArray& ini, std::uint8_t desktopChoice) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    twfuzz::InitApp(argc, argv);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    twfuzz::Input in(data, size);
+TW_FUZZ_TARGET(in) {
     const std::uint8_t mode = in.byte();
     switch (mode % 3) {
     case 0:
@@ -150,5 +143,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default:
         break;
     }
-    return 0;
 }

@@ -54,15 +54,8 @@ void CheckFields(const ValueSet& set) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    twfuzz::InitApp(argc, argv);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    twfuzz::Input in(data, size);
-    const QString folder = twfuzz::Folder().path();
-    AppState state(folder + QStringLiteral("/settings.ini"), folder + QStringLiteral("/data"));
+TW_FUZZ_TARGET(in) {
+    AppState state(twfuzz::InFolder("settings.ini"), twfuzz::InFolder("data"));
     SerialLink port([](int) { return QString(); });  // never opened
     QTimer watchdog;
     watchdog.setInterval(10000);
@@ -152,5 +145,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckFields(state.Hicas);
     CheckFields(state.AC);
     CheckFields(state.Engine2);
-    return 0;
 }
