@@ -46,6 +46,8 @@ private slots:
     void viewerOpenRefusals();
     void viewerRawImages();
     void viewerSave();
+    void viewerAsksBeforeReplacing_data();
+    void viewerAsksBeforeReplacing();
     void renderViewer();
 };
 
@@ -276,6 +278,33 @@ void TestMem::viewerSave() {
     QCOMPARE(prompter.messages.size(), 1);
     QVERIFY(prompter.messages[0].text.contains(QStringLiteral("1234")));
     QCOMPARE(ReadAll(raw), image);
+}
+
+// A name without extension is saved as NAME.bin, which the save dialog did
+// not ask about: asked here, the file kept unless the answer is Yes.
+void TestMem::viewerAsksBeforeReplacing_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("No keeps the file") << int(QMessageBox::No) << false;
+    QTest::newRow("Yes replaces it") << int(QMessageBox::Yes) << true;
+}
+
+void TestMem::viewerAsksBeforeReplacing() {
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    twtest::Sandbox box;
+    RecordingPrompter prompter;
+    MemViewer v(*box.state, prompter);
+    const QString taken = box.dir.filePath(QStringLiteral("image.bin"));
+    WriteFile(taken, QByteArray("old"));
+    prompter.fileAnswers << box.dir.filePath(QStringLiteral("image"));
+    prompter.answers << QMessageBox::StandardButton(answer);
+    v.cmdSave->click();
+    QCOMPARE(prompter.messages.size(), 1);
+    QCOMPARE(prompter.messages[0].text, QStringLiteral("image.bin already exists.\nDo you want to replace it?"));
+    QCOMPARE(prompter.messages[0].title, QStringLiteral("ECU MEMORY DATA"));
+    QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Exclamation);
+    QCOMPARE(ReadAll(taken), replaced ? QByteArray(65536, '\0') : QByteArray("old"));
 }
 
 void TestMem::renderViewer() {

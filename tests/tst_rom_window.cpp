@@ -118,6 +118,7 @@ private slots:
     void closedPortNeverRead();
     void adaptorPulledMidRead();
     void saveClearOpenBothKinds();
+    void saveAsksBeforeReplacingTheNameWritten();
     void openMessages();
     void closeRules();
     void destroyedMidRead();
@@ -427,6 +428,31 @@ void TestRomWindow::saveClearOpenBothKinds() {
     rig.win->cmdSave->click();
     rig.win->cmdOpen->click();
     QCOMPARE(rig.prompter.messages.size(), 1);
+}
+
+// A name typed without extension is written with the filter's: the dialog
+// asked about the name typed, so the window asks about the name written.
+void TestRomWindow::saveAsksBeforeReplacingTheNameWritten() {
+    RomRig rig(false);
+    QVERIFY(rig.ready());
+    const QString taken = rig.path("image.rom");
+    {
+        QFile f(taken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    const QString asked = QStringLiteral("image.rom already exists.\nDo you want to replace it?");
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        rig.prompter.fileAnswers << rig.path("image");
+        rig.prompter.filterAnswers << QStringLiteral("Tarn Well Rom (*.rom)");
+        rig.prompter.answers << answer;
+        rig.win->cmdSave->click();
+        QCOMPARE(rig.prompter.messages.last().text, asked);
+        QCOMPARE(rig.prompter.messages.last().title, QString::fromLatin1(kRomDialogTitle));
+        QCOMPARE(rig.prompter.messages.last().icon, Prompter::Icon::Exclamation);
+        QCOMPARE(QFileInfo(taken).size(), answer == QMessageBox::Yes ? qint64(26 + kRomCellCount * 4) : qint64(3));
+    }
+    QCOMPARE(rig.prompter.messages.size(), 2);
 }
 
 void TestRomWindow::openMessages() {

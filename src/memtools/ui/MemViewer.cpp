@@ -165,13 +165,7 @@ void MemViewer::cmdSave_Click() {
         // a name without a known extension is saved as the raw image
         path += QStringLiteral(".bin");
         kind = MemFileKind::Bin;
-        if (QFileInfo::exists(path)) {
-            const auto answer = prompter_.message(
-                this, {QFileInfo(path).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?"), kTitle,
-                       Prompter::Icon::Exclamation},
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-            if (answer != QMessageBox::Yes) return;
-        }
+        if (QFileInfo::exists(path) && !ConfirmReplace(prompter_, this, path, kTitle)) return;
     }
     QByteArray bytes;
     RomWrite w;

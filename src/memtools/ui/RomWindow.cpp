@@ -374,13 +374,9 @@ void RomWindow::cmdSave_Click() {
     if (chosen.isEmpty()) return;
     const QString path = RomSavePath(chosen, filter);
     // the dialog asked about the name typed; ask again for the name written
-    if (path != chosen && QFileInfo::exists(path)) {
-        const auto answer = prompter_.message(
-            this, {QFileInfo(path).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?"),
-                   QString::fromLatin1(kRomDialogTitle), Prompter::Icon::Exclamation},
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) return;
-    }
+    if (path != chosen && QFileInfo::exists(path) &&
+        !ConfirmReplace(prompter_, this, path, QString::fromLatin1(kRomDialogTitle)))
+        return;
     showProgress(QStringLiteral("SAVING..."), 128);
     const RomFileOutcome o = RomSave(path, model_.cells(), chkBlankField->isChecked());
     ProgressBar1->setValue(128);

@@ -1,6 +1,7 @@
 #include "memtools/ui/ToolBoxes.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -10,6 +11,8 @@
 #include <QRegularExpressionValidator>
 #include <QTableView>
 #include <QTimer>
+
+#include "common/ui/Prompter.h"
 
 namespace tw {
 
@@ -197,6 +200,14 @@ void ShowProgressStrip(QLabel* label, QProgressBar* bar, const QString& text, in
 void HideProgressStrip(QLabel* label, QProgressBar* bar) {
     label->hide();
     bar->hide();
+}
+
+bool ConfirmReplace(Prompter& prompter, QWidget* parent, const QString& path, const QString& title) {
+    const auto answer = prompter.message(
+        parent, {QFileInfo(path).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?"), title,
+                 Prompter::Icon::Exclamation},
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
 }
 
 }  // namespace tw

@@ -19,6 +19,8 @@ class QTableView;
 
 namespace tw {
 
+class Prompter;
+
 // Takes only hex digits (typed or pasted), shows upper case with the caret
 // kept, selects its text when the focus enters; with `padOnLeave` a single
 // character gets a "0" in front when the focus leaves.
@@ -90,5 +92,10 @@ void MakeProgressStrip(QWidget* parent, QLabel** label, QProgressBar** bar);
 // Shows the strip with `text`, the bar at 0 of `maximum`; hides it again.
 void ShowProgressStrip(QLabel* label, QProgressBar* bar, const QString& text, int maximum);
 void HideProgressStrip(QLabel* label, QProgressBar* bar);
+
+// The save dialogs' second question, for a name the dialog did not ask about:
+// "<name> already exists. Do you want to replace it?" (Yes / No, No the
+// default) over `parent`. True for Yes.
+bool ConfirmReplace(Prompter& prompter, QWidget* parent, const QString& path, const QString& title);
 
 }  // namespace tw
