@@ -171,18 +171,9 @@ MemFileRead ParseMemFile(const QByteArray& bytes) {
 
 MemFileRead ReadMemFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        MemFileRead r;
-        r.status = MemFileRead::Status::IoError;
-        r.error = f.errorString();
-        return r;
-    }
-    if (f.size() > kMemMaxFileBytes) {
-        MemFileRead r;
-        r.status = MemFileRead::Status::IoError;
-        r.error = QStringLiteral("The file is too large for a memory file.");
-        return r;
-    }
+    if (!f.open(QIODevice::ReadOnly)) return ReadFailure<MemFileRead>(f.errorString());
+    if (f.size() > kMemMaxFileBytes)
+        return ReadFailure<MemFileRead>(QStringLiteral("The file is too large for a memory file."));
     return ParseMemFile(f.read(kMemMaxFileBytes));
 }
 

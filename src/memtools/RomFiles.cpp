@@ -104,12 +104,7 @@ RomTextRead ParseRomText(const QByteArray& bytes) {
 
 RomTextRead ReadRomTextFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        RomTextRead r;
-        r.status = RomTextRead::Status::IoError;
-        r.error = f.errorString();
-        return r;
-    }
+    if (!f.open(QIODevice::ReadOnly)) return ReadFailure<RomTextRead>(f.errorString());
     // a whole image takes about 200 KB; what lies beyond the bound is not
     // read (a file whose 32768 values do not fit in it reads as damaged)
     const QByteArray bytes = f.read(kRomMaxFileBytes);

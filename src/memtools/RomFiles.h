@@ -37,6 +37,16 @@ QString RomSavePath(const QString& path, const QString& selectedFilter);
 
 // ---- reading --------------------------------------------------------------
 
+// A file read that failed before anything was parsed: status IoError and
+// the failure's description (for the reads with a Status).
+template <class Read>
+Read ReadFailure(const QString& error) {
+    Read r;
+    r.status = Read::Status::IoError;
+    r.error = error;
+    return r;
+}
+
 struct RomTextRead {
     enum class Status { Ok, UnknownDataType, Corrupted, IoError };
     Status status = Status::Ok;
