@@ -58,6 +58,13 @@ struct FakePort : ToolPort {
     QString errorString() const override { return {}; }
 };
 
+// The ECU finder sends each candidate once or twice.
+void TwiceRows() {
+    QTest::addColumn<bool>("twice");
+    QTest::newRow("single") << false;
+    QTest::newRow("twice") << true;
+}
+
 // A simulator in fast mode on COM1, the port the tool windows open.
 bool SimOnCom1(twtest::Sandbox& sb, ConsultSim& sim) {
     sim.setFastMode(true);
@@ -265,9 +272,7 @@ private slots:
     // ---- ECU finder, port level ----
 
     void ecuFinderTranscript_data() {
-        QTest::addColumn<bool>("twice");
-        QTest::newRow("single") << false;
-        QTest::newRow("twice") << true;
+        TwiceRows();
     }
     void ecuFinderTranscript() {
         QFETCH(bool, twice);
@@ -527,9 +532,7 @@ private slots:
     }
 
     void ecuFinderFindsTheSimulatorsKinds_data() {
-        QTest::addColumn<bool>("twice");
-        QTest::newRow("single") << false;
-        QTest::newRow("twice") << true;
+        TwiceRows();
     }
     void ecuFinderFindsTheSimulatorsKinds() {
         QFETCH(bool, twice);
