@@ -48,7 +48,7 @@ bool SplitRows(const QByteArray& csv, QList<QByteArray>* rows) {
 // CSV...", the open-file dialog answered with `log`.
 CsvCancelWindow* TriggerConversion(LogRig& rig, const QString& log) {
     QAction* view = rig.main->action(QStringLiteral("mnuView"));
-    QAction* cvs = rig.main->action(QStringLiteral("mnuViewCvs"));
+    auto* cvs = rig.main->findChild<QAction*>(QStringLiteral("mnuViewCvs"));
     if (!view || !cvs || !view->isEnabled() || !cvs->isEnabled()) return nullptr;
     rig.prompter.fileAnswers << log;
     cvs->trigger();
@@ -245,12 +245,14 @@ private slots:
     // gives a time, and closing the dialog (or losing the link) puts the
     // delay back.
     void speedTrialOverTheLink_data() {
-        QTest::addColumn<bool>("linkLost");
-        QTest::newRow("dialog closed") << false;
-        QTest::newRow("link lost") << true;
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("close box") << "close";
+        QTest::newRow("Esc in a speed box") << "esc";
+        QTest::newRow("link lost") << "silence";
     }
     void speedTrialOverTheLink() {
-        QFETCH(bool, linkLost);
+        QFETCH(QString, ending);
+        const bool linkLost = ending == QLatin1String("silence");
         using consultsim::EcuKind;
         LogRig rig(false);
         rig.st().Settings.RefreshDelayMs = 30;
@@ -307,7 +309,13 @@ private slots:
             QCOMPARE(rig.prompter.messages.first().title, QStringLiteral("Communication Not Found"));
             QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
         } else {
-            w->close();
+            if (ending == QLatin1String("esc")) {
+                w->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(w));
+                QTest::keyClick(w->stopBox(2), Qt::Key_Escape);
+            } else {
+                w->close();
+            }
             QTRY_VERIFY(!w);
             QVERIFY(!rig.main->windows().find(WindowKind::SpeedTrial));
             QVERIFY(screen->isVisible());
