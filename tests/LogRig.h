@@ -2,6 +2,8 @@
 // The module-menu rig with the data screens and the log windows offered as
 // the program offers them, the simulated ECU holding fixed values, and a
 // reader of what a recorded log holds.
+#include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 
 #include "ModuleMenuRig.h"
@@ -39,6 +41,48 @@ struct LogRig : MenuRig {
     }
 
     tw::RecorderWindow* recorder() { return main->windows().find<tw::RecorderWindow>(tw::WindowKind::Recorder); }
+
+    // The A/T or engine values and the field of their engine speed.
+    tw::ValueSet& liveValues(bool trans) {
+        return trans ? static_cast<tw::ValueSet&>(st().Trans) : static_cast<tw::ValueSet&>(st().Engine);
+    }
+    static int rpmFieldOf(bool trans) { return trans ? int(tw::Trans::RPM) : int(tw::Eng::RPMpos); }
+
+    // The module menu's data button: the screen once its first engine speed
+    // is in (null when it does not open or no value comes).
+    tw::DataScreen* openLiveScreen(tw::ModuleMenu* menu, bool trans) {
+        if (!menu) return nullptr;
+        menu->cmdEngine->click();
+        QPointer<tw::DataScreen> screen = dataScreenOf(menu);
+        const tw::ValueSet& live = liveValues(trans);
+        const int field = rpmFieldOf(trans);
+        if (!screen || !QTest::qWaitFor([&] { return live.text(field) != QLatin1String("N/A"); }, kPatientMs))
+            return nullptr;
+        return screen;
+    }
+
+    // RECORDER on the live data screen, RECORD SEQUENCE into `path` until
+    // `frames` frames are in, STOP, and the controller closed again.
+    bool recordSequence(tw::DataScreen* screen, const QString& path, int frames) {
+        auto* button = screen ? screen->findChild<QPushButton*>(QStringLiteral("cmdRecorder")) : nullptr;
+        if (!button || !button->isEnabled()) return false;
+        button->click();
+        QPointer<tw::RecorderWindow> rw = recorder();
+        if (!rw) return false;
+        prompter.fileAnswers << path;
+        rw->recordSequenceButton()->click();
+        if (!QTest::qWaitFor([&] { return st().Log.LogFrameCount >= frames; }, kPatientMs)) return false;
+        rw->stopButton()->click();
+        rw->close();
+        return QTest::qWaitFor([&] { return rw.isNull(); }, kPatientMs);
+    }
+
+    // Closes the data screen; true once the module menu shows again.
+    static bool backToMenu(QPointer<tw::DataScreen>& screen, tw::ModuleMenu* menu) {
+        if (screen) screen->close();
+        return QTest::qWaitFor([&] { return screen.isNull(); }, kPatientMs) &&
+               QTest::qWaitFor([&] { return menu->isVisible(); }, kPatientMs);
+    }
     tw::LogPlayWindow* player() { return main->windows().find<tw::LogPlayWindow>(tw::WindowKind::LogPlayer); }
 };
 

@@ -109,25 +109,11 @@ private slots:
         // Record from the live screen.
         ModuleMenu* menu = rig.connect();
         QVERIFY(menu);
-        menu->cmdEngine->click();
-        QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
+        QPointer<DataScreen> screen = rig.openLiveScreen(menu, trans);
         QVERIFY(screen);
-        ValueSet& live = trans ? static_cast<ValueSet&>(rig.st().Trans) : static_cast<ValueSet&>(rig.st().Engine);
-        const int rpmField = trans ? int(Trans::RPM) : int(Eng::RPMpos);
-        QTRY_VERIFY_WITH_TIMEOUT(live.text(rpmField) != QLatin1String("N/A"), twtest::kPatientMs);
-        screen->findChild<QPushButton*>(QStringLiteral("cmdRecorder"))->click();
-        QPointer<RecorderWindow> rw = rig.recorder();
-        QVERIFY(rw);
         const QString logPath = rig.box.dir.filePath(trans ? QStringLiteral("at.log") : QStringLiteral("engine.log"));
-        rig.prompter.fileAnswers << logPath;
-        rw->recordSequenceButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.st().Log.LogFrameCount >= 5, twtest::kPatientMs);
-        rw->stopButton()->click();
-        rw->close();
-        QTRY_VERIFY(!rw);
-        screen->close();
-        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
-        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(rig.recordSequence(screen, logPath, 5));
+        QVERIFY(LogRig::backToMenu(screen, menu));
         QVERIFY(rig.st().LinkUp);
         const twtest::LogContents log = twtest::ReadLog(logPath, false, fam);
         QVERIFY(!log.lines.isEmpty());
@@ -145,11 +131,8 @@ private slots:
         QVERIFY(rig.st().LinkUp);
         QVERIFY(menu->isVisible());
         QSignalSpy frames(&menu->session(), &ModuleSession::frameDecoded);
-        menu->cmdEngine->click();
-        QPointer<DataScreen> again = twtest::MenuRig::dataScreenOf(menu);
-        QVERIFY(again);
+        QVERIFY(rig.openLiveScreen(menu, trans));
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 3, twtest::kPatientMs);
-        QTRY_VERIFY_WITH_TIMEOUT(live.text(rpmField) != QLatin1String("N/A"), twtest::kPatientMs);
 
         // The log records exactly the selected registers.
         for (int r = 0; r < LogRegisterCount(fam); ++r) {

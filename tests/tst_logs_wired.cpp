@@ -36,13 +36,11 @@ private slots:
         QVERIFY(rig.main->windows().has(WindowKind::LogPlayer));
         ModuleMenu* menu = rig.connect();
         QVERIFY(menu);
-        menu->cmdEngine->click();
-        QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
+        QPointer<DataScreen> screen = rig.openLiveScreen(menu, trans);
         QVERIFY(screen);
-        ValueSet& live = trans ? static_cast<ValueSet&>(rig.st().Trans) : static_cast<ValueSet&>(rig.st().Engine);
-        const int rpmField = trans ? int(Trans::RPM) : int(Eng::RPMpos);
+        ValueSet& live = rig.liveValues(trans);
+        const int rpmField = LogRig::rpmFieldOf(trans);
         const int speedField = trans ? int(Trans::Speed) : int(Eng::Speed);
-        QTRY_VERIFY_WITH_TIMEOUT(live.text(rpmField) != QLatin1String("N/A"), twtest::kPatientMs);
         const QString liveRpm = live.text(rpmField);
         const QString liveSpeed = live.text(speedField);
 
@@ -154,19 +152,9 @@ private slots:
         QVERIFY(screen);
         QTRY_VERIFY_WITH_TIMEOUT(rig.st().Engine.text(int(Eng::RPMpos)) != QLatin1String("N/A"), twtest::kPatientMs);
         const QString liveRpm = rig.st().Engine.text(int(Eng::RPMpos));
-        screen->findChild<QPushButton*>(QStringLiteral("cmdRecorder"))->click();
-        QPointer<RecorderWindow> rw = rig.recorder();
-        QVERIFY(rw);
         const QString path = rig.box.dir.filePath(QStringLiteral("menu.log"));
-        rig.prompter.fileAnswers << path;
-        rw->recordSequenceButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.st().Log.LogFrameCount >= 3, twtest::kPatientMs);
-        rw->stopButton()->click();
-        rw->close();
-        QTRY_VERIFY(!rw);
-        screen->close();
-        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
-        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(rig.recordSequence(screen, path, 3));
+        QVERIFY(LogRig::backToMenu(screen, menu));
         QVERIFY(rig.st().LinkUp);
 
         menu->cmdLogView->click();
