@@ -67,16 +67,19 @@ private slots:
         QTest::addColumn<QList<int>>("pins");       // register, byte, ...: the selected registers
         QTest::addColumn<QStringList>("cells");     // "RR=cells of register RR", every value register
         QTest::addColumn<QStringList>("headings");  // "RR=its column names"
-        QTest::newRow("engine") << false
-                                << QList<int>{0x00, 0x00, 0x01, 80,   0x04, 0x01, 0x05, 0x2C, 0x08, 0x5A,
-                                              0x09, 0x2D, 0x0B, 50,   0x0C, 0xB4, 0x12, 80,   0x13, 0x12,
-                                              0x14, 0x00, 0x15, 0xFA, 0x16, 0x96, 0x21, 0x80}
-                                << QStringList{"00=1000",  "04=1.50",  "08=40",      "09=0.450",
-                                               "0B=100",   "0C=14.40", "12=1.600",   "13=ON,OFF,OFF,ON,OFF",
-                                               "14=2.50",  "16=-40",   "21=LEAN,RICH"}
-                                << QStringList{"00=RPM POSITION", "08=COOLANT TEMP C", "0B=VEHICLE SPEED KPH",
-                                               "13=A/C SWITCH,POWER STEERING SWITCH,PARK NEUTRAL SWITCH,"
-                                               "START SIGNAL,CLOSED/TPS"};
+        QTest::addColumn<bool>("imperial");          // MPH and F instead of KPH and C
+        const QList<int> enginePins{0x00, 0x00, 0x01, 80,   0x04, 0x01, 0x05, 0x2C, 0x08, 0x5A,
+                                    0x09, 0x2D, 0x0B, 50,   0x0C, 0xB4, 0x12, 80,   0x13, 0x12,
+                                    0x14, 0x00, 0x15, 0xFA, 0x16, 0x96, 0x21, 0x80};
+        const QStringList engineCells{"00=1000", "04=1.50", "09=0.450",          "0C=14.40", "12=1.600",
+                                      "13=ON,OFF,OFF,ON,OFF", "14=2.50", "16=-40", "21=LEAN,RICH"};
+        const QString bits13 = "13=A/C SWITCH,POWER STEERING SWITCH,PARK NEUTRAL SWITCH,START SIGNAL,CLOSED/TPS";
+        QTest::newRow("engine") << false << enginePins << engineCells + QStringList{"08=40", "0B=100"}
+                                << QStringList{"00=RPM POSITION", "08=COOLANT TEMP C", "0B=VEHICLE SPEED KPH", bits13}
+                                << false;
+        QTest::newRow("engine, MPH and F")
+            << false << enginePins << engineCells + QStringList{"08=104", "0B=62"}
+            << QStringList{"00=RPM POSITION", "08=COOLANT TEMP F", "0B=VEHICLE SPEED MPH", bits13} << true;
         QTest::newRow("A/T") << true
                              << QList<int>{0x00, 25,   0x01, 26,   0x02, 0x64, 0x03, 0x96, 0x04, 0xB4,
                                            0x06, 40,   0x08, 0x41, 0x09, 0x05, 0x0A, 0xC0, 0x0C, 0x02,
@@ -86,16 +89,22 @@ private slots:
                                             "0A=ON,ON,OFF,OFF", "0C=3", "0D=N/A,N/A,N/A,ON,N/A", "0E=60",
                                             "0F=100", "10=82", "11=64"}
                              << QStringList{"00=VEHICLE/S SE-AT KPH", "0C=GEAR", "0D=POS D,POS 2,POS 1,POS P/N,POS R",
-                                            "0E=VEHICLE SPEED KPH"};
+                                            "0E=VEHICLE SPEED KPH"}
+                             << false;
     }
     void convertRecordedLog() {
         QFETCH(bool, trans);
         QFETCH(QList<int>, pins);
         QFETCH(QStringList, cells);
         QFETCH(QStringList, headings);
+        QFETCH(bool, imperial);
         const LogFamily fam = trans ? LogFamily::Trans : LogFamily::Engine;
         const consultsim::EcuKind simKind = trans ? consultsim::EcuKind::Trans : consultsim::EcuKind::Engine;
         LogRig rig(trans);
+        if (imperial) {
+            rig.st().Settings.SpeedUnit = QStringLiteral("MPH");
+            rig.st().Settings.TempUnit = QStringLiteral("F");
+        }
         QVERIFY(rig.startValues(trans));
         // Exactly the pinned registers are selected, so every cell is known.
         // The A/T unit streams every register it answers, so its rows pin
