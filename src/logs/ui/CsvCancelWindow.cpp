@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFont>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,12 +26,15 @@ CsvCancelWindow::CsvCancelWindow(AppState& state, Prompter& prompter, QWidget* m
     setWindowTitle(QStringLiteral("CONVERTING..."));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 16, 24, 16);
+    layout->setContentsMargins(24, 12, 24, 12);
     cmdCancel_ = new QPushButton(QStringLiteral("&CANCEL"), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel_->setMinimumSize(120, 32);
+    QFont font(QStringLiteral("Liberation Serif"));
+    font.setPointSizeF(15.75);
+    cmdCancel_->setFont(font);
+    cmdCancel_->setMinimumSize(150, 44);
     layout->addWidget(cmdCancel_);
-    setFixedSize(200, 72);
+    setFixedSize(211, 75);
     connect(cmdCancel_, &QPushButton::clicked, this, &CsvCancelWindow::cmdCancel_Click);
 
     // Loading the window disables the main window; the conversion holds the
