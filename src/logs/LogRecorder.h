@@ -26,7 +26,10 @@ public:
     // Closes the file without anything further: what was written stays.
     ~LogRecorder() override;
 
-    // Creates the log, writes its header and flags (from RegisterSelected)
+    // Creates the log, writes its header and flags (TRUE for the registers
+    // the running stream carries, RegisterRequested: the stream request has
+    // made them the selected ones, and the A/T stream takes every valid
+    // register, so the flags always describe the frame lines that follow)
     // and sets the recording flag. On failure nothing records, the file is
     // closed and `error` holds the description.
     bool startSequence(const QString& path, LogFamily family, QString* error = nullptr);

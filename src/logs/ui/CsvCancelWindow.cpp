@@ -43,8 +43,9 @@ CsvCancelWindow::CsvCancelWindow(AppState& state, Prompter& prompter, QWidget* m
     linkUpBefore_ = state_.LinkUp;
     state_.LinkUp = true;
 
+    // The conversion cuts frames by the log's own flags (the exporter keeps
+    // them); the registers of a stream that may be running stay as they are.
     result_ = exporter_.start(logPath, csvPath, family, CsvUnits::Of(state_));
-    state_.Registers.RegisterRequested = exporter_.requested();
     stepTimer_.setInterval(0);
     connect(&stepTimer_, &QTimer::timeout, this, &CsvCancelWindow::stepConversion);
     if (result_ == CsvExporter::Result::More) stepTimer_.start();
@@ -106,7 +107,6 @@ void CsvCancelWindow::unload() {
 
 CsvCancelWindow* StartCsvConversion(AppState& state, Prompter& prompter, QWidget* mainWindow) {
     state.Log.CsvCancel = false;
-    state.Registers.RegisterRequested.fill(false);
     const QString path =
         prompter.openFileName(mainWindow, QStringLiteral("LOG DATA"), state.dataPath(QStringLiteral("Log")), kLogFilter);
     if (path.isEmpty()) return nullptr;
