@@ -3,7 +3,13 @@
 // stream does (stream port, receive events, frame assembly, dispatch,
 // decoders, value model, no-data watchdog), with refresh delay 0.
 //
-//   bench_soak [seconds=60] [ENGINE|TRANS|HICAS|AC|ENGINE2]
+//   bench_soak [seconds=60] [ENGINE|TRANS|HICAS|AC|ENGINE2] [sequence|random]
+//
+// With "sequence" or "random" a recorder takes the session's log frames as
+// the LOG CONTROLLER's recording does (sequence: ENGINE and TRANS, the
+// screens with a RECORDER; random: ENGINE). At the end the
+// log is read back and every decoded frame must be in it, in order, as the
+// recorder writes it ("log mismatch" counts the frames that are not).
 //
 // Every frame the ECU put on the line is compared with the frames the
 // program handed to its dispatcher, in order: "lost" counts frames the
@@ -14,6 +20,7 @@
 // when a frame was lost or corrupted.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -28,6 +35,8 @@
 #include "common/TimerHelpers.h"
 #include "link/Handshake.h"
 #include "link/ModuleSession.h"
+#include "logs/LogFiles.h"
+#include "logs/LogRecorder.h"
 
 using SimKind = consultsim::EcuKind;
 
@@ -87,8 +96,21 @@ int main(int argc, char** argv) {
     const auto ecuKind = tw::EcuKindFromText(module);
     for (const Kind& k : kKinds)
         if (ecuKind && tw::EcuKindFromText(QString::fromLatin1(k.module)) == ecuKind) kind = &k;
-    if (!kind || seconds <= 0) {
-        std::fprintf(stderr, "usage: bench_soak [seconds] [ENGINE|TRANS|HICAS|AC|ENGINE2]\n");
+    const QString record = argc > 3 ? QString::fromLocal8Bit(argv[3]).toLower() : QStringLiteral("none");
+    bool hasFamily = false;
+    tw::LogFamily logFamily = tw::LogFamily::Engine;
+    if (ecuKind) {
+        if (const auto f = tw::LogFamilyOf(*ecuKind)) {
+            hasFamily = true;
+            logFamily = *f;
+        }
+    }
+    const bool recordOk = record == QLatin1String("none") || (record == QLatin1String("sequence") && hasFamily) ||
+                          (record == QLatin1String("random") && hasFamily && logFamily == tw::LogFamily::Engine);
+    if (!kind || seconds <= 0 || !recordOk) {
+        std::fprintf(stderr,
+                     "usage: bench_soak [seconds] [ENGINE|TRANS|HICAS|AC|ENGINE2] [none|sequence|random]\n"
+                     "       (sequence: ENGINE, TRANS; random: ENGINE)\n");
         return 2;
     }
 
@@ -153,6 +175,22 @@ int main(int argc, char** argv) {
     }
     session.ApplyTimeOut();
     session.BeginStream();
+
+    // The recording starts with the stream, before the first frame is taken.
+    tw::LogRecorder recorder(state);
+    const QString logPath = dir.filePath(QStringLiteral("soak.log"));
+    if (record != QLatin1String("none")) {
+        QObject::connect(&session, &tw::ModuleSession::sequenceLogFrame, &recorder, &tw::LogRecorder::recordFrameHex);
+        QObject::connect(&session, &tw::ModuleSession::randomLogFrame, &recorder, &tw::LogRecorder::recordFrameHex);
+        QString why;
+        const bool started = record == QLatin1String("random")
+                                 ? recorder.startRandom(logPath, QDate::currentDate(), &why)
+                                 : recorder.startSequence(logPath, logFamily, &why);
+        if (!started) {
+            std::fprintf(stderr, "recorder: %s\n", qPrintable(why));
+            return 2;
+        }
+    }
     tw::RestartTimer(session.TimeOutEngine);
     const qsizetype ready = sim.framesSent();
     const int length = state.Rx.ExpectedFrameLength;
@@ -169,6 +207,34 @@ int main(int argc, char** argv) {
     const double cpu = ThreadCpuSeconds() - cpu0;
     const double proc = ProcessCpuSeconds() - proc0;
     session.StopStream();
+    const qint64 recorded = recorder.frameCount();
+    if (recorder.recording()) recorder.stop();
+
+    // The log read back: every decoded frame, in order, as the recorder
+    // writes it.
+    qsizetype logMismatch = 0, logLines = 0;
+    if (record != QLatin1String("none")) {
+        QStringList lines;
+        if (record == QLatin1String("random")) {
+            tw::RandomLogReader rd;
+            if (rd.open(logPath, nullptr)) {
+                const qint64 n = rd.frameCount().frames;
+                for (qint64 k = 0; k < n; ++k) lines << rd.readText(tw::kRandomFirstFrameRecord + k).value_or(QString());
+            }
+        } else {
+            tw::SequenceLogReader rd;
+            if (rd.open(logPath, nullptr)) {
+                for (int r = 0; r <= tw::LogRegisterCount(logFamily); ++r) rd.readValue();  // header and flags
+                while (auto v = rd.readValue()) lines << *v;
+            }
+        }
+        logLines = lines.size();
+        for (qsizetype k = 0; k < std::max(lines.size(), decoded.size()); ++k) {
+            if (k >= lines.size() || k >= decoded.size() ||
+                lines.at(k) != tw::LogRecorder::LineForFrame(logFamily, decoded.at(k), state.Registers.RegisterRequested))
+                ++logMismatch;
+        }
+    }
 
     const QStringList sent = FramesOnLine(sim.sent(), length);
     // Frames from index `ready` on were made after the request had finished
@@ -221,9 +287,14 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::printf("frames corrupted  %lld\n", static_cast<long long>(corrupted));
     std::printf("watchdog fired    %s\n", timedOut ? "yes" : "no");
+    if (record != QLatin1String("none")) {
+        std::printf("recorder          %s log, %lld frames recorded, %lld read back, log mismatch %lld, %lld bytes\n",
+                    qPrintable(record), static_cast<long long>(recorded), static_cast<long long>(logLines),
+                    static_cast<long long>(logMismatch), static_cast<long long>(QFileInfo(logPath).size()));
+    }
     std::printf("CPU time          %.3f s program thread (%.2f %% of one core), %.3f s whole process\n", cpu,
                 100.0 * cpu / elapsed, proc);
     std::printf("peak RSS          %ld kB\n", PeakRssKb());
     sim.stop();
-    return (lost == 0 && corrupted == 0 && !timedOut && !decoded.isEmpty()) ? 0 : 1;
+    return (lost == 0 && corrupted == 0 && logMismatch == 0 && !timedOut && !decoded.isEmpty()) ? 0 : 1;
 }

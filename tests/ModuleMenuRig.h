@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ConsultSim.h"
+#include "Screenshot.h"
 #include "SimWait.h"
 #include "TestSupport.h"
 #include "link/ui/ModuleMenu.h"
@@ -108,12 +109,7 @@ struct MenuRig {
     int stopBytes() const { return int(sim.received().count(char(0x30))); }
 
     // Saves a picture of the main window when TW_SCREENSHOT_DIR names a folder.
-    void screenshot(const QString& name) {
-        const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        main->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
+    void screenshot(const QString& name) { Shot(main.get(), name); }
 };
 
 }  // namespace twtest

@@ -45,6 +45,11 @@ private slots:
         s.Settings.SpeedUnit = QStringLiteral("KPH");
         s.LinkUp = linkUpBefore;
         s.Log.CsvCancel = true;
+        // A running stream's registers (the live walk cuts frames by them)
+        // are not the log's and must stay as they are.
+        s.Registers.RegisterRequested.fill(false);
+        for (int r : {0x00, 0x01, 0x0B}) s.Registers.RegisterRequested[std::size_t(r)] = true;
+        const auto liveRequested = s.Registers.RegisterRequested;
         const QString log = writeLog(box.dir.filePath(QStringLiteral("drive.LOG")), LogFamily::Engine, 3);
         RecordingPrompter prompter;
         prompter.fileAnswers << log;
@@ -56,11 +61,12 @@ private slots:
         QVERIFY(!main.isEnabled());
         QVERIFY(s.LinkUp);
         QVERIFY(!s.Log.CsvCancel);
-        QVERIFY(s.Registers.RegisterRequested[0x0C]);
+        QVERIFY(s.Registers.RegisterRequested == liveRequested);
         w->show();
         QTRY_VERIFY(w.isNull());
         QVERIFY(main.isEnabled());
         QCOMPARE(s.LinkUp, linkUpBefore);
+        QVERIFY(s.Registers.RegisterRequested == liveRequested);
         QVERIFY(prompter.messages.isEmpty());
         QCOMPARE(readAll(box.dir.filePath(QStringLiteral("drive.csv"))),
                  QByteArray("BATTERY VOLTS\r\n14.00\r\n14.00\r\n14.00\r\n"));
@@ -98,8 +104,10 @@ private slots:
         twtest::Sandbox box;
         RecordingPrompter prompter;
         QWidget main;
+        box.state->Registers.RegisterRequested[0x0B] = true;  // a stream running
         QVERIFY(!StartCsvConversion(*box.state, prompter, &main));  // dialog cancelled: no message
         QVERIFY(prompter.messages.isEmpty());
+        QVERIFY(box.state->Registers.RegisterRequested[0x0B]);
         const QString other = box.dir.filePath(QStringLiteral("x.log"));
         QFile f(other);
         f.open(QIODevice::WriteOnly);

@@ -75,6 +75,15 @@ struct Rig {
         return *screen;
     }
 
+    // A reply is shown while its request still waits to send the stop byte:
+    // wait for that byte before the ECU's record of bytes is emptied.
+    bool clearAfterStopByte() {
+        if (!QTest::qWaitFor([this] { return sim.received().endsWith(char(0x30)); }, twtest::kPatientMs))
+            return false;
+        sim.clearReceived();
+        return true;
+    }
+
     template <class T>
     T* child(const char* name) { return screen->findChild<T*>(QString::fromLatin1(name)); }
     QString label(const char* name) { return child<QLabel>(name)->text(); }
@@ -125,9 +134,12 @@ private slots:
         QByteArray ident = consultsim::EcuProtocol::defaultEcuIdentification();
         ident[19] = char(0x01);  // a control character in the number
         rig.sim.setEcuIdentification(ident);
+        QVERIFY(rig.clearAfterStopByte());
         rig.child<QPushButton>("cmdEcuNum")->click();
         QTRY_COMPARE_WITH_TIMEOUT(rig.label("lblECUNUMBER"), QStringLiteral("ECU NUMBER:  1234-23710-2U?02"),
                                   twtest::kPatientMs);
+        QVERIFY(rig.sim.waitForReceived(3, twtest::kPatientMs));
+        QCOMPARE(rig.sim.received(), Bytes("D0F030"));
         QCOMPARE(rig.child<QLabel>("lblECUNUMBER")->textFormat(), Qt::PlainText);
         QCOMPARE(rig.label("lbReg13B0"), QStringLiteral("YES"));  // 1F
         QCOMPARE(rig.label("lbReg13B7"), QStringLiteral("NO"));
@@ -155,7 +167,7 @@ private slots:
         QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
 
         // No: nothing sent, nothing changed
-        rig.sim.clearReceived();
+        QVERIFY(rig.clearAfterStopByte());
         const int reg = rig.st().RequestRegister;
         rig.prompter.answers = {QMessageBox::No, QMessageBox::No};
         rig.child<QPushButton>("cmdClearCodes")->click();
@@ -191,8 +203,8 @@ private slots:
         QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
         rig.st().settings().WriteSetting("Settings", "DTC", "KEEP");
         // the ECU answers the self-learn message's stop byte with a code frame
+        QVERIFY(rig.clearAfterStopByte());
         rig.sim.setReplyOverride(0x30, Bytes("FF023401CF"));
-        rig.sim.clearReceived();
         QSignalSpy replies(rig.session.get(), &ModuleSession::codeReplyReady);
         rig.child<QPushButton>("cmdSelfLearn")->click();
         QVERIFY(rig.sim.waitForReceived(4, twtest::kPatientMs));

@@ -7,77 +7,14 @@
 #include <QSlider>
 #include <QtTest>
 
-#include "ModuleMenuRig.h"
-#include "common/ui/WindowRegistry.h"
+#include "LogRig.h"
 #include "link/ModuleSession.h"
-#include "logs/LogFiles.h"
-#include "logs/ui/LogPlayWindow.h"
-#include "logs/ui/LogWindows.h"
-#include "logs/ui/RecorderWindow.h"
-#include "params/ui/ParamsScreens.h"
 
 using namespace tw;
-
-namespace {
-
-// Saves a picture of a window when TW_SCREENSHOT_DIR names a folder.
-void Shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w) return;
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
-struct LogRig : twtest::MenuRig {
-    explicit LogRig(bool trans) : MenuRig(trans ? QStringLiteral("TRANS") : QStringLiteral("ENGINE")) {
-        RegisterParamsScreens(main->windows());
-        RegisterLogWindows(main->windows());
-        DataScreen::setUnloadDelay(50);
-    }
-    ~LogRig() { DataScreen::setUnloadDelay(DataScreen::kUnloadDelayMs); }
-
-    bool startValues(bool trans) {
-        using consultsim::EcuKind;
-        if (!startSim(trans ? EcuKind::Trans : EcuKind::Engine)) return false;
-        sim.setRegisterValue(EcuKind::Engine, 0x00, 0x00);
-        sim.setRegisterValue(EcuKind::Engine, 0x01, 80);  // 1000 RPM
-        sim.setRegisterValue(EcuKind::Engine, 0x0B, 50);  // 100 km/h
-        sim.setRegisterValue(EcuKind::Trans, 0x06, 40);
-        sim.setRegisterValue(EcuKind::Trans, 0x0E, 30);
-        return true;
-    }
-
-    RecorderWindow* recorder() { return main->windows().find<RecorderWindow>(WindowKind::Recorder); }
-    LogPlayWindow* player() { return main->windows().find<LogPlayWindow>(WindowKind::LogPlayer); }
-};
-
-// What a log file holds: its flag texts and frame lines, and for a random
-// log whether its frame count record was written.
-struct LogContents {
-    QStringList flags, lines;
-    bool countWritten = true;
-};
-
-LogContents ReadLog(const QString& path, bool random, LogFamily fam) {
-    LogContents out;
-    if (random) {
-        RandomLogReader rd;
-        if (!rd.open(path, nullptr)) return out;
-        out.flags = rd.readFlags();
-        const RandomFrameCount c = rd.frameCount();
-        out.countWritten = c.fromCountRecord;
-        for (qint64 k = 0; k < c.frames; ++k) out.lines << rd.readText(kRandomFirstFrameRecord + k).value_or(QString());
-    } else {
-        SequenceLogReader rd;
-        if (!rd.open(path, nullptr)) return out;
-        if (rd.readValue() != LogHeader(fam)) return out;
-        for (int r = 0; r < LogRegisterCount(fam); ++r) out.flags << rd.readValue().value_or(QString());
-        while (auto v = rd.readValue()) out.lines << *v;
-    }
-    return out;
-}
-
-}  // namespace
+using twtest::LogContents;
+using twtest::LogRig;
+using twtest::ReadLog;
+using twtest::Shot;
 
 class TestLogsWired : public QObject {
     Q_OBJECT
@@ -99,13 +36,11 @@ private slots:
         QVERIFY(rig.main->windows().has(WindowKind::LogPlayer));
         ModuleMenu* menu = rig.connect();
         QVERIFY(menu);
-        menu->cmdEngine->click();
-        QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
+        QPointer<DataScreen> screen = rig.openLiveScreen(menu, trans);
         QVERIFY(screen);
-        ValueSet& live = trans ? static_cast<ValueSet&>(rig.st().Trans) : static_cast<ValueSet&>(rig.st().Engine);
-        const int rpmField = trans ? int(Trans::RPM) : int(Eng::RPMpos);
+        ValueSet& live = rig.liveValues(trans);
+        const int rpmField = LogRig::rpmFieldOf(trans);
         const int speedField = trans ? int(Trans::Speed) : int(Eng::Speed);
-        QTRY_VERIFY_WITH_TIMEOUT(live.text(rpmField) != QLatin1String("N/A"), twtest::kPatientMs);
         const QString liveRpm = live.text(rpmField);
         const QString liveSpeed = live.text(speedField);
 
@@ -217,19 +152,9 @@ private slots:
         QVERIFY(screen);
         QTRY_VERIFY_WITH_TIMEOUT(rig.st().Engine.text(int(Eng::RPMpos)) != QLatin1String("N/A"), twtest::kPatientMs);
         const QString liveRpm = rig.st().Engine.text(int(Eng::RPMpos));
-        screen->findChild<QPushButton*>(QStringLiteral("cmdRecorder"))->click();
-        QPointer<RecorderWindow> rw = rig.recorder();
-        QVERIFY(rw);
         const QString path = rig.box.dir.filePath(QStringLiteral("menu.log"));
-        rig.prompter.fileAnswers << path;
-        rw->recordSequenceButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.st().Log.LogFrameCount >= 3, twtest::kPatientMs);
-        rw->stopButton()->click();
-        rw->close();
-        QTRY_VERIFY(!rw);
-        screen->close();
-        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
-        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(rig.recordSequence(screen, path, 3));
+        QVERIFY(LogRig::backToMenu(screen, menu));
         QVERIFY(rig.st().LinkUp);
 
         menu->cmdLogView->click();

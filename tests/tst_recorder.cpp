@@ -150,6 +150,38 @@ private slots:
         QCOMPARE(int(cuts[3].first), 0x0F);
     }
 
+    // The flags describe the registers the frames carry: an A/T stream takes
+    // every valid register whatever the selection says, so a register the
+    // stream carries but the selection lacks is TRUE, and a selected one the
+    // stream does not carry is FALSE; the log cuts as the live walk did.
+    void flagsFollowTheStreamNotTheSelection() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        s.Registers.RegisterSelected.fill(false);
+        s.Registers.RegisterRequested.fill(false);
+        for (int r : {0x00, 0x06}) s.Registers.RegisterRequested[std::size_t(r)] = true;
+        s.Registers.RegisterSelected[0x06] = s.Registers.RegisterSelected[0x0C] = true;
+        LogRecorder rec(s);
+        const QString path = box.dir.filePath(QStringLiteral("t.log"));
+        QVERIFY(rec.startSequence(path, LogFamily::Trans));
+        rec.recordFrame(QByteArray::fromHex("0A0D"));
+        rec.stop();
+        SequenceLogReader rd;
+        QVERIFY(rd.open(path, nullptr));
+        rd.readValue();
+        QStringList flags;
+        for (int i = 0; i < 18; ++i) flags << *rd.readValue();
+        QCOMPARE(flags[0x00], QStringLiteral("TRUE"));
+        QCOMPARE(flags[0x06], QStringLiteral("TRUE"));
+        QCOMPARE(flags[0x0C], QStringLiteral("FALSE"));
+        const auto cuts = CutFrame(*rd.readValue(), LogFamily::Trans, ReadFlags(LogFamily::Trans, flags).requested);
+        QCOMPARE(cuts.size(), 2);
+        QCOMPARE(cuts[0].reg, 0x00);
+        QCOMPARE(int(cuts[0].first), 0x0A);
+        QCOMPARE(cuts[1].reg, 0x06);
+        QCOMPARE(int(cuts[1].first), 0x0D);
+    }
+
     void lineForFrame_data() {
         QTest::addColumn<bool>("engine");
         QTest::addColumn<QList<int>>("requested");

@@ -20,7 +20,7 @@ void LogRecorder::setFlags(bool sequence, bool random) {
 
 bool LogRecorder::startSequence(const QString& path, LogFamily family, QString* error) {
     if (recording()) stop();
-    const QStringList flags = RecordFlags(family, state_.Registers.RegisterSelected);
+    const QStringList flags = RecordFlags(family, state_.Registers.RegisterRequested);
     if (!seq_.open(path, family, flags, error)) return false;
     family_ = family;
     path_ = path;
@@ -34,7 +34,7 @@ bool LogRecorder::startSequence(const QString& path, LogFamily family, QString* 
 
 bool LogRecorder::startRandom(const QString& path, const QDate& date, QString* error) {
     if (recording()) stop();
-    const QStringList flags = RecordFlags(LogFamily::Engine, state_.Registers.RegisterSelected);
+    const QStringList flags = RecordFlags(LogFamily::Engine, state_.Registers.RegisterRequested);
     if (!rnd_.open(path, flags, date, error)) return false;
     family_ = LogFamily::Engine;
     path_ = path;

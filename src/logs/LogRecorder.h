@@ -3,9 +3,11 @@
 // stream frame it is handed. Needs no window; the LOG CONTROLLER window and
 // the no-data watchdog drive it.
 //
-// Every frame line is on the disk before the next frame comes, and a random
+// Every frame line is handed to the system before the next frame comes (a
+// crash of the program loses nothing written) and the disk is synced at
+// least once a second (a power cut loses at most the last second); a random
 // log's frame count is kept current while it records, so a recording whose
-// STOP never came (crash, power cut) reads back whole up to its last frame.
+// STOP never came reads back whole up to its last frame on the disk.
 #include <QDate>
 #include <QObject>
 #include <QString>
@@ -24,7 +26,10 @@ public:
     // Closes the file without anything further: what was written stays.
     ~LogRecorder() override;
 
-    // Creates the log, writes its header and flags (from RegisterSelected)
+    // Creates the log, writes its header and flags (TRUE for the registers
+    // the running stream carries, RegisterRequested: the stream request has
+    // made them the selected ones, and the A/T stream takes every valid
+    // register, so the flags always describe the frame lines that follow)
     // and sets the recording flag. On failure nothing records, the file is
     // closed and `error` holds the description.
     bool startSequence(const QString& path, LogFamily family, QString* error = nullptr);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFont>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,12 +26,15 @@ CsvCancelWindow::CsvCancelWindow(AppState& state, Prompter& prompter, QWidget* m
     setWindowTitle(QStringLiteral("CONVERTING..."));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 16, 24, 16);
+    layout->setContentsMargins(24, 12, 24, 12);
     cmdCancel_ = new QPushButton(QStringLiteral("&CANCEL"), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel_->setMinimumSize(120, 32);
+    QFont font(QStringLiteral("Liberation Serif"));
+    font.setPointSizeF(15.75);
+    cmdCancel_->setFont(font);
+    cmdCancel_->setMinimumSize(150, 44);
     layout->addWidget(cmdCancel_);
-    setFixedSize(200, 72);
+    setFixedSize(211, 75);
     connect(cmdCancel_, &QPushButton::clicked, this, &CsvCancelWindow::cmdCancel_Click);
 
     // Loading the window disables the main window; the conversion holds the
@@ -39,8 +43,9 @@ CsvCancelWindow::CsvCancelWindow(AppState& state, Prompter& prompter, QWidget* m
     linkUpBefore_ = state_.LinkUp;
     state_.LinkUp = true;
 
+    // The conversion cuts frames by the log's own flags (the exporter keeps
+    // them); the registers of a stream that may be running stay as they are.
     result_ = exporter_.start(logPath, csvPath, family, CsvUnits::Of(state_));
-    state_.Registers.RegisterRequested = exporter_.requested();
     stepTimer_.setInterval(0);
     connect(&stepTimer_, &QTimer::timeout, this, &CsvCancelWindow::stepConversion);
     if (result_ == CsvExporter::Result::More) stepTimer_.start();
@@ -102,7 +107,6 @@ void CsvCancelWindow::unload() {
 
 CsvCancelWindow* StartCsvConversion(AppState& state, Prompter& prompter, QWidget* mainWindow) {
     state.Log.CsvCancel = false;
-    state.Registers.RegisterRequested.fill(false);
     const QString path =
         prompter.openFileName(mainWindow, QStringLiteral("LOG DATA"), state.dataPath(QStringLiteral("Log")), kLogFilter);
     if (path.isEmpty()) return nullptr;
