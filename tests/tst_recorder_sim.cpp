@@ -3,12 +3,11 @@
 // screen showed.
 #include <QtTest>
 
-#include "ModuleMenuRig.h"
+#include "LogRig.h"
 #include "link/ModuleSession.h"
 #include "logs/LogFiles.h"
 #include "logs/LogPlayer.h"
 #include "logs/LogRecorder.h"
-#include "params/ui/ParamsScreens.h"
 
 using namespace tw;
 
@@ -26,15 +25,8 @@ private slots:
     void recordLiveThenPlayBack() {
         QFETCH(bool, random);
         QFETCH(bool, trans);
-        twtest::MenuRig rig(trans ? QStringLiteral("TRANS") : QStringLiteral("ENGINE"));
-        RegisterParamsScreens(rig.main->windows());
-        using consultsim::EcuKind;
-        QVERIFY(rig.startSim(trans ? EcuKind::Trans : EcuKind::Engine));
-        rig.sim.setRegisterValue(EcuKind::Engine, 0x00, 0x00);
-        rig.sim.setRegisterValue(EcuKind::Engine, 0x01, 80);  // 1000 RPM
-        rig.sim.setRegisterValue(EcuKind::Engine, 0x0B, 50);  // 100 km/h
-        rig.sim.setRegisterValue(EcuKind::Trans, 0x06, 40);
-        rig.sim.setRegisterValue(EcuKind::Trans, 0x0E, 30);
+        twtest::LogRig rig(trans);
+        QVERIFY(rig.startValues(trans));
         const LogFamily fam = trans ? LogFamily::Trans : LogFamily::Engine;
         ModuleMenu* menu = rig.connect();
         QVERIFY(menu);
@@ -45,11 +37,10 @@ private slots:
         connect(&session, &ModuleSession::sequenceLogFrame, &rec, &LogRecorder::recordFrameHex);
         connect(&session, &ModuleSession::randomLogFrame, &rec, &LogRecorder::recordFrameHex);
 
-        menu->cmdEngine->click();
-        ValueSet& live = trans ? static_cast<ValueSet&>(rig.st().Trans) : static_cast<ValueSet&>(rig.st().Engine);
-        const int rpmField = trans ? int(Trans::RPM) : int(Eng::RPMpos);
+        QVERIFY(rig.openLiveScreen(menu, trans));
+        const ValueSet& live = rig.liveValues(trans);
+        const int rpmField = twtest::LogRig::rpmFieldOf(trans);
         const int speedField = trans ? int(Trans::Speed) : int(Eng::Speed);
-        QTRY_VERIFY_WITH_TIMEOUT(live.text(rpmField) != QLatin1String("N/A"), twtest::kPatientMs);
         const QString liveRpm = live.text(rpmField);
         const QString liveSpeed = live.text(speedField);
 
@@ -64,22 +55,10 @@ private slots:
         QVERIFY(frames >= 5);
 
         // Every line holds one byte per "TRUE" flag.
-        QStringList flagTexts, lines;
-        if (random) {
-            RandomLogReader rd;
-            QVERIFY(rd.open(path, nullptr));
-            flagTexts = rd.readFlags();
-            const RandomFrameCount c = rd.frameCount();
-            QVERIFY(c.fromCountRecord);
-            QCOMPARE(c.frames, frames);
-            for (qint64 k = 0; k < c.frames; ++k) lines << rd.readText(kRandomFirstFrameRecord + k).value_or(QString());
-        } else {
-            SequenceLogReader rd;
-            QVERIFY(rd.open(path, nullptr));
-            QCOMPARE(*rd.readValue(), LogHeader(fam));
-            for (int r = 0; r < LogRegisterCount(fam); ++r) flagTexts << *rd.readValue();
-            while (auto v = rd.readValue()) lines << *v;
-        }
+        const twtest::LogContents log = twtest::ReadLog(path, random, fam);
+        QVERIFY(log.countWritten);
+        const QStringList& flagTexts = log.flags;
+        const QStringList& lines = log.lines;
         QCOMPARE(qint64(lines.size()), frames);
         const int trueFlags = int(flagTexts.count(QStringLiteral("TRUE")));
         QVERIFY(trueFlags > 0);
@@ -94,7 +73,7 @@ private slots:
         QSignalSpy ended(&player, &LogPlayer::ended);
         QVERIFY(player.start());
         QTRY_COMPARE(ended.size(), 1);
-        ValueSet& played =
+        const ValueSet& played =
             trans ? static_cast<ValueSet&>(other.state->Trans) : static_cast<ValueSet&>(other.state->Engine);
         QCOMPARE(played.text(rpmField), liveRpm);
         QCOMPARE(played.text(speedField), liveSpeed);
