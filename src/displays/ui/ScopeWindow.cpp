@@ -1,6 +1,5 @@
 #include "displays/ui/ScopeWindow.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -77,8 +76,7 @@ QColor ScopeWindow::ChannelColour(int channel) {
 
 ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sampler, QWidget* engineScreen,
                          QWidget* parent)
-    : QWidget(parent), state_(state), engine_(engine), sampler_(sampler), engineScreen_(engineScreen) {
-    setAttribute(Qt::WA_DeleteOnClose);
+    : DisplayBase(state, parent), engine_(engine), sampler_(sampler) {
     setObjectName(QStringLiteral("frmScope"));
     setWindowTitle(QStringLiteral("SCOPE"));
     QPalette black = palette();
@@ -86,7 +84,8 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
     black.setColor(QPalette::WindowText, Qt::white);
     setPalette(black);
     setAutoFillBackground(true);
-    if (engineScreen_) engineScreen_->setEnabled(false);
+    cover(engineScreen);
+    placeOnShow(Placement::FillParent);
 
     frame_ = new QWidget(this);
     frame_->setObjectName(QStringLiteral("Picture1"));
@@ -153,13 +152,10 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
         choose(k, 0);
     }
     resize(frame_->size());
+    centre(frame_);
     timer_.setInterval(scroll_->value());
     connect(&timer_, &QTimer::timeout, this, &ScopeWindow::tick);
     timer_.start();
-}
-
-ScopeWindow::~ScopeWindow() {
-    if (!closed_ && engineScreen_) engineScreen_->setEnabled(true);
 }
 
 void ScopeWindow::choose(int k, int entry) {
@@ -175,7 +171,7 @@ void ScopeWindow::choose(int k, int entry) {
 }
 
 void ScopeWindow::tick() {
-    if (closed_) return;
+    if (isClosed()) return;
     const auto shown = sampler_.tick(engine_, state_.Settings.TempUnit, state_.Settings.SpeedUnit);
     for (int k = 0; k < kScopeChannels; ++k)
         if (sampler_.selected(k) != 0 && values_[k]->text() != shown[k]) values_[k]->setText(shown[k]);
@@ -192,37 +188,7 @@ bool ScopeWindow::eventFilter(QObject* o, QEvent* e) {
             return true;
         }
     }
-    return QWidget::eventFilter(o, e);
-}
-
-void ScopeWindow::closeEvent(QCloseEvent* e) {
-    if (!closed_) {
-        closed_ = true;
-        timer_.stop();
-        if (engineScreen_) engineScreen_->setEnabled(true);
-        emit closed();
-    }
-    e->accept();
-}
-
-void ScopeWindow::showEvent(QShowEvent* e) {
-    if (parentWidget()) setGeometry(parentWidget()->rect());
-    QWidget::showEvent(e);
-}
-
-void ScopeWindow::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    frame_->move((width() - frame_->width()) / 2, (height() - frame_->height()) / 2);
-}
-
-// Esc on the window or on any control in it (keys the controls leave
-// unhandled come up to the window).
-void ScopeWindow::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    return DisplayBase::eventFilter(o, e);
 }
 
 }  // namespace tw
