@@ -113,10 +113,10 @@ DigitalDisplay::DigitalDisplay(AppState& state, ValueSet& engine, QWidget* mainW
     setPalette(black);
     setAutoFillBackground(true);
 
-    frame_ = new QWidget(this);
-    frame_->setObjectName(QStringLiteral("Frame1"));
-    frame_->setFixedSize(Px(15120), Px(11475));
-    auto* pic = new QWidget(frame_);
+    auto* frame = new QWidget(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setFixedSize(Px(15120), Px(11475));
+    auto* pic = new QWidget(frame);
     pic->setObjectName(QStringLiteral("Picture1"));
     pic->setGeometry(Px(45), Px(150), Px(15015), Px(11265));
 
@@ -152,7 +152,7 @@ DigitalDisplay::DigitalDisplay(AppState& state, ValueSet& engine, QWidget* mainW
     }
 
     resize(Px(15360), Px(11520));
-    centre(frame_);
+    centre(frame);
     setWindowState(Qt::WindowMaximized);
     follow(engine_, [this] { refresh(); });
     scheduleRefresh();

@@ -28,7 +28,6 @@ public:
     QLabel* valueLabel(int tile) const { return tiles_[tile].value; }
     QLabel* titleLabel(int tile) const { return tiles_[tile].title; }
     QLabel* unitLabel(int tile) const { return tiles_[tile].unit; }  // null for RPM
-    QWidget* frame() const { return frame_; }
 
     void refresh();
     // The LH/RH switch of a tile's title (tiles without one: nothing).
@@ -44,7 +43,6 @@ private:
         QLabel* unit = nullptr;
     };
     ValueSet& engine_;
-    QWidget* frame_ = nullptr;
     std::array<Tile, kTiles> tiles_{};
 };
 

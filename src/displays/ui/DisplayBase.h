@@ -22,6 +22,8 @@ public:
     ~DisplayBase() override;
 
     bool isClosed() const { return closed_; }
+    // The frame kept in the middle of the window.
+    QWidget* frame() const { return content_; }
 
 public slots:
     // Connect to the link-lost signal.
@@ -43,7 +45,7 @@ protected:
     // `screen` is disabled now (when `disable`) and enabled again when the
     // window closes; with `showAgain` it is also shown again then.
     void cover(QWidget* screen, bool disable = true, bool showAgain = false);
-    // `content` stays in the middle of the window.
+    // `content` stays in the middle of the window (the window's frame()).
     void centre(QWidget* content);
     void placeOnShow(Placement placement) { placement_ = placement; }
     // Takes the parent's size and keeps it as the parent is resized; `alone`

@@ -209,7 +209,6 @@ GaugeScreen::GaugeScreen(AppState& state, ValueSet& engine, QWidget* mainWindow,
     setObjectName(style == GaugeStyle::Plain ? QStringLiteral("frmMultGuage") : QStringLiteral("frmMultGuage2"));
     cover(mainWindow);
     build(face);
-    centre(frame_);
     setWindowState(Qt::WindowMaximized);
     follow(engine_, [this] { refresh(); });
     // The values already shown by the engine screen appear at once.
@@ -223,11 +222,11 @@ void GaugeScreen::build(const QImage& faceIn) {
     setAutoFillBackground(true);
 
     const Layout lay = LayoutOf(style_);
-    frame_ = new QWidget(this);
-    frame_->setObjectName(QStringLiteral("Frame1"));
-    frame_->setFixedSize(Px(lay.frame.width()), Px(lay.frame.height()));
-    frame_->setAutoFillBackground(true);
-    frame_->setPalette(pal);
+    auto* frame = new QWidget(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setFixedSize(Px(lay.frame.width()), Px(lay.frame.height()));
+    frame->setAutoFillBackground(true);
+    frame->setPalette(pal);
 
     needle_ = GaugeNeedleSetUp(style_);
 
@@ -240,7 +239,7 @@ void GaugeScreen::build(const QImage& faceIn) {
     }
 
     for (const GaugeDialInfo& d : GaugeDials()) {
-        auto* dial = new GaugeDialWidget(style_, d.step, face, frame_);
+        auto* dial = new GaugeDialWidget(style_, d.step, face, frame);
         dial->setObjectName(QStringLiteral("dial%1").arg(d.step));
         dial->move(Px(lay.cols[d.column - 1]), Px(lay.rows[d.row - 1]));
         dial->setTitle(QString::fromLatin1(d.titleLH));
@@ -248,7 +247,8 @@ void GaugeScreen::build(const QImage& faceIn) {
         connect(dial, &GaugeDialWidget::titleClicked, this, &GaugeScreen::toggleTitle);
         dials_[d.step] = dial;
     }
-    resize(frame_->size());
+    resize(frame->size());
+    centre(frame);
 }
 
 void GaugeScreen::toggleTitle(int step) {

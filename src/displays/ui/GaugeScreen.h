@@ -69,7 +69,6 @@ public:
 
     GaugeStyle style() const { return style_; }
     GaugeDialWidget* dial(int step) const { return dials_[step]; }
-    QWidget* frame() const { return frame_; }
     bool tintVisible() const { return tintOn_; }
     int tintCode() const { return tintCode_; }
     QColor tintColour() const { return tintColour_; }
@@ -90,7 +89,6 @@ private:
     ValueSet& engine_;
     GaugeStyle style_;
     NeedleGeometry needle_;
-    QWidget* frame_ = nullptr;
     std::array<GaugeDialWidget*, 12> dials_{};
     bool tintOn_ = false;
     int tintCode_ = 9;

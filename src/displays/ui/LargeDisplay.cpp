@@ -103,9 +103,9 @@ LargeDisplay::LargeDisplay(AppState& state, ValueSet& engine, QWidget* engineScr
     // Takes the whole client area of the window it is shown in.
     placeOnShow(Placement::FillParent);
 
-    frame_ = new QFrame(this);
-    frame_->setObjectName(QStringLiteral("Frame1"));
-    frame_->setFixedSize(Px(14670), Px(9795));
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setFixedSize(Px(14670), Px(9795));
 
     struct Place {
         const char* frame;
@@ -116,7 +116,7 @@ LargeDisplay::LargeDisplay(AppState& state, ValueSet& engine, QWidget* engineScr
                              {"Frame5", 7590, 5235, 8}};
     const char* pictures[4] = {"Picture1", "Picture2", "Picture4", "Picture3"};
     for (int q = 0; q < 4; ++q) {
-        auto* quad = new QFrame(frame_);
+        auto* quad = new QFrame(frame);
         quad->setObjectName(QString::fromLatin1(places[q].frame));
         quad->setFrameStyle(QFrame::Box | QFrame::Sunken);
         quad->setGeometry(Px(places[q].x), Px(places[q].y), Px(6705), Px(4215));
@@ -156,7 +156,7 @@ LargeDisplay::LargeDisplay(AppState& state, ValueSet& engine, QWidget* engineScr
     }
 
     resize(Px(15270), Px(10320));
-    centre(frame_);
+    centre(frame);
     follow(engine_, [this] { refresh(); });
     scheduleRefresh();
 }

@@ -36,7 +36,6 @@ public:
     QComboBox* list(int quadrant) const { return quads_[quadrant].list; }
     QLabel* valueLabel(int quadrant) const { return quads_[quadrant].value; }
     QLabel* unitLabel(int quadrant) const { return quads_[quadrant].unit; }
-    QWidget* frame() const { return frame_; }
 
     void refresh();
 
@@ -50,7 +49,6 @@ private:
         QLabel* unit = nullptr;
     };
     ValueSet& engine_;
-    QWidget* frame_ = nullptr;
     std::array<Quadrant, 4> quads_{};
 };
 

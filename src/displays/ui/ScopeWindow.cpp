@@ -87,26 +87,26 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
     cover(engineScreen);
     placeOnShow(Placement::FillParent);
 
-    frame_ = new QWidget(this);
-    frame_->setObjectName(QStringLiteral("Picture1"));
-    frame_->setFixedSize(Px(9615) + 40, Px(7500) + 150);
+    auto* frame = new QWidget(this);
+    frame->setObjectName(QStringLiteral("Picture1"));
+    frame->setFixedSize(Px(9615) + 40, Px(7500) + 150);
 
-    auto* caption = new QLabel(QStringLiteral("TIMER INTERVALS:"), frame_);
+    auto* caption = new QLabel(QStringLiteral("TIMER INTERVALS:"), frame);
     caption->setFont(Font(12, true));
-    caption->setGeometry(frame_->width() - 360, 6, 130, 20);
-    interval_ = new QLabel(QStringLiteral("50"), frame_);
+    caption->setGeometry(frame->width() - 360, 6, 130, 20);
+    interval_ = new QLabel(QStringLiteral("50"), frame);
     interval_->setObjectName(QStringLiteral("lblRefreshValue"));
     interval_->setFont(Font(12, true));
-    interval_->setGeometry(frame_->width() - 228, 6, 36, 20);
-    scroll_ = new QScrollBar(Qt::Horizontal, frame_);
+    interval_->setGeometry(frame->width() - 228, 6, 36, 20);
+    scroll_ = new QScrollBar(Qt::Horizontal, frame);
     scroll_->setObjectName(QStringLiteral("HScroll1"));
     scroll_->setRange(50, 120);
     scroll_->setPageStep(5);
     scroll_->setSingleStep(1);
     scroll_->setValue(50);
-    scroll_->setGeometry(frame_->width() - 188, 6, 168, 18);
+    scroll_->setGeometry(frame->width() - 188, 6, 168, 18);
 
-    plot_ = new ScopePlot(sampler_, frame_);
+    plot_ = new ScopePlot(sampler_, frame);
     plot_->move(20, 32);
     for (int k = 0; k < kScopeChannels; ++k) {
         const QColor c = ChannelColour(k);
@@ -126,7 +126,7 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
         values_[k]->setGeometry(Px(7950), Px(kLabelHeights[k]), plot_->width() - Px(7950) - 2, 16);
         values_[k]->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-        auto* list = new QComboBox(frame_);
+        auto* list = new QComboBox(frame);
         list->setObjectName(QStringLiteral("cmbSelect1_%1").arg(k));
         QPalette lp = list->palette();
         for (auto role : {QPalette::Base, QPalette::Button, QPalette::Window}) lp.setColor(role, Qt::black);
@@ -151,8 +151,8 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
         lists_[k]->setCurrentIndex(0);
         choose(k, 0);
     }
-    resize(frame_->size());
-    centre(frame_);
+    resize(frame->size());
+    centre(frame);
     timer_.setInterval(scroll_->value());
     connect(&timer_, &QTimer::timeout, this, &ScopeWindow::tick);
     timer_.start();

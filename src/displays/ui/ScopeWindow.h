@@ -51,7 +51,6 @@ public:
     QLabel* intervalLabel() const { return interval_; }
     QTimer& timer() { return timer_; }
     ScopePlot* plot() const { return plot_; }
-    QWidget* frame() const { return frame_; }
 
     // A choice in a channel's list (also the one chosen).
     void choose(int channel, int entry);
@@ -65,7 +64,6 @@ protected:
 private:
     ValueSet& engine_;
     ScopeSampler& sampler_;
-    QWidget* frame_ = nullptr;
     ScopePlot* plot_ = nullptr;
     std::array<QComboBox*, kScopeChannels> lists_{};
     std::array<QLabel*, kScopeChannels> names_{};
