@@ -96,11 +96,8 @@ void DisplayBase::closeEvent(QCloseEvent* e) {
 // Esc on the window or on any control in it (keys the controls leave
 // unhandled come up to the window).
 void DisplayBase::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (e->key() == Qt::Key_Escape) escapePressed();
+    else QWidget::keyPressEvent(e);
 }
 
 void DisplayBase::resizeEvent(QResizeEvent* e) {

@@ -65,6 +65,8 @@ protected:
     // Checks the link every 200 ms; a link found down calls `onDown`.
     void watchLink(std::function<void()> onDown);
 
+    // Esc closes the window.
+    virtual void escapePressed() { close(); }
     // The window's own stop steps, run once as it closes, before the covered
     // screen is given back.
     virtual void closing() {}

@@ -1,9 +1,7 @@
 #include "displays/ui/ScannerWindow.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -360,14 +358,6 @@ void ScannerWindow::closing() {
     TimerDataPar.stop();
     if (exiting_ && hooks_.setUnitCaptions) hooks_.setUnitCaptions();
     if (hooks_.showMainWindow) hooks_.showMainWindow();
-}
-
-void ScannerWindow::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        exitSkinMode();
-        return;
-    }
-    DisplayBase::keyPressEvent(e);
 }
 
 void ScannerWindow::mousePressEvent(QMouseEvent* e) {

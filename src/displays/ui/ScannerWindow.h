@@ -72,7 +72,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
     void closing() override;
-    void keyPressEvent(QKeyEvent*) override;
+    void escapePressed() override { exitSkinMode(); }
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
