@@ -5,12 +5,17 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "DisplayRig.h"
+#include "common/ui/Prompter.h"
+#include "displays/ui/BarDisplay.h"
 #include "displays/ui/DigitalDisplay.h"
+#include "displays/ui/GaugeScreen.h"
 #include "displays/ui/LargeDisplay.h"
 #include "displays/ui/MinMaxWindow.h"
+#include "displays/ui/MonitorCentreWindow.h"
 #include "displays/ui/ScopeWindow.h"
 #include "params/EngineValues.h"
 #include "params/OtherValues.h"
@@ -136,6 +141,53 @@ private slots:
         eng.setText(Eng::RPMpos, "900");
         QTRY_VERIFY(p.isNull());
         QVERIFY(engineScreen.isEnabled());
+    }
+
+    // However often and however a display is closed, its closing steps run
+    // once: one closed(), the covered screen given back and kept as later
+    // windows set it, the window deleted.
+    void closesOnce_data() {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<bool>("escape");
+        const char* names[] = {"digital", "gauges", "large", "min/max", "scope", "bars", "monitoring centre"};
+        for (int w = 0; w < 7; ++w) {
+            QTest::addRow("%s Esc", names[w]) << w << true;
+            QTest::addRow("%s link lost", names[w]) << w << false;
+        }
+    }
+    void closesOnce() {
+        QFETCH(int, window);
+        QFETCH(bool, escape);
+        twtest::LinkedSandbox sb;
+        AppState& s = *sb.state;
+        ScopeSampler sampler;
+        RecordingPrompter prompter;
+        QWidget screen;
+        DisplayBase* w = nullptr;
+        switch (window) {
+            case 0: w = new DigitalDisplay(s, s.Engine, &screen); break;
+            case 1: w = new GaugeScreen(s, s.Engine, &screen); break;
+            case 2: w = new LargeDisplay(s, s.Engine, &screen); break;
+            case 3: w = new MinMaxWindow(s, MinMaxKind::Engine, s.Engine, &screen); break;
+            case 4: w = new ScopeWindow(s, s.Engine, sampler, &screen); break;
+            case 5: w = new BarDisplay(s, &screen); break;
+            case 6: w = new MonitorCentreWindow(s, nullptr, prompter, &screen); break;
+        }
+        QPointer<DisplayBase> p = w;
+        QSignalSpy closed(w, &DisplayBase::closed);
+        QVERIFY(!screen.isEnabled());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        if (escape) QTest::keyClick(w, Qt::Key_Escape);
+        else w->closeForLinkLost();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(screen.isEnabled());
+        screen.setEnabled(false);  // as the next window opened over it does
+        w->close();
+        w->closeForLinkLost();
+        QTRY_VERIFY(p.isNull());
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!screen.isEnabled());
     }
 
     void minMaxEngine() {

@@ -2,7 +2,9 @@
 // The monitoring centre ("MONITORING CENTER"): threshold alarms on six engine
 // values. It only writes the monitoring set-up and switches monitoring on or
 // off; the session's monitor check and alarm do the watching, and are paused
-// while this window is open.
+// while this window is open. It closes on Esc, on CLOSE, on
+// closeForLinkLost() (connect it to the link-lost signal) and when its link
+// check finds the link down.
 #include <QPointer>
 #include <array>
 
