@@ -5,12 +5,17 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
-#include "TestSupport.h"
+#include "DisplayRig.h"
+#include "common/ui/Prompter.h"
+#include "displays/ui/BarDisplay.h"
 #include "displays/ui/DigitalDisplay.h"
+#include "displays/ui/GaugeScreen.h"
 #include "displays/ui/LargeDisplay.h"
 #include "displays/ui/MinMaxWindow.h"
+#include "displays/ui/MonitorCentreWindow.h"
 #include "displays/ui/ScopeWindow.h"
 #include "params/EngineValues.h"
 #include "params/OtherValues.h"
@@ -18,37 +23,6 @@
 using namespace tw;
 
 namespace {
-
-void SetEngine(EngineValues& e) {
-    ValueSet::Batch batch(e);
-    e.setText(Eng::RPMpos, "750");
-    e.setText(Eng::RPMref, "752");
-    e.setText(Eng::MAF, "1.32");
-    e.setText(Eng::MAFRH, "1.40");
-    e.setText(Eng::TPS, "0.46");
-    e.setText(Eng::O2LH, "0.450");
-    e.setText(Eng::O2RH, "0.820");
-    e.setText(Eng::Speed, "62");
-    e.setText(Eng::VBatt, "13.92");
-    e.setText(Eng::Coolant, "190");
-    e.setText(Eng::Fuel, "88");
-    e.setText(Eng::Intake, "86");
-    e.setText(Eng::Exhaust, "0.40");
-    e.setText(Eng::InjectLH, "2.50");
-    e.setText(Eng::InjectionRH, "2.60");
-    e.setText(Eng::Timing, "15");
-    e.setText(Eng::AirValve, "30");
-    e.setText(Eng::AlphaLH, "100");
-    e.setText(Eng::AlphaRH, "104");
-    e.setText(Eng::LearnAlphaLH, "98");
-    e.setText(Eng::LearnAlphaRH, "101");
-}
-
-void Snapshot(QWidget& w, const char* name) {
-    const QByteArray dir = qgetenv("TW_DISPLAYS_PNG_DIR");
-    if (dir.isEmpty()) return;
-    w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QLatin1String(".png"));
-}
 
 enum DigitalTile { Coolant, Fuel, Intake, Battery, Maf, Tps, O2, AF, AFSelf, IACV, Inj, Timing, Exhaust, Speed, Rpm };
 
@@ -58,10 +32,7 @@ class TstDisplaysWindows : public QObject {
     Q_OBJECT
 private slots:
     void digitalTiles() {
-        twtest::Sandbox sb;
-        sb.state->LinkUp = true;
-        sb.state->Settings.TempUnit = "C";
-        sb.state->Settings.SpeedUnit = "KPH";
+        twtest::LinkedSandbox sb("C", "KPH");
         EngineValues eng;
         QWidget main;
         auto* d = new DigitalDisplay(*sb.state, eng, &main);
@@ -71,7 +42,7 @@ private slots:
         QCOMPARE(d->unitLabel(Speed)->text(), QStringLiteral("KPH"));
         QVERIFY(d->unitLabel(Rpm) == nullptr);
         QCOMPARE(d->valueLabel(Rpm)->text(), QStringLiteral("-"));
-        SetEngine(eng);
+        twtest::SetIdleEngine(eng);
         eng.setText(Eng::Fuel, "N/A");  // not streamed
         QTRY_COMPARE(d->valueLabel(Rpm)->text(), QStringLiteral("750"));
         QCOMPARE(d->valueLabel(O2)->text(), QStringLiteral(".450"));
@@ -100,7 +71,7 @@ private slots:
         d->setWindowState(Qt::WindowNoState);
         d->resize(1024, 768);
         d->show();
-        Snapshot(*d, "digital");
+        twtest::Snapshot(*d, "digital");
         QPointer<DigitalDisplay> p = d;
         QTest::keyClick(d, Qt::Key_Escape);
         QTRY_VERIFY(p.isNull());
@@ -108,8 +79,7 @@ private slots:
     }
 
     void digitalClosesOnLinkDown() {
-        twtest::Sandbox sb;
-        sb.state->LinkUp = true;
+        twtest::LinkedSandbox sb;
         EngineValues eng;
         QWidget main;
         QPointer<DigitalDisplay> d = new DigitalDisplay(*sb.state, eng, &main);
@@ -120,10 +90,7 @@ private slots:
     }
 
     void largeQuadrants() {
-        twtest::Sandbox sb;
-        sb.state->LinkUp = true;
-        sb.state->Settings.TempUnit = "F";
-        sb.state->Settings.SpeedUnit = "MPH";
+        twtest::LinkedSandbox sb("F", "MPH");
         EngineValues eng;
         QWidget main;
         main.resize(1100, 760);
@@ -138,7 +105,7 @@ private slots:
             QCOMPARE(l->valueLabel(q)->text(), QStringLiteral("N/A"));
             QCOMPARE(l->unitLabel(q)->text(), QStringLiteral("UNITS"));
         }
-        SetEngine(eng);
+        twtest::SetIdleEngine(eng);
         l->list(0)->setCurrentIndex(1);   // RPM POSITION
         l->list(1)->setCurrentIndex(8);   // VEHICLE SPEED
         l->list(2)->setCurrentIndex(10);  // COOLANT TEMPERATURE
@@ -156,7 +123,7 @@ private slots:
         QCOMPARE(l->unitLabel(3)->text(), QStringLiteral("VOLTS"));
         l->show();
         QCOMPARE(l->size(), main.size());
-        Snapshot(*l, "large");
+        twtest::Snapshot(*l, "large");
         // Typing into a list changes nothing.
         QTest::keyClicks(l->list(0), "T");
         QCOMPARE(l->list(0)->currentIndex(), 1);
@@ -176,10 +143,55 @@ private slots:
         QVERIFY(engineScreen.isEnabled());
     }
 
+    // However often and however a display is closed, its closing steps run
+    // once: one closed(), the covered screen given back and kept as later
+    // windows set it, the window deleted.
+    void closesOnce_data() {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<bool>("escape");
+        const char* names[] = {"digital", "gauges", "large", "min/max", "scope", "bars", "monitoring centre"};
+        for (int w = 0; w < 7; ++w) {
+            QTest::addRow("%s Esc", names[w]) << w << true;
+            QTest::addRow("%s link lost", names[w]) << w << false;
+        }
+    }
+    void closesOnce() {
+        QFETCH(int, window);
+        QFETCH(bool, escape);
+        twtest::LinkedSandbox sb;
+        AppState& s = *sb.state;
+        ScopeSampler sampler;
+        RecordingPrompter prompter;
+        QWidget screen;
+        DisplayBase* w = nullptr;
+        switch (window) {
+            case 0: w = new DigitalDisplay(s, s.Engine, &screen); break;
+            case 1: w = new GaugeScreen(s, s.Engine, &screen); break;
+            case 2: w = new LargeDisplay(s, s.Engine, &screen); break;
+            case 3: w = new MinMaxWindow(s, MinMaxKind::Engine, s.Engine, &screen); break;
+            case 4: w = new ScopeWindow(s, s.Engine, sampler, &screen); break;
+            case 5: w = new BarDisplay(s, &screen); break;
+            case 6: w = new MonitorCentreWindow(s, nullptr, prompter, &screen); break;
+        }
+        QPointer<DisplayBase> p = w;
+        QSignalSpy closed(w, &DisplayBase::closed);
+        QVERIFY(!screen.isEnabled());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        if (escape) QTest::keyClick(w, Qt::Key_Escape);
+        else w->closeForLinkLost();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(screen.isEnabled());
+        screen.setEnabled(false);  // as the next window opened over it does
+        w->close();
+        w->closeForLinkLost();
+        QTRY_VERIFY(p.isNull());
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!screen.isEnabled());
+    }
+
     void minMaxEngine() {
-        twtest::Sandbox sb;
-        sb.state->LinkUp = true;
-        sb.state->Settings.TempUnit = "F";
+        twtest::LinkedSandbox sb("F");
         EngineValues eng;
         QWidget main;
         main.resize(1000, 700);
@@ -209,7 +221,7 @@ private slots:
         QCOMPARE(m->minLabel()->text(), QStringLiteral("12"));
         m->show();
         QCOMPARE(m->pos(), QPoint((1000 - m->width()) / 2, (700 - m->height()) / 2));
-        Snapshot(*m, "minmax");
+        twtest::Snapshot(*m, "minmax");
         engineScreen.hide();
         QPointer<MinMaxWindow> p = m;
         sb.state->LinkUp = false;
@@ -220,8 +232,7 @@ private slots:
     }
 
     void minMaxTrans() {
-        twtest::Sandbox sb;
-        sb.state->LinkUp = true;
+        twtest::LinkedSandbox sb;
         TransValues at;
         QWidget transScreen;
         transScreen.hide();
@@ -240,10 +251,9 @@ private slots:
     }
 
     void scopeWindow() {
-        twtest::Sandbox sb;
-        sb.state->LinkUp = true;
+        twtest::LinkedSandbox sb;
         EngineValues eng;
-        SetEngine(eng);
+        twtest::SetIdleEngine(eng);
         ScopeSampler sampler;
         QWidget main;
         main.resize(1000, 740);
@@ -286,7 +296,7 @@ private slots:
         QCOMPARE(s->intervalLabel()->text(), QStringLiteral("120"));
         QCOMPARE(s->timer().interval(), 120);
         s->show();
-        Snapshot(*s, "scope");
+        twtest::Snapshot(*s, "scope");
         QPointer<ScopeWindow> p = s;
         s->closeForLinkLost();
         QTRY_VERIFY(p.isNull());

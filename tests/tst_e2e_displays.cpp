@@ -140,14 +140,22 @@ private slots:
         QVERIFY(c.rig.main->isVisible() && c.rig.main->isEnabled());
     }
 
+    void linkLostClosesDisplay_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("digital") << "cmdDigitalGauge" << int(WindowKind::DigitalGauge);
+        QTest::newRow("monitoring centre") << "cmdMonitor" << int(WindowKind::MonitorCenter);
+    }
     // A lost port (not the watchdog) closes a display too and gives the
     // engine screen back.
     void linkLostClosesDisplay() {
+        QFETCH(QString, button);
+        QFETCH(int, kind);
         Connected c;
         QVERIFY(c.open());
         QTRY_COMPARE_WITH_TIMEOUT(c.rpm(), QStringLiteral("1000"), twtest::kPatientMs);
-        c.screen->launchButton(QStringLiteral("cmdDigitalGauge"))->click();
-        QPointer<QWidget> w = c.rig.main->windows().find(WindowKind::DigitalGauge);
+        c.screen->launchButton(button)->click();
+        QPointer<QWidget> w = c.rig.main->windows().find(WindowKind(kind));
         QVERIFY(w);
         QVERIFY(!c.screen->isEnabled());
         emit c.menu->session().linkLost(QStringLiteral("port gone"));

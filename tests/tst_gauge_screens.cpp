@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QtTest>
 
-#include "TestSupport.h"
+#include "DisplayRig.h"
 #include "displays/ui/GaugeFaces.h"
 #include "displays/ui/GaugeScreen.h"
 #include "displays/ui/GaugeTint.h"
@@ -14,31 +14,14 @@ using namespace tw;
 
 namespace {
 
+// The idle values with more digits where the dials round, and a decimal
+// comma the dials read as a point.
 void SetEngine(EngineValues& e) {
+    twtest::SetIdleEngine(e);
     ValueSet::Batch batch(e);
-    e.setText(Eng::TPS, "0.46");
-    e.setText(Eng::MAF, "1.32");
-    e.setText(Eng::MAFRH, "1.40");
-    e.setText(Eng::RPMpos, "750");
-    e.setText(Eng::Timing, "15");
     e.setText(Eng::O2LH, "0.456");
-    e.setText(Eng::O2RH, "0.820");
-    e.setText(Eng::Speed, "62");
-    e.setText(Eng::Intake, "86");
-    e.setText(Eng::AlphaLH, "100");
-    e.setText(Eng::AlphaRH, "104");
-    e.setText(Eng::AirValve, "30");
     e.setText(Eng::InjectLH, "2.56");
-    e.setText(Eng::InjectionRH, "2.60");
-    e.setText(Eng::Coolant, "190");
     e.setText(Eng::VBatt, "13,92");
-}
-
-// Renders a window to a PNG when TW_DISPLAYS_PNG_DIR names a folder.
-void Snapshot(QWidget& w, const char* name) {
-    const QByteArray dir = qgetenv("TW_DISPLAYS_PNG_DIR");
-    if (dir.isEmpty()) return;
-    w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QLatin1String(".png"));
 }
 
 }  // namespace
@@ -47,10 +30,7 @@ class TstGaugeScreens : public QObject {
     Q_OBJECT
 private slots:
     void plainReadoutsAndNeedles() {
-        twtest::Sandbox sb;
-        sb.state->LinkUp = true;
-        sb.state->Settings.TempUnit = "C";
-        sb.state->Settings.SpeedUnit = "KPH";
+        twtest::LinkedSandbox sb("C", "KPH");
         EngineValues eng;
         QWidget main;
         auto* g = new GaugeScreen(*sb.state, eng, &main);
@@ -77,15 +57,14 @@ private slots:
         g->setWindowState(Qt::WindowNoState);
         g->resize(1024, 768);
         g->show();
-        Snapshot(*g, "gauges1");
+        twtest::Snapshot(*g, "gauges1");
         g->close();
         QVERIFY(main.isEnabled());
     }
 
     // "N/A" rests every needle at the scale start and shows in the readout.
     void naRestsNeedles() {
-        twtest::Sandbox sb;
-        sb.state->LinkUp = true;
+        twtest::LinkedSandbox sb;
         EngineValues eng;
         SetEngine(eng);
         QPointer<GaugeScreen> g = new GaugeScreen(*sb.state, eng, nullptr);
@@ -103,8 +82,7 @@ private slots:
     }
 
     void titleToggle() {
-        twtest::Sandbox sb;
-        sb.state->LinkUp = true;
+        twtest::LinkedSandbox sb;
         EngineValues eng;
         SetEngine(eng);
         auto* g = new GaugeScreen(*sb.state, eng, nullptr);
@@ -136,8 +114,7 @@ private slots:
     }
 
     void closesOnLinkDownAndEsc() {
-        twtest::Sandbox sb;
-        sb.state->LinkUp = true;
+        twtest::LinkedSandbox sb;
         EngineValues eng;
         QWidget main;
         QPointer<GaugeScreen> g = new GaugeScreen(*sb.state, eng, &main);
@@ -164,8 +141,7 @@ private slots:
     }
 
     void tint() {
-        twtest::Sandbox sb;
-        sb.state->LinkUp = true;
+        twtest::LinkedSandbox sb;
         EngineValues eng;
         sb.state->Settings.CustomGaugeColor = false;
         sb.state->Settings.GaugeFill = "255";
@@ -186,7 +162,7 @@ private slots:
         g->resize(1024, 768);
         g->show();
         QTRY_COMPARE(g->dial(0)->readout(), QStringLiteral("0.46"));
-        Snapshot(*g, "gauges1_tinted");
+        twtest::Snapshot(*g, "gauges1_tinted");
         g->close();
     }
 
@@ -233,8 +209,7 @@ private slots:
     }
 
     void skinned() {
-        twtest::Sandbox sb;
-        sb.state->LinkUp = true;
+        twtest::LinkedSandbox sb;
         EngineValues eng;
         const QString path = SkinGaugeFacePath(sb.state->dataFolder());
         QVERIFY(!QFile::exists(path));
@@ -251,7 +226,7 @@ private slots:
         g->setWindowState(Qt::WindowNoState);
         g->resize(1100, 800);
         g->show();
-        Snapshot(*g, "gauges2_noskin");
+        twtest::Snapshot(*g, "gauges2_noskin");
         g->close();
 
         // The picture is drawn and saved when missing; the tint settings play no part.
@@ -270,7 +245,7 @@ private slots:
         g->setWindowState(Qt::WindowNoState);
         g->resize(1100, 800);
         g->show();
-        Snapshot(*g, "gauges2");
+        twtest::Snapshot(*g, "gauges2");
         g->close();
     }
 };

@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "TestSupport.h"
+#include "DisplayRig.h"
 #include "displays/MonitorCentre.h"
 #include "displays/ui/MonitorCentreWindow.h"
 #include "link/ModuleSession.h"
@@ -27,19 +27,14 @@ MonitorInputs NoneTicked() {
 }
 
 struct Rig {
-    twtest::Sandbox sb;
+    twtest::LinkedSandbox sb{"F", "MPH"};
     AppState& s = *sb.state;
     ModuleSession session{s};
     RecordingPrompter prompter;
     QWidget engine;
     QPointer<MonitorCentreWindow> w;
     QStringList panel;
-    Rig() {
-        s.LinkUp = true;
-        s.Settings.TempUnit = QStringLiteral("F");
-        s.Settings.SpeedUnit = QStringLiteral("MPH");
-        ClearMonitorSetup(s.Monitor);
-    }
+    Rig() { ClearMonitorSetup(s.Monitor); }
     ~Rig() { delete w.data(); }  // before the state it refers to
     MonitorCentreWindow* open() {
         w = new MonitorCentreWindow(s, &session, prompter, &engine);

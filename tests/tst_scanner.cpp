@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "TestSupport.h"
+#include "DisplayRig.h"
 #include "displays/ScannerMenu.h"
 #include "displays/ui/ScannerWindow.h"
 #include "displays/ui/SkinArtwork.h"
@@ -181,11 +181,8 @@ private slots:
 
     // The window over the value model.
     void windowPages() {
-        twtest::Sandbox sb;
+        twtest::LinkedSandbox sb("F", "MPH");
         AppState& s = *sb.state;
-        s.LinkUp = true;
-        s.Settings.TempUnit = QStringLiteral("F");
-        s.Settings.SpeedUnit = QStringLiteral("MPH");
         s.Engine.ResetEngineScreen();
         int captions = 0, mainShown = 0;
         QPointer<ScannerWindow> w = new ScannerWindow(s, {[&] { ++captions; }, [&] { ++mainShown; }});
@@ -327,11 +324,8 @@ private slots:
     }
 
     void renders() {
-        twtest::Sandbox sb;
+        twtest::LinkedSandbox sb("F", "MPH");
         AppState& s = *sb.state;
-        s.LinkUp = true;
-        s.Settings.TempUnit = QStringLiteral("F");
-        s.Settings.SpeedUnit = QStringLiteral("MPH");
         s.Engine.ResetEngineScreen();
         const QStringList texts = {"2500", "1980", "1.45", "1.47", "185", "0.455", "0.620", "34", "13.80",
                                    "0.52", "88",   "95",   "2.10", "3.25", "15",  "100",  "104",  "98",

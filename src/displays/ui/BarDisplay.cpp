@@ -1,12 +1,9 @@
 #include "displays/ui/BarDisplay.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
-#include <QShortcut>
 #include <cmath>
 
 namespace tw {
@@ -23,14 +20,13 @@ QFont PanelFont() {
 
 BarScreen::BarScreen(AppState& state, const QString& caption, const Geometry& g, QWidget* overScreen,
                      QWidget* parent)
-    : QWidget(parent), state_(state), geometry_(g), overScreen_(overScreen) {
-    setAttribute(Qt::WA_DeleteOnClose);
+    : DisplayBase(state, parent), geometry_(g) {
     setWindowTitle(caption);
     setAutoFillBackground(true);
     if (!parent) setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
 
     // Opening: the engine screen takes no input while the bars are shown.
-    if (overScreen_) overScreen_->setEnabled(false);
+    cover(overScreen);
 
     frameTab1_ = new QFrame(this);
     frameTab1_->setObjectName(QStringLiteral("frameTab1"));
@@ -48,28 +44,12 @@ BarScreen::BarScreen(AppState& state, const QString& caption, const Geometry& g,
     picture1_->setAutoFillBackground(true);
     picture1_->setFocusPolicy(Qt::StrongFocus);  // takes the Esc key
 
-    if (parent) {
-        resize(parent->size());
-        parent->installEventFilter(this);  // keeps covering the client area
-    } else {
-        resize(Px(15270), Px(10860));
-    }
-
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    coverParent(QSize(Px(15270), Px(10860)));
+    closeOnEscShortcut();
 
     BARStartTimer.setSingleShot(true);
     BARStartTimer.setInterval(0);
     connect(&BARStartTimer, &QTimer::timeout, this, &BarScreen::mirrorStep);
-    linkWatch_.setInterval(200);
-    connect(&linkWatch_, &QTimer::timeout, this, [this] {
-        if (!state_.LinkUp) linkLost();
-    });
-}
-
-BarScreen::~BarScreen() {
-    if (overScreen_) overScreen_->setEnabled(true);
 }
 
 void BarScreen::build() {
@@ -117,22 +97,18 @@ void BarScreen::build() {
         panels_[std::size_t(row)].frame->setTitle(
             BarPanelCaption(row, state_.Settings.TempUnit, state_.Settings.SpeedUnit));
 
-    placeContent();
+    centre(frameTab1_);
     connect(&state_.Engine, &ValueSet::changed, this, &BarScreen::scheduleMirror);
-    linkWatch_.start();
+    watchLink([this] { linkLost(); });
     scheduleMirror();
 }
 
 void BarScreen::scheduleMirror() {
-    if (!closed_ && !BARStartTimer.isActive()) BARStartTimer.start();
+    if (!isClosed() && !BARStartTimer.isActive()) BARStartTimer.start();
 }
 
 void BarScreen::mirrorStep() {
-    if (closed_) return;
-    if (!state_.LinkUp) {
-        linkLost();
-        return;
-    }
+    if (!linkStillUp()) return;
     for (int row = 0; row < kBarCount; ++row) {
         Panel& p = panels_[std::size_t(row)];
         const QString& text = state_.Engine.text(BarRows()[std::size_t(row)].engineField);
@@ -148,39 +124,9 @@ void BarScreen::linkLost() {
     close();
 }
 
-void BarScreen::closeEvent(QCloseEvent* e) {
-    closed_ = true;
-    BARStartTimer.stop();
-    linkWatch_.stop();
-    if (overScreen_) overScreen_->setEnabled(true);
-    e->accept();
-}
-
-void BarScreen::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    placeContent();
-}
-
-bool BarScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) resize(parentWidget()->size());
-    return QWidget::eventFilter(watched, event);
-}
-
-void BarScreen::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
-}
-
 void BarScreen::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
+    DisplayBase::showEvent(e);
     if (!focusWidget()) picture1_->setFocus();
-}
-
-void BarScreen::placeContent() {
-    if (frameTab1_) frameTab1_->move((width() - frameTab1_->width()) / 2, (height() - frameTab1_->height()) / 2);
 }
 
 // ---- The plain display ---------------------------------------------------------------

@@ -4,13 +4,12 @@
 // the value text. BarScreen holds what both displays share; BarDisplay is
 // the plain display ("BAR DISPLAY") with common progress bars and the value
 // text below each bar.
-#include <QPointer>
 #include <QTimer>
-#include <QWidget>
 #include <array>
 
 #include "common/AppState.h"
 #include "displays/BarScaling.h"
+#include "displays/ui/DisplayBase.h"
 
 class QGroupBox;
 class QLabel;
@@ -19,11 +18,9 @@ class QProgressBar;
 
 namespace tw {
 
-class BarScreen : public QWidget {
+class BarScreen : public DisplayBase {
     Q_OBJECT
 public:
-    ~BarScreen() override;
-
     QLabel* mirrorLabel(int row) const { return panels_[std::size_t(row)].mirror; }
     QGroupBox* panelFrame(int row) const { return panels_[std::size_t(row)].frame; }
     QLabel* scaleLabel(int row, bool high) const {
@@ -66,17 +63,11 @@ protected:
     // Applies one bar update (one panel of the mirror step).
     virtual void applyUpdate(int row, const BarUpdate& update, const QString& text) = 0;
 
-    AppState& state_;
-
-    void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    void closing() override { BARStartTimer.stop(); }
     void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void scheduleMirror();
-    void placeContent();
 
     struct Panel {
         QGroupBox* frame = nullptr;
@@ -89,10 +80,7 @@ private:
     std::array<Panel, kBarCount> panels_{};
     QFrame* frameTab1_ = nullptr;
     QWidget* picture1_ = nullptr;
-    QPointer<QWidget> overScreen_;
     QTimer BARStartTimer;  // coalesces value changes into one mirror step
-    QTimer linkWatch_;
-    bool closed_ = false;
 };
 
 

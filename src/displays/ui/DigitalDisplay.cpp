@@ -1,14 +1,11 @@
 #include "displays/ui/DigitalDisplay.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QKeyEvent>
 
 #include "common/AppState.h"
 #include "displays/GaugeScale.h"
-#include "displays/ui/GaugeRefresh.h"
 #include "params/EngineValues.h"
 
 namespace tw {
@@ -106,21 +103,20 @@ QFont Font(const char* family, int pixels, bool bold = false) {
 }  // namespace
 
 DigitalDisplay::DigitalDisplay(AppState& state, ValueSet& engine, QWidget* mainWindow, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), engine_(engine), mainWindow_(mainWindow) {
-    setAttribute(Qt::WA_DeleteOnClose);
+    : DisplayBase(state, parent, Qt::Window | Qt::FramelessWindowHint), engine_(engine) {
     setObjectName(QStringLiteral("frmDigitalGauge"));
     setWindowTitle(QStringLiteral("DIGITAL DISPLAY"));
-    if (mainWindow_) mainWindow_->setEnabled(false);
+    cover(mainWindow);
 
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setAutoFillBackground(true);
 
-    frame_ = new QWidget(this);
-    frame_->setObjectName(QStringLiteral("Frame1"));
-    frame_->setFixedSize(Px(15120), Px(11475));
-    auto* pic = new QWidget(frame_);
+    auto* frame = new QWidget(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setFixedSize(Px(15120), Px(11475));
+    auto* pic = new QWidget(frame);
     pic->setObjectName(QStringLiteral("Picture1"));
     pic->setGeometry(Px(45), Px(150), Px(15015), Px(11265));
 
@@ -155,16 +151,11 @@ DigitalDisplay::DigitalDisplay(AppState& state, ValueSet& engine, QWidget* mainW
         }
     }
 
-
     resize(Px(15360), Px(11520));
+    centre(frame);
     setWindowState(Qt::WindowMaximized);
-    refresh_ = new GaugeRefresh(this, [this] { refresh(); });
-    refresh_->watch(engine_);
-    refresh_->schedule();
-}
-
-DigitalDisplay::~DigitalDisplay() {
-    if (!closed_ && mainWindow_) mainWindow_->setEnabled(true);
+    follow(engine_, [this] { refresh(); });
+    scheduleRefresh();
 }
 
 void DigitalDisplay::switchSide(int t) {
@@ -173,15 +164,11 @@ void DigitalDisplay::switchSide(int t) {
     QLabel* title = tiles_[t].title;
     title->setText(title->text() == QLatin1String(s.lh) ? QString::fromLatin1(s.rh) : QString::fromLatin1(s.lh));
     tiles_[t].value->setText(QStringLiteral("-"));
-    refresh_->schedule();
+    scheduleRefresh();
 }
 
 void DigitalDisplay::refresh() {
-    if (closed_) return;
-    if (!state_.LinkUp) {
-        close();
-        return;
-    }
+    if (!linkStillUp()) return;
     for (int t : kOrder) {
         const TileInfo& s = kTileInfos[t];
         int field = s.fieldLH;
@@ -205,32 +192,7 @@ bool DigitalDisplay::eventFilter(QObject* o, QEvent* e) {
                 break;
             }
     }
-    return QWidget::eventFilter(o, e);
-}
-
-void DigitalDisplay::closeEvent(QCloseEvent* e) {
-    if (!closed_) {
-        closed_ = true;
-        refresh_->stop();
-        if (mainWindow_) mainWindow_->setEnabled(true);
-        emit closed();
-    }
-    e->accept();
-}
-
-void DigitalDisplay::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    frame_->move((width() - frame_->width()) / 2, (height() - frame_->height()) / 2);
-}
-
-// Esc on the window or on any control in it (keys the controls leave
-// unhandled come up to the window).
-void DigitalDisplay::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    return DisplayBase::eventFilter(o, e);
 }
 
 }  // namespace tw

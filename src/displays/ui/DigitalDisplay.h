@@ -7,23 +7,20 @@
 // It follows the engine value model (coalesced change notifications) and
 // closes on Esc, on closeForLinkLost() and at the first refresh that finds
 // the link down.
-#include <QPointer>
-#include <QWidget>
 #include <array>
+
+#include "displays/ui/DisplayBase.h"
 
 class QLabel;
 
 namespace tw {
 
-class AppState;
 class ValueSet;
-class GaugeRefresh;
 
-class DigitalDisplay : public QWidget {
+class DigitalDisplay : public DisplayBase {
     Q_OBJECT
 public:
     DigitalDisplay(AppState& state, ValueSet& engine, QWidget* mainWindow, QWidget* parent = nullptr);
-    ~DigitalDisplay() override;
 
     static constexpr int kTiles = 15;
     // Tiles in row order: (row 1: coolant, fuel, intake), (battery, MAF, TPS),
@@ -31,23 +28,13 @@ public:
     QLabel* valueLabel(int tile) const { return tiles_[tile].value; }
     QLabel* titleLabel(int tile) const { return tiles_[tile].title; }
     QLabel* unitLabel(int tile) const { return tiles_[tile].unit; }  // null for RPM
-    QWidget* frame() const { return frame_; }
 
     void refresh();
     // The LH/RH switch of a tile's title (tiles without one: nothing).
     void switchSide(int tile);
 
-public slots:
-    void closeForLinkLost() { close(); }
-
-signals:
-    void closed();
-
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
 private:
     struct Tile {
@@ -55,13 +42,8 @@ private:
         QLabel* title = nullptr;
         QLabel* unit = nullptr;
     };
-    AppState& state_;
     ValueSet& engine_;
-    QPointer<QWidget> mainWindow_;
-    QWidget* frame_ = nullptr;
     std::array<Tile, kTiles> tiles_{};
-    GaugeRefresh* refresh_ = nullptr;
-    bool closed_ = false;
 };
 
 }  // namespace tw

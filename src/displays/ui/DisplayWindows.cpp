@@ -82,7 +82,7 @@ void RegisterDisplayWindows(WindowRegistry& registry) {
         ScreenHost* host = &c.host;
         QObject::connect(w, &MonitorCentreWindow::statusPanel5, w,
                          [host](const QString& text) { host->setPanelText(5, text); });
-        return w;  // the module menu closes it when monitoring finds the link down
+        return CloseOnLinkLost(c, w, &MonitorCentreWindow::closeForLinkLost);
     });
 
     registry.add(K::SkinMode, [](OpenContext& c) -> QWidget* {

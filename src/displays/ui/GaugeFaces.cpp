@@ -30,20 +30,31 @@ void DrawBezel(QPainter& p, QPointF c, double outer, double inner, QColor light,
     p.drawEllipse(c, inner + 2, inner + 2);
 }
 
-}  // namespace
-
-QImage DrawPlainGaugeFace() {
-    QImage img(252, 252, QImage::Format_RGB32);
+// A dial picture of `size` on black: the bezel (lit from the top left, from
+// `bezel` light to dark) around a round face of radius `face` shaded by
+// `shade` from the `focal` point.
+QImage DialBase(QSize size, QPointF c, double outer, double face, std::pair<QColor, QColor> bezel, QPointF focal,
+                const QGradientStops& shade) {
+    QImage img(size, QImage::Format_RGB32);
     img.fill(Qt::black);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
+    DrawBezel(p, c, outer, face, bezel.first, bezel.second);
+    QRadialGradient g(c, face, focal);
+    g.setStops(shade);
+    p.setBrush(g);
+    p.drawEllipse(c, face, face);
+    return img;
+}
+
+}  // namespace
+
+QImage DrawPlainGaugeFace() {
     const QPointF c(128, 128);
-    DrawBezel(p, c, 103, 94, QColor(220, 220, 225), QColor(70, 70, 78));
-    QRadialGradient face(c, 94, QPointF(110, 100));
-    face.setColorAt(0, QColor(58, 62, 70));
-    face.setColorAt(1, QColor(18, 20, 24));
-    p.setBrush(face);
-    p.drawEllipse(c, 94, 94);
+    QImage img = DialBase({252, 252}, c, 103, 94, {QColor(220, 220, 225), QColor(70, 70, 78)}, {110, 100},
+                          {{0, QColor(58, 62, 70)}, {1, QColor(18, 20, 24)}});
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
 
     // One tick per dial unit; every fifth is longer and heavier.
     for (int u = 0; u <= 40; ++u) {
@@ -67,18 +78,11 @@ QImage DrawPlainGaugeFace() {
 }
 
 QImage DrawSkinGaugeFace() {
-    QImage img(256, 255, QImage::Format_RGB32);
-    img.fill(Qt::black);
+    const QPointF c(128, 128);
+    QImage img = DialBase({256, 255}, c, 126, 116, {QColor(150, 170, 200), QColor(20, 26, 40)}, {128, 90},
+                          {{0, QColor(34, 44, 66)}, {0.8, QColor(10, 14, 24)}, {1, QColor(4, 6, 10)}});
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
-    const QPointF c(128, 128);
-    DrawBezel(p, c, 126, 116, QColor(150, 170, 200), QColor(20, 26, 40));
-    QRadialGradient face(c, 116, QPointF(128, 90));
-    face.setColorAt(0, QColor(34, 44, 66));
-    face.setColorAt(0.8, QColor(10, 14, 24));
-    face.setColorAt(1, QColor(4, 6, 10));
-    p.setBrush(face);
-    p.drawEllipse(c, 116, 116);
 
     // Scale arc and ticks: 60 units over 150 degrees clockwise to 30 degrees.
     const double a0 = double(GaugeNeedleAngle(GaugeStyle::Skinned, 0));

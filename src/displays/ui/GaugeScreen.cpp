@@ -1,14 +1,11 @@
 #include "displays/ui/GaugeScreen.h"
 
-#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QKeyEvent>
 #include <cmath>
 
 #include "common/AppState.h"
 #include "displays/ui/GaugeFaces.h"
-#include "displays/ui/GaugeRefresh.h"
 #include "displays/ui/GaugeTint.h"
 #include "params/ValueSet.h"
 
@@ -207,22 +204,15 @@ GaugeScreen::GaugeScreen(AppState& state, ValueSet& engine, QWidget* mainWindow,
 
 GaugeScreen::GaugeScreen(AppState& state, ValueSet& engine, QWidget* mainWindow, GaugeStyle style,
                          const QImage& face, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      state_(state), engine_(engine), mainWindow_(mainWindow), style_(style) {
-    setAttribute(Qt::WA_DeleteOnClose);
+    : DisplayBase(state, parent, Qt::Window | Qt::FramelessWindowHint), engine_(engine), style_(style) {
     setWindowTitle(QStringLiteral("MULTIPLE GAUGES"));
     setObjectName(style == GaugeStyle::Plain ? QStringLiteral("frmMultGuage") : QStringLiteral("frmMultGuage2"));
-    if (mainWindow_) mainWindow_->setEnabled(false);
+    cover(mainWindow);
     build(face);
     setWindowState(Qt::WindowMaximized);
-    refresh_ = new GaugeRefresh(this, [this] { refresh(); });
-    refresh_->watch(engine_);
+    follow(engine_, [this] { refresh(); });
     // The values already shown by the engine screen appear at once.
-    refresh_->schedule();
-}
-
-GaugeScreen::~GaugeScreen() {
-    if (!closed_ && mainWindow_) mainWindow_->setEnabled(true);
+    scheduleRefresh();
 }
 
 void GaugeScreen::build(const QImage& faceIn) {
@@ -232,11 +222,11 @@ void GaugeScreen::build(const QImage& faceIn) {
     setAutoFillBackground(true);
 
     const Layout lay = LayoutOf(style_);
-    frame_ = new QWidget(this);
-    frame_->setObjectName(QStringLiteral("Frame1"));
-    frame_->setFixedSize(Px(lay.frame.width()), Px(lay.frame.height()));
-    frame_->setAutoFillBackground(true);
-    frame_->setPalette(pal);
+    auto* frame = new QWidget(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setFixedSize(Px(lay.frame.width()), Px(lay.frame.height()));
+    frame->setAutoFillBackground(true);
+    frame->setPalette(pal);
 
     needle_ = GaugeNeedleSetUp(style_);
 
@@ -249,7 +239,7 @@ void GaugeScreen::build(const QImage& faceIn) {
     }
 
     for (const GaugeDialInfo& d : GaugeDials()) {
-        auto* dial = new GaugeDialWidget(style_, d.step, face, frame_);
+        auto* dial = new GaugeDialWidget(style_, d.step, face, frame);
         dial->setObjectName(QStringLiteral("dial%1").arg(d.step));
         dial->move(Px(lay.cols[d.column - 1]), Px(lay.rows[d.row - 1]));
         dial->setTitle(QString::fromLatin1(d.titleLH));
@@ -257,7 +247,8 @@ void GaugeScreen::build(const QImage& faceIn) {
         connect(dial, &GaugeDialWidget::titleClicked, this, &GaugeScreen::toggleTitle);
         dials_[d.step] = dial;
     }
-    resize(frame_->size());
+    resize(frame->size());
+    centre(frame);
 }
 
 void GaugeScreen::toggleTitle(int step) {
@@ -267,7 +258,7 @@ void GaugeScreen::toggleTitle(int step) {
     GaugeDialWidget* dial = dials_[step];
     dial->setTitle(dial->title() == QLatin1String(d.titleLH) ? QString::fromLatin1(d.titleRH)
                                                              : QString::fromLatin1(d.titleLH));
-    refresh_->schedule();
+    scheduleRefresh();
 }
 
 void GaugeScreen::updateDial(int step) {
@@ -291,42 +282,8 @@ void GaugeScreen::updateDial(int step) {
 }
 
 void GaugeScreen::refresh() {
-    if (closed_) return;
-    if (!state_.LinkUp) {
-        close();
-        return;
-    }
+    if (!linkStillUp()) return;
     for (int s = 0; s < 12; ++s) updateDial(s);
-}
-
-void GaugeScreen::closeEvent(QCloseEvent* e) {
-    if (!closed_) {
-        closed_ = true;
-        refresh_->stop();
-        if (mainWindow_) mainWindow_->setEnabled(true);
-        emit closed();
-    }
-    e->accept();
-}
-
-void GaugeScreen::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    frame_->move((width() - frame_->width()) / 2, (height() - frame_->height()) / 2);
-}
-
-void GaugeScreen::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    frame_->move((width() - frame_->width()) / 2, (height() - frame_->height()) / 2);
-}
-
-// Esc on the window or on any control in it (keys the controls leave
-// unhandled come up to the window).
-void GaugeScreen::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
 }
 
 }  // namespace tw

@@ -8,17 +8,15 @@
 // on closeForLinkLost() and at the first refresh that finds the link down.
 #include <QImage>
 #include <QPointF>
-#include <QPointer>
 #include <QWidget>
 #include <array>
 
 #include "displays/GaugeScale.h"
+#include "displays/ui/DisplayBase.h"
 
 namespace tw {
 
-class AppState;
 class ValueSet;
-class GaugeRefresh;
 
 // One dial picture.
 class GaugeDialWidget : public QWidget {
@@ -63,16 +61,14 @@ private:
     bool hasFace_ = false;
 };
 
-class GaugeScreen : public QWidget {
+class GaugeScreen : public DisplayBase {
     Q_OBJECT
 public:
     // The plain screen. `mainWindow` is disabled while the screen is open.
     GaugeScreen(AppState& state, ValueSet& engine, QWidget* mainWindow, QWidget* parent = nullptr);
-    ~GaugeScreen() override;
 
     GaugeStyle style() const { return style_; }
     GaugeDialWidget* dial(int step) const { return dials_[step]; }
-    QWidget* frame() const { return frame_; }
     bool tintVisible() const { return tintOn_; }
     int tintCode() const { return tintCode_; }
     QColor tintColour() const { return tintColour_; }
@@ -82,37 +78,21 @@ public:
     // The LH/RH toggle of a dual dial's title (other dials: nothing).
     void toggleTitle(int step);
 
-public slots:
-    // Connect to the link-lost signal.
-    void closeForLinkLost() { close(); }
-
-signals:
-    void closed();
-
 protected:
     GaugeScreen(AppState& state, ValueSet& engine, QWidget* mainWindow, GaugeStyle style, const QImage& face,
                 QWidget* parent);
-    void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
 private:
     void build(const QImage& face);
     void updateDial(int step);
 
-    AppState& state_;
     ValueSet& engine_;
-    QPointer<QWidget> mainWindow_;
     GaugeStyle style_;
     NeedleGeometry needle_;
-    QWidget* frame_ = nullptr;
     std::array<GaugeDialWidget*, 12> dials_{};
-    GaugeRefresh* refresh_ = nullptr;
     bool tintOn_ = false;
     int tintCode_ = 9;
     QColor tintColour_;
-    bool closed_ = false;
 };
 
 }  // namespace tw

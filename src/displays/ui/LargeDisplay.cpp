@@ -1,13 +1,11 @@
 #include "displays/ui/LargeDisplay.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 
 #include "common/AppState.h"
-#include "displays/ui/GaugeRefresh.h"
 #include "params/EngineValues.h"
 
 namespace tw {
@@ -98,15 +96,16 @@ QString LargeDisplay::EntryUnit(int entry, const QString& tempUnit, const QStrin
 }
 
 LargeDisplay::LargeDisplay(AppState& state, ValueSet& engine, QWidget* engineScreen, QWidget* parent)
-    : QWidget(parent), state_(state), engine_(engine), engineScreen_(engineScreen) {
-    setAttribute(Qt::WA_DeleteOnClose);
+    : DisplayBase(state, parent), engine_(engine) {
     setObjectName(QStringLiteral("frmLargeDisplay1"));
     setWindowTitle(QStringLiteral("LARGE DISPLAY"));
-    if (engineScreen_) engineScreen_->setEnabled(false);
+    cover(engineScreen);
+    // Takes the whole client area of the window it is shown in.
+    placeOnShow(Placement::FillParent);
 
-    frame_ = new QFrame(this);
-    frame_->setObjectName(QStringLiteral("Frame1"));
-    frame_->setFixedSize(Px(14670), Px(9795));
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setFixedSize(Px(14670), Px(9795));
 
     struct Place {
         const char* frame;
@@ -117,7 +116,7 @@ LargeDisplay::LargeDisplay(AppState& state, ValueSet& engine, QWidget* engineScr
                              {"Frame5", 7590, 5235, 8}};
     const char* pictures[4] = {"Picture1", "Picture2", "Picture4", "Picture3"};
     for (int q = 0; q < 4; ++q) {
-        auto* quad = new QFrame(frame_);
+        auto* quad = new QFrame(frame);
         quad->setObjectName(QString::fromLatin1(places[q].frame));
         quad->setFrameStyle(QFrame::Box | QFrame::Sunken);
         quad->setGeometry(Px(places[q].x), Px(places[q].y), Px(6705), Px(4215));
@@ -153,26 +152,17 @@ LargeDisplay::LargeDisplay(AppState& state, ValueSet& engine, QWidget* engineScr
         qd.list->addItems(Entries());
         qd.list->setCurrentIndex(0);
         qd.list->installEventFilter(this);
-        connect(qd.list, &QComboBox::currentIndexChanged, this, [this] { refresh_->schedule(); });
+        connect(qd.list, &QComboBox::currentIndexChanged, this, [this] { scheduleRefresh(); });
     }
 
-
     resize(Px(15270), Px(10320));
-    refresh_ = new GaugeRefresh(this, [this] { refresh(); });
-    refresh_->watch(engine_);
-    refresh_->schedule();
-}
-
-LargeDisplay::~LargeDisplay() {
-    if (!closed_ && engineScreen_) engineScreen_->setEnabled(true);
+    centre(frame);
+    follow(engine_, [this] { refresh(); });
+    scheduleRefresh();
 }
 
 void LargeDisplay::refresh() {
-    if (closed_) return;
-    if (!state_.LinkUp) {
-        close();
-        return;
-    }
+    if (!linkStillUp()) return;
     for (Quadrant& q : quads_) {
         const int entry = q.list->currentIndex();
         const int field = EntryField(entry);
@@ -200,38 +190,7 @@ bool LargeDisplay::eventFilter(QObject* o, QEvent* e) {
             if (!k->text().isEmpty() && k->text().at(0).isPrint()) return true;
         }
     }
-    return QWidget::eventFilter(o, e);
-}
-
-void LargeDisplay::closeEvent(QCloseEvent* e) {
-    if (!closed_) {
-        closed_ = true;
-        refresh_->stop();
-        if (engineScreen_) engineScreen_->setEnabled(true);
-        emit closed();
-    }
-    e->accept();
-}
-
-void LargeDisplay::showEvent(QShowEvent* e) {
-    // Take the whole client area of the window it is shown in.
-    if (parentWidget()) setGeometry(parentWidget()->rect());
-    QWidget::showEvent(e);
-}
-
-void LargeDisplay::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    frame_->move((width() - frame_->width()) / 2, (height() - frame_->height()) / 2);
-}
-
-// Esc on the window or on any control in it (keys the controls leave
-// unhandled come up to the window).
-void LargeDisplay::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    return DisplayBase::eventFilter(o, e);
 }
 
 }  // namespace tw

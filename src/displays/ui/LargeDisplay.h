@@ -7,25 +7,22 @@
 // It follows the engine value model (coalesced change notifications) and
 // closes on Esc, on closeForLinkLost() and at the first refresh that finds
 // the link down.
-#include <QPointer>
-#include <QWidget>
 #include <array>
+
+#include "displays/ui/DisplayBase.h"
 
 class QComboBox;
 class QLabel;
 
 namespace tw {
 
-class AppState;
 class ValueSet;
-class GaugeRefresh;
 
-class LargeDisplay : public QWidget {
+class LargeDisplay : public DisplayBase {
     Q_OBJECT
 public:
     // `engineScreen` is disabled while the display is open.
     LargeDisplay(AppState& state, ValueSet& engine, QWidget* engineScreen, QWidget* parent = nullptr);
-    ~LargeDisplay() override;
 
     // The 22 list entries: 0 is "-SELECT-" padded with spaces (46 before, 41
     // after), 1..21 the engine values.
@@ -39,22 +36,11 @@ public:
     QComboBox* list(int quadrant) const { return quads_[quadrant].list; }
     QLabel* valueLabel(int quadrant) const { return quads_[quadrant].value; }
     QLabel* unitLabel(int quadrant) const { return quads_[quadrant].unit; }
-    QWidget* frame() const { return frame_; }
 
     void refresh();
 
-public slots:
-    void closeForLinkLost() { close(); }
-
-signals:
-    void closed();
-
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
 private:
     struct Quadrant {
@@ -62,13 +48,8 @@ private:
         QLabel* value = nullptr;
         QLabel* unit = nullptr;
     };
-    AppState& state_;
     ValueSet& engine_;
-    QPointer<QWidget> engineScreen_;
-    QWidget* frame_ = nullptr;
     std::array<Quadrant, 4> quads_{};
-    GaugeRefresh* refresh_ = nullptr;
-    bool closed_ = false;
 };
 
 }  // namespace tw

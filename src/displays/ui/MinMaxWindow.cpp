@@ -1,13 +1,10 @@
 #include "displays/ui/MinMaxWindow.h"
 
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QKeyEvent>
 
 #include "common/AppState.h"
-#include "displays/ui/GaugeRefresh.h"
 #include "params/ValueSet.h"
 
 namespace tw {
@@ -37,11 +34,23 @@ QLabel* ValueLabel(QWidget* parent, const char* name, int pixels) {
     return l;
 }
 
+// A captioned frame holding the minimum or the maximum; returns its value label.
+QLabel* ExtremeFrame(QWidget* parent, int x, int y, int w, const char* caption, const char* labelName) {
+    auto* frame = new QGroupBox(parent);
+    frame->setGeometry(x, y, w, 96);
+    auto* title = new QLabel(QString::fromLatin1(caption), frame);
+    title->setGeometry(8, 8, w - 16, 22);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(Font(14, true));
+    QLabel* value = ValueLabel(frame, labelName, 28);
+    value->setGeometry(8, 36, w - 16, 50);
+    return value;
+}
+
 }  // namespace
 
 MinMaxWindow::MinMaxWindow(AppState& state, MinMaxKind kind, ValueSet& values, QWidget* dataScreen, QWidget* parent)
-    : QWidget(parent), state_(state), values_(values), dataScreen_(dataScreen), tracker_(kind) {
-    setAttribute(Qt::WA_DeleteOnClose);
+    : DisplayBase(state, parent), values_(values), tracker_(kind) {
     setObjectName(QStringLiteral("frmMinMax"));
     setWindowTitle(QStringLiteral("MIN/MAX VALUE"));
     setFixedSize(Px(8460), Px(5610));
@@ -53,14 +62,7 @@ MinMaxWindow::MinMaxWindow(AppState& state, MinMaxKind kind, ValueSet& values, Q
     list_->setFont(Font(13, true));
 
     const int x = 282, w = width() - x - 8;
-    auto* minFrame = new QGroupBox(this);
-    minFrame->setGeometry(x, 8, w, 96);
-    auto* minCaption = new QLabel(QStringLiteral("MINIMUM VALUE"), minFrame);
-    minCaption->setGeometry(8, 8, w - 16, 22);
-    minCaption->setAlignment(Qt::AlignCenter);
-    minCaption->setFont(Font(14, true));
-    min_ = ValueLabel(minFrame, "lblMin", 28);
-    min_->setGeometry(8, 36, w - 16, 50);
+    min_ = ExtremeFrame(this, x, 8, w, "MINIMUM VALUE", "lblMin");
 
     unitsFrame_ = new QGroupBox(QStringLiteral("UNITS"), this);
     unitsFrame_->setObjectName(QStringLiteral("fraUnits"));
@@ -75,16 +77,12 @@ MinMaxWindow::MinMaxWindow(AppState& state, MinMaxKind kind, ValueSet& values, Q
     big.setBold(true);
     now_->setFont(big);
 
-    auto* maxFrame = new QGroupBox(this);
-    maxFrame->setGeometry(x, 270, w, 96);
-    auto* maxCaption = new QLabel(QStringLiteral("MAXIMUM VALUE"), maxFrame);
-    maxCaption->setGeometry(8, 8, w - 16, 22);
-    maxCaption->setAlignment(Qt::AlignCenter);
-    maxCaption->setFont(Font(14, true));
-    max_ = ValueLabel(maxFrame, "lblMax", 28);
-    max_->setGeometry(8, 36, w - 16, 50);
+    max_ = ExtremeFrame(this, x, 270, w, "MAXIMUM VALUE", "lblMax");
 
-    if (kind == MinMaxKind::Engine && dataScreen_) dataScreen_->setEnabled(false);
+    // Only the engine screen is disabled; the data screen is shown again on closing.
+    cover(dataScreen, kind == MinMaxKind::Engine, true);
+    // Centred in the client area of the window it is shown in.
+    placeOnShow(Placement::CentreInParent);
     list_->addItems(MinMaxTracker::Entries(kind));
     list_->setCurrentRow(0);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { choose(list_->row(item)); });
@@ -92,17 +90,8 @@ MinMaxWindow::MinMaxWindow(AppState& state, MinMaxKind kind, ValueSet& values, Q
         if (row >= 0 && row != tracker_.entry()) choose(row);
     });
 
-
-    refresh_ = new GaugeRefresh(this, [this] { refresh(); });
-    refresh_->watch(values_);
+    follow(values_, [this] { refresh(); });
     choose(0);
-}
-
-MinMaxWindow::~MinMaxWindow() {
-    if (!closed_ && dataScreen_) {
-        dataScreen_->show();
-        dataScreen_->setEnabled(true);
-    }
 }
 
 QString MinMaxWindow::unitsCaption() const { return unitsFrame_->title(); }
@@ -119,47 +108,14 @@ void MinMaxWindow::choose(int entry) {
     unitsFrame_->setTitle(
         MinMaxTracker::EntryUnits(tracker_.kind(), entry, state_.Settings.TempUnit, state_.Settings.SpeedUnit));
     if (list_->currentRow() != entry) list_->setCurrentRow(entry);
-    refresh_->schedule();
+    scheduleRefresh();
 }
 
 void MinMaxWindow::refresh() {
-    if (closed_) return;
-    if (!state_.LinkUp) {
-        close();
-        return;
-    }
+    if (!linkStillUp()) return;
     const int field = tracker_.field();
     if (field < 0 || field >= values_.fieldCount()) return;
     if (tracker_.observe(values_.text(field))) showLabels();
-}
-
-void MinMaxWindow::closeEvent(QCloseEvent* e) {
-    if (!closed_) {
-        closed_ = true;
-        refresh_->stop();
-        if (dataScreen_) {
-            dataScreen_->show();
-            dataScreen_->setEnabled(true);
-        }
-        emit closed();
-    }
-    e->accept();
-}
-
-void MinMaxWindow::showEvent(QShowEvent* e) {
-    // Centred in the client area of the window it is shown in.
-    if (parentWidget()) move((parentWidget()->width() - width()) / 2, (parentWidget()->height() - height()) / 2);
-    QWidget::showEvent(e);
-}
-
-// Esc on the window or on any control in it (keys the controls leave
-// unhandled come up to the window).
-void MinMaxWindow::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
 }
 
 }  // namespace tw

@@ -9,10 +9,8 @@
 // closes. It follows the value model (coalesced change notifications) and
 // closes on Esc, on closeForLinkLost() and at the first refresh that finds
 // the link down.
-#include <QPointer>
-#include <QWidget>
-
 #include "displays/MinMaxTracker.h"
+#include "displays/ui/DisplayBase.h"
 
 class QGroupBox;
 class QLabel;
@@ -20,17 +18,14 @@ class QListWidget;
 
 namespace tw {
 
-class AppState;
 class ValueSet;
-class GaugeRefresh;
 
-class MinMaxWindow : public QWidget {
+class MinMaxWindow : public DisplayBase {
     Q_OBJECT
 public:
     // `values`: the engine values for MinMaxKind::Engine, the A/T values for
     // MinMaxKind::Trans. `dataScreen`: the screen that opened the window.
     MinMaxWindow(AppState& state, MinMaxKind kind, ValueSet& values, QWidget* dataScreen, QWidget* parent = nullptr);
-    ~MinMaxWindow() override;
 
     QListWidget* list() const { return list_; }
     QLabel* nowLabel() const { return now_; }
@@ -43,31 +38,16 @@ public:
     void choose(int entry);
     void refresh();
 
-public slots:
-    void closeForLinkLost() { close(); }
-
-signals:
-    void closed();
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-
 private:
     void showLabels();
 
-    AppState& state_;
     ValueSet& values_;
-    QPointer<QWidget> dataScreen_;
     MinMaxTracker tracker_;
     QListWidget* list_ = nullptr;
     QGroupBox* unitsFrame_ = nullptr;
     QLabel* now_ = nullptr;
     QLabel* min_ = nullptr;
     QLabel* max_ = nullptr;
-    GaugeRefresh* refresh_ = nullptr;
-    bool closed_ = false;
 };
 
 }  // namespace tw

@@ -2,14 +2,12 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QTimer>
 
 #include "common/TimerHelpers.h"
@@ -36,10 +34,9 @@ constexpr int kBlockW = 350, kBlockH = 150;
 
 MonitorCentreWindow::MonitorCentreWindow(AppState& state, ModuleSession* session, Prompter& prompter,
                                          QWidget* overScreen, QWidget* parent)
-    : QWidget(parent), state_(state), session_(session), prompter_(prompter), overScreen_(overScreen) {
+    : DisplayBase(state, parent), session_(session), prompter_(prompter) {
     setObjectName(QStringLiteral("frmMonitorCenter"));
     setWindowTitle(QStringLiteral("MONITORING CENTER"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setAutoFillBackground(true);
     if (!parent) setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
     build();
@@ -51,30 +48,18 @@ MonitorCentreWindow::MonitorCentreWindow(AppState& state, ModuleSession* session
     }
     // Told once the opener has connected the signal.
     QTimer::singleShot(0, this, [this] {
-        if (closingDone_) return;
+        if (isClosed()) return;
         emit statusPanel5(state_.Monitor.MonitorOn ? QStringLiteral("MONITORING ON")
                                                    : QStringLiteral("MONITORING OFF"));
     });
-    if (overScreen_) overScreen_->setEnabled(false);
-    if (parent) {
-        resize(parent->size());
-        parent->installEventFilter(this);  // keeps covering the client area
-    } else {
-        resize(kContentW + 40, kContentH + 40);
-    }
+    cover(overScreen);
+    coverParent(QSize(kContentW + 40, kContentH + 40));
+    centre(content_);
     restore();
-    linkWatch_.setInterval(200);
-    connect(&linkWatch_, &QTimer::timeout, this, [this] {
-        if (!state_.LinkUp) close();
-    });
-    linkWatch_.start();
+    watchLink([this] { close(); });  // a lost link closes the window
     for (int c = 0; c < MonChannelCount; ++c)
         ch_[std::size_t(c)].frame->setTitle(
             MonitorFrameCaption(c, state_.Settings.TempUnit, state_.Settings.SpeedUnit));
-}
-
-MonitorCentreWindow::~MonitorCentreWindow() {
-    if (!closingDone_ && overScreen_) overScreen_->setEnabled(true);
 }
 
 void MonitorCentreWindow::build() {
@@ -144,10 +129,7 @@ void MonitorCentreWindow::build() {
     connect(apply_, &QPushButton::clicked, this, &MonitorCentreWindow::apply);
     connect(off_, &QPushButton::clicked, this, &MonitorCentreWindow::monitoringOff);
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
-
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    closeOnEscShortcut();
 }
 
 void MonitorCentreWindow::restore() {
@@ -218,12 +200,8 @@ int MonitorCentreWindow::channelOfBox(QObject* o) const {
 }
 
 bool MonitorCentreWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        resize(parentWidget()->size());
-        return QWidget::eventFilter(watched, event);
-    }
     const int c = channelOfBox(watched);
-    if (c < 0) return QWidget::eventFilter(watched, event);
+    if (c < 0) return DisplayBase::eventFilter(watched, event);
     auto* box = ch_[std::size_t(c)].box;
     if (event->type() == QEvent::FocusIn) {
         QTimer::singleShot(0, box, [box] { box->selectAll(); });
@@ -248,37 +226,18 @@ bool MonitorCentreWindow::eventFilter(QObject* watched, QEvent* event) {
         if (t.size() == 1 && MonitorKeyAccepted(c, t.at(0))) return false;
         return true;  // every other key is dropped
     }
-    return QWidget::eventFilter(watched, event);
+    return DisplayBase::eventFilter(watched, event);
 }
 
-void MonitorCentreWindow::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
+void MonitorCentreWindow::closing() {
+    {
+        ValueSet::Batch batch(state_.Engine);
+        for (int c = 0; c < MonChannelCount; ++c) state_.Engine.setColour(MonitorChannelField(c), kColourWhite);
     }
-    QWidget::keyPressEvent(e);
-}
-
-void MonitorCentreWindow::closeEvent(QCloseEvent* e) {
-    if (!closingDone_) {
-        closingDone_ = true;
-        linkWatch_.stop();
-        if (overScreen_) overScreen_->setEnabled(true);
-        {
-            ValueSet::Batch batch(state_.Engine);
-            for (int c = 0; c < MonChannelCount; ++c) state_.Engine.setColour(MonitorChannelField(c), kColourWhite);
-        }
-        if (session_) {
-            if (state_.Monitor.MonitorOn) EnableIfIdle(session_->TimerMonitor);
-            else session_->TimerMonitor.stop();
-        }
+    if (session_) {
+        if (state_.Monitor.MonitorOn) EnableIfIdle(session_->TimerMonitor);
+        else session_->TimerMonitor.stop();
     }
-    e->accept();
-}
-
-void MonitorCentreWindow::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    content_->move((width() - content_->width()) / 2, (height() - content_->height()) / 2);
 }
 
 }  // namespace tw

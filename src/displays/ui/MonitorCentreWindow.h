@@ -2,14 +2,15 @@
 // The monitoring centre ("MONITORING CENTER"): threshold alarms on six engine
 // values. It only writes the monitoring set-up and switches monitoring on or
 // off; the session's monitor check and alarm do the watching, and are paused
-// while this window is open.
+// while this window is open. It closes on Esc, on CLOSE, on
+// closeForLinkLost() (connect it to the link-lost signal) and when its link
+// check finds the link down.
 #include <QPointer>
-#include <QTimer>
-#include <QWidget>
 #include <array>
 
 #include "common/AppState.h"
 #include "displays/MonitorCentre.h"
+#include "displays/ui/DisplayBase.h"
 
 class QCheckBox;
 class QFrame;
@@ -23,7 +24,7 @@ namespace tw {
 class ModuleSession;
 class Prompter;
 
-class MonitorCentreWindow : public QWidget {
+class MonitorCentreWindow : public DisplayBase {
     Q_OBJECT
 public:
     // session: owner of the monitor-check and alarm timers (may be null).
@@ -32,7 +33,6 @@ public:
     // centres its content).
     MonitorCentreWindow(AppState& state, ModuleSession* session, Prompter& prompter, QWidget* overScreen = nullptr,
                         QWidget* parent = nullptr);
-    ~MonitorCentreWindow() override;
 
     QCheckBox* checkBox(int channel) const { return ch_[std::size_t(channel)].check; }
     QRadioButton* highOption(int channel) const { return ch_[std::size_t(channel)].high; }
@@ -57,9 +57,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    void closing() override;
 
 private:
     struct Channel {
@@ -75,17 +73,13 @@ private:
     void setChannelEnabled(int channel, bool on);
     int channelOfBox(QObject* o) const;
 
-    AppState& state_;
     QPointer<ModuleSession> session_;
     Prompter& prompter_;
-    QPointer<QWidget> overScreen_;
     std::array<Channel, MonChannelCount> ch_{};
     QFrame* content_ = nullptr;
     QPushButton* apply_ = nullptr;
     QPushButton* off_ = nullptr;
     QPushButton* close_ = nullptr;
-    bool closingDone_ = false;
-    QTimer linkWatch_;  // a lost link closes the window
 };
 
 }  // namespace tw

@@ -1,9 +1,7 @@
 #include "displays/ui/ScannerWindow.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -67,12 +65,10 @@ QPixmap KeyPicture(int kind) {
 }  // namespace
 
 ScannerWindow::ScannerWindow(AppState& state, ScannerHooks hooks, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
-      state_(state),
+    : DisplayBase(state, parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
       hooks_(std::move(hooks)),
       menu_(state.Settings) {
     setObjectName(QStringLiteral("FrmTest"));
-    setAttribute(Qt::WA_DeleteOnClose);
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         setAttribute(Qt::WA_TranslucentBackground);  // no window shapes there: see-through instead
     build();
@@ -84,11 +80,7 @@ ScannerWindow::ScannerWindow(AppState& state, ScannerHooks hooks, QWidget* paren
     TimerDataPar.setInterval(0);
     connect(&TimerDataPar, &QTimer::timeout, this, &ScannerWindow::refreshData);
     connect(&state_.Engine, &ValueSet::changed, this, &ScannerWindow::scheduleRefresh);
-    linkWatch_.setInterval(200);
-    connect(&linkWatch_, &QTimer::timeout, this, [this] {
-        if (!state_.LinkUp) linkLost();
-    });
-    linkWatch_.start();
+    watchLink([this] { linkLost(); });
 
     // Window load: unit values, data frame hidden, splash shown.
     lblSpeedValue_->setText(menu_.speedValueText());
@@ -97,7 +89,7 @@ ScannerWindow::ScannerWindow(AppState& state, ScannerHooks hooks, QWidget* paren
 }
 
 ScannerWindow::~ScannerWindow() {
-    if (!closed_ && hooks_.showMainWindow) hooks_.showMainWindow();
+    if (!isClosed() && hooks_.showMainWindow) hooks_.showMainWindow();
 }
 
 void ScannerWindow::build() {
@@ -326,15 +318,11 @@ void ScannerWindow::pressForward() {
 }
 
 void ScannerWindow::scheduleRefresh() {
-    if (!closed_ && menu_.dataRefreshOn() && !TimerDataPar.isActive()) TimerDataPar.start();
+    if (!isClosed() && menu_.dataRefreshOn() && !TimerDataPar.isActive()) TimerDataPar.start();
 }
 
 void ScannerWindow::refreshData() {
-    if (closed_) return;
-    if (!state_.LinkUp) {
-        linkLost();
-        return;
-    }
+    if (!linkStillUp()) return;
     if (menu_.state() == ScannerMenu::State::EngineParameter) {
         const auto& lines = ScannerDataLines();
         for (int i = 0; i < kScannerLines; ++i) {
@@ -358,31 +346,18 @@ void ScannerWindow::linkLost() {
 }
 
 void ScannerWindow::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
+    DisplayBase::showEvent(e);
     if (!activated_) {
         activated_ = true;
         timerSplash_.start();
     }
 }
 
-void ScannerWindow::closeEvent(QCloseEvent* e) {
-    if (!closed_) {
-        closed_ = true;
-        timerSplash_.stop();
-        TimerDataPar.stop();
-        linkWatch_.stop();
-        if (exiting_ && hooks_.setUnitCaptions) hooks_.setUnitCaptions();
-        if (hooks_.showMainWindow) hooks_.showMainWindow();
-    }
-    e->accept();
-}
-
-void ScannerWindow::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        exitSkinMode();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+void ScannerWindow::closing() {
+    timerSplash_.stop();
+    TimerDataPar.stop();
+    if (exiting_ && hooks_.setUnitCaptions) hooks_.setUnitCaptions();
+    if (hooks_.showMainWindow) hooks_.showMainWindow();
 }
 
 void ScannerWindow::mousePressEvent(QMouseEvent* e) {

@@ -12,6 +12,7 @@
 
 #include "common/AppState.h"
 #include "displays/ScannerMenu.h"
+#include "displays/ui/DisplayBase.h"
 
 class QFrame;
 class QLabel;
@@ -27,7 +28,7 @@ struct ScannerHooks {
     std::function<void()> showMainWindow;
 };
 
-class ScannerWindow : public QWidget {
+class ScannerWindow : public DisplayBase {
     Q_OBJECT
 public:
     ScannerWindow(AppState& state, ScannerHooks hooks, QWidget* parent = nullptr);
@@ -70,8 +71,8 @@ public slots:
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
-    void closeEvent(QCloseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
+    void closing() override;
+    void escapePressed() override { exitSkinMode(); }
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -83,7 +84,6 @@ private:
     void showInputOutputPage();
     void scheduleRefresh();
 
-    AppState& state_;
     ScannerHooks hooks_;
     ScannerMenu menu_;
     QImage skin_;
@@ -107,10 +107,8 @@ private:
     QPushButton* cmdForward_ = nullptr;
     QTimer timerSplash_;
     QTimer TimerDataPar;  // coalesces engine value changes into one refresh
-    QTimer linkWatch_;
     bool activated_ = false;
     bool exiting_ = false;
-    bool closed_ = false;
     bool dragging_ = false;
     QPointF pressPoint_;
 };

@@ -1,6 +1,5 @@
 #include "displays/ui/ScopeWindow.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -77,8 +76,7 @@ QColor ScopeWindow::ChannelColour(int channel) {
 
 ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sampler, QWidget* engineScreen,
                          QWidget* parent)
-    : QWidget(parent), state_(state), engine_(engine), sampler_(sampler), engineScreen_(engineScreen) {
-    setAttribute(Qt::WA_DeleteOnClose);
+    : DisplayBase(state, parent), engine_(engine), sampler_(sampler) {
     setObjectName(QStringLiteral("frmScope"));
     setWindowTitle(QStringLiteral("SCOPE"));
     QPalette black = palette();
@@ -86,28 +84,29 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
     black.setColor(QPalette::WindowText, Qt::white);
     setPalette(black);
     setAutoFillBackground(true);
-    if (engineScreen_) engineScreen_->setEnabled(false);
+    cover(engineScreen);
+    placeOnShow(Placement::FillParent);
 
-    frame_ = new QWidget(this);
-    frame_->setObjectName(QStringLiteral("Picture1"));
-    frame_->setFixedSize(Px(9615) + 40, Px(7500) + 150);
+    auto* frame = new QWidget(this);
+    frame->setObjectName(QStringLiteral("Picture1"));
+    frame->setFixedSize(Px(9615) + 40, Px(7500) + 150);
 
-    auto* caption = new QLabel(QStringLiteral("TIMER INTERVALS:"), frame_);
+    auto* caption = new QLabel(QStringLiteral("TIMER INTERVALS:"), frame);
     caption->setFont(Font(12, true));
-    caption->setGeometry(frame_->width() - 360, 6, 130, 20);
-    interval_ = new QLabel(QStringLiteral("50"), frame_);
+    caption->setGeometry(frame->width() - 360, 6, 130, 20);
+    interval_ = new QLabel(QStringLiteral("50"), frame);
     interval_->setObjectName(QStringLiteral("lblRefreshValue"));
     interval_->setFont(Font(12, true));
-    interval_->setGeometry(frame_->width() - 228, 6, 36, 20);
-    scroll_ = new QScrollBar(Qt::Horizontal, frame_);
+    interval_->setGeometry(frame->width() - 228, 6, 36, 20);
+    scroll_ = new QScrollBar(Qt::Horizontal, frame);
     scroll_->setObjectName(QStringLiteral("HScroll1"));
     scroll_->setRange(50, 120);
     scroll_->setPageStep(5);
     scroll_->setSingleStep(1);
     scroll_->setValue(50);
-    scroll_->setGeometry(frame_->width() - 188, 6, 168, 18);
+    scroll_->setGeometry(frame->width() - 188, 6, 168, 18);
 
-    plot_ = new ScopePlot(sampler_, frame_);
+    plot_ = new ScopePlot(sampler_, frame);
     plot_->move(20, 32);
     for (int k = 0; k < kScopeChannels; ++k) {
         const QColor c = ChannelColour(k);
@@ -127,7 +126,7 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
         values_[k]->setGeometry(Px(7950), Px(kLabelHeights[k]), plot_->width() - Px(7950) - 2, 16);
         values_[k]->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-        auto* list = new QComboBox(frame_);
+        auto* list = new QComboBox(frame);
         list->setObjectName(QStringLiteral("cmbSelect1_%1").arg(k));
         QPalette lp = list->palette();
         for (auto role : {QPalette::Base, QPalette::Button, QPalette::Window}) lp.setColor(role, Qt::black);
@@ -152,14 +151,11 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
         lists_[k]->setCurrentIndex(0);
         choose(k, 0);
     }
-    resize(frame_->size());
+    resize(frame->size());
+    centre(frame);
     timer_.setInterval(scroll_->value());
     connect(&timer_, &QTimer::timeout, this, &ScopeWindow::tick);
     timer_.start();
-}
-
-ScopeWindow::~ScopeWindow() {
-    if (!closed_ && engineScreen_) engineScreen_->setEnabled(true);
 }
 
 void ScopeWindow::choose(int k, int entry) {
@@ -175,7 +171,7 @@ void ScopeWindow::choose(int k, int entry) {
 }
 
 void ScopeWindow::tick() {
-    if (closed_) return;
+    if (isClosed()) return;
     const auto shown = sampler_.tick(engine_, state_.Settings.TempUnit, state_.Settings.SpeedUnit);
     for (int k = 0; k < kScopeChannels; ++k)
         if (sampler_.selected(k) != 0 && values_[k]->text() != shown[k]) values_[k]->setText(shown[k]);
@@ -192,37 +188,7 @@ bool ScopeWindow::eventFilter(QObject* o, QEvent* e) {
             return true;
         }
     }
-    return QWidget::eventFilter(o, e);
-}
-
-void ScopeWindow::closeEvent(QCloseEvent* e) {
-    if (!closed_) {
-        closed_ = true;
-        timer_.stop();
-        if (engineScreen_) engineScreen_->setEnabled(true);
-        emit closed();
-    }
-    e->accept();
-}
-
-void ScopeWindow::showEvent(QShowEvent* e) {
-    if (parentWidget()) setGeometry(parentWidget()->rect());
-    QWidget::showEvent(e);
-}
-
-void ScopeWindow::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    frame_->move((width() - frame_->width()) / 2, (height() - frame_->height()) / 2);
-}
-
-// Esc on the window or on any control in it (keys the controls leave
-// unhandled come up to the window).
-void ScopeWindow::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    return DisplayBase::eventFilter(o, e);
 }
 
 }  // namespace tw

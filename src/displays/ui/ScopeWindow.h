@@ -7,12 +7,11 @@
 // It reads the engine values on its own refresh timer and does not watch the
 // link itself: connect closeForLinkLost() to the link-lost signal (as the
 // no-data watchdog closes it).
-#include <QPointer>
 #include <QTimer>
-#include <QWidget>
 #include <array>
 
 #include "displays/ScopeSampler.h"
+#include "displays/ui/DisplayBase.h"
 
 class QComboBox;
 class QLabel;
@@ -20,7 +19,6 @@ class QScrollBar;
 
 namespace tw {
 
-class AppState;
 class ValueSet;
 
 // The plot area: draws the traces of the channels that are on.
@@ -38,12 +36,11 @@ private:
     const ScopeSampler& sampler_;
 };
 
-class ScopeWindow : public QWidget {
+class ScopeWindow : public DisplayBase {
     Q_OBJECT
 public:
     ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sampler, QWidget* engineScreen,
                 QWidget* parent = nullptr);
-    ~ScopeWindow() override;
 
     static QColor ChannelColour(int channel);
 
@@ -54,32 +51,19 @@ public:
     QLabel* intervalLabel() const { return interval_; }
     QTimer& timer() { return timer_; }
     ScopePlot* plot() const { return plot_; }
-    QWidget* frame() const { return frame_; }
 
     // A choice in a channel's list (also the one chosen).
     void choose(int channel, int entry);
     // One refresh tick: sample, then redraw.
     void tick();
 
-public slots:
-    void closeForLinkLost() { close(); }
-
-signals:
-    void closed();
-
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
+    void closing() override { timer_.stop(); }
 
 private:
-    AppState& state_;
     ValueSet& engine_;
     ScopeSampler& sampler_;
-    QPointer<QWidget> engineScreen_;
-    QWidget* frame_ = nullptr;
     ScopePlot* plot_ = nullptr;
     std::array<QComboBox*, kScopeChannels> lists_{};
     std::array<QLabel*, kScopeChannels> names_{};
@@ -87,7 +71,6 @@ private:
     QScrollBar* scroll_ = nullptr;
     QLabel* interval_ = nullptr;
     QTimer timer_;
-    bool closed_ = false;
 };
 
 }  // namespace tw
