@@ -187,30 +187,28 @@ private slots:
         QVERIFY(!rd.readText(-3));
     }
 
-    // `view`: the copy-free value (no Latin-1 trimming); empty where it is `value`.
+    // The value playback reads equals the copy-free value the CSV conversion
+    // reads: both must read every line alike.
     void sequenceValues_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("value");
-        QTest::addColumn<QByteArray>("view");
-        QTest::newRow("quoted") << QByteArray("\"TRUE\"\r\n") << QStringLiteral("TRUE") << QByteArray();
-        QTest::newRow("LF only") << QByteArray("\"00407A1E\"\n") << QStringLiteral("00407A1E") << QByteArray();
-        QTest::newRow("no closing quote") << QByteArray("\"AB") << QStringLiteral("AB") << QByteArray();
-        QTest::newRow("unquoted") << QByteArray("  FALSE , x\r\n") << QStringLiteral("FALSE") << QByteArray();
-        QTest::newRow("empty") << QByteArray("\r\n") << QString() << QByteArray();
-        QTest::newRow("quoted blanks kept") << QByteArray("\"NOT SUPPORTED\"") << QStringLiteral("NOT SUPPORTED")
-                                            << QByteArray();
+        QTest::newRow("quoted") << QByteArray("\"TRUE\"\r\n") << QStringLiteral("TRUE");
+        QTest::newRow("LF only") << QByteArray("\"00407A1E\"\n") << QStringLiteral("00407A1E");
+        QTest::newRow("no closing quote") << QByteArray("\"AB") << QStringLiteral("AB");
+        QTest::newRow("unquoted") << QByteArray("  FALSE , x\r\n") << QStringLiteral("FALSE");
+        QTest::newRow("empty") << QByteArray("\r\n") << QString();
+        QTest::newRow("quoted blanks kept") << QByteArray("\"NOT SUPPORTED\"") << QStringLiteral("NOT SUPPORTED");
         QTest::newRow("quoted Latin-1 blanks kept")
-            << QByteArray("\"\xA0TRUE\xA0\"\r\n") << QStringLiteral("\u00A0TRUE\u00A0") << QByteArray();
-        QTest::newRow("unquoted Latin-1 blanks") << QByteArray("\xA0TRUE\xA0\r\n") << QStringLiteral("TRUE")
-                                                 << QByteArray("\xA0TRUE\xA0");
+            << QByteArray("\"\xA0TRUE\xA0\"\r\n") << QStringLiteral("\u00A0TRUE\u00A0");
+        QTest::newRow("unquoted Latin-1 blanks kept")
+            << QByteArray("\xA0TRUE\xA0\r\n") << QStringLiteral("\u00A0TRUE\u00A0");
     }
     void sequenceValues() {
         QFETCH(QByteArray, line);
         QFETCH(QString, value);
-        QFETCH(QByteArray, view);
         QCOMPARE(SequenceValueOfLine(line), value);
         const QByteArrayView got = SequenceValueView(line);
-        QCOMPARE(QByteArray(got.data(), got.size()), view.isEmpty() ? value.toLatin1() : view);
+        QCOMPARE(QByteArray(got.data(), got.size()), value.toLatin1());
     }
 
     void sequenceReaderBoundsLongLines() {

@@ -167,12 +167,9 @@ QByteArrayView SequenceValueView(QByteArrayView line, bool* quoted) {
     return line.trimmed();
 }
 
-QString SequenceValueOfLine(QByteArrayView line) {
-    bool quoted = false;
-    const QString value = QString::fromLatin1(SequenceValueView(line, &quoted));
-    // an unquoted value also sheds the Latin-1 blanks (A0, 85) at its ends
-    return quoted ? value : value.trimmed();
-}
+// Playback and the CSV conversion read a value the same way: only ASCII
+// blanks are trimmed from an unquoted value.
+QString SequenceValueOfLine(QByteArrayView line) { return QString::fromLatin1(SequenceValueView(line)); }
 
 QByteArray SequenceLine(const QString& value) {
     QByteArray out;
