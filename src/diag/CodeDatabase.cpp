@@ -63,6 +63,19 @@ bool ReadRecords(QSqlQuery& q, QList<CodeRecord>& out, QString* error) {
     return true;
 }
 
+// Opens `db` and runs `sql` on it; false with the error when either fails.
+// The statement is finished when it returns.
+bool OpenAndRun(QSqlDatabase& db, const QString& sql, QString* error) {
+    if (!db.open()) {
+        SetError(error, db.lastError().text());
+        return false;
+    }
+    QSqlQuery q(db);
+    const bool ok = q.exec(sql);
+    if (!ok) SetError(error, q.lastError().text());
+    return ok;
+}
+
 // Builds the schema on a fresh file. The connection is gone when it returns.
 bool BuildSchema(const QString& path, QString* error) {
     const QString name = NewConnectionName();
@@ -70,15 +83,8 @@ bool BuildSchema(const QString& path, QString* error) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
         db.setDatabaseName(path);
-        if (!db.open()) {
-            SetError(error, db.lastError().text());
-        } else {
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("CREATE TABLE tbldata (CodeName TEXT, DescriptionName TEXT)"));
-            if (!ok) SetError(error, q.lastError().text());
-            q.finish();
-            db.close();
-        }
+        ok = OpenAndRun(db, QStringLiteral("CREATE TABLE tbldata (CodeName TEXT, DescriptionName TEXT)"), error);
+        db.close();
     }
     QSqlDatabase::removeDatabase(name);
     return ok;
@@ -142,16 +148,9 @@ bool CodeDatabase::open(const QString& path, Mode mode, QString* error) {
         QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connection_);
         db.setDatabaseName(info.absoluteFilePath());
         if (mode == Mode::ReadOnly) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            SetError(error, db.lastError().text());
-        } else {
-            // The code table must be there with both columns.
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("SELECT CodeName, DescriptionName FROM tbldata LIMIT 1"));
-            if (!ok) SetError(error, q.lastError().text());
-            q.finish();
-            if (!ok) db.close();
-        }
+        // The code table must be there with both columns.
+        ok = OpenAndRun(db, QStringLiteral("SELECT CodeName, DescriptionName FROM tbldata LIMIT 1"), error);
+        if (!ok) db.close();
     }
     if (!ok) {
         QSqlDatabase::removeDatabase(connection_);
