@@ -46,14 +46,15 @@ const char* const kSwitchCaptions[Eng::SwitchCount] = {
     "IACV - FICD SOLENOID",  "EGR SOLENOID",
 };
 
-// A group box with a bold title, filled by the picture box `pictureName`
-// (6 px margins at the sides, 4 px above and below) whose grid it returns.
 struct Group {
     QGroupBox* box;
     QWidget* picture;
     QGridLayout* grid;
 };
 
+// A group box with a bold title, filled by the picture box `pictureName`
+// (6 px margins at the sides, 4 px above and below), and the grid of that
+// picture box.
 Group makeGroup(const QString& title, const QString& pictureName, QWidget* parent, const QMargins& gridMargins,
                 int horizontalSpacing, int verticalSpacing) {
     auto* box = new QGroupBox(title, parent);
