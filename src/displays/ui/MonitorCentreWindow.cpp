@@ -14,18 +14,11 @@
 #include "link/ModuleSession.h"
 #include "shell/StartupSettings.h"
 #include "common/ui/Prompter.h"
+#include "params/ui/ScreenParts.h"
 
 namespace tw {
 
 namespace {
-QFont SansFont(qreal points, bool bold) {
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
 const char* const kObjectStem[MonChannelCount] = {"Coolant", "Intake", "Rpm", "Speed", "Tps", "Battery"};
 
 constexpr int kContentW = 760, kContentH = 580;
