@@ -339,6 +339,45 @@ private slots:
         QCOMPARE(db.describe("12").value_or(QString()), QStringLiteral("B"));
     }
 
+    // Every operation on a closed database, or on a rowid no record has,
+    // fails with a reason and changes nothing.
+    void refusedOperations_data() {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("closed database") << true;
+        QTest::newRow("no such record") << false;
+    }
+    void refusedOperations() {
+        QFETCH(bool, closed);
+        DbFile f(Rows{{"11", "A"}});
+        CodeDatabase db;
+        QVERIFY(db.open(f.path, CodeDatabase::Mode::ReadWrite));
+        QList<CodeRecord> before;
+        QVERIFY(db.records(before));
+        const qint64 rowid = closed ? before[0].rowid : before[0].rowid + 100;
+        if (closed) db.close();
+        QString error;
+        QVERIFY(!db.update(rowid, "12", "B", &error));
+        QVERIFY(!error.isEmpty());
+        error.clear();
+        QVERIFY(!db.remove(rowid, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!db.record(rowid));
+        if (closed) {
+            QList<CodeRecord> out;
+            error.clear();
+            QVERIFY(!db.add("12", "B", nullptr, &error));
+            QVERIFY(!error.isEmpty());
+            QVERIFY(!db.records(out));
+            QVERIFY(!db.search("1", out));
+            QVERIFY(!db.describe("11"));
+            QVERIFY(db.open(f.path, CodeDatabase::Mode::ReadOnly));
+        }
+        QList<CodeRecord> after;
+        QVERIFY(db.records(after));
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after[0].code + after[0].description, QStringLiteral("11A"));
+    }
+
     void searchIsLiteralPrefix_data() {
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QStringList>("codes");
