@@ -79,8 +79,9 @@ struct PtyRig {
         s.Rx.ExpectedFrameLength = frameLength;
     }
     SerialLink& link() { return *pty.link; }
-    // The ECU sends `bytes`; true once the program's side holds them all.
+    // The ECU sends `bytes`; true once the program's side (open) holds them all.
     bool feed(const QByteArray& bytes) {
+        if (!pty.ok()) return false;
         pty.send(bytes);
         return pty.waitFor(int(bytes.size()));
     }
@@ -241,7 +242,6 @@ private slots:
     void refreshPauseDoesNotWait() {
         PtyRig rig(1, 30000);
         AppState& s = rig.s;
-        QVERIFY(rig.pty.ok());
         QVERIFY(rig.feed(Bytes("FF0111FF0122")));
         QStringList seen;
         StreamReceiveEvent(s, rig.link(), rig.collect(seen));
@@ -257,7 +257,6 @@ private slots:
     void streamEventSurvivesFailingDispatch() {
         PtyRig rig(1, 0);
         AppState& s = rig.s;
-        QVERIFY(rig.pty.ok());
         QVERIFY(rig.feed(Bytes("FF0111FF0122")));
         QStringList seen;
         StreamReceiveEvent(s, rig.link(), [&] {
@@ -288,7 +287,6 @@ private slots:
         QFETCH(bool, flushed);
         PtyRig rig(2, 0);
         AppState& s = rig.s;
-        QVERIFY(rig.pty.ok());
         s.Rx.RxByteHex = "02";
         if (inFrame) {  // a frame of 2 that takes the first two filler bytes
             s.Rx.InFrame = true;
@@ -314,7 +312,6 @@ private slots:
     void streamEventLinkDown() {
         PtyRig rig(2, 0);
         AppState& s = rig.s;
-        QVERIFY(rig.pty.ok());
         s.LinkUp = false;
         QVERIFY(rig.feed(Bytes("FF021234")));
         int handed = 0;
