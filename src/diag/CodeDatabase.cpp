@@ -30,11 +30,50 @@ bool Exec(QSqlQuery& q, QString* error) {
     return false;
 }
 
+// Runs a statement that must change exactly one record (an update or a
+// removal by rowid); none changed means the record has gone.
+bool ExecOnOneRecord(QSqlQuery& q, QString* error) {
+    if (!Exec(q, error)) return false;
+    if (q.numRowsAffected() != 1) {
+        SetError(error, QStringLiteral("The code is no longer in the database."));
+        return false;
+    }
+    return true;
+}
+
+// False with the error when no database is open.
+bool CheckOpen(bool open, QString* error) {
+    if (!open) SetError(error, QStringLiteral("No database is open."));
+    return open;
+}
+
+// `sql` prepared on the connection `connection` with `values` bound in order.
+template <typename... Values>
+QSqlQuery Statement(const QString& connection, const QString& sql, const Values&... values) {
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    q.prepare(sql);
+    (q.addBindValue(QVariant(values)), ...);
+    return q;
+}
+
 bool ReadRecords(QSqlQuery& q, QList<CodeRecord>& out, QString* error) {
     if (!Exec(q, error)) return false;
     out.clear();
     while (q.next()) out.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
     return true;
+}
+
+// Opens `db` and runs `sql` on it; false with the error when either fails.
+// The statement is finished when it returns.
+bool OpenAndRun(QSqlDatabase& db, const QString& sql, QString* error) {
+    if (!db.open()) {
+        SetError(error, db.lastError().text());
+        return false;
+    }
+    QSqlQuery q(db);
+    const bool ok = q.exec(sql);
+    if (!ok) SetError(error, q.lastError().text());
+    return ok;
 }
 
 // Builds the schema on a fresh file. The connection is gone when it returns.
@@ -44,15 +83,8 @@ bool BuildSchema(const QString& path, QString* error) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
         db.setDatabaseName(path);
-        if (!db.open()) {
-            SetError(error, db.lastError().text());
-        } else {
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("CREATE TABLE tbldata (CodeName TEXT, DescriptionName TEXT)"));
-            if (!ok) SetError(error, q.lastError().text());
-            q.finish();
-            db.close();
-        }
+        ok = OpenAndRun(db, QStringLiteral("CREATE TABLE tbldata (CodeName TEXT, DescriptionName TEXT)"), error);
+        db.close();
     }
     QSqlDatabase::removeDatabase(name);
     return ok;
@@ -116,16 +148,9 @@ bool CodeDatabase::open(const QString& path, Mode mode, QString* error) {
         QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connection_);
         db.setDatabaseName(info.absoluteFilePath());
         if (mode == Mode::ReadOnly) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            SetError(error, db.lastError().text());
-        } else {
-            // The code table must be there with both columns.
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("SELECT CodeName, DescriptionName FROM tbldata LIMIT 1"));
-            if (!ok) SetError(error, q.lastError().text());
-            q.finish();
-            if (!ok) db.close();
-        }
+        // The code table must be there with both columns.
+        ok = OpenAndRun(db, QStringLiteral("SELECT CodeName, DescriptionName FROM tbldata LIMIT 1"), error);
+        if (!ok) db.close();
     }
     if (!ok) {
         QSqlDatabase::removeDatabase(connection_);
@@ -152,9 +177,9 @@ void CodeDatabase::close() {
 
 std::optional<QString> CodeDatabase::describe(const QString& code) const {
     if (!open_) return std::nullopt;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral("SELECT DescriptionName FROM tbldata WHERE CodeName = ? ORDER BY rowid LIMIT 1"));
-    q.addBindValue(code);
+    QSqlQuery q = Statement(
+        connection_, QStringLiteral("SELECT DescriptionName FROM tbldata WHERE CodeName = ? ORDER BY rowid LIMIT 1"),
+        code);
     if (!q.exec() || !q.next()) return std::nullopt;
     return q.value(0).toString();
 }
@@ -162,76 +187,46 @@ std::optional<QString> CodeDatabase::describe(const QString& code) const {
 bool CodeDatabase::records(QList<CodeRecord>& out, QString* error) const { return search(QString(), out, error); }
 
 bool CodeDatabase::search(const QString& prefix, QList<CodeRecord>& out, QString* error) const {
-    if (!open_) {
-        SetError(error, QStringLiteral("No database is open."));
-        return false;
-    }
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    if (prefix.isEmpty()) {
-        q.prepare(QStringLiteral("SELECT rowid, CodeName, DescriptionName FROM tbldata ORDER BY rowid"));
-    } else {
-        q.prepare(QStringLiteral("SELECT rowid, CodeName, DescriptionName FROM tbldata "
-                                 "WHERE CodeName LIKE ? ESCAPE '\\' ORDER BY rowid"));
-        q.addBindValue(EscapeLikeText(prefix) + QStringLiteral("%"));
-    }
+    if (!CheckOpen(open_, error)) return false;
+    QSqlQuery q =
+        prefix.isEmpty()
+            ? Statement(connection_, QStringLiteral("SELECT rowid, CodeName, DescriptionName FROM tbldata ORDER BY rowid"))
+            : Statement(connection_,
+                        QStringLiteral("SELECT rowid, CodeName, DescriptionName FROM tbldata "
+                                       "WHERE CodeName LIKE ? ESCAPE '\\' ORDER BY rowid"),
+                        EscapeLikeText(prefix) + QStringLiteral("%"));
     return ReadRecords(q, out, error);
 }
 
 std::optional<CodeRecord> CodeDatabase::record(qint64 rowid) const {
     if (!open_) return std::nullopt;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral("SELECT rowid, CodeName, DescriptionName FROM tbldata WHERE rowid = ?"));
-    q.addBindValue(rowid);
+    QSqlQuery q = Statement(connection_,
+                            QStringLiteral("SELECT rowid, CodeName, DescriptionName FROM tbldata WHERE rowid = ?"), rowid);
     if (!q.exec() || !q.next()) return std::nullopt;
     return CodeRecord{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()};
 }
 
 bool CodeDatabase::add(const QString& code, const QString& description, qint64* rowid, QString* error) {
-    if (!open_) {
-        SetError(error, QStringLiteral("No database is open."));
-        return false;
-    }
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral("INSERT INTO tbldata (CodeName, DescriptionName) VALUES (?, ?)"));
-    q.addBindValue(code);
-    q.addBindValue(description);
+    if (!CheckOpen(open_, error)) return false;
+    QSqlQuery q = Statement(connection_, QStringLiteral("INSERT INTO tbldata (CodeName, DescriptionName) VALUES (?, ?)"),
+                            code, description);
     if (!Exec(q, error)) return false;
     if (rowid) *rowid = q.lastInsertId().toLongLong();
     return true;
 }
 
 bool CodeDatabase::update(qint64 rowid, const QString& code, const QString& description, QString* error) {
-    if (!open_) {
-        SetError(error, QStringLiteral("No database is open."));
-        return false;
-    }
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral("UPDATE tbldata SET CodeName = ?, DescriptionName = ? WHERE rowid = ?"));
-    q.addBindValue(code);
-    q.addBindValue(description);
-    q.addBindValue(rowid);
-    if (!Exec(q, error)) return false;
-    if (q.numRowsAffected() != 1) {
-        SetError(error, QStringLiteral("The code is no longer in the database."));
-        return false;
-    }
-    return true;
+    if (!CheckOpen(open_, error)) return false;
+    QSqlQuery q = Statement(connection_,
+                            QStringLiteral("UPDATE tbldata SET CodeName = ?, DescriptionName = ? WHERE rowid = ?"), code,
+                            description, rowid);
+    return ExecOnOneRecord(q, error);
 }
 
 bool CodeDatabase::remove(qint64 rowid, QString* error) {
-    if (!open_) {
-        SetError(error, QStringLiteral("No database is open."));
-        return false;
-    }
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral("DELETE FROM tbldata WHERE rowid = ?"));
-    q.addBindValue(rowid);
-    if (!Exec(q, error)) return false;
-    if (q.numRowsAffected() != 1) {
-        SetError(error, QStringLiteral("The code is no longer in the database."));
-        return false;
-    }
-    return true;
+    if (!CheckOpen(open_, error)) return false;
+    QSqlQuery q = Statement(connection_, QStringLiteral("DELETE FROM tbldata WHERE rowid = ?"), rowid);
+    return ExecOnOneRecord(q, error);
 }
 
 }  // namespace tw

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "params/UnitCaptions.h"
 #include "params/ui/ScreenParts.h"
 
 namespace tw {
@@ -84,10 +83,7 @@ ACScreen::ACScreen(ScreenHost& host, ModuleSession* session)
             auto* caption = MakeCaption(QStringLiteral("lblCaption_%1").arg(cell.field),
                                         QString::fromLatin1(cell.caption), picture2, Qt::AlignCenter, 9.5);
             ValueField* field = addValueField(cell.field, picture2, SerifFont(18), QSize(150, 38));
-            QLabel* unit = cell.unitBase
-                               ? MakeUnitCaption(ControlArrayName(QString::fromLatin1(cell.unitBase), cell.unitIndex),
-                                                 QString::fromLatin1(cell.unitText), picture2, Qt::AlignCenter)
-                               : nullptr;
+            QLabel* unit = MakeUnitCaption({cell.unitBase, cell.unitIndex, cell.unitText}, picture2, Qt::AlignCenter);
             grid->addLayout(MakeValueCell(caption, field, unit), r, c);
         }
     }

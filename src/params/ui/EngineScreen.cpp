@@ -46,26 +46,26 @@ const char* const kSwitchCaptions[Eng::SwitchCount] = {
     "IACV - FICD SOLENOID",  "EGR SOLENOID",
 };
 
-QFont sans(double points, bool bold) {
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+struct Group {
+    QGroupBox* box;
+    QWidget* picture;
+    QGridLayout* grid;
+};
 
-QGroupBox* makeGroup(const QString& title, QWidget* parent) {
-    auto* g = new QGroupBox(title, parent);
-    g->setFont(sans(8.5, true));
-    return g;
-}
-
-// The picture box `objectName` that fills `group` (6 px margins at the sides,
-// 4 px above and below).
-QWidget* groupPicture(QGroupBox* group, const QString& objectName) {
-    QWidget* picture = MakeFramePicture(group, objectName);
-    group->layout()->setContentsMargins(6, 4, 6, 4);
-    return picture;
+// A group box with a bold title, filled by the picture box `pictureName`
+// (6 px margins at the sides, 4 px above and below), and the grid of that
+// picture box.
+Group makeGroup(const QString& title, const QString& pictureName, QWidget* parent, const QMargins& gridMargins,
+                int horizontalSpacing, int verticalSpacing) {
+    auto* box = new QGroupBox(title, parent);
+    box->setFont(SansFont(8.5, true));
+    QWidget* picture = MakeFramePicture(box, pictureName);
+    box->layout()->setContentsMargins(6, 4, 6, 4);
+    auto* grid = new QGridLayout(picture);
+    grid->setContentsMargins(gridMargins);
+    grid->setHorizontalSpacing(horizontalSpacing);
+    grid->setVerticalSpacing(verticalSpacing);
+    return {box, picture, grid};
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ void EngineScreen::buildLayout() {
     for (int i = 0; i < launches.size(); ++i) {
         auto* b = new QPushButton(QString::fromLatin1(launches[i].caption), picture1);
         b->setObjectName(QString::fromLatin1(launches[i].button));
-        b->setFont(sans(8.0, true));
+        b->setFont(SansFont(8.0, true));
         b->setFixedSize(140, 34);
         b->setEnabled(host().windows().has(windowOf(i)));
         connect(b, &QPushButton::clicked, this, [this, i] { launch(i); });
@@ -142,12 +142,10 @@ void EngineScreen::buildLayout() {
     columns->addLayout(buttonColumn);
 
     // DATA PARAMETER.
-    auto* dataGroup = makeGroup(QStringLiteral("DATA PARAMETER"), picture1);
-    QWidget* picture2 = groupPicture(dataGroup, QStringLiteral("Picture2"));
-    auto* grid = new QGridLayout(picture2);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(2);
+    const Group data =
+        makeGroup(QStringLiteral("DATA PARAMETER"), QStringLiteral("Picture2"), picture1, QMargins(0, 0, 0, 0), 6, 2);
+    QWidget* picture2 = data.picture;
+    QGridLayout* grid = data.grid;
     int r = 0;
     for (const Row& row : kRows) {
         const ParamInfo& param = *ParamByRegister(EcuKind::Engine, row.reg);
@@ -168,36 +166,32 @@ void EngineScreen::buildLayout() {
     }
     grid->setRowStretch(r, 1);
     grid->setColumnStretch(0, 1);
-    columns->addWidget(dataGroup, 1);
+    columns->addWidget(data.box, 1);
 
     // INPUT / OUTPUT and M/R F/C MNT.
     auto* right = new QVBoxLayout;
     right->setSpacing(6);
-    auto* ioGroup = makeGroup(QStringLiteral("INPUT / OUTPUT (REGISTER 13, 1E, 1F)"), picture1);
-    QWidget* picture3 = groupPicture(ioGroup, QStringLiteral("Picture3"));
-    auto* ioGrid = new QGridLayout(picture3);
-    ioGrid->setContentsMargins(4, 2, 4, 2);
-    ioGrid->setHorizontalSpacing(10);
-    ioGrid->setVerticalSpacing(3);
+    const Group io = makeGroup(QStringLiteral("INPUT / OUTPUT (REGISTER 13, 1E, 1F)"), QStringLiteral("Picture3"),
+                               picture1, QMargins(4, 2, 4, 2), 10, 3);
+    QWidget* picture3 = io.picture;
+    QGridLayout* ioGrid = io.grid;
     int gridRow = 0;
     for (int i = 0; i < Eng::SwitchCount; ++i) {
         if (i == 5 || i == 10) ioGrid->setRowMinimumHeight(gridRow++, 10);  // gap between the groups
         auto* caption = new QLabel(QString::fromLatin1(kSwitchCaptions[i]), picture3);
-        caption->setFont(sans(8.0, true));
+        caption->setFont(SansFont(8.0, true));
         LampLabel* lamp = addSwitch(i, picture3);
         lamp->setPicture(PicOff);
         ioGrid->addWidget(caption, gridRow, 0);
         ioGrid->addWidget(lamp, gridRow, 1, Qt::AlignRight | Qt::AlignVCenter);
         ++gridRow;
     }
-    right->addWidget(ioGroup);
+    right->addWidget(io.box);
 
-    auto* mrGroup = makeGroup(QStringLiteral("M/R F/C MNT (LEAN / RICH)"), picture1);
-    QWidget* picture4 = groupPicture(mrGroup, QStringLiteral("Picture4"));
-    auto* mrGrid = new QGridLayout(picture4);
-    mrGrid->setContentsMargins(4, 2, 4, 2);
-    mrGrid->setHorizontalSpacing(8);
-    mrGrid->setVerticalSpacing(4);
+    const Group mr = makeGroup(QStringLiteral("M/R F/C MNT (LEAN / RICH)"), QStringLiteral("Picture4"), picture1,
+                               QMargins(4, 2, 4, 2), 8, 4);
+    QWidget* picture4 = mr.picture;
+    QGridLayout* mrGrid = mr.grid;
     mrGrid->addWidget(addPicture(0x21, picture4), 0, 0, 2, 1, Qt::AlignCenter);
     const struct { const char* caption; int field; } banks[] = {{"BANK 1 - LH", Eng::Bank1LH},
                                                               {"BANK 1 - RH", Eng::Bank1RH}};
@@ -211,7 +205,7 @@ void EngineScreen::buildLayout() {
         ++br;
     }
     mrGrid->setColumnStretch(3, 1);
-    right->addWidget(mrGroup);
+    right->addWidget(mr.box);
     right->addStretch(1);
     columns->addLayout(right);
 

@@ -16,24 +16,19 @@ namespace tw {
 
 namespace {
 
+// A value and its place in the grid.
 struct ValueCell {
-    int reg;
-    const char* caption;
-    int label1;
-    int field;
-    const char* unitBase;
-    int unitIndex;
-    const char* unitText;
+    RegisterValueSpec value;
     int column;
     int row;
 };
 
 constexpr ValueCell kCells[] = {
-    {0x01, "VEHICLE SPEED", 36, Hicas::Speed, "lblMilesS", 13, "KPH", 0, 0},
-    {0x02, "STEERING ANGLE", 35, Hicas::SteerAng1, "lblMilesS", 12, "Degree", 1, 0},
-    {0x03, "STEERING ANGLE", 0, Hicas::SteerAng2, "lblTpsS", 2, "Degree", 0, 1},
-    {0x05, "HICAS SOLENOID", 11, Hicas::HicasSolenoid, "lblVoltsS", 3, "AMPS", 1, 1},
-    {0x06, "POWER STEERING SOLENOID", 10, Hicas::PS, "lblVoltsS", 9, "AMPS", 0, 2},
+    {{0x01, "VEHICLE SPEED", 36, Hicas::Speed, {"lblMilesS", 13, "KPH"}}, 0, 0},
+    {{0x02, "STEERING ANGLE", 35, Hicas::SteerAng1, {"lblMilesS", 12, "Degree"}}, 1, 0},
+    {{0x03, "STEERING ANGLE", 0, Hicas::SteerAng2, {"lblTpsS", 2, "Degree"}}, 0, 1},
+    {{0x05, "HICAS SOLENOID", 11, Hicas::HicasSolenoid, {"lblVoltsS", 3, "AMPS"}}, 1, 1},
+    {{0x06, "POWER STEERING SOLENOID", 10, Hicas::PS, {"lblVoltsS", 9, "AMPS"}}, 0, 2},
 };
 
 // Image3 index, caption, column, row.
@@ -76,14 +71,14 @@ HicasScreen::HicasScreen(ScreenHost& host, ModuleSession* session)
     cells->setHorizontalSpacing(30);
     cells->setVerticalSpacing(10);
     for (const ValueCell& c : kCells) {
+        const RegisterValueSpec& v = c.value;
         auto* cell = new QGridLayout;
         cell->setSpacing(2);
-        LampLabel* icon = addPicture(c.reg, picture1);
-        auto* caption = MakeCaption(ControlArrayName(QStringLiteral("Label1"), c.label1),
-                                    QString::fromLatin1(c.caption), picture1, Qt::AlignLeft | Qt::AlignVCenter);
-        ValueField* field = addValueField(c.field, picture1, SerifFont(27.75), QSize(240, 50));
-        auto* unit = MakeUnitCaption(ControlArrayName(QString::fromLatin1(c.unitBase), c.unitIndex),
-                                     QString::fromLatin1(c.unitText), picture1, Qt::AlignRight | Qt::AlignTop);
+        LampLabel* icon = addPicture(v.reg, picture1);
+        auto* caption = MakeCaption(ControlArrayName(QStringLiteral("Label1"), v.label1),
+                                    QString::fromLatin1(v.caption), picture1, Qt::AlignLeft | Qt::AlignVCenter);
+        ValueField* field = addValueField(v.field, picture1, SerifFont(27.75), QSize(240, 50));
+        QLabel* unit = MakeUnitCaption(v.unit, picture1, Qt::AlignRight | Qt::AlignTop);
         auto* captionRow = new QHBoxLayout;
         captionRow->addWidget(icon);
         captionRow->addWidget(caption, 1);

@@ -3,25 +3,32 @@
 #include <QFontMetrics>
 #include <QVBoxLayout>
 
+#include "params/UnitCaptions.h"
 #include "params/ui/DataScreen.h"
 
 namespace tw {
 
-QFont SerifFont(qreal points, bool bold) {
-    QFont f(QStringLiteral("Liberation Serif"));
-    f.setStyleHint(QFont::Serif);
+namespace {
+
+QFont MakeFont(const QString& family, QFont::StyleHint hint, qreal points, bool bold) {
+    QFont f(family);
+    f.setStyleHint(hint);
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;
 }
 
-QFont SmallBoldFont(qreal points) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(true);
-    return f;
+}  // namespace
+
+QFont SerifFont(qreal points, bool bold) {
+    return MakeFont(QStringLiteral("Liberation Serif"), QFont::Serif, points, bold);
 }
+
+QFont SansFont(qreal points, bool bold) {
+    return MakeFont(QStringLiteral("Liberation Sans"), QFont::SansSerif, points, bold);
+}
+
+QFont SmallBoldFont(qreal points) { return MakeFont(QStringLiteral("DejaVu Sans"), QFont::SansSerif, points, true); }
 
 QLabel* MakeCaption(const QString& objectName, const QString& text, QWidget* parent, Qt::Alignment align,
                     qreal points) {
@@ -38,6 +45,12 @@ QLabel* MakeUnitCaption(const QString& objectName, const QString& text, QWidget*
     l->setFont(SmallBoldFont());
     l->setAlignment(align);
     return l;
+}
+
+QLabel* MakeUnitCaption(const UnitCaptionSpec& unit, QWidget* parent, Qt::Alignment align) {
+    if (!unit.base) return nullptr;
+    return MakeUnitCaption(ControlArrayName(QString::fromLatin1(unit.base), unit.index), QString::fromLatin1(unit.text),
+                           parent, align);
 }
 
 QGroupBox* MakeFrame(const QString& objectName, const QString& title, QWidget* parent) {

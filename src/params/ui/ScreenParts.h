@@ -18,6 +18,8 @@ class DataScreen;
 
 // Liberation Serif (for the old Times New Roman) at `points`.
 QFont SerifFont(qreal points, bool bold = false);
+// Liberation Sans (for the old Arial) at `points`.
+QFont SansFont(qreal points, bool bold = false);
 // DejaVu Sans bold (for the old Tahoma bold), 6 points unless told: unit
 // captions.
 QFont SmallBoldFont(qreal points = 6);
@@ -28,6 +30,28 @@ QLabel* MakeCaption(const QString& objectName, const QString& text, QWidget* par
 // A small unit caption ("KPH", "Deg {C}", "Raw").
 QLabel* MakeUnitCaption(const QString& objectName, const QString& text, QWidget* parent,
                         Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+// A unit caption as a screen's table gives it: the control array element
+// `base(index)` with its design text; no base, no caption.
+struct UnitCaptionSpec {
+    const char* base;
+    int index;
+    const char* text;
+};
+// The unit caption of `unit`; null when it has no base.
+QLabel* MakeUnitCaption(const UnitCaptionSpec& unit, QWidget* parent,
+                        Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+
+// A register's value as a screen's table gives it: the register (its
+// status picture `Image1_<reg>`), the caption text and its `Label1` index,
+// the value field and the unit caption.
+struct RegisterValueSpec {
+    int reg;
+    const char* caption;
+    int label1;
+    int field;
+    UnitCaptionSpec unit;
+};
+
 // A titled frame with a bold title.
 QGroupBox* MakeFrame(const QString& objectName, const QString& title, QWidget* parent);
 

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "params/UnitCaptions.h"
 #include "params/ui/ArrowLamps.h"
 #include "params/ui/ScreenParts.h"
 
@@ -13,28 +12,18 @@ namespace tw {
 
 namespace {
 
-struct ValueRow {
-    int reg;
-    const char* caption;
-    int label1;
-    int field;
-    const char* unitBase;
-    int unitIndex;
-    const char* unitText;
-};
-
 // Top to bottom, as the frame "DATA PARAMETER" shows them.
-constexpr ValueRow kRows[] = {
-    {0x00, "VEHICLE/S SE-A/T", 36, Trans::VehicleAT, "lblMilesS", 13, "KPH"},
-    {0x01, "VEHICLE/S SE-MTR", 35, Trans::VehicleMT, "lblMilesS", 12, "KPH"},
-    {0x02, "TPS", 0, Trans::TpsVolts, "lblTpsS", 2, "Volts"},
-    {0x03, "FLUID TEMPERATURE", 11, Trans::FluidTemp, "lblVoltsS", 3, "Volts"},
-    {0x04, "BATTERY VOLTAGE", 10, Trans::Battery, "lblVoltsS", 9, "Volts"},
-    {0x06, "ENGINE SPEED", 9, Trans::RPM, "lblRpmS", 8, "RPM"},
-    {0x0E, "VEHICLE SPEED", 8, Trans::Speed, "lblMilesS", 6, "KPH"},
-    {0x0F, "TPS", 7, Trans::Tps, "lblPercentS", 7, "%"},
-    {0x10, "LINE PRESSURE DUTY", 6, Trans::LinePress, "lblPercentS", 5, "%"},
-    {0x11, "TCC S/V DUTY", 5, Trans::Tcc, "lblPercentS", 4, "%"},
+constexpr RegisterValueSpec kRows[] = {
+    {0x00, "VEHICLE/S SE-A/T", 36, Trans::VehicleAT, {"lblMilesS", 13, "KPH"}},
+    {0x01, "VEHICLE/S SE-MTR", 35, Trans::VehicleMT, {"lblMilesS", 12, "KPH"}},
+    {0x02, "TPS", 0, Trans::TpsVolts, {"lblTpsS", 2, "Volts"}},
+    {0x03, "FLUID TEMPERATURE", 11, Trans::FluidTemp, {"lblVoltsS", 3, "Volts"}},
+    {0x04, "BATTERY VOLTAGE", 10, Trans::Battery, {"lblVoltsS", 9, "Volts"}},
+    {0x06, "ENGINE SPEED", 9, Trans::RPM, {"lblRpmS", 8, "RPM"}},
+    {0x0E, "VEHICLE SPEED", 8, Trans::Speed, {"lblMilesS", 6, "KPH"}},
+    {0x0F, "TPS", 7, Trans::Tps, {"lblPercentS", 7, "%"}},
+    {0x10, "LINE PRESSURE DUTY", 6, Trans::LinePress, {"lblPercentS", 5, "%"}},
+    {0x11, "TCC S/V DUTY", 5, Trans::Tcc, {"lblPercentS", 4, "%"}},
 };
 
 const char* const kSwitchCaptions[Trans::SwitchCount] = {
@@ -80,12 +69,11 @@ TransScreen::TransScreen(ScreenHost& host, ModuleSession* session)
     // Icons 5 and 7..13 exist but are never shown.
     addHiddenPictures({5, 7, 8, 9, 10, 11, 12, 13}, picture2);
     int row = 0;
-    for (const ValueRow& r : kRows) {
+    for (const RegisterValueSpec& r : kRows) {
         QLabel* caption = addCaption(r.label1, QString::fromLatin1(r.caption), picture2);
         LampLabel* icon = addPicture(r.reg, picture2);
         ValueField* field = addValueField(r.field, picture2, SerifFont(15.75), QSize(120, 30));
-        auto* unit = MakeUnitCaption(ControlArrayName(QString::fromLatin1(r.unitBase), r.unitIndex),
-                                     QString::fromLatin1(r.unitText), picture2);
+        QLabel* unit = MakeUnitCaption(r.unit, picture2);
         grid->addWidget(caption, row, 0);
         grid->addWidget(icon, row, 1);
         grid->addWidget(field, row, 2);

@@ -37,6 +37,34 @@ QPushButton* MakeButton(const char* name, const QString& text, QWidget* parent) 
     return b;
 }
 
+// A modal dialog of fixed size with a title bar and a close box only.
+void SetUpFixedDialog(QDialog* dialog, const QString& objectName, const QString& title) {
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint);
+    dialog->setModal(true);
+}
+
+// The DEFAULT, APPLY and CLOSE row at the foot of `column`; CLOSE closes
+// `dialog`.
+struct FootButtons {
+    QPushButton* defaults;
+    QPushButton* apply;
+};
+FootButtons AddFootButtons(QVBoxLayout* column, QDialog* dialog, QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    auto* cmdDefault = MakeButton("cmdDefault", QStringLiteral("&DEFAULT"), parent);
+    auto* cmdApply = MakeButton("cmdApplyUnits", QStringLiteral("&APPLY"), parent);
+    auto* cmdClose = MakeButton("cmdClose", QStringLiteral("&CLOSE"), parent);
+    row->addWidget(cmdDefault);
+    row->addWidget(cmdApply);
+    row->addWidget(cmdClose);
+    column->addLayout(row);
+    QObject::connect(cmdClose, &QPushButton::clicked, dialog, &QDialog::close);
+    return {cmdDefault, cmdApply};
+}
+
 template <typename W>
 W* Named(W* w, const QString& name) {
     w->setObjectName(name);
@@ -79,10 +107,7 @@ const char* const kCodeRowButtons[4] = {"cmdOpenDialog", "cmdOpenDialog2", "cmdO
 
 SettingsDialog::SettingsDialog(AppState& state, Prompter& prompter, QWidget* parent)
     : QDialog(parent), state_(state), prompter_(prompter) {
-    setObjectName(QStringLiteral("frmSetting"));
-    setWindowTitle(QStringLiteral("SETTINGS"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setModal(true);
+    SetUpFixedDialog(this, QStringLiteral("frmSetting"), QStringLiteral("SETTINGS"));
 
     tabs_ = Named(new QTabWidget(this), QStringLiteral("SSTab1"));
     tabs_->addTab(buildGeneralPage(), QStringLiteral("UNITS/DELAYS"));
@@ -160,14 +185,8 @@ QWidget* SettingsDialog::buildGeneralPage() {
     v->addWidget(chkLog_);
     v->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    auto* cmdDefault = MakeButton("cmdDefault", QStringLiteral("&DEFAULT"), page);
-    cmdApplyUnits_ = MakeButton("cmdApplyUnits", QStringLiteral("&APPLY"), page);
-    auto* cmdClose = MakeButton("cmdClose", QStringLiteral("&CLOSE"), page);
-    buttons->addWidget(cmdDefault);
-    buttons->addWidget(cmdApplyUnits_);
-    buttons->addWidget(cmdClose);
-    v->addLayout(buttons);
+    const FootButtons foot = AddFootButtons(v, this, page);
+    cmdApplyUnits_ = foot.apply;
 
     const auto pending = [this] {
         if (!loading_) cmdApplyUnits_->setEnabled(true);
@@ -180,8 +199,7 @@ QWidget* SettingsDialog::buildGeneralPage() {
     connect(chkDisplay_, &QCheckBox::clicked, this, pending);
     connect(chkLog_, &QCheckBox::clicked, this, pending);
     connect(cmdApplyUnits_, &QPushButton::clicked, this, &SettingsDialog::applyGeneral);
-    connect(cmdDefault, &QPushButton::clicked, this, &SettingsDialog::defaultGeneral);
-    connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(foot.defaults, &QPushButton::clicked, this, &SettingsDialog::defaultGeneral);
     return page;
 }
 
@@ -658,10 +676,7 @@ void SettingsDialog::applyBar() {
 
 InitBytesDialog::InitBytesDialog(AppState& state, Prompter& prompter, QWidget* parent)
     : QDialog(parent), state_(state), prompter_(prompter) {
-    setObjectName(QStringLiteral("frmInitialize"));
-    setWindowTitle(QStringLiteral("INITIALIZATION SETTINGS"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setModal(true);
+    SetUpFixedDialog(this, QStringLiteral("frmInitialize"), QStringLiteral("INITIALIZATION SETTINGS"));
 
     auto* v = new QVBoxLayout(this);
     auto* frame = new QFrame(this);
@@ -693,17 +708,10 @@ InitBytesDialog::InitBytesDialog(AppState& state, Prompter& prompter, QWidget* p
     note->setObjectName(QStringLiteral("lblNote"));
     note->setStyleSheet(QStringLiteral("color: red;"));
     v->addWidget(note);
-    auto* buttons = new QHBoxLayout;
-    auto* cmdDefault = MakeButton("cmdDefault", QStringLiteral("&DEFAULT"), this);
-    cmdApply_ = MakeButton("cmdApplyUnits", QStringLiteral("&APPLY"), this);
-    auto* cmdClose = MakeButton("cmdClose", QStringLiteral("&CLOSE"), this);
-    buttons->addWidget(cmdDefault);
-    buttons->addWidget(cmdApply_);
-    buttons->addWidget(cmdClose);
-    v->addLayout(buttons);
+    const FootButtons foot = AddFootButtons(v, this, this);
+    cmdApply_ = foot.apply;
     connect(cmdApply_, &QPushButton::clicked, this, [this] { apply(); });
-    connect(cmdDefault, &QPushButton::clicked, this, &InitBytesDialog::setDefaults);
-    connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(foot.defaults, &QPushButton::clicked, this, &InitBytesDialog::setDefaults);
 
     filling_ = true;
     const InitBoxes texts = LoadInitBoxes(state_.Init);
