@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "TestSupport.h"
+#include "displays/BarScaling.h"
 #include "params/EngineValues.h"
 
 namespace twtest {
@@ -43,6 +44,13 @@ inline void SetIdleEngine(tw::EngineValues& e) {
     e.setText(Eng::AlphaRH, "104");
     e.setText(Eng::LearnAlphaLH, "98");
     e.setText(Eng::LearnAlphaRH, "101");
+}
+
+// The row of the bar table showing `barName` (-1: none).
+inline int BarRowOf(const char* barName) {
+    for (int i = 0; i < tw::kBarCount; ++i)
+        if (QLatin1String(tw::BarRows()[std::size_t(i)].barName) == QLatin1String(barName)) return i;
+    return -1;
 }
 
 // Renders a window to a PNG when TW_DISPLAYS_PNG_DIR names a folder.

@@ -61,20 +61,27 @@ struct LogRig : MenuRig {
         return screen;
     }
 
+    // Says why a step failed, for the test log; false.
+    static bool Failed(const char* why) {
+        qWarning("%s", why);
+        return false;
+    }
+
     // RECORDER on the live data screen, RECORD SEQUENCE into `path` until
     // `frames` frames are in, STOP, and the controller closed again.
     bool recordSequence(tw::DataScreen* screen, const QString& path, int frames) {
         auto* button = screen ? screen->findChild<QPushButton*>(QStringLiteral("cmdRecorder")) : nullptr;
-        if (!button || !button->isEnabled()) return false;
+        if (!button || !button->isEnabled()) return Failed("no enabled recorder button");
         button->click();
         QPointer<tw::RecorderWindow> rw = recorder();
-        if (!rw) return false;
+        if (!rw) return Failed("the recorder did not open");
         prompter.fileAnswers << path;
         rw->recordSequenceButton()->click();
-        if (!QTest::qWaitFor([&] { return st().Log.LogFrameCount >= frames; }, kPatientMs)) return false;
+        if (!QTest::qWaitFor([&] { return st().Log.LogFrameCount >= frames; }, kPatientMs))
+            return Failed(qPrintable(QStringLiteral("%1 of %2 frames logged").arg(st().Log.LogFrameCount).arg(frames)));
         rw->stopButton()->click();
         rw->close();
-        return QTest::qWaitFor([&] { return rw.isNull(); }, kPatientMs);
+        return QTest::qWaitFor([&] { return rw.isNull(); }, kPatientMs) || Failed("the recorder did not close");
     }
 
     // Closes the data screen; true once the module menu shows again.

@@ -31,12 +31,7 @@ struct MenuRig {
     explicit MenuRig(const QString& module = QStringLiteral("ENGINE")) {
         tw::AppState& s = st();
         if (const auto kind = Kind(module)) s.CurrentModule = *kind;
-        s.Settings.TempUnit = QStringLiteral("C");
-        s.Settings.SpeedUnit = QStringLiteral("KPH");
-        s.Settings.TimeOutMs = 10000;
-        s.Settings.RefreshDelayMs = 0;
-        s.Settings.ComPortText = QStringLiteral("1");
-        s.ByteDelay = 1;
+        UseSimLinkSettings(s, 1);
         main = std::make_unique<tw::MainWindow>(s, prompter);
         main->resize(1024, 768);
         main->show();

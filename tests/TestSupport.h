@@ -1,5 +1,6 @@
 #pragma once
 // Per-test settings store and data folder, so no test touches the user's.
+#include <QList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -16,6 +17,26 @@ inline std::optional<tw::EcuKind> Kind(const QString& text) { return tw::EcuKind
 // machine: generous, since CI may be a slow, busy machine (a wait on a
 // condition ends as soon as it holds).
 constexpr int kPatientMs = 10000;
+
+// How the suites over the simulator talk to it: metric units, a 10 s
+// time-out, no refresh delay, the adaptor on COM1 and `byteDelay` ms between
+// request bytes.
+inline void UseSimLinkSettings(tw::AppState& s, int byteDelay) {
+    s.Settings.TempUnit = QStringLiteral("C");
+    s.Settings.SpeedUnit = QStringLiteral("KPH");
+    s.Settings.TimeOutMs = 10000;
+    s.Settings.RefreshDelayMs = 0;
+    s.Settings.ComPortText = QStringLiteral("1");
+    s.ByteDelay = byteDelay;
+}
+
+// Marks `regs` valid and selected, as a register scan that found them leaves them.
+inline void SelectRegisters(tw::AppState& s, const QList<int>& regs) {
+    for (int r : regs) {
+        s.Registers.RegisterValid[std::size_t(r)] = true;
+        s.Registers.RegisterSelected[std::size_t(r)] = true;
+    }
+}
 
 struct Sandbox {
     QTemporaryDir dir;

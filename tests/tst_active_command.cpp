@@ -251,10 +251,7 @@ void TestActiveCommand::overSimulator() {
     s.LinkUp = true;
     s.ByteDelay = delay;
     const QList<int> regs = ac ? QList<int>{0x20, 0x21} : QList<int>{0x08, 0x0C};
-    for (int r : regs) {
-        s.Registers.RegisterValid[std::size_t(r)] = true;
-        s.Registers.RegisterSelected[std::size_t(r)] = true;
-    }
+    twtest::SelectRegisters(s, regs);
     const QString path = sim.slavePath();
     SerialLink port([path](int) { return path; });
     QVERIFY(port.open());

@@ -481,10 +481,7 @@ struct SimRig {
         s.LinkUp = true;
         s.ByteDelay = 0;
         regs = ac ? QList<int>{0x20, 0x21} : QList<int>{0x00, 0x01, 0x08};
-        for (int r : regs) {
-            s.Registers.RegisterValid[std::size_t(r)] = true;
-            s.Registers.RegisterSelected[std::size_t(r)] = true;
-        }
+        twtest::SelectRegisters(s, regs);
         const QString path = sim.slavePath();
         port = std::make_unique<SerialLink>([path](int) { return path; });
         if (!port->open() || !twtest::WakeEcu(*port, ac ? 0xDF : 0xEF)) return false;

@@ -444,16 +444,8 @@ struct SessionRig {
         AppState& s = st();
         s.CurrentModule = EcuKind::Engine;
         s.LinkUp = true;
-        s.Settings.TempUnit = QStringLiteral("C");
-        s.Settings.SpeedUnit = QStringLiteral("KPH");
-        s.Settings.TimeOutMs = 10000;
-        s.Settings.RefreshDelayMs = 0;
-        s.Settings.ComPortText = QStringLiteral("1");
-        s.ByteDelay = 0;
-        for (int r : {0x00, 0x01}) {
-            s.Registers.RegisterValid[std::size_t(r)] = true;
-            s.Registers.RegisterSelected[std::size_t(r)] = true;
-        }
+        twtest::UseSimLinkSettings(s, 0);
+        twtest::SelectRegisters(s, {0x00, 0x01});
         sim = std::make_unique<consultsim::ConsultSim>();
         sim->setFastMode(true);
         sim->setFrameGapMs(3);

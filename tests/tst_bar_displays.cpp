@@ -8,20 +8,15 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "TestSupport.h"
+#include "DisplayRig.h"
 #include "displays/ui/BarDisplay.h"
 #include "displays/ui/CustomBarDisplay.h"
 #include "displays/ui/GradientBar.h"
 
 using namespace tw;
+using twtest::BarRowOf;
 
 namespace {
-int RowOf(const char* barName) {
-    for (int i = 0; i < kBarCount; ++i)
-        if (QLatin1String(BarRows()[std::size_t(i)].barName) == QLatin1String(barName)) return i;
-    return -1;
-}
-
 void SetField(AppState& s, int field, const QString& text) { s.Engine.setText(field, text); }
 
 void Defaults(AppSettings& a) {
@@ -66,7 +61,7 @@ private slots:
             QCOMPARE(w->mirrorLabel(r)->text(), QStringLiteral("N/A"));
             QCOMPARE(w->barValue(r), 0.0);
         }
-        const int coolant = RowOf("pbCoolant"), o2 = RowOf("pbO2LH"), vs = RowOf("pbVS");
+        const int coolant = BarRowOf("pbCoolant"), o2 = BarRowOf("pbO2LH"), vs = BarRowOf("pbVS");
         SetField(s, Eng::Coolant, QStringLiteral("0"));
         SetField(s, Eng::O2LH, QStringLiteral("0.455"));
         SetField(s, Eng::Speed, QStringLiteral("200"));
@@ -99,15 +94,15 @@ private slots:
         s.Settings.SpeedUnit = QStringLiteral("KPH");
         s.LinkUp = true;
         BarScreen* w = custom ? static_cast<BarScreen*>(new CustomBarDisplay(s)) : new BarDisplay(s);
-        QCOMPARE(w->panelFrame(RowOf("pbCoolant"))->title(), QStringLiteral("COOLANT TEMPERATURE (Deg C)"));
-        QCOMPARE(w->panelFrame(RowOf("pbFuelTemp"))->title(), QStringLiteral("FUEL TEMPERATURE (Deg C)"));
-        QCOMPARE(w->panelFrame(RowOf("pbIntake"))->title(), QStringLiteral("INTAKE AIR TEMPERATURE (Deg C)"));
-        QCOMPARE(w->panelFrame(RowOf("pbVS"))->title(), QStringLiteral("VEHICLE SPEED (KPH)"));
-        QCOMPARE(w->scaleLabel(RowOf("pbCoolant"), false)->text(), QStringLiteral("-50"));
-        QCOMPARE(w->scaleLabel(RowOf("pbCoolant"), true)->text(), QStringLiteral("350"));
-        QCOMPARE(w->scaleLabel(RowOf("pbVS"), true)->text(), QStringLiteral("160"));
-        QCOMPARE(w->scaleLabel(RowOf("pbMafLH"), false)->text(), QStringLiteral("0.00"));
-        QCOMPARE(w->scaleLabel(RowOf("pbBatt"), true)->text(), QStringLiteral("20.40"));
+        QCOMPARE(w->panelFrame(BarRowOf("pbCoolant"))->title(), QStringLiteral("COOLANT TEMPERATURE (Deg C)"));
+        QCOMPARE(w->panelFrame(BarRowOf("pbFuelTemp"))->title(), QStringLiteral("FUEL TEMPERATURE (Deg C)"));
+        QCOMPARE(w->panelFrame(BarRowOf("pbIntake"))->title(), QStringLiteral("INTAKE AIR TEMPERATURE (Deg C)"));
+        QCOMPARE(w->panelFrame(BarRowOf("pbVS"))->title(), QStringLiteral("VEHICLE SPEED (KPH)"));
+        QCOMPARE(w->scaleLabel(BarRowOf("pbCoolant"), false)->text(), QStringLiteral("-50"));
+        QCOMPARE(w->scaleLabel(BarRowOf("pbCoolant"), true)->text(), QStringLiteral("350"));
+        QCOMPARE(w->scaleLabel(BarRowOf("pbVS"), true)->text(), QStringLiteral("160"));
+        QCOMPARE(w->scaleLabel(BarRowOf("pbMafLH"), false)->text(), QStringLiteral("0.00"));
+        QCOMPARE(w->scaleLabel(BarRowOf("pbBatt"), true)->text(), QStringLiteral("20.40"));
         delete w;
     }
 
@@ -144,7 +139,7 @@ private slots:
                 break;
             case 1: QTest::keyClick(w->picture(), Qt::Key_Escape); break;
             case 2: {
-                auto* bar = static_cast<CustomBarDisplay*>(w.data())->bar(RowOf("pbTPS"));
+                auto* bar = static_cast<CustomBarDisplay*>(w.data())->bar(BarRowOf("pbTPS"));
                 bar->setFocus();
                 QTest::keyClick(bar, Qt::Key_Escape);
                 break;
@@ -187,9 +182,9 @@ private slots:
             QCOMPARE(b->minimum(), 0.0);
             QVERIFY(w.mirrorLabel(r)->isHidden());
         }
-        QCOMPARE(w.bar(RowOf("pbRPMcas"))->maximum(), 10000.0);
-        QCOMPARE(w.bar(RowOf("pbRpmREF"))->maximum(), 10000.0);
-        QCOMPARE(w.bar(RowOf("pbBatt"))->maximum(), 2040.0);
+        QCOMPARE(w.bar(BarRowOf("pbRPMcas"))->maximum(), 10000.0);
+        QCOMPARE(w.bar(BarRowOf("pbRpmREF"))->maximum(), 10000.0);
+        QCOMPARE(w.bar(BarRowOf("pbBatt"))->maximum(), 2040.0);
         const QColor face = w.palette().color(QPalette::Button);
         QCOMPARE(w.panelFrame(0)->palette().color(QPalette::Window), face);
         QCOMPARE(w.scaleLabel(0, true)->palette().color(QPalette::WindowText), w.palette().color(QPalette::ButtonText));
@@ -204,8 +199,8 @@ private slots:
         s.LinkUp = true;
         s.Engine.ResetEngineScreen();
         CustomBarDisplay w(s);
-        GradientBar* vs = w.bar(RowOf("pbVS"));
-        GradientBar* o2 = w.bar(RowOf("pbO2RH"));
+        GradientBar* vs = w.bar(BarRowOf("pbVS"));
+        GradientBar* o2 = w.bar(BarRowOf("pbO2RH"));
         QCOMPARE(vs->text(), QString());
         SetField(s, Eng::Speed, QStringLiteral("150"));
         SetField(s, Eng::O2RH, QStringLiteral("0,455"));
@@ -221,7 +216,7 @@ private slots:
         QCOMPARE(vs->text(), QStringLiteral("150"));
         QCOMPARE(vs->fraction(), 0.0);
         SetField(s, Eng::RPMpos, QStringLiteral("5000"));
-        QTRY_COMPARE(w.bar(RowOf("pbRPMcas"))->fraction(), 0.5);
+        QTRY_COMPARE(w.bar(BarRowOf("pbRPMcas"))->fraction(), 0.5);
     }
 
     void barDisplayButtonPicksTheDisplay() {

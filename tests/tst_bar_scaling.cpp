@@ -2,18 +2,12 @@
 // factors, the unit captions and the stored bar style with its fallbacks.
 #include <QtTest>
 
+#include "DisplayRig.h"
 #include "displays/BarScaling.h"
 #include "displays/BarStyle.h"
 
 using namespace tw;
-
-namespace {
-int RowOf(const char* barName) {
-    for (int i = 0; i < kBarCount; ++i)
-        if (QLatin1String(BarRows()[std::size_t(i)].barName) == QLatin1String(barName)) return i;
-    return -1;
-}
-}  // namespace
+using twtest::BarRowOf;
 
 class TestBarScaling : public QObject {
     Q_OBJECT
@@ -67,7 +61,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, value);
         QFETCH(bool, inRange);
-        const int row = RowOf(bar.toLatin1().constData());
+        const int row = BarRowOf(bar.toLatin1().constData());
         QVERIFY(row >= 0);
         const BarUpdate u = ComputeBarUpdate(BarRows()[std::size_t(row)], text);
         QCOMPARE(u.value, value);
@@ -87,7 +81,7 @@ private slots:
 
     // The bounds are read from the bar: a bar with other bounds gets those.
     void boundsComeFromTheBar() {
-        const BarRow& vs = BarRows()[std::size_t(RowOf("pbVS"))];
+        const BarRow& vs = BarRows()[std::size_t(BarRowOf("pbVS"))];
         QCOMPARE(ComputeBarUpdate(vs, QStringLiteral("200"), 0, 10000).value, 10000.0);
         QCOMPARE(ComputeBarUpdate(vs, QStringLiteral("-1"), 5, 10000).value, 5.0);
     }
@@ -120,10 +114,10 @@ private slots:
         QFETCH(QString, speed);
         QFETCH(QString, coolant);
         QFETCH(QString, vs);
-        QCOMPARE(BarPanelCaption(RowOf("pbCoolant"), temp, speed), coolant);
-        QCOMPARE(BarPanelCaption(RowOf("pbVS"), temp, speed), vs);
-        QCOMPARE(BarPanelCaption(RowOf("pbBatt"), temp, speed), QStringLiteral("BATTERY VOLTAGE (VOLTS)"));
-        QVERIFY(BarPanelCaption(RowOf("pbFuelTemp"), temp, speed).startsWith(QLatin1String("FUEL TEMPERATURE (Deg ")));
+        QCOMPARE(BarPanelCaption(BarRowOf("pbCoolant"), temp, speed), coolant);
+        QCOMPARE(BarPanelCaption(BarRowOf("pbVS"), temp, speed), vs);
+        QCOMPARE(BarPanelCaption(BarRowOf("pbBatt"), temp, speed), QStringLiteral("BATTERY VOLTAGE (VOLTS)"));
+        QVERIFY(BarPanelCaption(BarRowOf("pbFuelTemp"), temp, speed).startsWith(QLatin1String("FUEL TEMPERATURE (Deg ")));
     }
 
     void roundToFour() {

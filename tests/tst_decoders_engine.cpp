@@ -16,6 +16,14 @@ namespace {
 RegisterBytes SetOneByte(int x) { return OneByte(x); }
 RegisterBytes SetTwoBytes(int w) { return WordBytes(w); }
 
+// A sandboxed state that shows values in `temp` and `speed` units.
+struct UnitSandbox : twtest::Sandbox {
+    UnitSandbox(const QString& temp, const QString& speed) {
+        state->Settings.TempUnit = temp;
+        state->Settings.SpeedUnit = speed;
+    }
+};
+
 }  // namespace
 
 class TestDecodersEngine : public QObject {
@@ -68,10 +76,8 @@ private slots:
         QFETCH(QString, speed);
         QFETCH(int, field);
         QFETCH(QString, text);
-        twtest::Sandbox box;
+        UnitSandbox box(temp, speed);
         AppState& s = *box.state;
-        s.Settings.TempUnit = temp;
-        s.Settings.SpeedUnit = speed;
         const bool pair = reg == 0x00 || reg == 0x02 || reg == 0x04 || reg == 0x06 || reg == 0x14 || reg == 0x22;
         const RegisterBytes in = pair ? SetTwoBytes(input) : SetOneByte(input);
         Decoder d = EngineDecoderFor(reg);
@@ -179,10 +185,8 @@ private slots:
         QFETCH(QString, temp);
         QFETCH(QString, speed);
         QFETCH(bool, emptyInput);
-        twtest::Sandbox box;
+        UnitSandbox box(temp, speed);
         AppState& s = *box.state;
-        s.Settings.TempUnit = temp;
-        s.Settings.SpeedUnit = speed;
         for (int f = 0; f < Eng::FieldCount; ++f) s.Engine.setText(f, QStringLiteral("old"));
         for (int i = 0; i < Eng::SwitchCount; ++i) s.Engine.setSwitch(i, i % 2 == 0);
         // no bytes at all, or a byte the unit rule cannot show

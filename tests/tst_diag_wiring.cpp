@@ -60,6 +60,42 @@ struct Rig : twtest::MenuRig {
         frames.clear();
         return QTest::qWaitFor([&frames] { return frames.count() >= 2; }, twtest::kPatientMs);
     }
+
+    // Clicks the engine screen's `button`: the window of `kind` it opened,
+    // shown (null when the button is off or nothing showed).
+    template <class W>
+    W* launch(EngineScreen* screen, const char* button, WindowKind kind) {
+        QPushButton* b = screen->launchButton(QString::fromLatin1(button));
+        if (!b || !b->isEnabled()) return nullptr;
+        b->click();
+        W* w = main->windows().find<W>(kind);
+        return w && w->isVisible() ? w : nullptr;
+    }
+
+    // Closes the self-diagnosis screen once the last request has arrived
+    // whole (every request ends with 30): the close sends one 30, no more.
+    void closeSendsOneStop(CodesScreen* screen) {
+        QVERIFY(sim.waitForQuiet(twtest::kPatientMs));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.received().endsWith(char(0x30)), twtest::kPatientMs);
+        sim.clearReceived();
+        screen->close();
+        QVERIFY(sim.waitForReceived(1, twtest::kPatientMs));
+        QTest::qWait(50);
+        QCOMPARE(sim.received(), Bytes("30"));
+    }
+
+    // The ECU falls silent: the no-data message, then `w`, the data screen
+    // and the module menu close and the main window is usable again.
+    void silenceClosesAll(const QPointer<QWidget>& w, const QPointer<QWidget>& screen) {
+        QPointer<ModuleMenu> m = menu;
+        sim.setSilent(true);
+        QTRY_COMPARE_WITH_TIMEOUT(prompter.messages.size(), 1, twtest::kPatientMs);
+        QCOMPARE(prompter.messages.first().title, QStringLiteral("Communication Not Found"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w, twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QTRY_VERIFY(!m);
+        QVERIFY(main->isEnabled());
+    }
 };
 
 }  // namespace
@@ -108,14 +144,8 @@ private slots:
         QCOMPARE(screen->cellText(2, 0), QString());
 
         // the close: 30 once, the port closed, the menu and main menus back
-        // every request ends with 30: the last one has arrived whole
-        QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.received().endsWith(char(0x30)), twtest::kPatientMs);
-        rig.sim.clearReceived();
-        screen->close();
-        QVERIFY(rig.sim.waitForReceived(1, twtest::kPatientMs));
-        QTest::qWait(50);
-        QCOMPARE(rig.sim.received(), Bytes("30"));
+        rig.closeSendsOneStop(screen);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(!rig.menu->session().NissanComCodes.PortOpen());
         QTRY_VERIFY(!screen);
         QVERIFY(rig.menu->isVisible());
@@ -148,14 +178,8 @@ private slots:
         QVERIFY(!rig.menusOn());
         // the first showing asks for the stored codes
         QTRY_VERIFY_WITH_TIMEOUT(screen->pendingCommand() != 0, twtest::kPatientMs);
-        // every request ends with 30: the last one has arrived whole
-        QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.received().endsWith(char(0x30)), twtest::kPatientMs);
-        rig.sim.clearReceived();
-        screen->close();
-        QVERIFY(rig.sim.waitForReceived(1, twtest::kPatientMs));
-        QTest::qWait(50);
-        QCOMPARE(rig.sim.received(), Bytes("30"));
+        rig.closeSendsOneStop(screen);
+        if (QTest::currentTestFailed()) return;
         QTRY_VERIFY(!screen);
         QVERIFY(rig.menu->isVisible());
         QVERIFY(rig.menusOn());
@@ -183,12 +207,8 @@ private slots:
         QVERIFY(rig.connectEngine());
         EngineScreen* screen = rig.openEngineScreen();
         QVERIFY(screen);
-        QPushButton* cmdActive = screen->launchButton(QStringLiteral("cmdActive"));
-        QVERIFY(cmdActive->isEnabled());
-        cmdActive->click();
-        QPointer<ActiveTestWindow> w = rig.main->windows().find<ActiveTestWindow>(WindowKind::Active);
+        QPointer<ActiveTestWindow> w = rig.launch<ActiveTestWindow>(screen, "cmdActive", WindowKind::Active);
         QVERIFY(w);
-        QVERIFY(w->isVisible());
         QVERIFY(!rig.main->isEnabled());
 
         QVERIFY(w->wheel(EngineAdjust::Coolant)->setValue(90));
@@ -214,12 +234,9 @@ private slots:
         QVERIFY(rig.connectEngine());
         EngineScreen* screen = rig.openEngineScreen();
         QVERIFY(screen);
-        QPushButton* button = screen->launchButton(QStringLiteral("cmdBalanceTest"));
-        QVERIFY(button->isEnabled());
-        button->click();
-        QPointer<BalanceTestWindow> w = rig.main->windows().find<BalanceTestWindow>(WindowKind::BalanceTest);
+        QPointer<BalanceTestWindow> w =
+            rig.launch<BalanceTestWindow>(screen, "cmdBalanceTest", WindowKind::BalanceTest);
         QVERIFY(w);
-        QVERIFY(w->isVisible());
         QVERIFY(!screen->isVisible());
         QVERIFY(!rig.main->isEnabled());
         w->close();
@@ -256,13 +273,7 @@ private slots:
         QCOMPARE(int(tests.first().id), 0x41);
         QCOMPARE(tests.first().value, QByteArray(1, char(0)));
 
-        QPointer<ModuleMenu> menu = rig.menu;
-        rig.sim.setSilent(true);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!w, twtest::kPatientMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
-        QTRY_VERIFY(!menu);
-        QVERIFY(rig.main->isEnabled());
+        rig.silenceClosesAll(w.data(), screen.data());
     }
 
     // The ECU falls silent: the no-data watchdog closes the window, the
@@ -280,17 +291,11 @@ private slots:
         QVERIFY(rig.connectEngine());
         QPointer<EngineScreen> screen = rig.openEngineScreen();
         QVERIFY(screen);
-        QPointer<ModuleMenu> menu = rig.menu;
         QPointer<QWidget> w = rig.main->windows().open(WindowKind(kind), screen, &rig.menu->session());
         QVERIFY(w);
         QVERIFY(w->isVisible());
-        rig.sim.setSilent(true);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
-        QCOMPARE(rig.prompter.messages.first().title, QStringLiteral("Communication Not Found"));
-        QTRY_VERIFY_WITH_TIMEOUT(!w, twtest::kPatientMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
-        QTRY_VERIFY(!menu);
-        QVERIFY(rig.main->isEnabled());
+        rig.silenceClosesAll(w, screen.data());
+        if (QTest::currentTestFailed()) return;
         QVERIFY(!rig.st().LinkUp);
     }
 };

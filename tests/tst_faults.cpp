@@ -46,16 +46,8 @@ struct StreamRig {
         AppState& s = st();
         s.CurrentModule = EcuKind::Engine;
         s.LinkUp = true;
-        s.Settings.TempUnit = QStringLiteral("C");
-        s.Settings.SpeedUnit = QStringLiteral("KPH");
-        s.Settings.TimeOutMs = 10000;
-        s.Settings.RefreshDelayMs = 0;
-        s.Settings.ComPortText = QStringLiteral("1");
-        s.ByteDelay = 1;
-        for (int r : kRegisters) {
-            s.Registers.RegisterValid[std::size_t(r)] = true;
-            s.Registers.RegisterSelected[std::size_t(r)] = true;
-        }
+        twtest::UseSimLinkSettings(s, 1);
+        twtest::SelectRegisters(s, kRegisters);
         session = std::make_unique<ModuleSession>(s);
         QObject::connect(session.get(), &ModuleSession::frameDecoded, [this] { ++decoded; });
     }

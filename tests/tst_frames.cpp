@@ -66,10 +66,50 @@ struct PtyPort {
     }
 };
 
+// A sandboxed state with the link up, its SerialLink on a pty.
+struct PtyRig {
+    twtest::Sandbox box;
+    AppState& s = *box.state;
+    PtyPort pty;
+
+    PtyRig() { s.LinkUp = true; }
+    // The stream state: frames of `frameLength` bytes, `refreshDelayMs` between them.
+    PtyRig(int frameLength, int refreshDelayMs) : PtyRig() {
+        s.Settings.RefreshDelayMs = refreshDelayMs;
+        s.Rx.ExpectedFrameLength = frameLength;
+    }
+    SerialLink& link() { return *pty.link; }
+    // The ECU sends `bytes`; true once the program's side (open) holds them all.
+    bool feed(const QByteArray& bytes) {
+        if (!pty.ok()) return false;
+        pty.send(bytes);
+        return pty.waitFor(int(bytes.size()));
+    }
+    // A hand-over as the dispatcher does it: the frame is taken (into
+    // `seen`) and cleared, and receive events come back on.
+    std::function<void()> collect(QStringList& seen) {
+        return [this, &seen] {
+            seen << BytesHex(s.Rx.Frame);
+            s.Rx.Frame.resize(0);
+            pty.link->setRThreshold(1);
+        };
+    }
+};
+
 void Require(AppState& s, std::initializer_list<int> regs) {
     s.Registers.RegisterRequested.fill(false);
     for (int r : regs) s.Registers.RegisterRequested[std::size_t(r)] = true;
 }
+
+// A sandboxed state that asked for `regs` and received `frame`.
+struct Received {
+    twtest::Sandbox box;
+    AppState& s = *box.state;
+    Received(std::initializer_list<int> regs, const QByteArray& frame) {
+        Require(s, regs);
+        s.Rx.Frame = frame;
+    }
+};
 
 // Records what the dispatcher tells its listener.
 struct Listener : FrameListener {
@@ -169,37 +209,30 @@ private slots:
     // receive events stay off for the delay (a timer; nothing sleeps) and the
     // waiting bytes are taken when they come back on.
     void streamEventHandsOverEachFrame() {
-        twtest::Sandbox box;
-        AppState& s = *box.state;
-        PtyPort pty;
-        QVERIFY(pty.ok());
-        s.LinkUp = true;
-        s.Settings.RefreshDelayMs = 1;
-        s.Rx.ExpectedFrameLength = 2;
-        pty.link->setRThreshold(1);
-        pty.send(Bytes("A5FF021234FF025678FF029A"));
-        QVERIFY(pty.waitFor(12));
+        PtyRig rig(2, 1);
+        AppState& s = rig.s;
+        QVERIFY(rig.pty.ok());
+        rig.link().setRThreshold(1);
+        QVERIFY(rig.feed(Bytes("A5FF021234FF025678FF029A")));
         QStringList seen;
         QList<int> thresholds;
-        auto dispatch = [&] {
-            seen << BytesHex(s.Rx.Frame);
-            thresholds << pty.link->RThreshold();
-            s.Rx.Frame.resize(0);
-            pty.link->setRThreshold(1);
+        auto dispatch = [&, collect = rig.collect(seen)] {
+            thresholds << rig.link().RThreshold();
+            collect();
         };
         QObject receiver;
-        connect(pty.link.get(), &SerialLink::OnComm, &receiver, [&](int e) {
-            if (e == 2) StreamReceiveEvent(s, *pty.link, dispatch);
+        connect(&rig.link(), &SerialLink::OnComm, &receiver, [&](int e) {
+            if (e == 2) StreamReceiveEvent(s, rig.link(), dispatch);
         });
-        StreamReceiveEvent(s, *pty.link, dispatch);
+        StreamReceiveEvent(s, rig.link(), dispatch);
         QCOMPARE(seen, QStringList{"1234"});
-        QCOMPARE(pty.link->RThreshold(), 0);        // off for the pause
-        QCOMPARE(pty.link->InBufferCount(), 7);     // FF 02 56 78 FF 02 9A wait
+        QCOMPARE(rig.link().RThreshold(), 0);        // off for the pause
+        QCOMPARE(rig.link().InBufferCount(), 7);     // FF 02 56 78 FF 02 9A wait
         QTRY_COMPARE(seen, (QStringList{"1234", "5678"}));
         QCOMPARE(thresholds, (QList<int>{0, 0}));  // receive events off during each hand-over
         QTRY_VERIFY(s.Rx.InFrame);
-        QTRY_COMPARE(pty.link->RThreshold(), 1);
-        pty.send(Bytes("BC"));
+        QTRY_COMPARE(rig.link().RThreshold(), 1);
+        rig.pty.send(Bytes("BC"));
         QTRY_COMPARE(seen.size(), 3);
         QCOMPARE(seen.last(), QStringLiteral("9ABC"));
     }
@@ -207,50 +240,34 @@ private slots:
     // A long refresh delay does not hold the thread: the event returns at
     // once with receive events off and the bytes behind the frame kept.
     void refreshPauseDoesNotWait() {
-        twtest::Sandbox box;
-        AppState& s = *box.state;
-        PtyPort pty;
-        QVERIFY(pty.ok());
-        s.LinkUp = true;
-        s.Settings.RefreshDelayMs = 30000;
-        s.Rx.ExpectedFrameLength = 1;
-        pty.send(Bytes("FF0111FF0122"));
-        QVERIFY(pty.waitFor(6));
+        PtyRig rig(1, 30000);
+        AppState& s = rig.s;
+        QVERIFY(rig.feed(Bytes("FF0111FF0122")));
         QStringList seen;
-        StreamReceiveEvent(s, *pty.link, [&] {
-            seen << BytesHex(s.Rx.Frame);
-            s.Rx.Frame.resize(0);
-            pty.link->setRThreshold(1);
-        });
+        StreamReceiveEvent(s, rig.link(), rig.collect(seen));
         QCOMPARE(seen, QStringList{"11"});
-        QVERIFY(pty.link->Holding());
-        QCOMPARE(pty.link->Input(), Bytes("FF0122"));
-        pty.link->setRThreshold(0);  // a new request ends the pause
-        QVERIFY(!pty.link->Holding());
+        QVERIFY(rig.link().Holding());
+        QCOMPARE(rig.link().Input(), Bytes("FF0122"));
+        rig.link().setRThreshold(0);  // a new request ends the pause
+        QVERIFY(!rig.link().Holding());
     }
 
     // A failing hand-over loses its frame only: the port is re-armed and the
     // next frame of the same read still goes through.
     void streamEventSurvivesFailingDispatch() {
-        twtest::Sandbox box;
-        AppState& s = *box.state;
-        PtyPort pty;
-        QVERIFY(pty.ok());
-        s.LinkUp = true;
-        s.Settings.RefreshDelayMs = 0;
-        s.Rx.ExpectedFrameLength = 1;
-        pty.send(Bytes("FF0111FF0122"));
-        QVERIFY(pty.waitFor(6));
+        PtyRig rig(1, 0);
+        AppState& s = rig.s;
+        QVERIFY(rig.feed(Bytes("FF0111FF0122")));
         QStringList seen;
-        StreamReceiveEvent(s, *pty.link, [&] {
+        StreamReceiveEvent(s, rig.link(), [&] {
             const QString f = BytesHex(s.Rx.Frame);
             seen << f;
             if (f == QLatin1String("11")) throw std::runtime_error("decoder failed");
             s.Rx.Frame.resize(0);
-            pty.link->setRThreshold(1);
+            rig.link().setRThreshold(1);
         });
         QCOMPARE(seen, (QStringList{"11", "22"}));
-        QCOMPARE(pty.link->RThreshold(), 1);
+        QCOMPARE(rig.link().RThreshold(), 1);
     }
 
     void streamEventFlush_data() {
@@ -268,30 +285,24 @@ private slots:
         QFETCH(bool, inFrame);
         QFETCH(int, frames);
         QFETCH(bool, flushed);
-        twtest::Sandbox box;
-        AppState& s = *box.state;
-        PtyPort pty;
-        QVERIFY(pty.ok());
-        s.LinkUp = true;
-        s.Settings.RefreshDelayMs = 0;
-        s.Rx.ExpectedFrameLength = 2;
+        PtyRig rig(2, 0);
+        AppState& s = rig.s;
         s.Rx.RxByteHex = "02";
         if (inFrame) {  // a frame of 2 that takes the first two filler bytes
             s.Rx.InFrame = true;
             s.Rx.FrameLength = 2;
         }
-        pty.send(QByteArray(filler, '\0') + Bytes("FF021234"));
-        QVERIFY(pty.waitFor(filler + 4));
+        QVERIFY(rig.feed(QByteArray(filler, '\0') + Bytes("FF021234")));
         int handed = 0;
         QStringList seen;
-        StreamReceiveEvent(s, *pty.link, [&] {
+        StreamReceiveEvent(s, rig.link(), [&] {
             seen << BytesHex(s.Rx.Frame);
             ++handed;
             s.Rx.Frame.resize(0);
         });
         QCOMPARE(handed, frames + (inFrame ? 1 : 0));
         if (!seen.isEmpty()) QCOMPARE(seen.last(), QStringLiteral("1234"));
-        QCOMPARE(pty.link->InBufferCount(), 0);
+        QCOMPARE(rig.link().InBufferCount(), 0);
         if (flushed) {
             QVERIFY(!s.Rx.InFrame);
             QVERIFY(!s.Rx.SawFrameStart);
@@ -299,18 +310,14 @@ private slots:
     }
 
     void streamEventLinkDown() {
-        twtest::Sandbox box;
-        AppState& s = *box.state;
-        PtyPort pty;
-        QVERIFY(pty.ok());
+        PtyRig rig(2, 0);
+        AppState& s = rig.s;
         s.LinkUp = false;
-        s.Rx.ExpectedFrameLength = 2;
-        pty.send(Bytes("FF021234"));
-        QVERIFY(pty.waitFor(4));
+        QVERIFY(rig.feed(Bytes("FF021234")));
         int handed = 0;
-        StreamReceiveEvent(s, *pty.link, [&] { ++handed; });
+        StreamReceiveEvent(s, rig.link(), [&] { ++handed; });
         QCOMPARE(handed, 0);
-        QCOMPARE(pty.link->InBufferCount(), 0);
+        QCOMPARE(rig.link().InBufferCount(), 0);
         QVERIFY(!s.Rx.SawFrameStart);
     }
 
@@ -335,21 +342,18 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, frame);
         QFETCH(int, length);
-        twtest::Sandbox box;
-        AppState& s = *box.state;
-        PtyPort pty;
-        QVERIFY(pty.ok());
-        s.LinkUp = true;
+        PtyRig rig;
+        AppState& s = rig.s;
+        QVERIFY(rig.pty.ok());
         s.RequestRegister = 0xD1;
-        pty.link->setInputLen(1);
-        pty.link->setRThreshold(1);
-        pty.send(bytes);
-        QVERIFY(pty.waitFor(int(bytes.size())));
+        rig.link().setInputLen(1);
+        rig.link().setRThreshold(1);
+        QVERIFY(rig.feed(bytes));
         int calls = 0;
         QString seen;
         int command = -1;
-        for (int guard = 0; guard < 1000 && pty.link->InBufferCount() > 0; ++guard)
-            CodeReceiveEvent(s, *pty.link, [&](int c, const QByteArray& reply) {
+        for (int guard = 0; guard < 1000 && rig.link().InBufferCount() > 0; ++guard)
+            CodeReceiveEvent(s, rig.link(), [&](int c, const QByteArray& reply) {
                 ++calls;
                 command = c;
                 seen = BytesHex(reply);
@@ -358,27 +362,25 @@ private slots:
         QCOMPARE(seen, frame);
         QCOMPARE(s.Rx.FrameLength, length);
         QCOMPARE(command, 0xD1);
-        QCOMPARE(pty.link->RThreshold(), 0);  // disarmed until the next request
-        QCOMPARE(pty.link->InBufferCount(), 0);
+        QCOMPARE(rig.link().RThreshold(), 0);  // disarmed until the next request
+        QCOMPARE(rig.link().InBufferCount(), 0);
     }
 
     void codeEventFlushAndLinkDown() {
-        twtest::Sandbox box;
-        AppState& s = *box.state;
-        PtyPort pty;
-        QVERIFY(pty.ok());
-        pty.link->setInputLen(1);
+        PtyRig rig;
+        AppState& s = rig.s;
+        QVERIFY(rig.pty.ok());
+        rig.link().setInputLen(1);
         s.Rx.SawFrameStart = true;
-        pty.send(QByteArray(701, '\x11'));
-        QVERIFY(pty.waitFor(701));
+        QVERIFY(rig.feed(QByteArray(701, '\x11')));
         int calls = 0;
         s.LinkUp = false;
-        CodeReceiveEvent(s, *pty.link, [&](int, const QByteArray&) { ++calls; });
-        QCOMPARE(pty.link->InBufferCount(), 701);  // ignored, bytes stay
+        CodeReceiveEvent(s, rig.link(), [&](int, const QByteArray&) { ++calls; });
+        QCOMPARE(rig.link().InBufferCount(), 701);  // ignored, bytes stay
         s.LinkUp = true;
-        CodeReceiveEvent(s, *pty.link, [&](int, const QByteArray&) { ++calls; });
-        QCOMPARE(pty.link->InBufferCount(), 0);
-        QCOMPARE(pty.link->InputLen(), 1);
+        CodeReceiveEvent(s, rig.link(), [&](int, const QByteArray&) { ++calls; });
+        QCOMPARE(rig.link().InBufferCount(), 0);
+        QCOMPARE(rig.link().InputLen(), 1);
         QVERIFY(s.Rx.SawFrameStart);  // state left as it was
         QCOMPARE(calls, 0);
     }
@@ -386,11 +388,9 @@ private slots:
     // ---- dispatch ------------------------------------------------------------
 
     void engineWalk() {
-        twtest::Sandbox box;
-        AppState& s = *box.state;
+        Received r({0x00, 0x01, 0x08}, Bytes("004064"));
+        AppState& s = r.s;
         s.Settings.TempUnit = "C";
-        Require(s, {0x00, 0x01, 0x08});
-        s.Rx.Frame = Bytes("004064");
         SerialLink port(nullptr);
         Listener hooks;
         int restarts = 0;
@@ -451,11 +451,9 @@ private slots:
 
     // A two-byte A/C register cut short is not decoded either.
     void acPairCutShort() {
-        twtest::Sandbox box;
-        AppState& s = *box.state;
+        Received r({0x41, 0x42}, Bytes("0101"));
+        AppState& s = r.s;
         s.Settings.TempUnit = "C";
-        Require(s, {0x41, 0x42});
-        s.Rx.Frame = Bytes("0101");
         ProcessACFrame(s, {});
         QVERIFY(s.AC.text(AC::UserSet) == QStringLiteral("N/A"));
     }
@@ -524,11 +522,9 @@ private slots:
 
     // Register 05 has no decoder: its byte is consumed, 06 gets its own.
     void transSkipsDecoderlessRegister() {
-        twtest::Sandbox box;
-        AppState& s = *box.state;
+        Received r({0x04, 0x05, 0x06}, Bytes("961020"));
+        AppState& s = r.s;
         s.Settings.SpeedUnit = "KPH";
-        Require(s, {0x04, 0x05, 0x06});
-        s.Rx.Frame = Bytes("961020");
         ProcessTransFrame(s, {});
         twtest::Sandbox ref;
         TransDecoderFor(0x06)(*ref.state, OneByte(0x20));
@@ -539,10 +535,8 @@ private slots:
 
     // While 02 is requested every step also reads the following byte.
     void hicasLookAhead() {
-        twtest::Sandbox box;
-        AppState& s = *box.state;
-        Require(s, {0x02, 0x03});
-        s.Rx.Frame = Bytes("1020");
+        Received r({0x02, 0x03}, Bytes("1020"));
+        AppState& s = r.s;
         ProcessHicasFrame(s, {});
         // 02 reads 10 and the byte after it (20); 03, last, reads 0 past the end.
         twtest::Sandbox ref;
@@ -555,11 +549,9 @@ private slots:
     }
 
     void acWord() {
-        twtest::Sandbox box;
-        AppState& s = *box.state;
+        Received r({0x20, 0x41}, Bytes("012C05"));
+        AppState& s = r.s;
         s.Settings.TempUnit = "C";
-        Require(s, {0x20, 0x41});
-        s.Rx.Frame = Bytes("012C05");
         ProcessACFrame(s, {});
         twtest::Sandbox ref;
         ref.state->Settings.TempUnit = "C";

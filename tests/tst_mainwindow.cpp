@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "ConsultSim.h"
-#include "TestSupport.h"
+#include "MainWindowRig.h"
 #include "link/ui/ConnectionScreen.h"
 #include "shell/Priority.h"
 #include "shell/StartupSettings.h"
@@ -44,20 +44,7 @@ private:
     int* closes_;
 };
 
-struct Rig {
-    twtest::Sandbox sb;
-    RecordingPrompter prompter;
-    std::unique_ptr<MainWindow> win;
-    Rig() {
-        sb.state->settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Display Warning"),
-                                          QStringLiteral("False"));
-        // no adaptor: every COM port maps to a path that does not exist
-        for (int n = 1; n <= 6; ++n)
-            sb.state->settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(n),
-                                              sb.dir.filePath(QStringLiteral("none%1").arg(n)));
-        win = std::make_unique<MainWindow>(*sb.state, prompter);
-    }
-    AppState& state() { return *sb.state; }
+struct Rig : twtest::MainWindowRig {
     QAction* a(const char* name) { return win->action(QString::fromLatin1(name)); }
     QStringList titles() const {
         QStringList t;

@@ -56,10 +56,7 @@ struct Rig {
         s.Settings.RefreshDelayMs = 0;
         s.ByteDelay = 0;
         s.CurrentModule = *twtest::Kind(module);
-        for (int r : valid) {
-            s.Registers.RegisterValid[std::size_t(r)] = true;
-            s.Registers.RegisterSelected[std::size_t(r)] = true;
-        }
+        twtest::SelectRegisters(s, valid);
         // The scan woke the ECU on the connection screen's port.
         {
             SerialLink wake([this](int) { return sim.slavePath(); });

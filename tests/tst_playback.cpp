@@ -43,10 +43,12 @@ void Units(AppState& s) {
     s.Settings.TempUnit = QStringLiteral("C");
 }
 
-// `path` opened for `family` and set to play without a frame delay.
-bool Ready(LogPlayer& p, const QString& path, LogFamily family) {
+// `path` opened for `family` and set to play without a frame delay, over
+// and over when `repeat`.
+bool Ready(LogPlayer& p, const QString& path, LogFamily family, bool repeat = false) {
     if (p.open(path, family) != LogPlayer::OpenResult::Ok) return false;
     p.setFrameDelay(0);
+    if (repeat) p.setRepeat(true);
     return true;
 }
 
@@ -164,8 +166,7 @@ private slots:
                                            RecordFlags(LogFamily::Engine, Regs({0x0B})),
                                            {QStringLiteral("01"), QStringLiteral("02")});
         LogPlayer p(s);
-        QVERIFY(Ready(p, path, LogFamily::Engine));
-        p.setRepeat(true);
+        QVERIFY(Ready(p, path, LogFamily::Engine, /*repeat=*/true));
         QList<qint64> numbers;
         connect(&p, &LogPlayer::frameNumber, this, [&](qint64 n) {
             numbers << n;
@@ -181,8 +182,7 @@ private slots:
         const QString path = WriteSequence(box.dir.filePath(QStringLiteral("empty.log")), LogFamily::Engine,
                                            RecordFlags(LogFamily::Engine, Regs({0x0B})), {});
         LogPlayer p(*box.state);
-        QVERIFY(Ready(p, path, LogFamily::Engine));
-        p.setRepeat(true);
+        QVERIFY(Ready(p, path, LogFamily::Engine, /*repeat=*/true));
         QSignalSpy passes(&p, &LogPlayer::passStarted);
         QSignalSpy decoded(&p, &LogPlayer::frameDecoded);
         QVERIFY(p.start());
@@ -200,8 +200,7 @@ private slots:
         const QString path = WriteSequence(box.dir.filePath(QStringLiteral("x.log")), LogFamily::Engine,
                                            RecordFlags(LogFamily::Engine, Regs({0x0B})), {QStringLiteral("01")});
         LogPlayer p(s);
-        QVERIFY(Ready(p, path, LogFamily::Engine));
-        p.setRepeat(true);
+        QVERIFY(Ready(p, path, LogFamily::Engine, /*repeat=*/true));
         QSignalSpy unknown(&p, &LogPlayer::repeatFoundUnknown);
         connect(&p, &LogPlayer::frameDecoded, this, [&] {
             QFile f(path);
@@ -319,8 +318,7 @@ private slots:
         twtest::Sandbox box;
         const QString path = WriteRandom(box.dir.filePath(QStringLiteral("e0.log")), {}, 0, {});
         LogPlayer p(*box.state);
-        QVERIFY(Ready(p, path, LogFamily::Engine));
-        p.setRepeat(true);
+        QVERIFY(Ready(p, path, LogFamily::Engine, /*repeat=*/true));
         QSignalSpy decoded(&p, &LogPlayer::frameDecoded);
         QSignalSpy range(&p, &LogPlayer::timelineRange);
         QVERIFY(p.start());

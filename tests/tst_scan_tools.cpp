@@ -81,7 +81,7 @@ struct TestClock {
     QList<int> pauses;
     std::deque<std::pair<int, std::function<void()>>> due;
     std::function<void()> beforeStep;
-    void attach(ToolRunner& r) {
+    explicit TestClock(ToolRunner& r) {
         r.setScheduler([this](int ms, std::function<void()> f) { due.push_back({ms, std::move(f)}); });
         r.setClock([this] { return now; });
     }
@@ -160,8 +160,7 @@ private slots:
         FakePort port;
         port.ecu = MemoryEcu(frame);
         MemoryScanner scan(port);
-        TestClock clock;
-        clock.attach(scan);
+        TestClock clock(scan);
         QString box;
         connect(&scan, &MemoryScanner::activityText, [&](const QString& t) { box += t; });
         connect(&scan, &MemoryScanner::activityNewLine, [&] { box += QStringLiteral("\n"); });
@@ -188,8 +187,7 @@ private slots:
         FakePort port;
         port.ecu = MemoryEcu(Bytes({0xFF, 0x01, 0x3C}), false);  // 10 00: last byte wrong
         MemoryScanner scan(port);
-        TestClock clock;
-        clock.attach(scan);
+        TestClock clock(scan);
         QString panel1;
         connect(&scan, &ToolRunner::panel, [&](int i, const QString& t) { if (i == 1) panel1 = t; });
         const QString twm = sb.dir.filePath(QStringLiteral("a.twm"));
@@ -205,8 +203,7 @@ private slots:
         FakePort port;
         port.ecu = [](quint8 b) { return b == 0xEF ? Bytes({0x10}) : QByteArray(); };
         MemoryScanner scan(port);
-        TestClock clock;
-        clock.attach(scan);
+        TestClock clock(scan);
         int cleared = 0, passes = 0;
         connect(&scan, &MemoryScanner::activityCleared, [&] { ++cleared; });
         QString panel1, panel2;
@@ -285,11 +282,8 @@ private slots:
         };
         EcuFinder f(port);
         f.setTwice(twice);
-        TestClock clock;
-        clock.attach(f);
-        EcuFinderParams p;
-        p.start = 0x10;
-        p.end = 0x10;
+        TestClock clock(f);
+        EcuFinderParams p{.start = 0x10, .end = 0x10};
         f.start(p);
         clock.run();
         QStringList block{"SENDING:    FF", "DELAYING:   100mS", "SENDING:    FF", "DELAYING:   100mS",
@@ -322,11 +316,8 @@ private slots:
             return {};  // no echo for 0C, nothing after the stop byte
         };
         RegisterFinder f(port);
-        TestClock clock;
-        clock.attach(f);
-        RegFinderParams p;
-        p.first = 0x0B;
-        p.last = 0x0C;
+        TestClock clock(f);
+        RegFinderParams p{.first = 0x0B, .last = 0x0C};
         f.start(p);
         clock.run();
         const QStringList t = f.transcript();
@@ -349,8 +340,7 @@ private slots:
         FakePort port;
         port.ecu = [](quint8 b) { return b == 0xEF ? Bytes({0x10}) : QByteArray(); };
         RegisterFinder f(port);
-        TestClock clock;
-        clock.attach(f);
+        TestClock clock(f);
         RegFinderParams p;
         p.commandText = QStringLiteral("FF");
         p.command = 0xFF;
@@ -479,8 +469,7 @@ private slots:
         // CANCEL ends the ECU finder at the start of its next run
         FakePort port;
         EcuFinder f(port);
-        TestClock clock;
-        clock.attach(f);
+        TestClock clock(f);
         QString panel1;
         connect(&f, &ToolRunner::panel, [&](int i, const QString& t) { if (i == 1) panel1 = t; });
         clock.beforeStep = [&] { if (port.sent.size() == 6) f.cancel(); };

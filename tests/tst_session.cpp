@@ -32,10 +32,7 @@ struct Rig {
         s.LinkUp = true;
         s.ByteDelay = 0;
         s.CurrentModule = EcuKind::Engine;
-        for (int r : {0x08, 0x0C}) {
-            s.Registers.RegisterValid[std::size_t(r)] = true;
-            s.Registers.RegisterSelected[std::size_t(r)] = true;
-        }
+        twtest::SelectRegisters(s, {0x08, 0x0C});
         session = std::make_unique<ModuleSession>(s);
         return session->OpenStreamPort();
     }

@@ -12,6 +12,8 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
+#include <optional>
 
 #include "TestSupport.h"
 #include "displays/ui/GradientBar.h"
@@ -51,6 +53,22 @@ struct BrokenStore {
 
 void loadDefaults(AppState& s) { LoadStartupSettings(s, [] { return std::optional<QSize>(QSize(1024, 768)); }); }
 
+// A dialog over a sandboxed store loaded with the start-up defaults, with a
+// recording prompter; `before` changes the settings before it opens.
+template <class Dialog>
+struct DialogRig {
+    twtest::Sandbox box;
+    AppState& s = *box.state;
+    RecordingPrompter prompter;
+    std::optional<Dialog> d;
+
+    explicit DialogRig(const std::function<void(AppState&)>& before = {}) {
+        loadDefaults(s);
+        if (before) before(s);
+        d.emplace(s, prompter);
+    }
+};
+
 }  // namespace
 
 class TestSettingsDialogs : public QObject {
@@ -86,13 +104,11 @@ void TestSettingsDialogs::generalLoadsWithoutPendingApply() {
     QFETCH(int, timeOutMs);
     QFETCH(QString, fahrenheit);
     QFETCH(QString, timeOutText);
-    twtest::Sandbox box;
-    AppState& s = *box.state;
-    loadDefaults(s);
-    s.Settings.TempUnit = temp;
-    s.Settings.TimeOutMs = timeOutMs;
-    RecordingPrompter prompter;
-    SettingsDialog d(s, prompter);
+    DialogRig<SettingsDialog> rig([&](AppState& s) {
+        s.Settings.TempUnit = temp;
+        s.Settings.TimeOutMs = timeOutMs;
+    });
+    SettingsDialog& d = *rig.d;
     QCOMPARE(d.windowTitle(), QStringLiteral("SETTINGS"));
     QCOMPARE(d.tabs()->currentIndex(), 0);
     QCOMPARE(d.tabs()->tabText(3), QStringLiteral("BAR"));
@@ -130,11 +146,9 @@ void TestSettingsDialogs::generalApply() {
     QFETCH(QString, storedTimeOut);
     QFETCH(QString, storedRefresh);
     QFETCH(QString, message);
-    twtest::Sandbox box;
-    AppState& s = *box.state;
-    loadDefaults(s);
-    RecordingPrompter prompter;
-    SettingsDialog d(s, prompter);
+    DialogRig<SettingsDialog> rig;
+    AppState& s = rig.s;
+    SettingsDialog& d = *rig.d;
     QSignalSpy panel(&d, &SettingsDialog::refreshDelayPanel);
     child<QRadioButton>(&d, "optCelcius")->click();
     child<QRadioButton>(&d, "optKilometers")->click();
@@ -149,7 +163,7 @@ void TestSettingsDialogs::generalApply() {
     QCOMPARE(stored(s, "RefreshDelay"), storedRefresh);
     QCOMPARE(apply->isEnabled(), !applied);
     if (applied) {
-        QVERIFY(prompter.messages.isEmpty());
+        QVERIFY(rig.prompter.messages.isEmpty());
         QCOMPARE(s.Settings.TempUnit, QStringLiteral("C"));
         QCOMPARE(stored(s, "Temp"), QStringLiteral("C"));
         QCOMPARE(stored(s, "Speed"), QStringLiteral("KPH"));
@@ -158,9 +172,9 @@ void TestSettingsDialogs::generalApply() {
         QCOMPARE(panel.count(), 1);
         QCOMPARE(panel.at(0).at(0).toString(), QStringLiteral("REFRESH DELAY:  ") + storedRefresh);
     } else {
-        QCOMPARE(prompter.messages.size(), 1);
-        QCOMPARE(prompter.messages[0].text, message);
-        QCOMPARE(prompter.messages[0].title, QStringLiteral("INVALID INPUT"));
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].text, message);
+        QCOMPARE(rig.prompter.messages[0].title, QStringLiteral("INVALID INPUT"));
         QCOMPARE(s.Settings.TempUnit, QStringLiteral("F"));  // nothing changed
         QCOMPARE(s.Settings.TimeOutMs, 10000);
         QCOMPARE(panel.count(), 0);
@@ -168,23 +182,22 @@ void TestSettingsDialogs::generalApply() {
 }
 
 void TestSettingsDialogs::generalDefault() {
-    twtest::Sandbox box;
-    AppState& s = *box.state;
-    loadDefaults(s);
-    s.Settings.TempUnit = QStringLiteral("C");
-    s.Settings.RefreshDelayMs = 40;
-    RecordingPrompter prompter;
-    SettingsDialog d(s, prompter);
+    DialogRig<SettingsDialog> rig([&](AppState& s) {
+        s.Settings.TempUnit = QStringLiteral("C");
+        s.Settings.RefreshDelayMs = 40;
+    });
+    AppState& s = rig.s;
+    SettingsDialog& d = *rig.d;
     QSignalSpy panel(&d, &SettingsDialog::refreshDelayPanel);
     child<QCheckBox>(&d, "chkDisplay")->click();
 
-    prompter.answers << QMessageBox::No;
+    rig.prompter.answers << QMessageBox::No;
     child<QPushButton>(&d, "cmdDefault")->click();
-    QCOMPARE(prompter.messages.last().title, QStringLiteral("Confirm"));
+    QCOMPARE(rig.prompter.messages.last().title, QStringLiteral("Confirm"));
     QCOMPARE(s.Settings.TempUnit, QStringLiteral("C"));
     QCOMPARE(stored(s, "Temp"), QStringLiteral("<none>"));
 
-    prompter.answers << QMessageBox::Yes;
+    rig.prompter.answers << QMessageBox::Yes;
     child<QPushButton>(&d, "cmdDefault")->click();
     QCOMPARE(s.Settings.TempUnit, QStringLiteral("F"));
     QCOMPARE(s.Settings.RefreshDelayMs, qint16(0));
@@ -223,11 +236,9 @@ void TestSettingsDialogs::generalWriteFailure() {
 }
 
 void TestSettingsDialogs::codesPage() {
-    twtest::Sandbox box;
-    AppState& s = *box.state;
-    loadDefaults(s);
-    RecordingPrompter prompter;
-    SettingsDialog d(s, prompter);
+    DialogRig<SettingsDialog> rig;
+    AppState& s = rig.s;
+    SettingsDialog& d = *rig.d;
     auto* apply = child<QPushButton>(&d, "cmdApply1");
 
     child<QRadioButton>(&d, "optIntProgram")->click();  // already the applied choice
@@ -236,13 +247,13 @@ void TestSettingsDialogs::codesPage() {
     QVERIFY(!apply->isEnabled());  // no row has a file
     QVERIFY(child<QPushButton>(&d, "cmdOpenDialog2")->isEnabled());
 
-    prompter.fileAnswers << QStringLiteral("/somewhere/Create.mdb");
+    rig.prompter.fileAnswers << QStringLiteral("/somewhere/Create.mdb");
     child<QPushButton>(&d, "cmdOpenDialog")->click();
-    QCOMPARE(prompter.messages.last().text, QStringLiteral("Cannot Use Create.mdb As Its For Creating New Codes List"));
+    QCOMPARE(rig.prompter.messages.last().text, QStringLiteral("Cannot Use Create.mdb As Its For Creating New Codes List"));
     QCOMPARE(child<QLabel>(&d, "Label1_1")->text(), QStringLiteral("FILENAME: "));
     QVERIFY(!apply->isEnabled());
 
-    prompter.fileAnswers << box.dir.filePath(QStringLiteral("at codes.sqlite"));
+    rig.prompter.fileAnswers << rig.box.dir.filePath(QStringLiteral("at codes.sqlite"));
     child<QPushButton>(&d, "cmdOpenDialog2")->click();
     QCOMPARE(child<QLabel>(&d, "Label1_3")->text(), QStringLiteral("FILENAME: at codes.sqlite"));
     QVERIFY(apply->isEnabled());
@@ -252,7 +263,7 @@ void TestSettingsDialogs::codesPage() {
     QVERIFY(s.Settings.UseCodeDatabase);
     QVERIFY(!s.Settings.ConfirmClear);
     QCOMPARE(stored(s, "Database File Name2"), QStringLiteral("at codes.sqlite"));
-    QCOMPARE(stored(s, "Database File Path2"), box.dir.filePath(QStringLiteral("at codes.sqlite")));
+    QCOMPARE(stored(s, "Database File Path2"), rig.box.dir.filePath(QStringLiteral("at codes.sqlite")));
     QCOMPARE(stored(s, "Database File Name"), QString());  // empty rows are written too
     QCOMPARE(stored(s, "TypeDatabase"), QStringLiteral("True"));
     QCOMPARE(stored(s, "AlertClear"), QStringLiteral("False"));
@@ -270,11 +281,9 @@ void TestSettingsDialogs::codesPage() {
 }
 
 void TestSettingsDialogs::gaugePage() {
-    twtest::Sandbox box;
-    AppState& s = *box.state;
-    loadDefaults(s);
-    RecordingPrompter prompter;
-    SettingsDialog d(s, prompter);
+    DialogRig<SettingsDialog> rig;
+    AppState& s = rig.s;
+    SettingsDialog& d = *rig.d;
     auto* apply = child<QPushButton>(&d, "cmdAPPLYColor");
     // default fill 7143350 = 0x6CFFB6: red B6, green FF, blue 6C
     QCOMPARE(child<QLabel>(&d, "Label1_10")->text(), QStringLiteral("182"));
@@ -298,7 +307,7 @@ void TestSettingsDialogs::gaugePage() {
     QCOMPARE(mode->property("tag").toString(), QStringLiteral("7"));
     QCOMPARE(s.Settings.GaugeDrawMode, QStringLiteral("MASK PEN"));  // not yet applied
 
-    prompter.colourAnswers << std::optional<qint64>(256);
+    rig.prompter.colourAnswers << std::optional<qint64>(256);
     child<QPushButton>(&d, "cmdFillColor")->click();
     QCOMPARE(child<QLabel>(&d, "Label1_14")->text(), QStringLiteral("1"));
     QCOMPARE(child<QSlider>(&d, "sldGreen")->value(), 1);
@@ -314,11 +323,9 @@ void TestSettingsDialogs::gaugePage() {
 }
 
 void TestSettingsDialogs::barPage() {
-    twtest::Sandbox box;
-    AppState& s = *box.state;
-    loadDefaults(s);
-    RecordingPrompter prompter;
-    SettingsDialog d(s, prompter);
+    DialogRig<SettingsDialog> rig;
+    AppState& s = rig.s;
+    SettingsDialog& d = *rig.d;
     d.show();
     child<QTabWidget>(&d, "SSTab1")->setCurrentIndex(3);
     auto* apply = child<QPushButton>(&d, "cmdApplyBar");
@@ -337,9 +344,9 @@ void TestSettingsDialogs::barPage() {
     QCOMPARE(child<GradientBar>(&d, "prgBarNew")->borderStyle(), 6);
     QVERIFY(apply->isEnabled());
 
-    prompter.colourAnswers << std::nullopt;  // cancelled: nothing changes
+    rig.prompter.colourAnswers << std::nullopt;  // cancelled: nothing changes
     child<QPushButton>(&d, "Command3_2")->click();
-    prompter.colourAnswers << std::optional<qint64>(0x00FF00);
+    rig.prompter.colourAnswers << std::optional<qint64>(0x00FF00);
     child<QPushButton>(&d, "Command3_0")->click();
     QCOMPARE(child<GradientBar>(&d, "prgBarNew")->background1(), QColor(0, 255, 0));
 
@@ -354,11 +361,8 @@ void TestSettingsDialogs::barPage() {
 }
 
 void TestSettingsDialogs::initEditorTyping() {
-    twtest::Sandbox box;
-    AppState& s = *box.state;
-    loadDefaults(s);
-    RecordingPrompter prompter;
-    InitBytesDialog d(s, prompter);
+    DialogRig<InitBytesDialog> rig;
+    InitBytesDialog& d = *rig.d;
     QCOMPARE(d.windowTitle(), QStringLiteral("INITIALIZATION SETTINGS"));
     QVERIFY(!child<QPushButton>(&d, "cmdApplyUnits")->isEnabled());
     QCOMPARE(d.box(0)->text(), QStringLiteral("FF"));
@@ -393,29 +397,27 @@ void TestSettingsDialogs::initEditorApply() {
     QFETCH(int, boxIndex);
     QFETCH(QString, text);
     QFETCH(QString, refusal);
-    twtest::Sandbox box;
-    AppState& s = *box.state;
-    loadDefaults(s);
-    RecordingPrompter prompter;
-    InitBytesDialog d(s, prompter);
+    DialogRig<InitBytesDialog> rig;
+    AppState& s = rig.s;
+    InitBytesDialog& d = *rig.d;
     d.box(boxIndex)->setText(text);
     child<QPushButton>(&d, "cmdApplyUnits")->click();
     if (refusal.isEmpty()) {
-        QVERIFY(prompter.messages.isEmpty());
+        QVERIFY(rig.prompter.messages.isEmpty());
         QCOMPARE(stored(s, "EngineInit"), QStringLiteral("FFFFE0"));
         QCOMPARE(stored(s, "AirbagInit"), QStringLiteral("FFFFDC"));
         QCOMPARE(s.Init.EngineInitBytes, QStringList({"FF", "FF", "E0"}));
         QVERIFY(!child<QPushButton>(&d, "cmdApplyUnits")->isEnabled());
     } else {
-        QCOMPARE(prompter.messages.size(), 1);
-        QCOMPARE(prompter.messages[0].text, refusal);
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].text, refusal);
         QCOMPARE(stored(s, "EngineInit"), QStringLiteral("<none>"));
         QCOMPARE(s.Init.EngineInitBytes, QStringList({"FF", "FF", "EF"}));
     }
     // Closing applies nothing; the next opening shows the applied bytes.
     d.box(0)->setText(QStringLiteral("00"));
     d.close();
-    InitBytesDialog again(s, prompter);
+    InitBytesDialog again(s, rig.prompter);
     QCOMPARE(again.box(0)->text(), QStringLiteral("FF"));
 }
 

@@ -10,7 +10,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "TestSupport.h"
+#include "MainWindowRig.h"
 #include "common/ui/Prompter.h"
 #include "link/ui/ConnectionScreen.h"
 #include "settings/ui/SettingsDialog.h"
@@ -21,17 +21,8 @@ using namespace tw;
 
 namespace {
 
-struct Rig {
-    twtest::Sandbox sb;
-    RecordingPrompter prompter;
-    std::unique_ptr<MainWindow> win;
+struct Rig : twtest::MainWindowRig {
     Rig() {
-        sb.state->settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Display Warning"),
-                                          QStringLiteral("False"));
-        for (int n = 1; n <= 6; ++n)
-            sb.state->settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(n),
-                                              sb.dir.filePath(QStringLiteral("none%1").arg(n)));
-        win = std::make_unique<MainWindow>(*sb.state, prompter);
         InstallScreens(*win);
         win->show();
         win->startUp([] { return std::optional<QSize>(QSize(1024, 768)); });
