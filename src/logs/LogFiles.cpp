@@ -15,16 +15,14 @@ namespace {
 // Hands what was written to the system at once (a crash of the program
 // loses nothing) and asks the disk to store it at most a second later (a
 // power cut loses at most the last second), without waiting on the disk for
-// every frame of a stream that comes up to 45 times a second.
+// every frame of a stream that comes up to 45 times a second. `sync` null:
+// store it now, on this thread (a log being opened or closed).
 constexpr qint64 kSyncIntervalMs = 1000;
 
-bool SyncToDisk(QFile& file, QElapsedTimer& lastSync, bool force = true) {
+bool SyncToDisk(QFile& file, LogDiskSync* sync = nullptr) {
     if (!file.flush()) return false;
-    if (force || !lastSync.isValid() || lastSync.elapsed() >= kSyncIntervalMs) {
-        const int fd = file.handle();
-        if (fd >= 0) ::fdatasync(fd);
-        lastSync.start();
-    }
+    if (sync) sync->soon();
+    else LogDiskSync::Now(file.handle());
     return true;
 }
 
@@ -64,6 +62,54 @@ QString FirstSequenceValue(QIODevice& dev) {
 }
 
 }  // namespace
+
+// ---- Disk sync -------------------------------------------------------------------
+
+void LogDiskSync::Now(int fd) {
+    if (fd >= 0) ::fdatasync(fd);
+}
+
+void LogDiskSync::start(int fd) {
+    stop();
+    fd_ = fd;
+    pending_ = false;
+    stopping_ = false;
+    lastAsked_.start();
+    if (fd >= 0) thread_ = std::thread([this] { run(); });
+}
+
+void LogDiskSync::soon() {
+    if (!thread_.joinable() || lastAsked_.elapsed() < kSyncIntervalMs) return;
+    lastAsked_.start();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_ = true;
+    }
+    wake_.notify_one();
+}
+
+void LogDiskSync::stop() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void LogDiskSync::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return pending_ || stopping_; });
+        if (stopping_) return;
+        pending_ = false;
+        const int fd = fd_;
+        lock.unlock();
+        Now(fd);
+        lock.lock();
+    }
+}
 
 std::optional<LogFamily> LogFamilyOf(EcuKind kind) {
     switch (kind) {
@@ -188,21 +234,23 @@ bool SequenceLogWriter::open(const QString& path, LogFamily family, const QStrin
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return FileFailed(file_, error);
     QByteArray head = SequenceLine(LogHeader(family));
     for (const QString& f : flags) head += SequenceLine(f);
-    if (file_.write(head) != head.size() || !SyncToDisk(file_, lastSync_)) return FileFailed(file_, error);
+    if (file_.write(head) != head.size() || !SyncToDisk(file_)) return FileFailed(file_, error);
+    sync_.start(file_.handle());
     return true;
 }
 
 bool SequenceLogWriter::writeLine(const QString& value) {
     if (!file_.isOpen()) return false;
     const QByteArray line = SequenceLine(value);
-    return file_.write(line) == line.size() && SyncToDisk(file_, lastSync_, false);
+    return file_.write(line) == line.size() && SyncToDisk(file_, &sync_);
 }
 
 bool SequenceLogWriter::appendFrame(const QString& frameHex) { return writeLine(frameHex); }
 
 void SequenceLogWriter::close() {
+    sync_.stop();
     if (!file_.isOpen()) return;
-    SyncToDisk(file_, lastSync_);
+    SyncToDisk(file_);
     file_.close();
 }
 
@@ -263,7 +311,8 @@ bool RandomLogWriter::open(const QString& path, const QStringList& flags, const 
     ok = ok && writeRecord(kRandomDateRecord, RandomDateRecord(date));
     for (int r = 0; ok && r < flags.size() && r < 36; ++r) ok = writeRecord(r + 1, RandomTextRecord(flags[r]));
     ok = ok && writeRecord(kRandomCountRecord, RandomTextRecord(QStringLiteral("0")));
-    ok = ok && SyncToDisk(file_, lastSync_);
+    ok = ok && SyncToDisk(file_);
+    if (ok) sync_.start(file_.handle());
     return ok || FileFailed(file_, error);
 }
 
@@ -272,14 +321,13 @@ bool RandomLogWriter::appendFrame(const QString& frameHex) {
     const bool ok = writeRecord(kRandomFirstFrameRecord + frames_, RandomTextRecord(frameHex));
     if (!ok) return false;
     ++frames_;
-    return writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_))) &&
-           SyncToDisk(file_, lastSync_, false);
+    return writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_))) && SyncToDisk(file_, &sync_);
 }
 
 bool RandomLogWriter::close() {
+    sync_.stop();
     if (!file_.isOpen()) return true;
-    const bool ok =
-        writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_))) && SyncToDisk(file_, lastSync_);
+    const bool ok = writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_))) && SyncToDisk(file_);
     file_.close();
     return ok;
 }

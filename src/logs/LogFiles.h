@@ -20,7 +20,10 @@
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "common/AppState.h"
 
@@ -100,6 +103,36 @@ QByteArrayView SequenceValueView(QByteArrayView line, bool* quoted = nullptr);
 // One line of a sequence log: "value" CR LF.
 QByteArray SequenceLine(const QString& value);
 
+// Stores what a log writer has handed to the system on the disk at most a
+// second later, on a thread of its own: a slow disk (a card, a busy drive)
+// never holds up the stream that the writer's thread receives.
+class LogDiskSync {
+public:
+    LogDiskSync() = default;
+    LogDiskSync(const LogDiskSync&) = delete;
+    LogDiskSync& operator=(const LogDiskSync&) = delete;
+    ~LogDiskSync() { stop(); }
+
+    // Starts syncing `fd` (stops any earlier one first).
+    void start(int fd);
+    // Asks for a sync when a second has passed since the last one asked.
+    void soon();
+    // Stops the thread after a sync in progress; call before closing fd.
+    void stop();
+    // Syncs `fd` on the caller's thread (opening and closing a log).
+    static void Now(int fd);
+
+private:
+    void run();
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool pending_ = false;
+    bool stopping_ = false;
+    int fd_ = -1;
+    QElapsedTimer lastAsked_;
+};
+
 class SequenceLogWriter {
 public:
     ~SequenceLogWriter();
@@ -116,7 +149,7 @@ public:
 private:
     bool writeLine(const QString& value);
     QFile file_;
-    QElapsedTimer lastSync_;
+    LogDiskSync sync_;
 };
 
 class SequenceLogReader {
@@ -159,7 +192,7 @@ public:
 private:
     bool writeRecord(qint64 record, const QByteArray& bytes);
     QFile file_;
-    QElapsedTimer lastSync_;
+    LogDiskSync sync_;
     qint64 frames_ = 0;
 };
 
