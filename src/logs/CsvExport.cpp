@@ -288,7 +288,6 @@ CsvExporter::Result CsvExporter::start(const QString& logPath, const QString& cs
     error_.clear();
     rows_ = 0;
     consumed_ = 0;
-    requested_.fill(false);
     header_.clear();
     in_.clear();
     inPos_ = 0;
@@ -322,7 +321,6 @@ CsvExporter::Result CsvExporter::start(const QString& logPath, const QString& cs
             return fail(QStringLiteral("Input past end of file"));
         }
         if (SequenceValueView(line) != QByteArrayView(kFlagTrue) || !GivesColumn(family, reg)) continue;
-        requested_[std::size_t(reg)] = true;
         if (!header_.isEmpty()) header_ += ',';
         header_ += CsvColumnNames(family, reg, units).join(QLatin1Char(',')).toLatin1();
 

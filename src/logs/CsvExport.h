@@ -85,8 +85,6 @@ public:
     qint64 rowsWritten() const { return rows_; }  // frame rows, the header not counted
     qint64 bytesRead() const { return consumed_; }
     LogFamily family() const { return family_; }
-    // The registers the log's "TRUE" flags requested (entries 0..35 / 0..17).
-    const std::array<bool, kRegisterCount>& requested() const { return requested_; }
     QByteArray headerRow() const { return header_; }
 
 private:
@@ -106,7 +104,6 @@ private:
     QString error_;
     qint64 rows_ = 0;
     qint64 consumed_ = 0;
-    std::array<bool, kRegisterCount> requested_{};
     QByteArray header_;
 
     // Read side: a block of the log and the read position in it.

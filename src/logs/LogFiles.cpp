@@ -194,15 +194,13 @@ QVector<RegisterCut> CutFrame(QStringView frame, LogFamily family,
 
 // ---- Sequence log ----------------------------------------------------------------
 
-QByteArrayView SequenceValueView(QByteArrayView line, bool* quoted) {
+QByteArrayView SequenceValueView(QByteArrayView line) {
     while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r')) line.chop(1);
     if (line.size() > kSequenceLineMax) line = line.first(kSequenceLineMax);
     qsizetype start = 0;
     while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
     line = line.sliced(start);
-    const bool inQuotes = !line.isEmpty() && line.front() == '"';
-    if (quoted) *quoted = inQuotes;
-    if (inQuotes) {
+    if (!line.isEmpty() && line.front() == '"') {
         line = line.sliced(1);
         const void* q = std::memchr(line.data(), '"', std::size_t(line.size()));
         if (q) line = line.first(static_cast<const char*>(q) - line.data());

@@ -97,9 +97,8 @@ QVector<RegisterCut> CutFrame(QStringView frame, LogFamily family,
 // line without quotes gives its text up to the first comma, trimmed).
 QString SequenceValueOfLine(QByteArrayView line);
 // The same value as a view into `line`, without copying; an unquoted value is
-// trimmed of the ASCII blanks only. `quoted` (when given) tells whether the
-// value stood between quotes.
-QByteArrayView SequenceValueView(QByteArrayView line, bool* quoted = nullptr);
+// trimmed of the ASCII blanks only.
+QByteArrayView SequenceValueView(QByteArrayView line);
 // One line of a sequence log: "value" CR LF.
 QByteArray SequenceLine(const QString& value);
 
