@@ -63,7 +63,7 @@ TW_FUZZ_TARGET(in) {
         ++replies;
         const RxState& rx = state.Rx;
         TW_FUZZ_CHECK(rx.FrameLength >= 0 && rx.FrameLength <= 255);
-        TW_FUZZ_CHECK(rx.Frame.size() == qsizetype(std::max(rx.FrameLength, 1)));
+        TW_FUZZ_CHECK(rx.Frame.size() == qsizetype(rx.FrameLength));
         TW_FUZZ_CHECK(!rx.InFrame && rx.FrameBytesCollected == 0);
         const int before = calls;
         const CodeReply route =

@@ -194,6 +194,76 @@ private slots:
         QCOMPARE(rig.dtc("DTC"), QStringLiteral("5500"));
     }
 
+    // An ECU that answers an empty reply (FF 00) once its codes are cleared:
+    // the stop byte's echo behind the reply is no code. The grid stays
+    // empty (the airbag's hex rows too), the count reads 0 and the reply
+    // kept is the empty one, after CLEAR CODES and after reading again.
+    void emptyReplyAfterClearing_data() {
+        QTest::addColumn<int>("simKind");
+        QTest::addColumn<int>("third");
+        QTest::addColumn<int>("module");
+        QTest::addColumn<bool>("fourDigit");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("engine") << int(SimKind::Engine) << 0xEF << int(DiagModule::Engine) << false << "DTC";
+        QTest::newRow("engine, four digits") << int(SimKind::Engine) << 0xEF << int(DiagModule::Engine) << true
+                                             << "DTC";
+        QTest::newRow("airbag") << int(SimKind::Airbag) << 0xDC << int(DiagModule::Airbag) << false << "DTCAirbag";
+    }
+    void emptyReplyAfterClearing() {
+        QFETCH(int, simKind);
+        QFETCH(int, third);
+        QFETCH(int, module);
+        QFETCH(bool, fourDigit);
+        QFETCH(QString, key);
+        const auto kind = SimKind(simKind);
+        const bool airbag = DiagModule(module) == DiagModule::Airbag;
+        Rig rig;
+        QVERIFY(rig.startSim(kind, quint8(third)));
+        rig.sim.setStoredCodes(kind, airbag ? Bytes("05A0") : Bytes("21053401"));
+        rig.sim.setClearedCodes(kind, QByteArray());
+        CodesScreen& s = rig.open(DiagModule(module));
+        if (fourDigit) QTest::mouseClick(rig.child<QCheckBox>("Check1"), Qt::LeftButton);
+        // codes present
+        QTRY_COMPARE_WITH_TIMEOUT(s.cellText(1, airbag ? 2 : 0),
+                                  airbag ? QStringLiteral("05A0") : fourDigit ? QStringLiteral("0201") : QStringLiteral("21"),
+                                  twtest::kPatientMs);
+        QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
+        QVERIFY(rig.clearAfterStopByte());
+
+        auto emptyShown = [&](const char* step) {
+            for (int row = 1; row <= kCodeGridRows; ++row)
+                for (int col = 0; col < 3; ++col)
+                    if (!s.cellText(row, col).isEmpty())
+                        QFAIL(qPrintable(QStringLiteral("%1: row %2, column %3 reads \"%4\"")
+                                             .arg(QString::fromLatin1(step))
+                                             .arg(row)
+                                             .arg(col)
+                                             .arg(s.cellText(row, col))));
+            QCOMPARE(rig.label("lblNumCodes"),
+                     airbag ? QStringLiteral("TOTAL CODES:") : QStringLiteral("TOTAL CODES: 0"));
+            QCOMPARE(rig.dtc(qPrintable(key)), QString());
+        };
+
+        // CLEAR CODES: the ECU answers FF 00, then the echo of the stop byte
+        QSignalSpy replies(rig.session.get(), &ModuleSession::codeReplyReady);
+        rig.child<QPushButton>("cmdClearCodes")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, twtest::kPatientMs);
+        QCOMPARE(rig.sim.codeClears(), 1);
+        QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
+        QVERIFY(rig.sim.sent().endsWith(Bytes("FF00CF")));
+        QCOMPARE(replies[0][1].toByteArray(), QByteArray());
+        emptyShown("cleared");
+        if (QTest::currentTestFailed()) return;
+
+        // read again
+        QVERIFY(rig.clearAfterStopByte());
+        rig.child<QPushButton>("cmdRequestCodes")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 2, twtest::kPatientMs);
+        QCOMPARE(replies[1][0].toInt(), 0xD1);
+        QCOMPARE(replies[1][1].toByteArray(), QByteArray());
+        emptyShown("read again");
+    }
+
     void selfLearnLeavesNoRequestArmed() {
         Rig rig;
         QVERIFY(rig.startSim(SimKind::Engine, 0xEF));

@@ -328,7 +328,10 @@ private slots:
         QTest::addColumn<QString>("frame");
         QTest::addColumn<int>("length");
         QTest::newRow("stored codes") << Bytes("FF04D101D203") << "D101D203" << 4;
-        QTest::newRow("length 00: one byte") << Bytes("00FF00ABCD") << "AB" << 0;
+        // an empty reply ends at its length byte: the stop byte's echo behind
+        // it is no code
+        QTest::newRow("length 00: no records") << Bytes("00FF00ABCD") << "" << 0;
+        QTest::newRow("length 00, then the echo") << Bytes("FF00CF") << "" << 0;
         QByteArray full = Bytes("FFFF");
         QString text;
         for (int i = 0; i < 255; ++i) {

@@ -145,9 +145,20 @@ qsizetype AssembleCodeBytes(RxState& rx, const char* bytes, qsizetype count, boo
             return i + 1;
         }
         if (rx.SawFrameStart) {
+            // The reply's records begin after its length byte and end with
+            // its last data byte: a length of 0 is a whole reply without
+            // records, and whatever follows it (the stop byte's echo) is no
+            // part of it.
             rx.SawFrameStart = false;
-            rx.InFrame = true;
             rx.FrameLength = byte;
+            rx.Frame.resize(0);
+            if (byte == 0) {
+                rx.InFrame = false;
+                rx.FrameBytesCollected = 0;
+                complete = true;
+                return i + 1;
+            }
+            rx.InFrame = true;
             continue;
         }
         if (byte == kFrameStart) rx.SawFrameStart = true;

@@ -38,8 +38,9 @@ void StreamReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void()> d
 
 // Pure state machine of the self-diagnosis handler over RxState: takes the
 // bytes in order until a reply completes (the length byte taken as it comes,
-// no second-FF rule). Returns how many bytes it took; `complete` is true when
-// the last of them completed a reply (FrameBytesCollected 0, InFrame false).
+// no second-FF rule; a length of 0 completes an empty reply at once). Returns
+// how many bytes it took; `complete` is true when the last of them completed
+// a reply (FrameBytesCollected 0, InFrame false, Frame its data bytes).
 qsizetype AssembleCodeBytes(RxState& rx, const char* bytes, qsizetype count, bool& complete);
 
 // The self-diagnosis port's receive event: one byte per event, 700-byte

@@ -234,6 +234,9 @@ void ConsultSim::setStoredCodes(EcuKind kind, const QByteArray& data) { SIM_LOCK
 void ConsultSim::setCurrentCodes(EcuKind kind, const QByteArray& data) {
     SIM_LOCKED(protocol_.setCurrentCodes(kind, data));
 }
+void ConsultSim::setClearedCodes(EcuKind kind, const QByteArray& data) {
+    SIM_LOCKED(protocol_.setClearedCodes(kind, data));
+}
 void ConsultSim::setEcuIdentification(const QByteArray& data22) { SIM_LOCKED(protocol_.setEcuIdentification(data22)); }
 void ConsultSim::setMemoryByte(quint16 address, quint8 value) { SIM_LOCKED(protocol_.setMemoryByte(address, value)); }
 quint8 ConsultSim::memoryByte(quint16 address) const {

@@ -71,6 +71,8 @@ public:
     void clearRegisterValues();
     void setStoredCodes(EcuKind kind, const QByteArray& data);
     void setCurrentCodes(EcuKind kind, const QByteArray& data);
+    // See EcuProtocol::setClearedCodes.
+    void setClearedCodes(EcuKind kind, const QByteArray& data);
     void setEcuIdentification(const QByteArray& data22);
     void setMemoryByte(quint16 address, quint8 value);
     void setMemoryImage(quint16 base, const QByteArray& bytes);

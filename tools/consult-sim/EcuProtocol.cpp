@@ -99,6 +99,7 @@ EcuProtocol::EcuProtocol() {
         init_[k] = {0xFF, 0xFF, third[k]};
         supported_[k] = defaultSupportedRegisters(EcuKind(k));
         stored_[k] = noCodes(EcuKind(k));
+        cleared_[k] = noCodes(EcuKind(k));
     }
     stored_[idx(EcuKind::Engine)] = QByteArray::fromHex("21053401");  // 21 x5, 34 x1
     current_[idx(EcuKind::Engine)] = QByteArray::fromHex("21");
@@ -463,7 +464,7 @@ void EcuProtocol::startStream() {
         break;
     case Pending::Diag:
         if (diagCommand_ == 0xC1) {
-            stored_[idx(kind)] = noCodes(kind);
+            stored_[idx(kind)] = cleared_[idx(kind)];
             ++codeClears_;
         }
         oneShotData_ = diagData(diagCommand_);

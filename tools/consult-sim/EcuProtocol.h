@@ -109,6 +109,10 @@ public:
     QByteArray currentCodes(EcuKind kind) const { return current_[idx(kind)]; }
     // What D1 shows after C1 ("no malfunction": engine 55 00).
     static QByteArray noCodes(EcuKind kind);
+    // What C1 (and every D1 after it) answers instead of noCodes(); an empty
+    // array gives the empty reply FF 00, as some ECUs send once cleared.
+    void setClearedCodes(EcuKind kind, const QByteArray& data) { cleared_[idx(kind)] = data; }
+    QByteArray clearedCodes(EcuKind kind) const { return cleared_[idx(kind)]; }
     // 22 data bytes of the D0 reply.
     void setEcuIdentification(const QByteArray& data) { ident_ = data; }
     QByteArray ecuIdentification() const { return ident_; }
@@ -181,6 +185,7 @@ private:
     std::array<QList<int>, kEcuKindCount> supported_;
     std::array<QByteArray, kEcuKindCount> stored_;
     std::array<QByteArray, kEcuKindCount> current_;
+    std::array<QByteArray, kEcuKindCount> cleared_;
     QHash<int, QByteArray> pinned_;  // key kind * 256 + reg
     QHash<quint16, quint8> memory_;
     QHash<quint8, QByteArray> overrides_;

@@ -281,8 +281,9 @@ void CodesScreen::showCodeReply(quint8 command, const QByteArray& data) {
             if (view.startsColumn) setCell(i + 1, 1, r.starts);
             setCell(i + 1, 2, r.description);
         }
-        if (view.listing.showCount && view.listing.total > 0)
-            lblNumCodes_->setText(QStringLiteral("TOTAL CODES: %1").arg(view.listing.total));
+        // An empty reply counts too: "TOTAL CODES: 0", never the count of
+        // an earlier reply beside an empty grid.
+        if (view.listing.showCount) lblNumCodes_->setText(QStringLiteral("TOTAL CODES: %1").arg(view.listing.total));
         break;
     case CodeReplyView::Kind::Airbag:
         setCell(1, 2, view.airbag.hex);
