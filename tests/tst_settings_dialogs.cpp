@@ -3,11 +3,13 @@
 // through the store), the refusals, and the failed-write path.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabWidget>
@@ -53,6 +55,78 @@ struct BrokenStore {
 
 void loadDefaults(AppState& s) { LoadStartupSettings(s, [] { return std::optional<QSize>(QSize(1024, 768)); }); }
 
+// Bytes without any order, the same on every run.
+QByteArray NoiseBytes(int count) {
+    QByteArray out;
+    quint32 x = 2463534242u;
+    for (int i = 0; i < count; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        out.append(char(x >> 24));
+    }
+    return out;
+}
+
+// APPLY of each settings page with values that differ from the defaults;
+// returns every key written with the value it must read back.
+QList<QPair<QString, QString>> ApplyEveryPage(AppState& s) {
+    QList<QPair<QString, QString>> keys;
+    auto applied = [](const ApplyResult& r, const char* page) {
+        if (r.outcome != ApplyOutcome::Applied || r.message)
+            qWarning("APPLY of the %s page: %s", page, r.message ? qPrintable(r.message->title) : "refused");
+        return r.outcome == ApplyOutcome::Applied && !r.message;
+    };
+    GeneralPending g = LoadGeneralPage(s.Settings);
+    g.temp = GeneralPending::Temp::Celsius;
+    g.speed = GeneralPending::Speed::Kph;
+    g.timeOutText = QStringLiteral("12");
+    g.refreshDelayText = QStringLiteral("7");
+    g.displayWarningOff = true;
+    g.connectingLogOn = true;
+    if (!applied(ApplyGeneralPage(s, g), "general")) return {};
+    keys << qMakePair(QStringLiteral("Temp"), QStringLiteral("C")) << qMakePair(QStringLiteral("Speed"), QStringLiteral("KPH"))
+         << qMakePair(QStringLiteral("TimeOut"), QStringLiteral("12000"))
+         << qMakePair(QStringLiteral("RefreshDelay"), QStringLiteral("7"))
+         << qMakePair(QStringLiteral("Display Warning"), QStringLiteral("False"))
+         << qMakePair(QStringLiteral("Connecting Log"), QStringLiteral("True"));
+
+    CodesPending c = LoadCodesPage(s.Settings);
+    c.userDatabase = true;
+    c.confirmClear = false;
+    for (int i = 0; i < 4; ++i) {
+        c.name[size_t(i)] = QStringLiteral("codes%1.mdb").arg(i);
+        c.path[size_t(i)] = QStringLiteral("/db/codes%1.mdb").arg(i);
+        const QString n = i == 0 ? QString() : QString::number(i + 1);
+        keys << qMakePair(QStringLiteral("Database File Name") + n, c.name[size_t(i)])
+             << qMakePair(QStringLiteral("Database File Path") + n, c.path[size_t(i)]);
+    }
+    if (!applied(ApplyCodesPage(s, c), "codes")) return {};
+    keys << qMakePair(QStringLiteral("TypeDatabase"), QStringLiteral("True"))
+         << qMakePair(QStringLiteral("AlertClear"), QStringLiteral("False"));
+
+    if (!applied(ApplyGaugePage(s, 256, QStringLiteral("XOR PEN")), "gauge")) return {};
+    keys << qMakePair(QStringLiteral("GaugeFillColor"), QStringLiteral("256"))
+         << qMakePair(QStringLiteral("Gauge Draw Mode"), QStringLiteral("XOR PEN"));
+
+    BarPending b = LoadBarPage(s.Settings);
+    const char* colourKeys[7] = {"BARBG1", "BARBG2", "BARFG1", "BARFG2", "BARForeColor", "FrameBarBG", "FrameBarBGFore"};
+    for (int i = 0; i < 7; ++i) {
+        b.colours[size_t(i)] = 1000 + i;
+        keys << qMakePair(QString::fromLatin1(colourKeys[i]), QString::number(1000 + i));
+    }
+    b.blend = QStringLiteral("5");
+    b.border = QStringLiteral("6");
+    b.fade = QStringLiteral("1");
+    b.fadeStyle = QStringLiteral("2");
+    if (!applied(ApplyBarPage(s, b), "bar")) return {};
+    keys << qMakePair(QStringLiteral("BARBlend"), QStringLiteral("5")) << qMakePair(QStringLiteral("BARBorder"), QStringLiteral("6"))
+         << qMakePair(QStringLiteral("BARFade"), QStringLiteral("1"))
+         << qMakePair(QStringLiteral("BARFadeStyle"), QStringLiteral("2"))
+         << qMakePair(QStringLiteral("BarCustomeShow"), QStringLiteral("False"));
+    return keys;
+}
+
 // A dialog over a sandboxed store loaded with the start-up defaults, with a
 // recording prompter; `before` changes the settings before it opens.
 template <class Dialog>
@@ -87,6 +161,10 @@ private slots:
     void initEditorApply_data();
     void initEditorApply();
     void initEditorDefault();
+    void malformedFileApplies_data();
+    void malformedFileApplies();
+    void unwritableStoreFails_data();
+    void unwritableStoreFails();
 };
 
 void TestSettingsDialogs::generalLoadsWithoutPendingApply_data() {
@@ -447,6 +525,88 @@ void TestSettingsDialogs::initEditorDefault() {
     QCOMPARE(reveal.count(), 1);
     QCOMPARE(d.box(0)->text(), QStringLiteral("FF"));
     QCOMPARE(stored(s, "EngineInit"), QStringLiteral("FFFFEF"));
+}
+
+// A settings file that QSettings cannot read whole: every APPLY still
+// writes every key and says nothing, and the file is clean afterwards.
+void TestSettingsDialogs::malformedFileApplies_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("line without =") << QByteArray("[Settings]\r\nTemp=F\r\nnot a setting\r\nSpeed=MPH\r\n");
+    QTest::newRow("cut mid-line") << QByteArray("[Settings]\r\nTemp=F\r\nSpeed=MPH\r\nBARB");
+    QTest::newRow("cut in a section name") << QByteArray("[Settings]\r\nTemp=F\r\n[Delay Sett");
+    QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF[Settings]\r\nTemp=F\r\n");
+    QTest::newRow("random bytes") << NoiseBytes(600);
+}
+
+void TestSettingsDialogs::malformedFileApplies() {
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), content.size());
+    }
+    {
+        // the file really is one that loads with errors (checked on a copy,
+        // so the store below loads the file itself)
+        const QString probe = dir.filePath(QStringLiteral("probe.ini"));
+        QVERIFY(QFile::copy(path, probe));
+        QSettings read(probe, QSettings::IniFormat);
+        read.allKeys();  // sections are parsed when first read
+        QCOMPARE(read.status(), QSettings::FormatError);
+    }
+    AppState s(path, dir.filePath(QStringLiteral("data")));
+    loadDefaults(s);
+    const QList<QPair<QString, QString>> keys = ApplyEveryPage(s);
+    QVERIFY(!keys.isEmpty());
+    for (const auto& [key, value] : keys) QCOMPARE(stored(s, qPrintable(key)), value);
+
+    // The next start reads every key from a clean file.
+    const QString next = dir.filePath(QStringLiteral("next.ini"));
+    QVERIFY(QFile::copy(path, next));
+    {
+        QSettings read(next, QSettings::IniFormat);
+        read.allKeys();
+        QCOMPARE(read.status(), QSettings::NoError);
+    }
+    AppState again(next, dir.filePath(QStringLiteral("data")));
+    for (const auto& [key, value] : keys) QCOMPARE(stored(again, qPrintable(key)), value);
+}
+
+// A store that cannot be written still says so, at every APPLY.
+void TestSettingsDialogs::unwritableStoreFails_data() {
+    QTest::addColumn<bool>("folderInPlace");
+    QTest::newRow("a folder where the file should be") << true;
+    QTest::newRow("the file below a plain file") << false;
+}
+
+void TestSettingsDialogs::unwritableStoreFails() {
+    QFETCH(bool, folderInPlace);
+    QTemporaryDir dir;
+    QString path;
+    if (folderInPlace) {
+        path = dir.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("settings.ini")));
+    } else {
+        QFile blocker(dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("x");
+        path = dir.filePath(QStringLiteral("blocker/settings.ini"));
+    }
+    AppState s(path, dir.filePath(QStringLiteral("data")));
+    loadDefaults(s);
+    GeneralPending g = LoadGeneralPage(s.Settings);
+    g.temp = GeneralPending::Temp::Celsius;
+    for (int round = 0; round < 2; ++round) {
+        ApplyResult r = ApplyGeneralPage(s, g);
+        QCOMPARE(int(r.outcome), int(ApplyOutcome::WriteFailed));
+        QVERIFY(r.message);
+        QCOMPARE(r.message->title, QStringLiteral("Registery Error"));
+        r = ApplyGaugePage(s, 256, QStringLiteral("XOR PEN"));
+        QCOMPARE(int(r.outcome), int(ApplyOutcome::WriteFailed));
+    }
+    QCOMPARE(s.Settings.TempUnit, QStringLiteral("C"));  // the run keeps the new value
 }
 
 QTEST_MAIN(TestSettingsDialogs)

@@ -59,13 +59,20 @@ bool SettingsStore::WriteSetting(const QString& section, const QString& key, con
     }
     const QString group = resolveGroup(section);
     const QString k = resolveKey(group, key);
-    settings_->setValue(group + QLatin1Char('/') + k, value);
+    const QString full = group + QLatin1Char('/') + k;
+    settings_->setValue(full, value);
     settings_->sync();
-    if (settings_->status() != QSettings::NoError) {
-        if (error) *error = QStringLiteral("Cannot write the settings file %1").arg(path_);
-        return false;
-    }
-    return true;
+    if (settings_->status() == QSettings::NoError) return true;
+    // A QSettings object keeps the first error it met for its whole life: a
+    // file that loaded with errors (a line without "=", a cut line, stray
+    // bytes), or one write that failed, would mark every later write failed
+    // although the file was written. A fresh object on the file tells how
+    // this write went: it loads what the write left (a file rewritten whole
+    // from what was read of the old one) and retries a write still pending.
+    settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+    if (settings_->status() == QSettings::NoError && settings_->value(full).toString() == value) return true;
+    if (error) *error = QStringLiteral("Cannot write the settings file %1").arg(path_);
+    return false;
 }
 
 namespace {
