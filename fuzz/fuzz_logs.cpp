@@ -90,6 +90,10 @@ TW_FUZZ_TARGET(in) {
         TW_FUZZ_CHECK(count.frames <= qint64(bytes.size()) / kLogRecordSize + 1);
         for (qint64 k = 0; k < count.frames; ++k) {
             const std::optional<QString> frame = rd.readText(kRandomFirstFrameRecord + k);
+            // playback's read agrees: a text exactly when the record is whole
+            const RandomRecord record = rd.readRecord(kRandomFirstFrameRecord + k);
+            TW_FUZZ_CHECK((record.status == RandomRecord::Status::Ok) == frame.has_value());
+            TW_FUZZ_CHECK(!frame || record.text == *frame);
             if (frame) {
                 TW_FUZZ_CHECK(frame->size() <= kRecordTextMax);
                 CheckCuts(state, *frame, LogFamily::Engine, f.requested, decode);

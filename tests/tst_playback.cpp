@@ -58,6 +58,13 @@ bool DropCountRecord(const QString& path) {
     return f.open(QIODevice::ReadWrite) && f.seek(100 * 128) && f.write(QByteArray(128, '\0')) == 128;
 }
 
+// The length word of `record` set to `length`.
+bool SetRecordLength(const QString& path, int record, int length) {
+    QFile f(path);
+    const char le[2] = {char(length & 0xFF), char((length >> 8) & 0xFF)};
+    return f.open(QIODevice::ReadWrite) && f.seek(qint64(record - 1) * 128) && f.write(le, 2) == 2;
+}
+
 // The playback window over `s` (no data screen or main window), kept when
 // it closes, and PLAY with a file chosen.
 struct PlayRig {
@@ -453,6 +460,43 @@ private slots:
         QCOMPARE(rig.w.timelineText(), QStringLiteral("3"));
         QTRY_COMPARE(rig.w.panel(1), QStringLiteral("STATUS:  STOP"));
         QCOMPARE(rig.w.panel(2), QStringLiteral("FRAME:  3"));
+    }
+
+    // A frame record whose length word cannot fit its 128-byte record: the
+    // frames before it are shown, then playback stops there with the error
+    // (STOP and PAUSE on, as after any error while playing) until STOP.
+    void damagedRandomRecordStopsWithAnError_data() {
+        QTest::addColumn<int>("length");
+        QTest::newRow("127") << 127;
+        QTest::newRow("FFFF") << 0xFFFF;
+    }
+    void damagedRandomRecordStopsWithAnError() {
+        QFETCH(int, length);
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        Units(s);
+        const QString path = WriteRandom(box.dir.filePath(QStringLiteral("dmg.log")), {0x0B}, 5,
+                                         [](int i) { return QStringLiteral("0%1").arg(i + 1); });
+        QVERIFY(SetRecordLength(path, 122, length));  // frame 3
+        PlayRig rig(s);
+        rig.w.speedSlider()->setValue(0);
+        QStringList decoded;
+        connect(&rig.w.player(), &LogPlayer::frameDecoded, this, [&](const QString& f) { decoded << f; });
+        rig.play(path);
+        QTRY_COMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].text, QStringLiteral("Bad record length"));
+        QCOMPARE(rig.prompter.messages[0].icon, Prompter::Icon::Exclamation);
+        QCOMPARE(decoded, (QStringList{QStringLiteral("01"), QStringLiteral("02")}));
+        QCOMPARE(rig.w.panel(2), QStringLiteral("FRAME:  2"));
+        QCOMPARE(s.Engine.text(Eng::Speed), QStringLiteral("4"));  // frame 2 stays on screen
+        QVERIFY(rig.w.stopButton()->isEnabled() && rig.w.pauseButton()->isEnabled());
+        QVERIFY(s.Log.LogPlaybackMode);
+        QTest::qWait(30);
+        QCOMPARE(decoded.size(), 2);
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        rig.w.cmdStopLog_Click();
+        QVERIFY(rig.w.playButton()->isEnabled());
+        QVERIFY(!s.Log.LogPlaybackMode);
     }
 
     void closingDuringPlaybackEndsIt() {

@@ -26,18 +26,31 @@ bool SyncToDisk(QFile& file, LogDiskSync* sync = nullptr) {
     return true;
 }
 
-std::optional<QString> ReadTextRecordFrom(QIODevice& dev, qint64 size, qint64 record) {
-    if (record < 1) return std::nullopt;
+RandomRecord ReadRecordFrom(QIODevice& dev, qint64 size, qint64 record) {
+    RandomRecord out;
+    if (record < 1) return out;
     const qint64 offset = (record - 1) * kLogRecordSize;
-    if (offset < 0 || offset + 2 > size) return std::nullopt;
-    if (!dev.seek(offset)) return std::nullopt;
+    if (offset < 0 || offset + 2 > size) return out;
+    if (!dev.seek(offset)) return out;
     char head[2];
-    if (dev.read(head, 2) != 2) return std::nullopt;
+    if (dev.read(head, 2) != 2) return out;
     const quint16 len = qFromLittleEndian<quint16>(head);
-    if (len > kRecordTextMax || offset + 2 + len > size) return std::nullopt;
+    if (len > kRecordTextMax) {
+        out.status = RandomRecord::Status::BadLength;
+        return out;
+    }
+    if (offset + 2 + len > size) return out;
     const QByteArray text = dev.read(len);
-    if (text.size() != len) return std::nullopt;
-    return QString::fromLatin1(text);
+    if (text.size() != len) return out;
+    out.status = RandomRecord::Status::Ok;
+    out.text = QString::fromLatin1(text);
+    return out;
+}
+
+std::optional<QString> ReadTextRecordFrom(QIODevice& dev, qint64 size, qint64 record) {
+    RandomRecord r = ReadRecordFrom(dev, size, record);
+    if (r.status != RandomRecord::Status::Ok) return std::nullopt;
+    return std::move(r.text);
 }
 
 // A failed open or write of a log file: the file's error text for the
@@ -335,6 +348,11 @@ bool RandomLogReader::open(const QString& path, QString* error) { return OpenFor
 std::optional<QString> RandomLogReader::readText(qint64 record) {
     if (!file_.isOpen()) return std::nullopt;
     return ReadTextRecordFrom(file_, file_.size(), record);
+}
+
+RandomRecord RandomLogReader::readRecord(qint64 record) {
+    if (!file_.isOpen()) return {};
+    return ReadRecordFrom(file_, file_.size(), record);
 }
 
 QStringList RandomLogReader::readFlags() {

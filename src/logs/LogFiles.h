@@ -202,6 +202,15 @@ struct RandomFrameCount {
     QString countText;            // record 101 as read (may be empty)
 };
 
+// One text record as read: its text, or why it has none. A length word
+// above 126 cannot belong to a 128-byte record (BadLength); a record the file
+// does not hold whole is Missing.
+struct RandomRecord {
+    enum class Status { Missing, BadLength, Ok };
+    Status status = Status::Missing;
+    QString text;
+};
+
 class RandomLogReader {
 public:
     bool open(const QString& path, QString* error);
@@ -210,6 +219,8 @@ public:
     // The text of a text record; nothing when the record is missing, its
     // length exceeds 126 or runs past the end of the file.
     std::optional<QString> readText(qint64 record);
+    // The same record with the reason when it holds no text.
+    RandomRecord readRecord(qint64 record);
     // Records 1..36.
     QStringList readFlags();
     // Frame records present from record 120 on (records whose length word is

@@ -277,7 +277,14 @@ void LogPlayer::stepRandom() {
         }
     }
     const qint64 index = nextIndex_;
-    const QString frame = rnd_.readText(kRandomFirstFrameRecord + index).value_or(QString());
+    const RandomRecord record = rnd_.readRecord(kRandomFirstFrameRecord + index);
+    if (record.status == RandomRecord::Status::BadLength) {
+        // A damaged record ends the pass where it lies: the frames before it
+        // have been shown, the window says why playback stopped.
+        fail(QStringLiteral("Bad record length"));
+        return;
+    }
+    const QString& frame = record.text;  // a record the file does not hold plays as an empty frame
     emit timelinePosition(index);
     emit frameNumber(index + 1);
     nextIndex_ = index + 1;

@@ -89,7 +89,8 @@ signals:
     // REPEAT found the file no longer starting with its header ("Unknown
     // Data Type"); stepping has stopped, the file is closed.
     void repeatFoundUnknown();
-    // A read failed (too few flag lines, file gone); stepping has stopped.
+    // A read failed (too few flag lines, file gone, a frame record whose
+    // length word exceeds 126); stepping has stopped, the log is closed.
     void failed(const QString& description);
     // A new pass began (REPEAT).
     void passStarted();
