@@ -117,6 +117,62 @@ private slots:
         QCOMPARE(FormatShortest(-0.5), QStringLiteral("-0.5"));
         QCOMPARE(FormatShortest(0.1 + 0.2), QStringLiteral("0.3"));
     }
+    // The one reading of a text's leading number, which every value reader
+    // shares (fields, displays, stored colour and style numbers).
+    void leadingNumber_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("has");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("end");  // index after the number
+        QTest::newRow("whole") << "100" << true << 100.0 << 3;
+        QTest::newRow("two decimals") << "12.00" << true << 12.0 << 5;
+        QTest::newRow("three decimals") << "0.450" << true << 0.45 << 5;
+        QTest::newRow("leading point") << ".450" << true << 0.45 << 4;
+        QTest::newRow("trailing point") << "7." << true << 7.0 << 2;
+        QTest::newRow("negative") << "-10" << true << -10.0 << 3;
+        QTest::newRow("plus") << "+2.5" << true << 2.5 << 4;
+        QTest::newRow("comma stops") << "12,50" << true << 12.0 << 2;
+        QTest::newRow("second point stops") << "1.2.3" << true << 1.2 << 3;
+        QTest::newRow("trailing text") << "62 MPH" << true << 62.0 << 2;
+        QTest::newRow("spaces") << "  5" << true << 5.0 << 3;
+        QTest::newRow("tab") << "\t5" << true << 5.0 << 2;
+        QTest::newRow("line feed") << "\n5" << true << 5.0 << 2;
+        QTest::newRow("spaces tabs lf") << " \t\n-3.5x" << true << -3.5 << 7;
+        QTest::newRow("carriage return is no blank") << "\r5" << false << 0.0 << -1;
+        QTest::newRow("blank after the sign") << "- 5" << false << 0.0 << -1;
+        QTest::newRow("CR LF after the number") << "14.2\r\n" << true << 14.2 << 4;
+        QTest::newRow("exponent") << "1.5E2" << true << 150.0 << 5;
+        QTest::newRow("small exponent") << "25e-1 V" << true << 2.5 << 5;
+        QTest::newRow("exponent with plus") << "3e+2" << true << 300.0 << 4;
+        QTest::newRow("bare e") << "7e" << true << 7.0 << 1;
+        QTest::newRow("e and a sign only") << "7e-x" << true << 7.0 << 1;
+        QTest::newRow("overflow") << "1e400" << false << 0.0 << -1;
+        QTest::newRow("overflow in digits") << QString(400, u'9') << false << 0.0 << -1;
+        QTest::newRow("underflow") << "1e-400" << true << 0.0 << 6;
+        QTest::newRow("many digits") << QStringLiteral("1") + QString(60, u'0') << true << 1e60 << 61;
+        QTest::newRow("many leading zeros")
+            << QString(80, u'0') + QStringLiteral("12.5") << true << 12.5 << 84;
+        QTest::newRow("many fraction zeros")
+            << QStringLiteral("0.") + QString(70, u'0') + QStringLiteral("5") << true << 5e-71 << 73;
+        QTest::newRow("zero") << "-0" << true << 0.0 << 2;
+        QTest::newRow("N/A") << "N/A" << false << 0.0 << -1;
+        QTest::newRow("empty") << "" << false << 0.0 << -1;
+        QTest::newRow("word") << "LEAN" << false << 0.0 << -1;
+        QTest::newRow("sign only") << "-" << false << 0.0 << -1;
+        QTest::newRow("point only") << "." << false << 0.0 << -1;
+    }
+    void leadingNumber() {
+        QFETCH(QString, text);
+        QFETCH(bool, has);
+        QFETCH(double, value);
+        QFETCH(int, end);
+        qsizetype after = -1;
+        const std::optional<double> v = ReadLeadingNumber(text, &after);
+        QCOMPARE(v.has_value(), has);
+        if (has) QCOMPARE(*v, value);
+        QCOMPARE(after, qsizetype(end));
+        QCOMPARE(LeadingNumber(text), value);
+    }
     void parseNumber() {
         double v = 0;
         QVERIFY(ParseDisplayNumber(QStringLiteral("12,50"), v));

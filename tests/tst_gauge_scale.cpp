@@ -12,29 +12,6 @@ Q_DECLARE_METATYPE(tw::GaugeScaleKind)
 class TstGaugeScale : public QObject {
     Q_OBJECT
 private slots:
-    void leadingNumber_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("has");
-        QTest::addColumn<double>("value");
-        QTest::newRow("plain") << "12.60" << true << 12.6;
-        QTest::newRow("spaces tabs lf") << " \t\n-3.5x" << true << -3.5;
-        QTest::newRow("comma stops") << "12,60" << true << 12.0;
-        QTest::newRow("exponent") << "1.5E2" << true << 150.0;
-        QTest::newRow("bare e") << "7e" << true << 7.0;
-        QTest::newRow("leading point") << ".450" << true << 0.45;
-        QTest::newRow("N/A") << "N/A" << false << 0.0;
-        QTest::newRow("empty") << "" << false << 0.0;
-        QTest::newRow("dash") << "-" << false << 0.0;
-    }
-    void leadingNumber() {
-        QFETCH(QString, text);
-        QFETCH(bool, has);
-        QFETCH(double, value);
-        const auto v = DisplayNumber(text);
-        QCOMPARE(v.has_value(), has);
-        QCOMPARE(DisplayNumberOr0(text), value);
-    }
-
     void scale_data() {
         QTest::addColumn<GaugeStyle>("style");
         QTest::addColumn<GaugeScaleKind>("kind");
@@ -153,7 +130,7 @@ private slots:
                 const int expected = kind == GaugeScaleKind::IACV ? 5 : (style == GaugeStyle::Plain ? 9 : 7);
                 QCOMPARE(s.numbers.size(), expected);
                 for (int i = 0; i < s.numbers.size(); ++i) {
-                    double v = DisplayNumberOr0(s.numbers[i]);
+                    double v = LeadingNumber(s.numbers[i]);
                     if (kind == GaugeScaleKind::RPM) v *= style == GaugeStyle::Plain ? 100 : 1000;
                     QVERIFY2(std::abs(GaugeScaleValue(style, kind, QString::number(v)) - s.numberUnits[i]) < 1e-9,
                              qPrintable(s.numbers[i]));

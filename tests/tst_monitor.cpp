@@ -24,26 +24,6 @@ void Select(MonitorSetup& m, int channel, int mode, const QString& threshold) {
 class TestMonitor : public QObject {
     Q_OBJECT
 private slots:
-    void leadingNumber_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("value");
-        QTest::newRow("whole") << "100" << 100.0;
-        QTest::newRow("two decimals") << "12.00" << 12.0;
-        QTest::newRow("comma stops the number") << "12,50" << 12.0;
-        QTest::newRow("negative") << "-10" << -10.0;
-        QTest::newRow("three decimals") << "0.450" << 0.45;
-        QTest::newRow("N/A") << "N/A" << 0.0;
-        QTest::newRow("empty") << "" << 0.0;
-        QTest::newRow("word") << "LEAN" << 0.0;
-        QTest::newRow("trailing text") << "62 MPH" << 62.0;
-        QTest::newRow("second point stops") << "1.2.3" << 1.2;
-    }
-    void leadingNumber() {
-        QFETCH(QString, text);
-        QFETCH(double, value);
-        QCOMPARE(LeadingNumber(text), value);
-    }
-
     // One channel against one field text.
     void check_data() {
         QTest::addColumn<int>("channel");

@@ -116,42 +116,76 @@ QString FormatShortest(double value) {
     return s;
 }
 
-double LeadingNumber(QStringView text) {
-    qsizetype i = 0;
+std::optional<double> ReadLeadingNumber(QStringView text, qsizetype* end) {
     const qsizetype n = text.size();
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
-    // A field text is short; a longer number keeps its first 63 characters'
-    // worth of precision, which no double can hold anyway.
-    char buf[64];
-    int len = 0;
-    auto put = [&](char c) {
-        if (len < int(sizeof buf)) buf[len++] = c;
-    };
+    qsizetype i = 0;
+    while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n')) ++i;
     bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) negative = text[i++] == QLatin1Char('-');
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+    // The significant digits (at most kKept: no double holds more) and the
+    // power of ten they are scaled by: value = digits x 10^scale.
+    constexpr int kKept = 40;
+    char buf[kKept + 16];
+    int kept = 0;
+    long long scale = 0;
     bool digits = false, dot = false;
-    int intDigitsDropped = 0;
     for (; i < n; ++i) {
         const char16_t c = text[i].unicode();
-        if (c >= '0' && c <= '9') {
-            if (len < int(sizeof buf)) put(char(c));
-            else if (!dot) ++intDigitsDropped;
+        if (c >= u'0' && c <= u'9') {
             digits = true;
-        } else if (c == '.' && !dot) {
-            put('.');
+            if (kept == 0 && c == u'0') {
+                if (dot) --scale;  // a leading zero after the point
+            } else if (kept < kKept) {
+                buf[kept++] = char(c);
+                if (dot) --scale;
+            } else if (!dot) {
+                ++scale;  // a whole-part digit beyond what a double holds
+            }
+        } else if (c == u'.' && !dot) {
             dot = true;
         } else {
             break;
         }
     }
-    if (!digits) return 0.0;
+    if (!digits) return std::nullopt;
+    // Optional exponent: "e" or "E", a sign, at least one digit; without a
+    // digit the "e" is not part of the number.
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        qsizetype j = i + 1;
+        bool expNegative = false;
+        if (j < n && (text[j] == u'-' || text[j] == u'+')) expNegative = text[j++] == u'-';
+        long long exp = 0;
+        bool expDigits = false;
+        for (; j < n && text[j] >= u'0' && text[j] <= u'9'; ++j) {
+            expDigits = true;
+            if (exp < 100000) exp = exp * 10 + (text[j].unicode() - u'0');  // far beyond any double
+        }
+        if (expDigits) {
+            scale += expNegative ? -exp : exp;
+            i = j;
+        }
+    }
+    const qsizetype after = i;
+    auto number = [&](double value) -> std::optional<double> {
+        if (end) *end = after;
+        return value;
+    };
+    if (kept == 0) return number(0.0);
+    buf[kept] = 'e';
+    const auto written = std::to_chars(buf + kept + 1, buf + sizeof buf, scale);
     double v = 0.0;
-    const auto r = std::from_chars(buf, buf + len, v);
-    if (r.ec != std::errc()) return 0.0;
-    if (intDigitsDropped > 0) v *= std::pow(10.0, intDigitsDropped);
-    if (!std::isfinite(v)) return 0.0;
-    return negative ? -v : v;
+    const auto r = std::from_chars(buf, written.ptr, v);
+    if (r.ec == std::errc::result_out_of_range) {
+        // The value's magnitude is about 10^(kept + scale): too large is no
+        // number, too small is 0.
+        if (kept + scale > 0) return std::nullopt;
+        return number(0.0);
+    }
+    if (r.ec != std::errc() || !std::isfinite(v)) return std::nullopt;
+    return number(negative ? -v : v);
 }
+
+double LeadingNumber(QStringView text) { return ReadLeadingNumber(text).value_or(0.0); }
 
 bool ParseDisplayNumber(const QString& text, double& value) {
     QString t = text.trimmed();

@@ -2,6 +2,7 @@
 // Fixed display patterns of the value fields. Texts always use "." as the
 // decimal separator, whatever the locale, so readers can parse them back.
 #include <QString>
+#include <optional>
 
 namespace tw {
 
@@ -28,10 +29,18 @@ constexpr long long DivRound(long long num, long long den) {
 // The value in its shortest decimal form ("23.25", "74", "-0.5").
 QString FormatShortest(double value);
 
-// The number at the start of a field's text: leading blanks and a sign are
-// taken, "." is the decimal point and reading stops at the first character
-// that cannot continue the number ("12.50" -> 12.5, "12,50" -> 12, "1.2.3" ->
-// 1.2, "N/A" -> 0, "" -> 0). Allocates nothing.
+// The leading number of a text, the one reading of a number at the start of
+// a value field's (or any stored) text: leading spaces, tabs and line feeds
+// are skipped (a carriage return is not), then an optional sign, digits with
+// at most one "." as the decimal point and an optional exponent ("e" or "E",
+// an optional sign, at least one digit); reading stops at the first other
+// character ("12.50" -> 12.5, "12,50" -> 12, "1.2.3" -> 1.2, "1.5E2" -> 150,
+// "7e" -> 7). Nothing when the text does not start with a number ("N/A", "",
+// "-", "LEAN") or the number is too large for a double ("1e400"); a number
+// too small for one reads 0. `end`, when given, receives the index after the
+// number. Allocates nothing.
+std::optional<double> ReadLeadingNumber(QStringView text, qsizetype* end = nullptr);
+// ReadLeadingNumber with "no number" read as 0.
 double LeadingNumber(QStringView text);
 
 // Reads a number the user typed or a field shows, with "," or "." as the

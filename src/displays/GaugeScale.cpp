@@ -11,67 +11,17 @@ namespace tw {
 
 namespace {
 
-// Reads the leading number; `end` is set to the index after it.
-std::optional<double> ReadLeading(const QString& text, int& end) {
-    const int n = int(text.size());
-    int i = 0;
-    while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' || text[i] == u'\r')) ++i;
-    QByteArray num;
-    if (i < n && (text[i] == u'-' || text[i] == u'+')) num += char(text[i++].unicode());
-    bool digits = false, dot = false;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            num += char(c);
-            digits = true;
-        } else if (c == u'.' && !dot) {
-            num += '.';
-            dot = true;
-        } else {
-            break;
-        }
-    }
-    if (!digits) return std::nullopt;
-    // Optional exponent: "e" or "E", a sign, at least one digit.
-    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-        int j = i + 1;
-        QByteArray exp = "e";
-        if (j < n && (text[j] == u'-' || text[j] == u'+')) exp += char(text[j++].unicode());
-        bool expDigits = false;
-        while (j < n && text[j] >= u'0' && text[j] <= u'9') {
-            exp += char(text[j++].unicode());
-            expDigits = true;
-        }
-        if (expDigits) {
-            num += exp;
-            i = j;
-        }
-    }
-    end = i;
-    bool ok = false;
-    const double v = num.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 // The whole text (spaces aside) is one number.
 std::optional<double> WholeNumber(const QString& text) {
-    int end = 0;
-    const auto v = ReadLeading(text, end);
+    qsizetype end = 0;
+    const auto v = ReadLeadingNumber(text, &end);
     if (!v) return std::nullopt;
-    for (int i = end; i < text.size(); ++i)
+    for (qsizetype i = end; i < text.size(); ++i)
         if (text[i] != u' ' && text[i] != u'\t') return std::nullopt;
     return v;
 }
 
 }  // namespace
-
-std::optional<double> DisplayNumber(const QString& text) {
-    int end = 0;
-    return ReadLeading(text, end);
-}
-
-double DisplayNumberOr0(const QString& text) { return DisplayNumber(text).value_or(0.0); }
 
 QString CommaToPoint(QString text) { return text.replace(u',', u'.'); }
 
@@ -146,7 +96,7 @@ const GaugeScaleInfo& GaugeScaleOf(GaugeStyle style, GaugeScaleKind kind) {
 }
 
 double GaugeScaleValue(GaugeStyle style, GaugeScaleKind kind, const QString& text) {
-    const double v = DisplayNumberOr0(text);
+    const double v = LeadingNumber(text);
     // A fixed-point value with four decimals (half to even, as the
     // conversion it stands for rounds).
     const double r = std::nearbyint(v * 10000.0) / 10000.0;
@@ -290,7 +240,7 @@ QString FormatPattern(ReadoutPattern pattern, double v) {
 
 std::optional<QString> DigitalTileText(ReadoutPattern pattern, const QString& fieldText) {
     if (fieldText == QLatin1String("N/A")) return std::nullopt;
-    const auto v = DisplayNumber(CommaToPoint(fieldText));
+    const auto v = ReadLeadingNumber(CommaToPoint(fieldText));
     if (!v) return std::nullopt;
     return FormatPattern(pattern, *v);
 }
@@ -321,7 +271,7 @@ int GaugeDrawModeCode(const QString& name) {
 }
 
 quint32 GaugeFillColour(const QString& text) {
-    const auto v = DisplayNumber(text);
+    const auto v = ReadLeadingNumber(text);
     if (!v) return 0;
     const double r = std::nearbyint(*v);
     // A colour number is a 32-bit value; negative numbers name system colours.

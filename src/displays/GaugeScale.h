@@ -1,25 +1,21 @@
 #pragma once
 // Dial scales and needle geometry of the two analogue gauge screens, and the
-// one place where every display of this area reads a number out of a value
-// field's text.
+// readings of value texts that the displays of this area share.
 #include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <optional>
 
+#include "common/NumberFormat.h"
+
 namespace tw {
 
 // ---- Reading value texts -----------------------------------------------------
 
-// The number at the start of a value text: leading spaces, tabs and line
-// feeds are skipped, then an optional sign, digits with at most one "." and
-// an optional exponent; reading stops at the first other character. Empty
-// when the text does not start with a number ("N/A", "", "-", "LEAN").
-// Every display of this area reads value fields through this function only.
-std::optional<double> DisplayNumber(const QString& text);
-// DisplayNumber, with "no number" read as 0.
-double DisplayNumberOr0(const QString& text);
+// Every display of this area reads a value field's number with
+// ReadLeadingNumber / LeadingNumber (common/NumberFormat.h).
+
 // The text with every "," replaced by ".".
 QString CommaToPoint(QString text);
 

@@ -1,5 +1,6 @@
 #include "displays/MinMaxTracker.h"
 
+#include "common/NumberFormat.h"
 #include "displays/GaugeScale.h"
 #include "params/EngineValues.h"
 #include "params/OtherValues.h"
@@ -103,7 +104,7 @@ bool MinMaxTracker::observe(const QString& fieldText) {
     nowLabel_ = fieldText;
     const QString now = CommaToPoint(fieldText);
     // A missing value is no extreme.
-    const std::optional<double> v = DisplayNumber(now);
+    const std::optional<double> v = ReadLeadingNumber(now);
     if (!v) return true;
     if (max_ < *v) {
         maxLabel_ = now;

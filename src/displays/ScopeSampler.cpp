@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/NumberFormat.h"
 #include "displays/GaugeScale.h"
 #include "params/EngineValues.h"
 
@@ -76,7 +77,7 @@ void ScopeSampler::select(int channel, int entry) {
 }
 
 qint32 ScopeSampler::Sample(const QString& valueText, const QString& factorText) {
-    const double v = DisplayNumberOr0(valueText) * DisplayNumberOr0(factorText);
+    const double v = LeadingNumber(valueText) * LeadingNumber(factorText);
     // Nearest whole number, a half to the even neighbour.
     const double r = std::nearbyint(v);
     if (!(r >= double(std::numeric_limits<qint32>::min()) && r <= double(std::numeric_limits<qint32>::max())))

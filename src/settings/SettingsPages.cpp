@@ -1,8 +1,11 @@
 #include "settings/SettingsPages.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/BitOperations.h"
+#include "common/NumberFormat.h"
 
 namespace tw {
 
@@ -52,22 +55,9 @@ QString TimeOutSecondsText(qint32 timeOutMs) {
     return QString::number(double(timeOutMs) / 1000.0, 'g', 15);
 }
 
-double LeadingValue(const QString& text, bool* hadNumber) {
-    // Optional sign, digits, one decimal point, digits; the rest is ignored.
-    int i = 0;
-    const int n = int(text.size());
-    while (i < n && text[i] == QLatin1Char(' ')) ++i;
-    const int start = i;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) ++i;
-    int digits = 0;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) { ++i; ++digits; }
-    if (i < n && text[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < n && text[i].isDigit() && text[i].unicode() < 128) { ++i; ++digits; }
-    }
-    if (hadNumber) *hadNumber = digits > 0;
-    if (digits == 0) return 0.0;
-    return text.mid(start, i - start).toDouble();
+qint64 LeadingWhole(const QString& text) {
+    const double v = std::trunc(LeadingNumber(text));
+    return qint64(std::clamp(v, double(std::numeric_limits<qint32>::min()), double(std::numeric_limits<qint32>::max())));
 }
 
 std::optional<qint32> ParseTimeOutSeconds(const QString& text) {
@@ -85,7 +75,7 @@ QString RefreshDelayPanelText(const AppSettings& s) {
 }
 
 ApplyResult ApplyGeneralPage(AppState& state, const GeneralPending& p) {
-    const double r = LeadingValue(p.refreshDelayText);
+    const double r = LeadingNumber(p.refreshDelayText);
     if (r < 0 || r > 100)
         return {ApplyOutcome::Refused,
                 SettingsMessage{QStringLiteral("Refresh Delay Must Be In 0 to 100 Range"), QStringLiteral("INVALID INPUT")}};
@@ -193,7 +183,7 @@ ApplyResult ApplyGaugePage(AppState& state, qint64 fillColour, const QString& dr
 BarPending LoadBarPage(const AppSettings& s) {
     BarPending p;
     const QString* texts[7] = {&s.BarBG1, &s.BarBG2, &s.BarFG1, &s.BarFG2, &s.BarForeColor, &s.BarFrameBack, &s.BarFrameFore};
-    for (int i = 0; i < 7; ++i) p.colours[size_t(i)] = qint64(LeadingValue(*texts[i]));
+    for (int i = 0; i < 7; ++i) p.colours[size_t(i)] = LeadingWhole(*texts[i]);
     p.blend = s.BarBlend;
     p.border = s.BarBorder;
     p.fade = s.BarFade;

@@ -38,9 +38,10 @@ GeneralPending LoadGeneralPage(const AppSettings& s);
 // the shortest decimal text (10000 -> "10", 1500 -> "1.5").
 QString TimeOutSecondsText(qint32 timeOutMs);
 
-// The number a text begins with ("12abc" -> 12, "2.5" -> 2.5, "" -> 0); sets
-// *hadNumber when a number was there.
-double LeadingValue(const QString& text, bool* hadNumber = nullptr);
+// The leading number of a stored text (LeadingNumber: "12abc" -> 12, "" -> 0)
+// cut to a whole number toward zero and held within the 32-bit range, for
+// the colour numbers and style numbers the pages show.
+qint64 LeadingWhole(const QString& text);
 
 // The time-out accepted by APPLY: a whole number of seconds 1 to 29 and
 // nothing else (no fraction, no letters, nothing out of range). Returns the

@@ -475,7 +475,7 @@ void SettingsDialog::updateGaugeSample() {
 }
 
 void SettingsDialog::loadGauge() {
-    setGaugeColour(qint64(LeadingValue(state_.Settings.GaugeFill)), true);
+    setGaugeColour(LeadingWhole(state_.Settings.GaugeFill), true);
     chkFillColor_->setChecked(state_.Settings.CustomGaugeColor);
     const bool on = state_.Settings.CustomGaugeColor;
     cmdFillColor_->setEnabled(on);
@@ -632,10 +632,10 @@ void SettingsDialog::loadBar() {
     cmbBorderStyle_->setCurrentText(bar_.border);
     cmbFade_->setCurrentText(bar_.fade);
     cmbFadeStyle_->setCurrentText(bar_.fadeStyle);
-    prgBarNew_->setBlend(int(LeadingValue(bar_.blend)));
-    prgBarNew_->setBorderStyle(int(LeadingValue(bar_.border)));
-    prgBarNew_->setFade(int(LeadingValue(bar_.fade)));
-    prgBarNew_->setFadeStyle(int(LeadingValue(bar_.fadeStyle)));
+    prgBarNew_->setBlend(int(LeadingWhole(bar_.blend)));
+    prgBarNew_->setBorderStyle(int(LeadingWhole(bar_.border)));
+    prgBarNew_->setFade(int(LeadingWhole(bar_.fade)));
+    prgBarNew_->setFadeStyle(int(LeadingWhole(bar_.fadeStyle)));
     chkBarFill_->setChecked(state_.Settings.BarCustomShow);
     showBarControls(state_.Settings.BarCustomShow);
 }
