@@ -9,9 +9,12 @@
 #include <QtTest>
 
 #include "DisplayRig.h"
+#include "MainWindowRig.h"
+#include "common/ui/WindowRegistry.h"
 #include "common/ui/Prompter.h"
 #include "displays/ui/BarDisplay.h"
 #include "displays/ui/DigitalDisplay.h"
+#include "displays/ui/DisplayWindows.h"
 #include "displays/ui/GaugeScreen.h"
 #include "displays/ui/LargeDisplay.h"
 #include "displays/ui/MinMaxWindow.h"
@@ -316,6 +319,44 @@ private slots:
         QTest::keyClick(s->list(0), Qt::Key_Escape);
         p = s;
         QTRY_VERIFY(p.isNull());
+    }
+
+    // The scope as the program opens it: its traces belong to the run, not
+    // to a window. Closed and opened again, every channel starts off; a
+    // channel switched on again shows the trace sampled before.
+    void scopeTracesOutliveTheWindow() {
+        twtest::MainWindowRig rig;
+        AppState& s = rig.state();
+        s.LinkUp = true;
+        twtest::SetIdleEngine(s.Engine);  // RPM 750: 750 x 0.017 = 12.75 -> 13
+        WindowRegistry& windows = rig.win->windows();
+        RegisterDisplayWindows(windows);
+        QPointer<ScopeWindow> w = qobject_cast<ScopeWindow*>(windows.open(WindowKind::Scope));
+        QVERIFY(w);
+        w->timer().stop();  // ticks by hand
+        w->choose(0, 1);    // RPM
+        for (int i = 0; i < 20; ++i) w->tick();
+        const std::array<qint32, kScopeSamples> before = w->sampler().trace(0);
+        QCOMPARE(before[150], 13);
+        QCOMPARE(before[131], 13);
+        QCOMPARE(before[130], 0);
+        w->close();
+        QTRY_VERIFY(w.isNull());
+
+        w = qobject_cast<ScopeWindow*>(windows.open(WindowKind::Scope));
+        QVERIFY(w);
+        w->timer().stop();
+        QVERIFY(!w->sampler().channelOn(0));
+        QCOMPARE(w->nameLabel(0)->text(), QStringLiteral("N/A"));
+        w->choose(0, 1);
+        QVERIFY(w->sampler().channelOn(0));
+        QVERIFY(w->sampler().trace(0) == before);
+        s.Engine.setText(Eng::RPMpos, "3000");  // 51
+        w->tick();
+        QCOMPARE(w->sampler().trace(0)[150], 51);
+        QCOMPARE(w->sampler().trace(0)[130], 13);  // the earlier trace moved on by one
+        w->close();
+        QTRY_VERIFY(w.isNull());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "displays/ui/DisplayWindows.h"
 
 #include <QObject>
+#include <memory>
 
 #include "common/AppState.h"
 #include "common/ui/Prompter.h"
@@ -60,11 +61,14 @@ void RegisterDisplayWindows(WindowRegistry& registry) {
                                    c.host.clientArea());
         return CloseOnLinkLost(c, w, &MinMaxWindow::closeForLinkLost);
     });
-    registry.add(K::Scope, [](OpenContext& c) -> QWidget* {
-        // The traces live as long as the window.
-        auto* sampler = new ScopeSampler;
-        auto* w = new ScopeWindow(c.state, c.state.Engine, *sampler, c.from, c.host.clientArea());
-        QObject::connect(w, &QObject::destroyed, [sampler] { delete sampler; });
+    // The scope's traces live for the whole run: every scope window of this
+    // main window draws the one store, so a channel switched on again shows
+    // what was sampled before the window closed. A window keeps the store
+    // alive as long as it exists itself.
+    auto scopeStore = std::make_shared<ScopeSampler>();
+    registry.add(K::Scope, [scopeStore](OpenContext& c) -> QWidget* {
+        auto* w = new ScopeWindow(c.state, c.state.Engine, *scopeStore, c.from, c.host.clientArea());
+        QObject::connect(w, &QObject::destroyed, [keep = scopeStore] { (void)keep; });
         return CloseOnLinkLost(c, w, &ScopeWindow::closeForLinkLost);
     });
 

@@ -51,6 +51,7 @@ public:
     QLabel* intervalLabel() const { return interval_; }
     QTimer& timer() { return timer_; }
     ScopePlot* plot() const { return plot_; }
+    const ScopeSampler& sampler() const { return sampler_; }
 
     // A choice in a channel's list (also the one chosen).
     void choose(int channel, int entry);
