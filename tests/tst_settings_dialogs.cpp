@@ -39,17 +39,24 @@ QString stored(AppState& s, const char* key) {
     return s.settings().ReadSetting(QStringLiteral("Settings"), QString::fromLatin1(key), "<none>");
 }
 
-// A store that cannot be written: its file would lie below a plain file.
+// A store that cannot be written (root included): its file would lie below
+// a plain file, or a folder stands where the file should be.
 struct BrokenStore {
     QTemporaryDir dir;
     std::unique_ptr<AppState> state;
-    BrokenStore() {
-        QFile blocker(dir.filePath(QStringLiteral("blocker")));
-        blocker.open(QIODevice::WriteOnly);
-        blocker.write("x");
-        blocker.close();
-        state = std::make_unique<AppState>(dir.filePath(QStringLiteral("blocker/settings.ini")),
-                                           dir.filePath(QStringLiteral("data")));
+    explicit BrokenStore(bool folderInPlace = false) {
+        QString path;
+        if (folderInPlace) {
+            path = dir.filePath(QStringLiteral("settings.ini"));
+            QDir(dir.path()).mkdir(QStringLiteral("settings.ini"));
+        } else {
+            QFile blocker(dir.filePath(QStringLiteral("blocker")));
+            blocker.open(QIODevice::WriteOnly);
+            blocker.write("x");
+            blocker.close();
+            path = dir.filePath(QStringLiteral("blocker/settings.ini"));
+        }
+        state = std::make_unique<AppState>(path, dir.filePath(QStringLiteral("data")));
     }
 };
 
@@ -583,18 +590,8 @@ void TestSettingsDialogs::unwritableStoreFails_data() {
 
 void TestSettingsDialogs::unwritableStoreFails() {
     QFETCH(bool, folderInPlace);
-    QTemporaryDir dir;
-    QString path;
-    if (folderInPlace) {
-        path = dir.filePath(QStringLiteral("settings.ini"));
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("settings.ini")));
-    } else {
-        QFile blocker(dir.filePath(QStringLiteral("blocker")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.write("x");
-        path = dir.filePath(QStringLiteral("blocker/settings.ini"));
-    }
-    AppState s(path, dir.filePath(QStringLiteral("data")));
+    BrokenStore broken(folderInPlace);
+    AppState& s = *broken.state;
     loadDefaults(s);
     GeneralPending g = LoadGeneralPage(s.Settings);
     g.temp = GeneralPending::Temp::Celsius;
