@@ -1,5 +1,6 @@
 #include "common/ui/CaptionBar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -64,6 +65,10 @@ private:
 void FillParentArea(QWidget* screen) {
     QWidget* area = screen ? screen->parentWidget() : nullptr;
     if (!area) return;
+    screen->setAutoFillBackground(true);
+    QPalette face = screen->palette();
+    face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    screen->setPalette(face);
     screen->setGeometry(area->rect());
     area->installEventFilter(new ParentAreaFollower(screen));
 }

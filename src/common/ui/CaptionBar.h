@@ -11,7 +11,8 @@ namespace tw {
 QLabel* MakeCaptionBar(const QString& caption, QWidget* parent, QWidget* closes = nullptr);
 
 // A child screen that takes the whole of its parent (the main window's
-// client area) and keeps doing so as the parent is resized.
+// client area) on a face of its own, not the workspace grey, and keeps doing
+// so as the parent is resized.
 void FillParentArea(QWidget* screen);
 
 }  // namespace tw

@@ -1,6 +1,5 @@
 #include "diag/ui/CodesScreen.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -68,10 +67,6 @@ void CodesScreen::buildUi() {
     // The screen takes the main window's client area, on a face of its own,
     // with the caption strip and its close box at the top and the content
     // frame centred under it.
-    setAutoFillBackground(true);
-    QPalette face = palette();
-    face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-    setPalette(face);
     FillParentArea(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
