@@ -19,6 +19,8 @@ class ValueSet;
 class DisplayBase : public QWidget {
     Q_OBJECT
 public:
+    // Height of the caption strip (0 without one).
+    int captionHeight() const;
     ~DisplayBase() override;
 
     bool isClosed() const { return closed_; }
@@ -52,7 +54,6 @@ protected:
     // the title bar a child window of the main window has; with `closeBox`
     // its close box closes the window as Esc does.
     void showCaption(bool closeBox = true);
-    int captionHeight() const;
     void placeOnShow(Placement placement) { placement_ = placement; }
     // Takes the parent's size and keeps it as the parent is resized; `alone`
     // is the size without a parent.
