@@ -52,11 +52,11 @@ private slots:
         QVERIFY(!engine.isEnabled());
         QCOMPARE(w->size(), host.size());
         QCOMPARE(w->windowTitle(), QStringLiteral("BAR DISPLAY"));
-        QCOMPARE(w->contentFrame()->geometry().center(), w->rect().center());
+        QCOMPARE(w->contentFrame()->geometry().center(), w->rect().adjusted(0, w->captionHeight(), 0, 0).center());
         host.show();
         host.resize(1300, 900);
         QTRY_COMPARE(w->size(), host.size());
-        QCOMPARE(w->contentFrame()->geometry().center(), w->rect().center());
+        QCOMPARE(w->contentFrame()->geometry().center(), w->rect().adjusted(0, w->captionHeight(), 0, 0).center());
         for (int r = 0; r < kBarCount; ++r) {
             QCOMPARE(w->mirrorLabel(r)->text(), QStringLiteral("N/A"));
             QCOMPARE(w->barValue(r), 0.0);

@@ -98,7 +98,7 @@ private slots:
         QWidget* gauge = rig.windows().open(WindowKind::MultGuage, &opener, &session);
         QVERIFY(gauge);
         QCOMPARE(gauge->objectName(), QStringLiteral("frmMultGuage"));
-        QCOMPARE(gauge->parentWidget(), rig.main->clientArea());  // a child screen
+        QVERIFY(gauge->isWindow());  // a window of its own over the screen
         QVERIFY(!session.TimeOutEngine.isActive());
         QVERIFY(opener.isVisible());
         session.TimeOutEngine.start(10000);

@@ -1,5 +1,7 @@
 #include "common/ui/CaptionBar.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QToolButton>
@@ -39,6 +41,36 @@ QLabel* MakeCaptionBar(const QString& caption, QWidget* parent, QWidget* closes)
         });
     }
     return bar;
+}
+
+namespace {
+
+class ParentAreaFollower : public QObject {
+public:
+    explicit ParentAreaFollower(QWidget* screen) : QObject(screen), screen_(screen) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == screen_->parentWidget() && event->type() == QEvent::Resize)
+            screen_->setGeometry(screen_->parentWidget()->rect());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* screen_;
+};
+
+}  // namespace
+
+void FillParentArea(QWidget* screen) {
+    QWidget* area = screen ? screen->parentWidget() : nullptr;
+    if (!area) return;
+    screen->setAutoFillBackground(true);
+    QPalette face = screen->palette();
+    face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    screen->setPalette(face);
+    screen->setGeometry(area->rect());
+    area->installEventFilter(new ParentAreaFollower(screen));
 }
 
 }  // namespace tw

@@ -10,4 +10,9 @@ namespace tw {
 // that closes that window exactly as Esc does (close() and its closeEvent).
 QLabel* MakeCaptionBar(const QString& caption, QWidget* parent, QWidget* closes = nullptr);
 
+// A child screen that takes the whole of its parent (the main window's
+// client area) on a face of its own, not the workspace grey, and keeps doing
+// so as the parent is resized.
+void FillParentArea(QWidget* screen);
+
 }  // namespace tw

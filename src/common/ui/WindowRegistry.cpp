@@ -1,5 +1,6 @@
 #include "common/ui/WindowRegistry.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QTimer>
 #include <array>
@@ -36,9 +37,9 @@ constexpr std::array<WindowTraits, kWindowKindCount> kTraits = {{
     {K::ActiveAC, "frmActiveAC", P::Window, false, false, false, false, false, false, K::ActiveAC},
     {K::BalanceTest, "frmBalanceTest", P::Window, false, false, true, false, false, false, K::BalanceTest},
 
-    {K::MultGuage, "frmMultGuage", P::Child, true, true, false, false, false, false, K::MultGuage},
-    {K::MultGuage2, "frmMultGuage2", P::Child, true, true, false, false, false, false, K::MultGuage2},
-    {K::DigitalGauge, "frmDigitalGauge", P::Child, true, true, false, false, false, false, K::DigitalGauge},
+    {K::MultGuage, "frmMultGuage", P::Window, true, true, false, false, false, false, K::MultGuage},
+    {K::MultGuage2, "frmMultGuage2", P::Window, true, true, false, false, false, false, K::MultGuage2},
+    {K::DigitalGauge, "frmDigitalGauge", P::Window, true, true, false, false, false, false, K::DigitalGauge},
     {K::LargeDisplay, "frmLargeDisplay1", P::Child, true, false, false, false, false, false, K::LargeDisplay},
     {K::MinMax, "frmMinMax", P::Window, true, false, true, false, false, false, K::MinMax},
     {K::Scope, "frmScope", P::Child, true, true, false, false, false, false, K::Scope},
@@ -70,6 +71,22 @@ constexpr bool TableInKindOrder() {
     return true;
 }
 static_assert(TableInKindOrder(), "one traits row per window kind, in the order of WindowKind");
+
+// Keys go to a window as soon as it shows (Esc closes it at once): the focus
+// moves to its first control that takes the keyboard, or to the window
+// itself, unless it is inside the window already.
+void FocusInside(QWidget* w) {
+    if (w->isWindow()) w->activateWindow();
+    const QWidget* now = QApplication::focusWidget();
+    if (now && (now == w || w->isAncestorOf(now))) return;
+    for (QWidget* c = w->nextInFocusChain(); c && c != w; c = c->nextInFocusChain()) {
+        if (w->isAncestorOf(c) && c->isVisibleTo(w) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus)) {
+            c->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    w->setFocus(Qt::OtherFocusReason);
+}
 
 }  // namespace
 
@@ -169,6 +186,7 @@ QWidget* WindowRegistry::open(WindowKind kind, QWidget* from, ModuleSession* ses
             return w;
         case Placement::Window:
             w->show();
+            FocusInside(w);
             return w;
         case Placement::Modal:
             break;

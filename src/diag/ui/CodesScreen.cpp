@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -19,6 +18,7 @@
 #include "link/FrameDispatch.h"
 #include "link/ModuleSession.h"
 #include "link/SerialLink.h"
+#include "common/ui/CaptionBar.h"
 #include "common/ui/Prompter.h"
 
 namespace tw {
@@ -64,15 +64,23 @@ CodesScreen::CodesScreen(AppState& state, SerialLink& codesPort, DiagModule modu
 CodesScreen::~CodesScreen() = default;
 
 void CodesScreen::buildUi() {
+    // The screen takes the main window's client area, on a face of its own,
+    // with the caption strip and its close box at the top and the content
+    // frame centred under it.
+    FillParentArea(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setAlignment(Qt::AlignCenter);
-    scroll->setWidgetResizable(false);
-    outer->addWidget(scroll);
+    outer->setSpacing(0);
+    outer->addWidget(MakeCaptionBar(windowTitle(), this, this));
+    auto* area = new QGridLayout;
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setRowStretch(0, 1);
+    area->setRowStretch(2, 1);
+    area->setColumnStretch(0, 1);
+    area->setColumnStretch(2, 1);
+    outer->addLayout(area, 1);
 
-    auto* frame = new QFrame;
+    auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("frameTab3"));
     auto* picture = new QWidget(frame);
     picture->setObjectName(QStringLiteral("Picture1"));
@@ -177,7 +185,7 @@ void CodesScreen::buildUi() {
     // panel is hidden until the layout of the ECU kind shows it.
     frame->setFixedSize(frame->sizeHint());
     freActiveReg_->setVisible(false);
-    scroll->setWidget(frame);
+    area->addWidget(frame, 1, 1);
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);

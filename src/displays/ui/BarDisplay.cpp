@@ -46,6 +46,7 @@ BarScreen::BarScreen(AppState& state, const QString& caption, const Geometry& g,
 
     coverParent(QSize(Px(15270), Px(10860)));
     closeOnEscShortcut();
+    showCaption();
 
     BARStartTimer.setSingleShot(true);
     BARStartTimer.setInterval(0);

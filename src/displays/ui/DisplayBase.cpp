@@ -5,6 +5,7 @@
 #include <QShortcut>
 
 #include "common/AppState.h"
+#include "common/ui/CaptionBar.h"
 #include "displays/ui/GaugeRefresh.h"
 
 namespace tw {
@@ -35,8 +36,20 @@ void DisplayBase::centre(QWidget* content) {
     centreContent();
 }
 
+void DisplayBase::showCaption(bool closeBox) {
+    if (!caption_) caption_ = MakeCaptionBar(windowTitle(), this, closeBox ? this : nullptr);
+    caption_->setGeometry(0, 0, width(), caption_->height());
+    caption_->raise();
+    centreContent();
+}
+
+int DisplayBase::captionHeight() const { return caption_ ? caption_->height() : 0; }
+
 void DisplayBase::centreContent() {
-    if (content_) content_->move((width() - content_->width()) / 2, (height() - content_->height()) / 2);
+    const int top = captionHeight();
+    if (caption_) caption_->resize(width(), caption_->height());
+    if (content_)
+        content_->move((width() - content_->width()) / 2, top + (height() - top - content_->height()) / 2);
 }
 
 void DisplayBase::coverParent(QSize alone) {

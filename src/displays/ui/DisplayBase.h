@@ -19,6 +19,8 @@ class ValueSet;
 class DisplayBase : public QWidget {
     Q_OBJECT
 public:
+    // Height of the caption strip (0 without one).
+    int captionHeight() const;
     ~DisplayBase() override;
 
     bool isClosed() const { return closed_; }
@@ -45,8 +47,13 @@ protected:
     // `screen` is disabled now (when `disable`) and enabled again when the
     // window closes; with `showAgain` it is also shown again then.
     void cover(QWidget* screen, bool disable = true, bool showAgain = false);
-    // `content` stays in the middle of the window (the window's frame()).
+    // `content` stays in the middle of the window (the window's frame()),
+    // under the caption strip when the window shows one.
     void centre(QWidget* content);
+    // A caption strip with the window's title across the top, in place of
+    // the title bar a child window of the main window has; with `closeBox`
+    // its close box closes the window as Esc does.
+    void showCaption(bool closeBox = true);
     void placeOnShow(Placement placement) { placement_ = placement; }
     // Takes the parent's size and keeps it as the parent is resized; `alone`
     // is the size without a parent.
@@ -86,6 +93,7 @@ private:
     QPointer<QWidget> covered_;
     bool showCoveredAgain_ = false;
     QWidget* content_ = nullptr;
+    QWidget* caption_ = nullptr;
     Placement placement_ = Placement::AsIs;
     bool coveringParent_ = false;
     GaugeRefresh* refresh_ = nullptr;

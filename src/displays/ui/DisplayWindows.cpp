@@ -26,6 +26,15 @@ namespace tw {
 
 namespace {
 
+// The gauge screens and the digital display are top-level windows of their
+// own over the whole screen: they disable the main window (so they cannot be
+// its children, which it would disable with it) and go with it.
+template <class W>
+W* OverMainWindow(OpenContext& c, W* window) {
+    QObject::connect(c.host.hostWidget(), &QObject::destroyed, window, [window] { delete window; });
+    return window;
+}
+
 // A lost port closes the window as the no-data sweep does.
 template <class W, class Slot>
 W* CloseOnLinkLost(OpenContext& c, W* window, Slot slot) {
@@ -39,15 +48,15 @@ void RegisterDisplayWindows(WindowRegistry& registry) {
     using K = WindowKind;
 
     registry.add(K::MultGuage, [](OpenContext& c) -> QWidget* {
-        auto* w = new GaugeScreen(c.state, c.state.Engine, c.from, c.host.clientArea());
+        auto* w = OverMainWindow(c, new GaugeScreen(c.state, c.state.Engine, c.host.hostWidget()));
         return CloseOnLinkLost(c, w, &GaugeScreen::closeForLinkLost);
     });
     registry.add(K::MultGuage2, [](OpenContext& c) -> QWidget* {
-        auto* w = new SkinGaugeScreen(c.state, c.state.Engine, c.from, true, c.host.clientArea());
+        auto* w = OverMainWindow(c, new SkinGaugeScreen(c.state, c.state.Engine, c.host.hostWidget(), true));
         return CloseOnLinkLost(c, w, &GaugeScreen::closeForLinkLost);
     });
     registry.add(K::DigitalGauge, [](OpenContext& c) -> QWidget* {
-        auto* w = new DigitalDisplay(c.state, c.state.Engine, c.from, c.host.clientArea());
+        auto* w = OverMainWindow(c, new DigitalDisplay(c.state, c.state.Engine, c.host.hostWidget()));
         return CloseOnLinkLost(c, w, &DigitalDisplay::closeForLinkLost);
     });
     registry.add(K::LargeDisplay, [](OpenContext& c) -> QWidget* {

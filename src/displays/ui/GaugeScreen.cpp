@@ -247,6 +247,10 @@ void GaugeScreen::build(const QImage& faceIn) {
         connect(dial, &GaugeDialWidget::titleClicked, this, &GaugeScreen::toggleTitle);
         dials_[d.step] = dial;
     }
+    // The frame holds its dials whole (the skinned bottom row reaches two
+    // pixels past the frame's design height).
+    const QRect dials = frame->childrenRect();
+    frame->setFixedSize(frame->size().expandedTo(QSize(dials.right() + 1, dials.bottom() + 1)));
     resize(frame->size());
     centre(frame);
 }

@@ -100,8 +100,8 @@ LargeDisplay::LargeDisplay(AppState& state, ValueSet& engine, QWidget* engineScr
     setObjectName(QStringLiteral("frmLargeDisplay1"));
     setWindowTitle(QStringLiteral("LARGE DISPLAY"));
     cover(engineScreen);
-    // Takes the whole client area of the window it is shown in.
-    placeOnShow(Placement::FillParent);
+    // On a face of its own over the screen it covers.
+    setAutoFillBackground(true);
 
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("Frame1"));
@@ -155,8 +155,10 @@ LargeDisplay::LargeDisplay(AppState& state, ValueSet& engine, QWidget* engineScr
         connect(qd.list, &QComboBox::currentIndexChanged, this, [this] { scheduleRefresh(); });
     }
 
-    resize(Px(15270), Px(10320));
+    // Takes the whole client area of the window it is shown in.
+    coverParent(QSize(Px(15270), Px(10320)));
     centre(frame);
+    showCaption();
     follow(engine_, [this] { refresh(); });
     scheduleRefresh();
 }

@@ -53,18 +53,21 @@ MinMaxWindow::MinMaxWindow(AppState& state, MinMaxKind kind, ValueSet& values, Q
     : DisplayBase(state, parent), values_(values), tracker_(kind) {
     setObjectName(QStringLiteral("frmMinMax"));
     setWindowTitle(QStringLiteral("MIN/MAX VALUE"));
-    setFixedSize(Px(8460), Px(5610));
     setAutoFillBackground(true);
+    // The controls sit on a body of the design size under the caption strip.
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("body"));
+    body->setFixedSize(Px(8460), Px(5610));
 
-    list_ = new QListWidget(this);
+    list_ = new QListWidget(body);
     list_->setObjectName(QStringLiteral("lstRegister"));
-    list_->setGeometry(8, 8, 262, height() - 16);
+    list_->setGeometry(8, 8, 262, body->height() - 16);
     list_->setFont(Font(13, true));
 
-    const int x = 282, w = width() - x - 8;
-    min_ = ExtremeFrame(this, x, 8, w, "MINIMUM VALUE", "lblMin");
+    const int x = 282, w = body->width() - x - 8;
+    min_ = ExtremeFrame(body, x, 8, w, "MINIMUM VALUE", "lblMin");
 
-    unitsFrame_ = new QGroupBox(QStringLiteral("UNITS"), this);
+    unitsFrame_ = new QGroupBox(QStringLiteral("UNITS"), body);
     unitsFrame_->setObjectName(QStringLiteral("fraUnits"));
     unitsFrame_->setGeometry(x, 112, w, 150);
     unitsFrame_->setFont(Font(13, true));
@@ -77,7 +80,11 @@ MinMaxWindow::MinMaxWindow(AppState& state, MinMaxKind kind, ValueSet& values, Q
     big.setBold(true);
     now_->setFont(big);
 
-    max_ = ExtremeFrame(this, x, 270, w, "MAXIMUM VALUE", "lblMax");
+    max_ = ExtremeFrame(body, x, 270, w, "MAXIMUM VALUE", "lblMax");
+
+    centre(body);
+    showCaption();
+    setFixedSize(body->width(), body->height() + captionHeight());
 
     // Only the engine screen is disabled; the data screen is shown again on closing.
     cover(dataScreen, kind == MinMaxKind::Engine, true);

@@ -48,6 +48,7 @@ MonitorCentreWindow::MonitorCentreWindow(AppState& state, ModuleSession* session
     cover(overScreen);
     coverParent(QSize(kContentW + 40, kContentH + 40));
     centre(content_);
+    showCaption();
     restore();
     watchLink([this] { close(); });  // a lost link closes the window
     for (int c = 0; c < MonChannelCount; ++c)

@@ -85,7 +85,6 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
     setPalette(black);
     setAutoFillBackground(true);
     cover(engineScreen);
-    placeOnShow(Placement::FillParent);
 
     auto* frame = new QWidget(this);
     frame->setObjectName(QStringLiteral("Picture1"));
@@ -151,8 +150,10 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
         lists_[k]->setCurrentIndex(0);
         choose(k, 0);
     }
-    resize(frame->size());
+    // Takes the whole client area of the window it is shown in.
+    coverParent(frame->size());
     centre(frame);
+    showCaption();
     timer_.setInterval(scroll_->value());
     connect(&timer_, &QTimer::timeout, this, &ScopeWindow::tick);
     timer_.start();

@@ -24,6 +24,7 @@
 #include "memtools/ui/FileCompareDialog.h"
 #include "memtools/ui/ToolBoxes.h"
 #include "shell/StartupSettings.h"
+#include "common/ui/CaptionBar.h"
 #include "common/ui/Prompter.h"
 
 namespace tw {
@@ -113,7 +114,18 @@ void RomWindow::buildUi() {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("frameTab4"));
     frame->setFixedSize(970, 670);
-    CentreFrame(this, frame)->setContentsMargins(0, 0, 0, 0);
+    // The client area taken whole: the caption strip (which follows the
+    // caption, "ROM - <file>" after OPEN) over the centred frame.
+    FillParentArea(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    QLabel* caption = MakeCaptionBar(windowTitle(), this, this);
+    connect(this, &QWidget::windowTitleChanged, caption, &QLabel::setText);
+    outer->addWidget(caption);
+    auto* area = new QWidget(this);
+    outer->addWidget(area, 1);
+    CentreFrame(area, frame)->setContentsMargins(0, 0, 0, 0);
 
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(8, 4, 8, 8);

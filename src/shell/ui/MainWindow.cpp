@@ -528,6 +528,8 @@ QWidget* MainWindow::showAbout() {
     about->setWindowModality(Qt::ApplicationModal);
     windows_.track(WindowKind::About, about);
     about->show();
+    about->activateWindow();
+    about->setFocus(Qt::OtherFocusReason);  // Esc closes it at once
     return about;
 }
 
