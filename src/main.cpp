@@ -20,5 +20,7 @@ int main(int argc, char** argv) {
     tw::MainWindow window(state, prompter);
     QObject::connect(&window, &tw::MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     tw::StartMainWindow(window);
+    // From here log-out, shutdown and Ctrl+C end the program in order.
+    tw::InstallQuitSignals(window);
     return app.exec();
 }

@@ -89,6 +89,8 @@ private slots:
     void autoScroll();
     void cycleSolenoids();
     void closeWhileCycling();
+    void closeUndoesCut_data();
+    void closeUndoesCut();
     void deletedWithoutClose();
     void minimizeMaximize();
     void enterPressesFocusedWheelsStart();
@@ -292,6 +294,48 @@ void TestActiveWindows::closeWhileCycling() {
     QTest::qWait(150);
     QCOMPARE(r.wire->trace(), QStringLiteral("W:30 R"));  // no tick after the close
     QVERIFY(r.main.isEnabled());
+}
+
+// Whatever closes the window, a cylinder left cut is switched on again
+// (88 00, form A) just before the closing message; otherwise the closing
+// message goes out alone.
+void TestActiveWindows::closeUndoesCut_data() {
+    QTest::addColumn<QList<int>>("cylinders");  // pressed in order (0 = ALL CYLINDER)
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<bool>("deleted");  // deleted without a close
+    QTest::addColumn<QString>("trace");
+    const QString undo = QStringLiteral("W:30 P:20 W:0A P:20 W:88 P:20 W:00 W:30 R");
+    const QString plain = QStringLiteral("W:30 R");
+    QTest::newRow("no cut") << QList<int>{} << false << false << plain;
+    QTest::newRow("ALL CYLINDER only") << QList<int>{0} << false << false << plain;
+    QTest::newRow("cylinder 3 cut") << QList<int>{3} << false << false << undo;
+    QTest::newRow("cylinder 6 cut, 2nd method") << QList<int>{6} << true << false << undo;
+    QTest::newRow("cut, then ALL CYLINDER") << QList<int>{2, 0} << false << false << plain;
+    QTest::newRow("ALL CYLINDER, then a cut") << QList<int>{0, 8} << false << false << undo;
+    QTest::newRow("cut, deleted without a close") << QList<int>{1} << false << true << undo;
+}
+
+void TestActiveWindows::closeUndoesCut() {
+    QFETCH(QList<int>, cylinders);
+    QFETCH(bool, second);
+    QFETCH(bool, deleted);
+    QFETCH(QString, trace);
+    QWidget main;
+    RecordingWire recorder;  // 20 ms pauses, as the default byte delay
+    auto* w = new ActiveTestWindow(std::make_unique<twtest::ForwardingWire>(recorder), &main);
+    w->secondMethodBox()->setChecked(second);
+    for (int c : cylinders) w->cylinderButton(c)->click();
+    recorder.clear();
+    if (deleted) {
+        delete w;
+    } else {
+        w->exitButton()->click();
+        QCOMPARE(recorder.trace(), trace);
+        w->close();  // closed already: nothing more
+        delete w;
+    }
+    QCOMPARE(recorder.trace(), trace);
+    QVERIFY(main.isEnabled());
 }
 
 // A window deleted without a close (its owner went away) still ends
@@ -545,13 +589,16 @@ void TestActiveWindows::engineOverSimulator() {
     QVERIFY(w->wheel(EngineAdjust::Timing)->setValue(-15));
     w->startButton(EngineAdjust::Timing)->click();
     CheckOnSim(rig, n++, EngineAdjustCommand(EngineAdjust::Timing, -15));
-    // closing: 30 and the stream request, the stream goes on
+    // closing with cylinder 8 still cut: all cylinders on, then 30 and the
+    // stream request, and the stream goes on
+    QCOMPARE(rig.sim.cylinderCut(), quint8(0x80));
     rig.sim.clearReceived();
     w->close();
     QTRY_VERIFY(guard.isNull());
-    QVERIFY(rig.sim.waitForReceived(int(1 + rig.request().size()), twtest::kPatientMs));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.sim.received().toHex(' '), (QByteArray(1, char(0x30)) + rig.request()).toHex(' '),
-                              twtest::kPatientMs);
+    const QByteArray closing = QByteArray::fromHex("300A8800") + char(0x30) + rig.request();
+    QVERIFY(rig.sim.waitForReceived(int(closing.size()), twtest::kPatientMs));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sim.received().toHex(' '), closing.toHex(' '), twtest::kPatientMs);
+    QCOMPARE(rig.sim.cylinderCut(), quint8(0x00));
     const int frames = rig.sim.framesSent();
     QTRY_VERIFY_WITH_TIMEOUT(rig.sim.framesSent() > frames + 1, twtest::kPatientMs);
     QVERIFY(main.isEnabled());

@@ -181,7 +181,8 @@ void TestBalance::closeDuringCut_data() {
     QTest::addColumn<bool>("linkUp");
     QTest::addColumn<QString>("sent");
     QTest::newRow("running, link up: all on") << true << true << Cut("00");
-    QTest::newRow("running, link down: nothing") << true << false << "";
+    // the connection is ending, the port still takes bytes: all on all the same
+    QTest::newRow("running, link down: all on") << true << false << Cut("00");
     QTest::newRow("idle: nothing") << false << true << "";
 }
 
@@ -427,7 +428,9 @@ void TestBalance::windowClosesOnLinkLoss() {
     box.state->LinkUp = false;  // the sampler's next tick closes the window
     QTRY_VERIFY(guard.isNull());
     QVERIFY(main.isEnabled());
-    QVERIFY(w->events.isEmpty());  // link down: nothing sent
+    // the cut is undone while the port takes bytes (the stream request that
+    // follows sends nothing with the link down)
+    QCOMPARE(w->bytes(), Cut("00"));
 }
 
 namespace {

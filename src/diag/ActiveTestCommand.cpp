@@ -41,20 +41,34 @@ QList<Step> Steps(const ActiveTestCommand& c) {
     return s;
 }
 
-}  // namespace
-
-bool SendActiveTest(CommandWire& wire, const ActiveTestCommand& command) {
+// The command's writes and pauses, without the stream request; false when
+// the port is closed or a write fails (may throw: the callers catch).
+bool SendCommandBytes(CommandWire& wire, const ActiveTestCommand& command) {
     if (command.value.isEmpty()) return false;
     const int needed = (command.pacing == Pacing::C || command.pacing == Pacing::D) ? 2 : 1;
     if (command.value.size() < needed) return false;
+    if (!wire.isOpen()) return false;
+    const int delay = wire.byteDelay();
+    for (const Step& step : Steps(command)) {
+        if (step.bytes.isEmpty()) continue;
+        if (!wire.isOpen() || !wire.write(step.bytes)) return false;
+        if (step.pauseAfter) wire.pause(delay);
+    }
+    return true;
+}
+
+bool SendStopAndRestream(CommandWire& wire) {
+    if (!wire.isOpen()) return false;
+    if (!wire.write(QByteArray(1, kStop))) return false;
+    wire.restream();
+    return true;
+}
+
+}  // namespace
+
+bool SendActiveTest(CommandWire& wire, const ActiveTestCommand& command) {
     try {
-        if (!wire.isOpen()) return false;
-        const int delay = wire.byteDelay();
-        for (const Step& step : Steps(command)) {
-            if (step.bytes.isEmpty()) continue;
-            if (!wire.isOpen() || !wire.write(step.bytes)) return false;
-            if (step.pauseAfter) wire.pause(delay);
-        }
+        if (!SendCommandBytes(wire, command)) return false;
         wire.restream();
         return true;
     } catch (...) {
@@ -64,9 +78,16 @@ bool SendActiveTest(CommandWire& wire, const ActiveTestCommand& command) {
 
 bool SendClosingMessage(CommandWire& wire) {
     try {
-        if (!wire.isOpen()) return false;
-        if (!wire.write(QByteArray(1, kStop))) return false;
-        wire.restream();
+        return SendStopAndRestream(wire);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SendClosingMessage(CommandWire& wire, const ActiveTestCommand& undo) {
+    try {
+        if (!SendCommandBytes(wire, undo)) return false;
+        SendStopAndRestream(wire);
         return true;
     } catch (...) {
         return false;

@@ -65,6 +65,12 @@ bool SendActiveTest(CommandWire& wire, const ActiveTestCommand& command);
 // The closing message: 30, then the stream request at once. Does nothing
 // when the port is closed; returns whether the stop byte went out.
 bool SendClosingMessage(CommandWire& wire);
+// The closing message of a window that leaves a command in force (a
+// cylinder cut): `undo` in its pacing form, then at once the closing message
+// (the undo's own stream request is left out: the closing message carries
+// one). Returns whether the undo went out whole; when it did not, nothing
+// follows it.
+bool SendClosingMessage(CommandWire& wire, const ActiveTestCommand& undo);
 
 // The stream request a window uses (RequestEngineStream, RequestACStream,
 // RequestHicasStream of link/StreamRequests.h).

@@ -32,8 +32,16 @@ void EngineActiveTests::pressSwitch(int cycleNo, bool on, bool cycle) {
 }
 
 void EngineActiveTests::pressCylinder(int cylinder, bool secondMethod) {
-    if (cylinder < 0 || cylinder > 8) return;
-    send(CylinderCutCommand(cylinder, secondMethod));
+    if (closed_ || cylinder < 0 || cylinder > 8) return;
+    const ActiveTestCommand command = CylinderCutCommand(cylinder, secondMethod);
+    if (cylinder != 0) {
+        // a cut that went out only in part may still have been taken
+        cutInForce_ = true;
+        send(command);
+    } else if (SendActiveTest(wire_, command)) {
+        cutInForce_ = false;
+        emit commandSent(command);
+    }
 }
 
 void EngineActiveTests::onCycleTick() {
@@ -53,7 +61,10 @@ void EngineActiveTests::close() {
     timer_.stop();
     cycleTest_ = 0;
     closed_ = true;
-    SendClosingMessage(wire_);
+    // a cylinder left cut is switched on again before the closing message
+    if (cutInForce_) SendClosingMessage(wire_, AllCylindersOnCommand());
+    else SendClosingMessage(wire_);
+    cutInForce_ = false;
 }
 
 }  // namespace tw

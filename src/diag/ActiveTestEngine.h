@@ -8,6 +8,8 @@
 // then sends the opposite action of the same test one cycle interval
 // (1000 ms) after the end of each command, until stopCycle() or close().
 // STOP sends nothing.
+//
+// No cylinder stays cut when the window closes, whatever closes it.
 #include <QObject>
 #include <QTimer>
 
@@ -30,9 +32,14 @@ public:
     void pressCylinder(int cylinder, bool secondMethod);
     // STOP: cycling ends, nothing is sent.
     void stopCycle();
-    // The window closes: cycling ends, 30 and the stream request go out
-    // (nothing when the port is closed). Runs once; later calls do nothing.
+    // The window closes: cycling ends, then the closing message (30 and the
+    // stream request; nothing when the port is closed). When a cylinder cut
+    // went out and ALL CYLINDER has not undone it since, all cylinders are
+    // switched on (88 00, form A) just before the closing message. Runs once;
+    // later calls do nothing.
     void close();
+    // A cylinder cut was sent (or began to go out) and not undone.
+    bool cutInForce() const { return cutInForce_; }
 
     bool cycling() const { return cycleTest_ != 0; }
     int cycleTest() const { return cycleTest_; }     // 0 when none
@@ -55,6 +62,7 @@ private:
     int cycleTest_ = 0;
     int nextAction_ = 1;
     bool closed_ = false;
+    bool cutInForce_ = false;
 };
 
 }  // namespace tw

@@ -138,7 +138,11 @@ void PowerBalanceTest::start(const QDate& today) {
 
 void PowerBalanceTest::sendCut(int cylinder) {
     const ActiveTestCommand c = CylinderCutCommand(cylinder, false);
-    if (SendActiveTest(wire_, c)) emit commandSent(c);
+    // a cut that went out only in part may still have been taken
+    if (cylinder != 0) cutInForce_ = true;
+    if (!SendActiveTest(wire_, c)) return;
+    if (cylinder == 0) cutInForce_ = false;
+    emit commandSent(c);
 }
 
 void PowerBalanceTest::finish(const QString& status, const QString& entry, bool allOn) {
@@ -160,10 +164,12 @@ void PowerBalanceTest::stop() {
 void PowerBalanceTest::close() {
     sequencer_.stop();
     sampler_.stop();
-    const bool wasRunning = running_;
+    // a test that ends with the window, or a cut still in force, ends with
+    // all cylinders on, link up or not, as long as the port takes bytes
+    const bool restore = running_ || cutInForce_;
     running_ = false;
     sampling_ = false;
-    if (wasRunning && state_.LinkUp) sendCut(0);
+    if (restore) sendCut(0);
 }
 
 QString PowerBalanceTest::mean() const {
@@ -219,10 +225,7 @@ void PowerBalanceTest::sequencerTick() {
 
 void PowerBalanceTest::sampleTick() {
     if (!state_.LinkUp) {
-        sequencer_.stop();
-        sampler_.stop();
-        running_ = false;
-        sampling_ = false;
+        close();
         emit linkLost();
         return;
     }

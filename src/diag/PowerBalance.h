@@ -6,9 +6,12 @@
 // the engine value model during each phase. The means go into a summary
 // grid (9 x 5, row n = cylinder n) and a running text report.
 //
-// The test never leaves a cylinder cut: after the last cut phase, on STOP
-// and when the window closes during a test with the link up, all cylinders
-// are switched on again (88 00) and the stream request follows.
+// The test never leaves a cylinder cut: after the last cut phase, on STOP,
+// when the sampler finds the link down and when the window closes during a
+// test or with a cut in force (link up or down: whatever ends the window
+// while the port is still open), all cylinders are switched on again
+// (88 00) and the stream request follows (it sends nothing with the link
+// down).
 //
 // Phase times are whole seconds 1 to 9 (section "Power Balance Setting",
 // keys "CylOff", "Stable", "BarRange"); a stored time outside that range
@@ -65,9 +68,13 @@ public:
     int cylinderCount() const { return cylinders_; }
     void start(const QDate& today = QDate::currentDate());
     void stop();
-    // The window closes: both timers off; during a test with the link up
-    // all cylinders are switched on (88 00) and the stream request follows.
+    // The window closes: both timers off; during a test, or while a cut is
+    // in force, all cylinders are switched on (88 00) and the stream
+    // request follows.
     void close();
+    // A cut of one cylinder was sent (or began to go out) and no all-on
+    // command has gone out since.
+    bool cutInForce() const { return cutInForce_; }
     bool running() const { return running_; }
     int step() const { return step_; }
     int cylinderNo() const { return cylinderNo_; }
@@ -96,7 +103,7 @@ signals:
     void phaseChanged();                 // status, grid or running state
     void sampled();                      // rpm text and bar value
     void reportEntry(const QString& text);  // appended at the end of the report
-    void linkLost();                     // the sampler found the link down: close the window
+    void linkLost();                     // the sampler found the link down (the test is closed): close the window
     void settingsChanged();
     void commandSent(const tw::ActiveTestCommand& command);
 
@@ -119,7 +126,7 @@ private:
     int cylOff_ = kDefaultCylOff, stable_ = kDefaultStable, barRange_ = kDefaultBarRange, barMax_ = 3000;
     int cylinders_ = 4;
     int step_ = 0, cylinderNo_ = 0;
-    bool sampling_ = false, running_ = false;
+    bool sampling_ = false, running_ = false, cutInForce_ = false;
     double rpmSum_ = 0;
     qint64 samples_ = 0;
     QString status_ = QStringLiteral("-STATUS-");

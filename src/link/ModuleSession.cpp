@@ -217,8 +217,14 @@ int ModuleSession::portNumber() const {
     return ok ? n : 0;
 }
 
+void ModuleSession::closeStreamPort() {
+    if (!NissanComAuto.PortOpen()) return;
+    emit streamPortClosing();
+    NissanComAuto.close();
+}
+
 bool ModuleSession::OpenStreamPort() {
-    if (NissanComAuto.PortOpen()) NissanComAuto.close();
+    closeStreamPort();
     NissanComAuto.setCommPort(portNumber());
     if (!NissanComAuto.PortOpen() && !NissanComAuto.open()) return false;
     NissanComAuto.setInputLen(0);
@@ -233,6 +239,9 @@ void ModuleSession::BeginStream() {
 }
 
 bool ModuleSession::StopStream() {
+    if (!NissanComAuto.PortOpen()) return false;
+    // the windows that command the ECU have their last word first
+    emit streamPortClosing();
     if (!NissanComAuto.PortOpen()) return false;
     NissanComAuto.Output(0x30);
     NissanComAuto.EmptyInput();
@@ -255,6 +264,9 @@ void ModuleSession::OpenRomPort() {
 }
 
 void ModuleSession::CloseConnectionPorts() {
+    // the windows that command the ECU have their last word before any port
+    // closes
+    if (NissanComAuto.PortOpen()) emit streamPortClosing();
     if (NissanMscommROM.PortOpen()) NissanMscommROM.close();
     if (NissanComAuto.PortOpen()) NissanComAuto.close();
     if (NissanComCodes.PortOpen()) NissanComCodes.close();

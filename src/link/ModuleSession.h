@@ -105,8 +105,8 @@ public:
     bool OpenStreamPort();
     // Clears the frame state and sends the stream request of CurrentModule.
     void BeginStream();
-    // If the stream port is open: the stop byte 30, its input emptied, closed.
-    // Returns true when a stop byte was sent.
+    // If the stream port is open: streamPortClosing, then the stop byte 30,
+    // its input emptied, closed. Returns true when a stop byte was sent.
     bool StopStream();
 
     // Self-diagnosis and ROM ports: closed when open, numbered, opened and
@@ -114,7 +114,8 @@ public:
     void OpenCodesPort();
     void OpenRomPort();
 
-    // Closes every open port in the order ROM, stream, self-diagnosis.
+    // Closes every open port in the order ROM, stream, self-diagnosis
+    // (streamPortClosing first when the stream port is open).
     void CloseConnectionPorts();
     // Stops the four timers.
     void StopTimers();
@@ -160,6 +161,12 @@ signals:
     void codeReplyReady(int command, const QByteArray& reply, tw::CodeReply route);
     // One of the connection's ports went away (adaptor unplugged).
     void linkLost(const QString& error);
+    // The stream port is about to close (the stream stopped, the connection
+    // ending, the session going): it is still open and takes bytes. The
+    // windows that command the ECU on it close now, undoing what they left
+    // in force. Raised again for each close; a listener may close the port
+    // itself.
+    void streamPortClosing();
 
     // TimeOutEngine expired; the timer is already disabled.
     void noDataTimeout();
@@ -174,6 +181,8 @@ signals:
     void alarmText(const QString& panel5);
 
 private:
+    // Raises streamPortClosing, then closes the stream port (when open).
+    void closeStreamPort();
     void onStreamComm(int commEvent);
     void onCodesComm(int commEvent);
     void onMonitorTick();

@@ -169,28 +169,36 @@ void ConsultSim::run() {
             }
         }
         if (fds[0].revents & POLLIN) {
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n > 0) {
-                std::lock_guard lock(mutex_);
-                const qint64 t = nowNs();
-                for (ssize_t i = 0; i < n; ++i) {
-                    const quint8 b = quint8(buf[i]);
-                    received_.append(char(b));
-                    receivedTimes_.append(t);
-                    const QByteArray reply = protocol_.receive(b);
-                    noteActiveTest(t);
-                    if (reply.isEmpty()) continue;
-                    if (protocol_.faults().replyDelayMs > 0)
-                        delayed_.push_back(Pending{t + qint64(protocol_.faults().replyDelayMs) * 1000000, reply});
-                    else
-                        queue_ += reply;
-                }
-                changed_.notify_all();
-            }
+            // read and handled under one hold of the lock, so takeWaiting()
+            // never sees bytes that were read but not yet handled
+            std::lock_guard lock(mutex_);
+            takeWaiting();
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             // cannot normally happen while we hold the slave open
             ::usleep(1000);
         }
+    }
+}
+
+void ConsultSim::takeWaiting() {
+    char buf[512];
+    for (;;) {
+        const ssize_t n = master_ >= 0 ? ::read(master_, buf, sizeof buf) : -1;
+        if (n <= 0) break;
+        const qint64 t = nowNs();
+        for (ssize_t i = 0; i < n; ++i) {
+            const quint8 b = quint8(buf[i]);
+            received_.append(char(b));
+            receivedTimes_.append(t);
+            const QByteArray reply = protocol_.receive(b);
+            noteActiveTest(t);
+            if (reply.isEmpty()) continue;
+            if (protocol_.faults().replyDelayMs > 0)
+                delayed_.push_back(Pending{t + qint64(protocol_.faults().replyDelayMs) * 1000000, reply});
+            else
+                queue_ += reply;
+        }
+        changed_.notify_all();
     }
 }
 
@@ -279,6 +287,12 @@ void ConsultSim::clearReplyOverrides() { SIM_LOCKED(protocol_.clearReplyOverride
 
 QByteArray ConsultSim::received() const {
     std::lock_guard lock(mutex_);
+    return received_;
+}
+QByteArray ConsultSim::receivedNow() {
+    std::lock_guard lock(mutex_);
+    takeWaiting();
+    wake();  // replies queued here leave from the thread
     return received_;
 }
 void ConsultSim::clearReceived() {

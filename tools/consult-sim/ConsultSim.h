@@ -92,6 +92,10 @@ public:
     // ---- observation ----
     // Every byte the program sent since start (or the last clear).
     QByteArray received() const;
+    // received() after taking every byte already waiting on the line: once
+    // the program has closed its port, this is all it wrote before the
+    // close, in order.
+    QByteArray receivedNow();
     void clearReceived();
     // Every byte the ECU side wrote to the line.
     QByteArray sent() const;
@@ -131,6 +135,7 @@ private:
     void wake();
     void closeAll();
     void noteActiveTest(qint64 atNs);  // under the lock
+    void takeWaiting();                // under the lock: reads and handles what waits
 
     struct Pending {
         qint64 dueNs;

@@ -7,8 +7,8 @@
 //
 // While open it disables the main window and keeps the engine data screen
 // hidden; closing (Esc, close box, or the link going down) shows the data
-// screen and enables the main window again. A test running when the window
-// closes with the link up ends with all cylinders on.
+// screen and enables the main window again. A test running, or a cut in
+// force, when the window closes ends with all cylinders on.
 #include <QPointer>
 #include <QWidget>
 #include <memory>

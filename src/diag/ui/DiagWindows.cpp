@@ -39,8 +39,19 @@ private:
 
 void CloseWithConnection(ScreenHost& host, ModuleSession& session, QWidget* window) {
     new CloseWithModuleMenu(window, host.windows().find(WindowKind::ModuleMenu));
-    // The adaptor went away: nothing more goes out on these ports.
+    // The adaptor went away: the window closes (what its close sends goes
+    // out if the stream port still takes bytes).
     QObject::connect(&session, &ModuleSession::linkLost, window, &QWidget::close);
+}
+
+// A window that commands the ECU on the stream port closes before that port
+// does, whatever closes it (the data screen stopping its stream, the
+// connection ending, the no-data watchdog, the program ending): its close
+// undoes what it left in force and sends its closing message while the port
+// still takes bytes.
+void CloseWithStreamPort(ScreenHost& host, ModuleSession& session, QWidget* window) {
+    CloseWithConnection(host, session, window);
+    QObject::connect(&session, &ModuleSession::streamPortClosing, window, &QWidget::close);
 }
 
 // The editor ignores its close box (File > Exit ends it); a close the
@@ -92,7 +103,7 @@ void RegisterDiagWindows(WindowRegistry& registry) {
     registry.add(WindowKind::Active, [](OpenContext& c) -> QWidget* {
         if (!c.session) return nullptr;
         QWidget* w = ActiveTestWindow::Create(c.state, c.session->NissanComAuto, c.host.hostWidget());
-        CloseWithConnection(c.host, *c.session, w);
+        CloseWithStreamPort(c.host, *c.session, w);
         return w;
     });
 
@@ -100,7 +111,7 @@ void RegisterDiagWindows(WindowRegistry& registry) {
     registry.add(WindowKind::ActiveAC, [](OpenContext& c) -> QWidget* {
         if (!c.session) return nullptr;
         QWidget* w = ActiveTestACWindow::Create(c.state, c.session->NissanComAuto, c.host.hostWidget());
-        CloseWithConnection(c.host, *c.session, w);
+        CloseWithStreamPort(c.host, *c.session, w);
         return w;
     });
 
@@ -110,7 +121,7 @@ void RegisterDiagWindows(WindowRegistry& registry) {
         if (!c.session) return nullptr;
         QWidget* w = BalanceTestWindow::Create(c.state, c.session->NissanComAuto, c.host.prompter(),
                                                c.host.hostWidget(), c.from);
-        CloseWithConnection(c.host, *c.session, w);
+        CloseWithStreamPort(c.host, *c.session, w);
         return w;
     });
 }

@@ -407,8 +407,25 @@ void MainWindow::startUp(const DesktopSizeSource& desktop) {
 
 void MainWindow::closeScreensInOrder() { windows_.closeForQuit(); }
 
+void MainWindow::EndProgram() {
+    if (ending_) return;
+    ending_ = true;
+    windows_.runStop(WindowKind::Recorder);
+    windows_.runStop(WindowKind::Rom);
+    // a log conversion ends at its next frame
+    windows_.close(WindowKind::CsvCancel);
+    if (auto* menu = qobject_cast<ModuleMenu*>(moduleMenu())) {
+        state_.LinkUp = false;
+        // the windows on the stream port close first (ModuleSession::
+        // streamPortClosing), then 30 ends the stream
+        menu->session().StopStream();
+        enterDisconnectedState();
+    }
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (state_.LinkUp || state_.ConnectBusy) {
+    if (!ending_ && (state_.LinkUp || state_.ConnectBusy)) {
         event->ignore();
         return;
     }

@@ -118,6 +118,16 @@ public:
     // Help > About.
     QWidget* showAbout();
 
+    // The program ends from outside (log-out, shutdown, Ctrl+C: QuitSignals):
+    // the steps that end a connection, in this order: the recording stopped
+    // and its files closed, a ROM read stopped, the windows that command the
+    // ECU undoing what they left in force and the stop byte 30 on a running
+    // stream (no stream request follows: the link is down from here), the
+    // connection's ports closed; then the window closes as File > Exit closes
+    // it, even while connected. Runs once; the caller ends the event loop.
+    void EndProgram();
+    bool ending() const { return ending_; }
+
 signals:
     // The window closed for good (the program ends).
     void closed();
@@ -151,6 +161,7 @@ private:
     std::function<void()> closeModulePorts_;
     QList<QPointer<QWidget>> children_;
     bool closing_ = false;
+    bool ending_ = false;
 };
 
 }  // namespace tw

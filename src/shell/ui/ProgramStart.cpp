@@ -11,6 +11,7 @@
 #include "logs/ui/CsvWindows.h"
 #include "params/ui/ParamsScreens.h"
 #include "settings/ui/SettingsWindows.h"
+#include "shell/QuitSignals.h"
 #include "shell/ui/MainWindow.h"
 #include "memtools/ui/MemtoolWindows.h"
 #include "logs/ui/LogWindows.h"
@@ -39,6 +40,16 @@ void InstallScreens(MainWindow& window) {
     RegisterDisplayWindows(window.windows());
     RegisterDiagWindows(window.windows());
     RegisterCsvWindows(window.windows());
+}
+
+void InstallQuitSignals(MainWindow& window) {
+    auto* watcher = new QuitSignals(&window);
+    QObject::connect(watcher, &QuitSignals::received, &window, [&window](int) {
+        window.EndProgram();
+        // after this handler has returned; exit() ends nested loops too, and
+        // is not refused by a window that would not close
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
 }
 
 void StartMainWindow(MainWindow& window) {

@@ -1,0 +1,94 @@
+#include "shell/QuitSignals.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace tw {
+
+#ifdef Q_OS_UNIX
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kSignalCount = int(sizeof kSignals / sizeof kSignals[0]);
+
+// The write end for the handler; -1 while no watcher is installed.
+volatile sig_atomic_t gWriteFd = -1;
+struct sigaction gPrevious[kSignalCount];
+
+extern "C" void OnQuitSignal(int signal) {
+    const int saved = errno;
+    const int fd = gWriteFd;
+    if (fd >= 0) {
+        const unsigned char b = static_cast<unsigned char>(signal);
+        // non-blocking: a full socket drops the byte, the earlier ones wait
+        [[maybe_unused]] const ssize_t n = ::write(fd, &b, 1);
+    }
+    errno = saved;
+}
+
+}  // namespace
+
+QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
+    if (gWriteFd >= 0) return;  // another watcher has them
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds_) != 0) {
+        fds_[0] = fds_[1] = -1;
+        return;
+    }
+    gWriteFd = fds_[0];
+    notifier_ = new QSocketNotifier(qintptr(fds_[1]), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &QuitSignals::onReadable);
+    struct sigaction sa = {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &sa, &gPrevious[i]);
+    installed_ = true;
+}
+
+QuitSignals::~QuitSignals() {
+    if (installed_) {
+        for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &gPrevious[i], nullptr);
+        gWriteFd = -1;
+    }
+    delete notifier_;
+    for (int& fd : fds_) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+void QuitSignals::onReadable() {
+    QByteArray got;
+    unsigned char buf[16];
+    for (;;) {
+        const ssize_t n = ::read(fds_[1], buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(reinterpret_cast<const char*>(buf), n);
+    }
+    // a listener may end the program (and this watcher) on the first one
+    const QPointer<QuitSignals> alive(this);
+    for (char c : got) {
+        if (!alive) return;
+        emit received(int(static_cast<unsigned char>(c)));
+    }
+}
+
+#else
+
+QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {}
+QuitSignals::~QuitSignals() = default;
+void QuitSignals::onReadable() {}
+
+#endif
+
+}  // namespace tw
