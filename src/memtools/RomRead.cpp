@@ -182,7 +182,9 @@ void RomReader::fail(const QString& description) {
 
 void RomReader::portLost(const QString& error) {
     if (!reading_ && !stopRequested_) return;
-    fail(error.isEmpty() ? port_.errorString() : error);
+    // The port's own words first: they say which adaptor went.
+    const QString words = port_.errorString();
+    fail(words.isEmpty() ? error : words);
 }
 
 void RomReader::stop() {
