@@ -182,9 +182,7 @@ void RomReader::fail(const QString& description) {
 
 void RomReader::portLost(const QString& error) {
     if (!reading_ && !stopRequested_) return;
-    // The port's own words first: they say which adaptor went.
-    const QString words = port_.errorString();
-    fail(words.isEmpty() ? error : words);
+    fail(error.isEmpty() ? port_.errorString() : error);
 }
 
 void RomReader::stop() {
