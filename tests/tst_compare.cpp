@@ -1,6 +1,7 @@
 // File compare: the comparison in the core (same, different, cancelled,
 // failed; in blocks, with progress) and its window.
 #include <QDir>
+#include <cerrno>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -101,7 +102,9 @@ void TestCompare::missingFileFails() {
     const QString a = Write(dir, "a", "abc");
     QString error;
     QCOMPARE(CompareFilesNow(a, dir.filePath(QStringLiteral("gone")), &error), Outcome::Failed);
-    QVERIFY(!error.isEmpty());
+    // The message says which file is missing, and why.
+    QVERIFY2(error.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("gone")))), qPrintable(error));
+    QVERIFY2(error.contains(qt_error_string(ENOENT)), qPrintable(error));
 }
 
 void TestCompare::window() {
@@ -147,6 +150,7 @@ void TestCompare::window() {
     QCOMPARE(prompter.messages.size(), 1);
     QCOMPARE(prompter.messages[0].title, QStringLiteral("ERROR"));
     QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Critical);
+    QVERIFY2(prompter.messages[0].text.contains(QDir::toNativeSeparators(a)), qPrintable(prompter.messages[0].text));
 }
 
 void TestCompare::windowCancelAndClose() {

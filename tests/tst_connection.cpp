@@ -530,6 +530,38 @@ private slots:
         QTRY_VERIFY(!rig.screen());
     }
 
+    // The adaptor pulled and plugged in again while the screen is open:
+    // AUTO SCAN opens the port afresh and finds the ECU, without a new
+    // choice of the port; so does the scan after one that failed on it.
+    void scanAfterTheAdaptorCameBack_data() {
+        QTest::addColumn<bool>("seenGone");
+        QTest::newRow("hang-up seen") << true;
+        QTest::newRow("back before it was seen") << false;
+    }
+    void scanAfterTheAdaptorCameBack() {
+        QFETCH(bool, seenGone);
+        Rig rig;
+        rig.start();
+        rig.choose("optEngine");
+        QVERIFY(rig.screen()->port().PortOpen());
+        rig.sim->vanish();
+        if (seenGone) QTRY_VERIFY_WITH_TIMEOUT(rig.screen()->port().Broken(), twtest::kPatientMs);
+        rig.sim.reset();
+        rig.sim = rig.startAdaptor(1);  // plugged in again, same device name
+        rig.scan();
+        if (!seenGone) {
+            // The dead port fails this scan; the next one reopens it.
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.state().ConnectBusy, twtest::kPatientMs);
+            QVERIFY(!rig.find<QPushButton>("cmdConnect")->isEnabled());
+            rig.scan();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.state().ConnectBusy, twtest::kPatientMs);
+        QVERIFY2(rig.activity().contains(QStringLiteral("INITIALIZE OK")), qPrintable(rig.activity()));
+        QVERIFY(rig.find<QPushButton>("cmdConnect")->isEnabled());
+        QVERIFY(!ValidRegisters(rig.state()).isEmpty());
+        QVERIFY(rig.prompter.messages.isEmpty());
+    }
+
     // --- CONNECT ---
 
     void connectEntersTheConnectedState() {

@@ -5,7 +5,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 
+#include "FileSizeLimit.h"
 #include "common/NumberFormat.h"
 #include "logs/CsvExport.h"
 
@@ -263,6 +265,48 @@ private slots:
         QCOMPARE(ex.start(path, dir.filePath(QStringLiteral("no/such/dir/x.csv")), LogFamily::Engine, {}),
                  CsvExporter::Result::Failed);
         QVERIFY(!ex.error().isEmpty());
+    }
+
+    // A disk that fills while the CSV is written (in the header row, in the
+    // middle of a row): nothing is committed, the older CSV of that name
+    // stays as it was, no temporary file is left, and the error names the
+    // file and the cause.
+    void fullDiskCommitsNothing_data() {
+        QTest::addColumn<qint64>("limit");
+        const qint64 header = qint64(qstrlen("VEHICLE SPEED KPH\r\n"));
+        QTest::newRow("inside the header") << header / 2;
+        QTest::newRow("inside a row") << header + 10 * qint64(qstrlen("100\r\n")) + 2;
+    }
+    void fullDiskCommitsNothing() {
+        QFETCH(qint64, limit);
+        const QStringList frames(200, QStringLiteral("32"));
+        const QString path = writeLog(QStringLiteral("full.log"), LogText(LogFamily::Engine, {0x0B}, frames));
+        const QString csv = CsvPathForLog(path);
+        {
+            QFile old(csv);
+            QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("OLD\r\n");
+        }
+        CsvExporter ex;
+        CsvExporter::Result r;
+        {
+            twtest::FileSizeLimit fsize(limit);
+            QVERIFY(fsize.ok());
+            r = ex.start(path, csv, LogFamily::Engine, {});
+            if (r == CsvExporter::Result::More) r = ex.run();
+        }
+        QCOMPARE(r, CsvExporter::Result::Failed);
+        QVERIFY2(ex.error().contains(qt_error_string(EFBIG)), qPrintable(ex.error()));
+        QVERIFY2(ex.error().contains(QStringLiteral("full.csv")), qPrintable(ex.error()));
+        QCOMPARE(ReadAll(csv), QByteArray("OLD\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("full.csv*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("full.csv")});
+
+        // With room, the same conversion replaces it whole.
+        CsvExporter again;
+        QCOMPARE(again.start(path, csv, LogFamily::Engine, {}), CsvExporter::Result::More);
+        QCOMPARE(again.run(), CsvExporter::Result::Finished);
+        QCOMPARE(ReadAll(csv).count("100\r\n"), 200);
     }
 
     // A cancel before frame k+1 keeps the header and rows 1..k, committed.

@@ -3,6 +3,7 @@
 // Log / Transmission Log with the link down plays the file back onto the data
 // screen; the no-data watchdog stops a running recording and leaves its file
 // whole.
+#include <QCheckBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
@@ -173,6 +174,81 @@ private slots:
         QTRY_VERIFY(menu->isVisible());
         QVERIFY(rig.st().LinkUp);
         QVERIFY(rig.prompter.messages.isEmpty());
+    }
+
+    // Connected, the data screen streaming: View > Engine Log (F1) or View >
+    // Transmission Log (F9) plays a log there. While the log plays, paused
+    // too, the screen shows the log's values only: the stream is stopped
+    // and the no-data watchdog with it (it does not fire in the silence).
+    // When playback ends the live values flow again and the watchdog runs.
+    void viewLogWhileStreaming_data() {
+        QTest::addColumn<bool>("trans");
+        QTest::newRow("engine, F1") << false;
+        QTest::newRow("A/T, F9") << true;
+    }
+    void viewLogWhileStreaming() {
+        QFETCH(bool, trans);
+        using consultsim::EcuKind;
+        LogRig rig(trans);
+        rig.st().Settings.TimeOutMs = 500;
+        QVERIFY(rig.startValues(trans));
+        ModuleMenu* menu = rig.connect();
+        QVERIFY(menu);
+        QPointer<DataScreen> screen = rig.openLiveScreen(menu, trans);
+        QVERIFY(screen);
+        ModuleSession& session = menu->session();
+        const ValueSet& values = rig.liveValues(trans);
+        const int rpmField = LogRig::rpmFieldOf(trans);
+        const QString loggedRpm = values.text(rpmField);
+        const QString path = rig.box.dir.filePath(QStringLiteral("live.log"));
+        QVERIFY(rig.recordSequence(screen, path, 3));
+
+        // The engine speeds up after the recording.
+        if (trans) rig.sim.setRegisterValue(EcuKind::Trans, 0x06, 80);
+        else rig.sim.setRegisterValue(EcuKind::Engine, 0x01, 160);
+        QTRY_VERIFY_WITH_TIMEOUT(values.text(rpmField) != loggedRpm, twtest::kPatientMs);
+        const QString liveRpm = values.text(rpmField);
+
+        QAction* view = rig.main->action(trans ? QStringLiteral("mnuViewTransLog") : QStringLiteral("mnuViewLog"));
+        QVERIFY(view);
+        view->trigger();
+        QPointer<LogPlayWindow> pw = rig.player();
+        QVERIFY(pw);
+        const int stopsBefore = rig.stopBytes();
+        rig.prompter.fileAnswers << path;
+        pw->repeatBox()->setChecked(true);
+        pw->playButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(values.text(rpmField), loggedRpm, twtest::kPatientMs);
+        pw->pauseButton()->click();
+        QCOMPARE(pw->panel(1), QStringLiteral("STATUS:  PAUSED..."));
+
+        // Paused for longer than the watchdog's time-out: nothing live comes
+        // in, and the connection stays.
+        int liveFrames = 0;
+        QObject::connect(&session, &ModuleSession::frameDecoded, pw, [&] { ++liveFrames; });
+        QTest::qWait(800);
+        QCOMPARE(values.text(rpmField), loggedRpm);
+        QCOMPARE(liveFrames, 0);
+        QVERIFY(!session.TimeOutEngine.isActive());
+        QVERIFY(rig.prompter.messages.isEmpty());
+        QVERIFY(screen);
+        QVERIFY(rig.stopBytes() > stopsBefore);  // the ECU was told to stop
+
+        // Playback ends: the live values again.
+        pw->pauseButton()->click();
+        pw->stopButton()->click();
+        QCOMPARE(pw->panel(1), QStringLiteral("STATUS:  STOP"));
+        QTRY_COMPARE_WITH_TIMEOUT(values.text(rpmField), liveRpm, twtest::kPatientMs);
+        QVERIFY(liveFrames > 0);
+        QTRY_VERIFY(session.TimeOutEngine.isActive());
+        QVERIFY(rig.prompter.messages.isEmpty());
+
+        // Closing the controller closes the screens and brings the menu back.
+        pw->close();
+        QTRY_VERIFY(!pw);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(rig.st().LinkUp);
     }
 
     // The no-data watchdog runs STOP and closes the controller: the file is

@@ -6,10 +6,12 @@
 #include <QPushButton>
 #include <QThread>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <cstdio>
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "logs/LogFiles.h"
 #include "logs/LogRecorder.h"
@@ -244,6 +246,61 @@ private slots:
         QVERIFY(rd.open(rp, nullptr));
         QCOMPARE(rd.frameCount().frames, qint64(7));
         QVERIFY(rd.frameCount().fromCountRecord);
+    }
+
+    // A disk that fills mid-recording: the recorder says once which file
+    // failed and why, counts a frame only when its whole line (record) is
+    // in the file, and goes on counting when room comes back. The file then
+    // holds exactly the counted frames, each whole.
+    void fullDiskKeepsCountEqualToFile_data() {
+        QTest::addColumn<bool>("random");
+        QTest::newRow("sequence") << false;
+        QTest::newRow("random") << true;
+    }
+    void fullDiskKeepsCountEqualToFile() {
+        QFETCH(bool, random);
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        SelectEngine(s, {0x00, 0x01, 0x0B});
+        LogRecorder rec(s);
+        QStringList failures;
+        connect(&rec, &LogRecorder::writeFailed, this, [&](const QString& d) { failures << d; });
+        const QString path = box.dir.filePath(QStringLiteral("full.log"));
+        QVERIFY(random ? rec.startRandom(path, QDate(2026, 5, 1)) : rec.startSequence(path, LogFamily::Engine));
+        QStringList expected;
+        auto frame = [&](int i, bool kept) {
+            rec.recordFrame(FrameBytes(i));
+            if (kept) expected << QString::fromLatin1(FrameBytes(i).toHex().toUpper());
+        };
+        for (int i = 0; i < 3; ++i) frame(i, true);
+        {
+            // Room for two more frames and half of a third.
+            const qint64 unit = random ? kLogRecordSize : SequenceLine(QStringLiteral("004000")).size();
+            twtest::FileSizeLimit limit(QFileInfo(path).size() + 2 * unit + unit / 2);
+            QVERIFY(limit.ok());
+            for (int i = 3; i < 8; ++i) frame(i, i < 5);
+        }
+        QCOMPARE(rec.frameCount(), qint64(5));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures[0].contains(qt_error_string(EFBIG)), qPrintable(failures[0]));
+        QVERIFY2(failures[0].contains(QStringLiteral("full.log")), qPrintable(failures[0]));
+        for (int i = 8; i < 10; ++i) frame(i, true);
+        QCOMPARE(rec.frameCount(), qint64(7));
+        QCOMPARE(rec.stop(), QStringLiteral("7"));
+
+        QStringList inFile;
+        if (random) {
+            RandomLogReader rd;
+            QVERIFY(rd.open(path, nullptr));
+            const RandomFrameCount count = rd.frameCount();
+            QVERIFY(count.fromCountRecord);
+            for (qint64 k = 0; k < count.frames; ++k)
+                inFile << rd.readText(kRandomFirstFrameRecord + k).value_or(QString());
+        } else {
+            inFile = SequenceFrames(path, 36);
+            QVERIFY(ReadAll(path).endsWith("\"\r\n"));
+        }
+        QCOMPARE(inFile, expected);
     }
 
     // A process killed mid-recording (SIGKILL: no destructor, no flush at

@@ -337,8 +337,10 @@ void TestRomWindow::adaptorPulledMidRead() {
     rig.sim->vanish();
     QTRY_VERIFY_WITH_TIMEOUT(rig.idleButtons(), twtest::kPatientMs);
     QVERIFY(!rig.win->reader().RomReading());
-    QCOMPARE(rig.prompter.messages.size(), 1);  // the failure's description
-    QVERIFY(!rig.prompter.messages[0].text.isEmpty());
+    QCOMPARE(rig.prompter.messages.size(), 1);  // the failure, in the user's words
+    QCOMPARE(rig.prompter.messages[0].text,
+             QStringLiteral("The adaptor on COM1 (%1) stopped answering or was unplugged.")
+                 .arg(rig.st().devicePathForPort(1)));
     const int kept = rig.filled();
     QVERIFY(kept >= 20);
     for (int a = 0x8000; a < 0x8000 + kept; ++a) QCOMPARE(rig.win->grid().cell(a), Expected(a));

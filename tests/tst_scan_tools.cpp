@@ -198,6 +198,26 @@ private slots:
         QVERIFY(!QFile::exists(twm));
     }
 
+    // Bytes waiting in the scan's port before START (a late reply, line
+    // noise) go before the initialisation bytes: with a silent ECU they
+    // neither pass for its answer nor show as the reply.
+    void memoryScanEmptiesStaleInput() {
+        FakePort port;
+        port.opened = true;
+        port.input = Bytes({0x55, 0x10});  // ends like a good answer to EF
+        MemoryScanner scan(port);
+        TestClock clock(scan);
+        QString panel1;
+        connect(&scan, &ToolRunner::panel, [&](int i, const QString& t) { if (i == 1) panel1 = t; });
+        MemScanParams p;
+        p.last = 0;
+        scan.start(p, {});
+        clock.run();
+        QCOMPARE(panel1, QStringLiteral("INTIALIZE FAILED"));
+        QCOMPARE(scan.RxByteHex(), QString());
+        QCOMPARE(port.sent, Bytes({0xFF, 0xFF, 0xEF}));
+    }
+
     void memoryScanWrapsTheBoxAndCancels() {
         twtest::Sandbox sb;
         FakePort port;
@@ -518,6 +538,52 @@ private slots:
         QVERIFY2(ok >= 12, qPrintable(QString::number(ok)));
         QCOMPARE(viewer.grid().cell(0x7FF7), QString());
         QCOMPARE(viewer.grid().cell(0x8008), QString());
+    }
+
+    // The adaptor pulled mid-scan: the memory scan's message box and the
+    // register finder's activity log say so in words a user understands,
+    // naming the COM port and its device, and the tool is idle again.
+    void adaptorPulledMidScan_data() {
+        QTest::addColumn<bool>("memory");
+        QTest::newRow("memory scan") << true;
+        QTest::newRow("register finder") << false;
+    }
+    void adaptorPulledMidScan() {
+        QFETCH(bool, memory);
+        twtest::Sandbox sb;
+        ConsultSim sim;
+        QVERIFY(SimOnCom1(sb, sim));
+        sim.setEcuKind(SimKind::Engine);
+        const QString expected = QStringLiteral("The adaptor on COM1 (%1) stopped answering or was unplugged.")
+                                     .arg(sb.state->devicePathForPort(1));
+        RecordingPrompter prompter;
+        if (memory) {
+            MemoryScanWindow w(*sb.state, prompter);
+            w.show();
+            w.txtRom1->setText(QStringLiteral("8000"));
+            w.txtRom2->setText(QStringLiteral("80FF"));
+            for (auto* d : w.delays) d->setText(QStringLiteral("5"));
+            prompter.fileAnswers << sb.dir.filePath(QStringLiteral("pulled.twm"));
+            w.cmdStart->click();
+            QTRY_VERIFY_WITH_TIMEOUT(w.scanner().address() >= 0x8004, 30000);
+            sim.vanish();
+            QTRY_VERIFY_WITH_TIMEOUT(!w.scanner().busy(), 30000);
+            QCOMPARE(prompter.messages.size(), 1);
+            QCOMPARE(prompter.messages[0].text, expected);
+            QVERIFY(w.cmdStart->isEnabled());
+        } else {
+            RegisterFinderWindow w(*sb.state, prompter);
+            w.show();
+            w.txtScanStart->setText(QStringLiteral("00"));
+            w.txtScanEnd->setText(QStringLiteral("FF"));
+            for (auto* d : w.delays) d->setText(QStringLiteral("5"));
+            w.cmdStart->click();
+            QTRY_VERIFY_WITH_TIMEOUT(w.finder().validCount() >= 1, 30000);
+            sim.vanish();
+            QTRY_VERIFY_WITH_TIMEOUT(!w.finder().busy(), 30000);
+            QCOMPARE(w.Text4->toPlainText(), expected);
+            QVERIFY(w.cmdStart->isEnabled());
+        }
     }
 
     void ecuFinderFindsTheSimulatorsKinds_data() {

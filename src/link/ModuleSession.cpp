@@ -224,6 +224,7 @@ void ModuleSession::closeStreamPort() {
 }
 
 bool ModuleSession::OpenStreamPort() {
+    held_ = false;
     closeStreamPort();
     NissanComAuto.setCommPort(portNumber());
     if (!NissanComAuto.PortOpen() && !NissanComAuto.open()) return false;
@@ -239,6 +240,7 @@ void ModuleSession::BeginStream() {
 }
 
 bool ModuleSession::StopStream() {
+    held_ = false;
     if (!NissanComAuto.PortOpen()) return false;
     // the windows that command the ECU have their last word first
     emit streamPortClosing();
@@ -264,6 +266,7 @@ void ModuleSession::OpenRomPort() {
 }
 
 void ModuleSession::CloseConnectionPorts() {
+    held_ = false;
     // the windows that command the ECU have their last word before any port
     // closes
     if (NissanComAuto.PortOpen()) emit streamPortClosing();
@@ -290,13 +293,38 @@ void ModuleSession::ApplyTimeOut() {
     if (ValidTimerInterval(state_.Settings.TimeOutMs)) TimeOutEngine.setInterval(state_.Settings.TimeOutMs);
 }
 
-void ModuleSession::StartWatchdog() { EnableIfIdle(TimeOutEngine); }
+void ModuleSession::StartWatchdog() {
+    if (!held_) EnableIfIdle(TimeOutEngine);
+}
 
 void ModuleSession::SuspendWatchdog() { TimeOutEngine.stop(); }
 
 void ModuleSession::Restream() {
     state_.Rx.Frame.resize(0);
     RequestStream(state_, NissanComAuto);
+}
+
+bool ModuleSession::HoldStream() {
+    if (held_ || !NissanComAuto.PortOpen()) return false;
+    held_ = true;
+    TimeOutEngine.stop();
+    NissanComAuto.setRThreshold(0);
+    NissanComAuto.Output(0x30);
+    NissanComAuto.EmptyInput();
+    state_.Rx.Frame.resize(0);
+    state_.Rx.InFrame = false;
+    state_.Rx.SawFrameStart = false;
+    return true;
+}
+
+void ModuleSession::ResumeStream() {
+    if (!held_) return;
+    held_ = false;
+    if (!NissanComAuto.PortOpen()) return;
+    // What came behind the stop byte (the rest of a frame, its echo) goes.
+    NissanComAuto.EmptyInput();
+    BeginStream();
+    StartWatchdog();
 }
 
 void ModuleSession::StopAndRestream() {
@@ -315,6 +343,10 @@ void ModuleSession::onFrame(const QByteArray& frame) {
 
 void ModuleSession::onStreamComm(int commEvent) {
     if (commEvent != 2) return;
+    if (held_) {
+        NissanComAuto.EmptyInput();
+        return;
+    }
     StreamReceiveEvent(state_, NissanComAuto, [this] {
         const EcuKind kind = state_.CurrentModule;
         ProcessStreamFrame(state_, this, &NissanComAuto);

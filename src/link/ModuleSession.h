@@ -128,12 +128,25 @@ public:
 
     // The no-data watchdog: started if it is not running (a data screen that
     // watches from its load), or stopped until the next frame restarts it (a
-    // display opening). Every frame restarts it.
+    // display opening). Every frame restarts it. It stays off while the
+    // stream is held.
     void StartWatchdog();
     void SuspendWatchdog();
 
     // The stream request of CurrentModule again, on the open stream port.
     void Restream();
+    // A log played on the screen of a running stream: the stream is stopped
+    // (stop byte 30, receive events off, input emptied) and the no-data
+    // watchdog with it, so nothing live reaches the value set and the
+    // watchdog does not take the silence for a lost link. False (nothing
+    // done) when no stream port is open or the stream is already held.
+    bool HoldStream();
+    // The held stream again: input emptied, the stream request of
+    // CurrentModule (which puts back the registers the frames carry) and
+    // the watchdog. Only the hold is dropped when the stream port has closed
+    // meanwhile.
+    void ResumeStream();
+    bool streamHeld() const { return held_; }
     // The custom data list's OK: when the stream port is open the stop byte
     // 30, 30 ms, its input emptied; then the stream request again.
     void StopAndRestream();
@@ -197,6 +210,7 @@ private:
     AppState& state_;
     QByteArray lastFrame_;  // the frame being dispatched, for frameDecoded
     int fourDigit_ = 0;
+    bool held_ = false;  // HoldStream until ResumeStream or the port closes
 };
 
 }  // namespace tw

@@ -68,6 +68,12 @@ SerialLink::~SerialLink() = default;
 
 QString SerialLink::devicePath() const { return resolver_ ? resolver_(commPort_) : QString(); }
 
+QString SerialLink::LostText() const {
+    return QStringLiteral("The adaptor on COM%1 (%2) stopped answering or was unplugged.")
+        .arg(commPort_)
+        .arg(devicePath());
+}
+
 bool SerialLink::PortOpen() const { return port_->isOpen(); }
 
 bool SerialLink::open() {

@@ -38,6 +38,10 @@ public:
     }
     QString errorString() const { return error_; }
     QString devicePath() const;
+    // What a user is told when the adaptor on this port goes away or stops
+    // taking bytes: "The adaptor on COM1 (/dev/ttyUSB0) stopped answering or
+    // was unplugged."
+    QString LostText() const;
 
     // Writes exactly one byte and waits until it has left the program.
     bool Output(quint8 byte);

@@ -1,5 +1,6 @@
 #include "logs/CsvExport.h"
 
+#include <QFileInfo>
 #include <cstring>
 #include <initializer_list>
 
@@ -303,7 +304,9 @@ CsvExporter::Result CsvExporter::start(const QString& logPath, const QString& cs
         return Result::Failed;
     }
     csv_.setFileName(csvPath);
-    if (!csv_.open(QIODevice::WriteOnly)) {
+    // No write buffer: a write the disk refuses is known at once, with its
+    // cause.
+    if (!csv_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error_ = csv_.errorString();
         log_.close();
         return Result::Failed;
@@ -338,7 +341,7 @@ CsvExporter::Result CsvExporter::start(const QString& logPath, const QString& cs
     }
     out_ += header_;
     out_ += "\r\n";
-    if (!flushOut(true)) return fail(csv_.errorString());
+    if (!flushOut(true)) return failWrite();
     return Result::More;
 }
 
@@ -393,7 +396,7 @@ CsvExporter::Result CsvExporter::step(int maxFrames, bool* cancel) {
             return finish(Result::Finished);
         }
         convertFrame(SequenceValueView(line));
-        if (!flushOut(false)) return fail(csv_.errorString());
+        if (!flushOut(false)) return failWrite();
     }
     return Result::More;
 }
@@ -466,10 +469,31 @@ bool CsvExporter::nextLine(QByteArrayView* line) {
 
 bool CsvExporter::flushOut(bool force) {
     if (out_.isEmpty() || (!force && out_.size() < kWriteBlock)) return true;
-    const qint64 written = csv_.write(out_);
-    const bool ok = written == out_.size();
+    // The system may take a part of a block (the disk fills); the rest is
+    // offered again until it refuses with a cause.
+    qsizetype done = 0;
+    while (done < out_.size()) {
+        const qint64 n = csv_.write(out_.constData() + done, out_.size() - done);
+        if (n <= 0) break;
+        done += qsizetype(n);
+    }
+    const bool ok = done == out_.size();
     out_.clear();
     return ok;
+}
+
+QString CsvExporter::writeFailure() const {
+    QString cause = csv_.errorString();
+    if (cause.isEmpty()) cause = QStringLiteral("Write error");
+    return QStringLiteral("%1 could not be written: %2.").arg(QFileInfo(csv_.fileName()).fileName(), cause);
+}
+
+CsvExporter::Result CsvExporter::failWrite() {
+    // A CSV the disk did not take whole is not kept: an older file of that
+    // name stays as it was.
+    const QString error = writeFailure();
+    csv_.cancelWriting();
+    return fail(error);
 }
 
 CsvExporter::Result CsvExporter::fail(const QString& error) {
@@ -481,8 +505,10 @@ CsvExporter::Result CsvExporter::fail(const QString& error) {
 CsvExporter::Result CsvExporter::finish(Result result) {
     if (!active_) return result;
     active_ = false;
-    if (!flushOut(true) && result != Result::Failed) {
-        error_ = csv_.errorString();
+    if (!flushOut(true)) {
+        const QString error = writeFailure();
+        csv_.cancelWriting();
+        error_ = result == Result::Failed ? error_ + QLatin1Char('\n') + error : error;
         result = Result::Failed;
     }
     if (!csv_.commit() && result != Result::Failed) {

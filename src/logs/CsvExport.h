@@ -10,9 +10,12 @@
 //
 // The conversion streams: it reads the log a block at a time and writes the
 // rows through a QSaveFile, so memory does not grow with the log. The file
-// is committed at the end of the log, on a cancel and on a failure alike,
-// keeping every row finished so far. The caller decides whether an existing
-// CSV may be replaced before it starts a conversion.
+// is committed at the end of the log, on a cancel and on a failure to read
+// the log alike, keeping every row finished so far (rows are written whole
+// or not at all). A failure to write the CSV (a full disk) commits nothing:
+// an older CSV of that name stays, and the error names the file and the
+// cause. The caller decides whether an existing CSV may be replaced before
+// it starts a conversion.
 //
 // Cells follow the requested registers position by position, so every row
 // has the header's column count: a register whose byte is missing from a
@@ -71,11 +74,13 @@ public:
     // the header row into `csvPath` (through a QSaveFile). A log that ends
     // inside its flag lines, or a CSV that cannot be created, fails: the
     // result is Failed, error() holds the description and the CSV (when it
-    // could be opened) is committed empty.
+    // could be opened) is committed empty; a header the disk refuses
+    // commits nothing.
     Result start(const QString& logPath, const QString& csvPath, LogFamily family, CsvUnits units);
     // Converts up to `maxFrames` frame lines. Before each frame line it
     // tests *cancel (when given): a set flag is cleared and the conversion
-    // ends as Cancelled. The CSV is committed when the result is not More.
+    // ends as Cancelled. The CSV is committed when the result is not More,
+    // unless writing it failed.
     Result step(int maxFrames, bool* cancel = nullptr);
     // The whole rest of the log.
     Result run(bool* cancel = nullptr);
@@ -94,6 +99,8 @@ private:
     bool flushOut(bool force);
     Result finish(Result result);
     Result fail(const QString& error);
+    Result failWrite();            // nothing of the CSV is kept
+    QString writeFailure() const;  // the file and the cause
     void convertFrame(QByteArrayView frame);
 
     QFile log_;

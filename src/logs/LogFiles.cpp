@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -12,19 +13,12 @@ namespace tw {
 
 namespace {
 
-// Hands what was written to the system at once (a crash of the program
-// loses nothing) and asks the disk to store it at most a second later (a
-// power cut loses at most the last second), without waiting on the disk for
-// every frame of a stream that comes up to 45 times a second. `sync` null:
-// store it now, on this thread (a log being opened or closed).
+// Each write hands its bytes to the system at once (the files keep no write
+// buffer, so a crash of the program loses nothing) and the disk is asked to
+// store them at most a second later (a power cut loses at most the last
+// second), without waiting on the disk for every frame of a stream that
+// comes up to 45 times a second. Opening and closing a log store it now.
 constexpr qint64 kSyncIntervalMs = 1000;
-
-bool SyncToDisk(QFile& file, LogDiskSync* sync = nullptr) {
-    if (!file.flush()) return false;
-    if (sync) sync->soon();
-    else LogDiskSync::Now(file.handle());
-    return true;
-}
 
 RandomRecord ReadRecordFrom(QIODevice& dev, qint64 size, qint64 record) {
     RandomRecord out;
@@ -51,6 +45,25 @@ std::optional<QString> ReadTextRecordFrom(QIODevice& dev, qint64 size, qint64 re
     RandomRecord r = ReadRecordFrom(dev, size, record);
     if (r.status != RandomRecord::Status::Ok) return std::nullopt;
     return std::move(r.text);
+}
+
+// Writes all of `bytes` at `offset` of the file, past its write buffer (the
+// file keeps none). False with the system's words for the cause ("No space
+// left on device") when the system takes less; what it took is still there.
+bool WriteAt(QFile& file, qint64 offset, const QByteArray& bytes, QString* cause) {
+    const int fd = file.handle();
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, std::size_t(bytes.size() - done), off_t(offset + done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (cause) *cause = qt_error_string(n < 0 ? errno : EIO);
+        return false;
+    }
+    return true;
 }
 
 // A failed open or write of a log file: the file's error text for the
@@ -241,11 +254,18 @@ SequenceLogWriter::~SequenceLogWriter() { close(); }
 
 bool SequenceLogWriter::open(const QString& path, LogFamily family, const QStringList& flags, QString* error) {
     close();
+    error_.clear();
     file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return FileFailed(file_, error);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return FileFailed(file_, error);
     QByteArray head = SequenceLine(LogHeader(family));
     for (const QString& f : flags) head += SequenceLine(f);
-    if (file_.write(head) != head.size() || !SyncToDisk(file_)) return FileFailed(file_, error);
+    if (!WriteAt(file_, 0, head, &error_)) {
+        if (error) *error = error_;
+        file_.close();
+        return false;
+    }
+    end_ = head.size();
+    LogDiskSync::Now(file_.handle());
     sync_.start(file_.handle());
     return true;
 }
@@ -253,7 +273,18 @@ bool SequenceLogWriter::open(const QString& path, LogFamily family, const QStrin
 bool SequenceLogWriter::writeLine(const QString& value) {
     if (!file_.isOpen()) return false;
     const QByteArray line = SequenceLine(value);
-    return file_.write(line) == line.size() && SyncToDisk(file_, &sync_);
+    if (!WriteAt(file_, end_, line, &error_)) {
+        // A line is in the file whole or not at all: a part the system took
+        // before the disk filled goes again.
+        if (::ftruncate(file_.handle(), off_t(end_)) != 0) {
+            const QString cause = qt_error_string(errno);
+            error_ += QStringLiteral("; ") + cause;
+        }
+        return false;
+    }
+    end_ += line.size();
+    sync_.soon();
+    return true;
 }
 
 bool SequenceLogWriter::appendFrame(const QString& frameHex) { return writeLine(frameHex); }
@@ -261,7 +292,7 @@ bool SequenceLogWriter::appendFrame(const QString& frameHex) { return writeLine(
 void SequenceLogWriter::close() {
     sync_.stop();
     if (!file_.isOpen()) return;
-    SyncToDisk(file_);
+    LogDiskSync::Now(file_.handle());
     file_.close();
 }
 
@@ -309,36 +340,47 @@ QByteArray RandomDateRecord(const QDate& date) {
 RandomLogWriter::~RandomLogWriter() { close(); }
 
 bool RandomLogWriter::writeRecord(qint64 record, const QByteArray& bytes) {
-    return file_.seek((record - 1) * kLogRecordSize) && file_.write(bytes) == bytes.size();
+    return WriteAt(file_, (record - 1) * kLogRecordSize, bytes, &error_);
 }
 
 bool RandomLogWriter::open(const QString& path, const QStringList& flags, const QDate& date, QString* error) {
     close();
+    error_.clear();
     QFile::remove(path);
     file_.setFileName(path);
     frames_ = 0;
-    if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate)) return FileFailed(file_, error);
+    if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) return FileFailed(file_, error);
     bool ok = writeRecord(kRandomHeaderRecord, RandomTextRecord(QString::fromLatin1(kRandomLogHeader)));
     ok = ok && writeRecord(kRandomDateRecord, RandomDateRecord(date));
     for (int r = 0; ok && r < flags.size() && r < 36; ++r) ok = writeRecord(r + 1, RandomTextRecord(flags[r]));
     ok = ok && writeRecord(kRandomCountRecord, RandomTextRecord(QStringLiteral("0")));
-    ok = ok && SyncToDisk(file_);
-    if (ok) sync_.start(file_.handle());
-    return ok || FileFailed(file_, error);
+    if (!ok) {
+        if (error) *error = error_;
+        file_.close();
+        return false;
+    }
+    LogDiskSync::Now(file_.handle());
+    sync_.start(file_.handle());
+    return true;
 }
 
 bool RandomLogWriter::appendFrame(const QString& frameHex) {
     if (!file_.isOpen()) return false;
-    const bool ok = writeRecord(kRandomFirstFrameRecord + frames_, RandomTextRecord(frameHex));
-    if (!ok) return false;
+    // A frame counts once its record and the count that takes it in are
+    // both written; a reader goes by the count, so a record the disk took
+    // only in part is never read, and the next frame goes to it again.
+    if (!writeRecord(kRandomFirstFrameRecord + frames_, RandomTextRecord(frameHex))) return false;
+    if (!writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_ + 1)))) return false;
     ++frames_;
-    return writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_))) && SyncToDisk(file_, &sync_);
+    sync_.soon();
+    return true;
 }
 
 bool RandomLogWriter::close() {
     sync_.stop();
     if (!file_.isOpen()) return true;
-    const bool ok = writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_))) && SyncToDisk(file_);
+    const bool ok = writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_)));
+    LogDiskSync::Now(file_.handle());
     file_.close();
     return ok;
 }

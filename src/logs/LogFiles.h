@@ -139,16 +139,20 @@ public:
     // and the flag lines, flushed to the disk.
     bool open(const QString& path, LogFamily family, const QStringList& flags, QString* error);
     // Appends one frame line, handed to the system at once and stored on the
-    // disk within a second.
+    // disk within a second. A line the system does not take whole (a full
+    // disk) is taken out again: the file holds whole lines only.
     bool appendFrame(const QString& frameHex);
     void close();
     bool isOpen() const { return file_.isOpen(); }
-    QString errorString() const { return file_.errorString(); }
+    // The cause of the last failed write, in the system's words.
+    QString errorString() const { return error_.isEmpty() ? file_.errorString() : error_; }
 
 private:
     bool writeLine(const QString& value);
     QFile file_;
     LogDiskSync sync_;
+    qint64 end_ = 0;  // the end of the last whole line
+    QString error_;
 };
 
 class SequenceLogReader {
@@ -180,19 +184,21 @@ public:
     bool open(const QString& path, const QStringList& flags, const QDate& date, QString* error);
     // Writes frame `count` of the log into record 120 + count, then record
     // 101 with the new count, so a log whose stop never came is whole up to
-    // its last frame.
+    // its last frame. The frame counts only when both are written.
     bool appendFrame(const QString& frameHex);
     // Writes the final count and closes.
     bool close();
     bool isOpen() const { return file_.isOpen(); }
     qint64 frames() const { return frames_; }
-    QString errorString() const { return file_.errorString(); }
+    // The cause of the last failed write, in the system's words.
+    QString errorString() const { return error_.isEmpty() ? file_.errorString() : error_; }
 
 private:
     bool writeRecord(qint64 record, const QByteArray& bytes);
     QFile file_;
     LogDiskSync sync_;
     qint64 frames_ = 0;
+    QString error_;
 };
 
 // How a reader found the frame count of a random log.

@@ -1,8 +1,18 @@
 #include "logs/LogRecorder.h"
 
+#include <QFileInfo>
+
 #include "common/BitOperations.h"
 
 namespace tw {
+
+namespace {
+// What the user is told when a write to the log fails: the file and the
+// cause in the system's words ("No space left on device").
+QString WriteFailure(const QString& path, const QString& cause) {
+    return QStringLiteral("The log file %1 could not be written: %2.").arg(QFileInfo(path).fileName(), cause);
+}
+}  // namespace
 
 LogRecorder::LogRecorder(AppState& state, QObject* parent) : QObject(parent), state_(state) {}
 
@@ -53,7 +63,7 @@ QString LogRecorder::stop() {
     seq_.close();
     if (rnd_.isOpen() && !rnd_.close() && !reportedFailure_) {
         reportedFailure_ = true;
-        emit writeFailed(QStringLiteral("The frame count could not be written."));
+        emit writeFailed(WriteFailure(path_, rnd_.errorString()));
     }
     mode_ = Mode::Idle;
     return count;
@@ -100,7 +110,7 @@ void LogRecorder::recordFrameHex(const QString& frameHex) {
     if (!ok) {
         if (!reportedFailure_) {
             reportedFailure_ = true;
-            emit writeFailed(mode_ == Mode::Sequence ? seq_.errorString() : rnd_.errorString());
+            emit writeFailed(WriteFailure(path_, mode_ == Mode::Sequence ? seq_.errorString() : rnd_.errorString()));
         }
         return;
     }

@@ -1,10 +1,19 @@
 #include "memtools/FileCompare.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 
 namespace tw {
+
+namespace {
+// A failure names the file it happened on ("C:/Rom Data/a.rom: No such
+// file or directory"), so the user knows which of the two it was.
+QString FileFailure(const QFile& file) {
+    return QDir::toNativeSeparators(file.fileName()) + QStringLiteral(": ") + file.errorString();
+}
+}  // namespace
 
 FileComparer::FileComparer(QObject* parent) : QObject(parent) {}
 
@@ -17,8 +26,8 @@ void FileComparer::start(const QString& first, const QString& second) {
     done_ = 0;
     a_ = std::make_unique<QFile>(first);
     b_ = std::make_unique<QFile>(second);
-    if (!a_->open(QIODevice::ReadOnly)) return finish(Outcome::Failed, a_->errorString());
-    if (!b_->open(QIODevice::ReadOnly)) return finish(Outcome::Failed, b_->errorString());
+    if (!a_->open(QIODevice::ReadOnly)) return finish(Outcome::Failed, FileFailure(*a_));
+    if (!b_->open(QIODevice::ReadOnly)) return finish(Outcome::Failed, FileFailure(*b_));
     length_ = a_->size();
     max_ = length_ + 1;
     value_ = 1;
@@ -44,8 +53,8 @@ void FileComparer::step() {
     const qint64 n = std::min(block_, length_ - done_);
     const QByteArray x = a_->read(n);
     const QByteArray y = b_->read(n);
-    if (x.size() != n) return finish(Outcome::Failed, a_->errorString());
-    if (y.size() != n) return finish(Outcome::Failed, b_->errorString());
+    if (x.size() != n) return finish(Outcome::Failed, FileFailure(*a_));
+    if (y.size() != n) return finish(Outcome::Failed, FileFailure(*b_));
     if (x != y) {
         value_ = max_;
         emit progress(value_, max_);

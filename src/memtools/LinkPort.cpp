@@ -10,6 +10,7 @@ PolledLinkPort::PolledLinkPort(SerialLink& link, QString notOpenText)
 bool PolledLinkPort::isOpen() const { return link_.PortOpen() && !link_.Broken(); }
 
 bool PolledLinkPort::open() {
+    stalled_ = false;
     if (!link_.open()) return false;
     setPolled();
     return true;
@@ -17,7 +18,14 @@ bool PolledLinkPort::open() {
 
 void PolledLinkPort::close() { link_.close(); }
 
-bool PolledLinkPort::output(quint8 byte) { return isOpen() && link_.Output(byte); }
+bool PolledLinkPort::output(quint8 byte) {
+    if (!isOpen()) return false;
+    if (link_.Output(byte)) return true;
+    stalled_ = true;
+    return false;
+}
+
+bool PolledLinkPort::lost() const { return link_.Broken() || stalled_; }
 
 void PolledLinkPort::emptyInput() {
     if (link_.PortOpen()) link_.EmptyInput();
@@ -35,6 +43,7 @@ void PolledLinkPort::setPolled() {
 }
 
 QString PolledLinkPort::errorString() const {
+    if (lost()) return link_.LostText();
     if (!link_.errorString().isEmpty()) return link_.errorString();
     return notOpenText_;
 }

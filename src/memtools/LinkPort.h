@@ -25,12 +25,16 @@ public:
     void emptyInput() override;
     QByteArray takeInput() override;
     void setPolled() override;
+    // Once the adaptor has gone away or stopped taking bytes: the link's
+    // LostText(); otherwise the platform's text.
     QString errorString() const override;
+    bool lost() const override;
     SerialLink& link() { return link_; }
 
 private:
     SerialLink& link_;
     QString notOpenText_;
+    bool stalled_ = false;  // a byte was refused on an open, unbroken port
 };
 
 }  // namespace tw

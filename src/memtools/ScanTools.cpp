@@ -165,6 +165,8 @@ void MemoryScanner::start(const MemScanParams& p, const MemScanOutput& out) {
     emit progressRange(p.last - p.first + 1);
     emit progressValue(0);
     if (!openPort()) return;
+    // Only what answers these initialisation bytes counts as the answer.
+    port_.emptyInput();
     emit panel(1, QStringLiteral("INITIALIZING ECU..."));
     emit panel(2, QString());
     emit panel(4, QStringLiteral("TOTAL: 0"));

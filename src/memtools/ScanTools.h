@@ -39,6 +39,8 @@ public:
     virtual void emptyInput() = 0;         // nothing on a closed port
     virtual QByteArray takeInput() = 0;    // every waiting byte
     virtual QString errorString() const = 0;
+    // The adaptor went away or stopped taking bytes after the port opened.
+    virtual bool lost() const { return false; }
 };
 
 // ---- common stepping ----------------------------------------------------------------
@@ -63,6 +65,10 @@ public:
     bool busy() const { return busy_; }
     // CANCEL: ScanRunning false; the run notices it at its next cancel point.
     void cancel() { running_ = false; }
+
+    // A failure came from the adaptor going away (errorString() then says so
+    // in words the user reads as written).
+    bool adaptorLost() const { return port_.lost(); }
 
     // The activity log as written, line by line (also emitted by logLine).
     const QStringList& transcript() const { return transcript_; }

@@ -444,7 +444,8 @@ void ConnectionScreen::ChoosePort(int n) {
     state_.Settings.ComPortText = QString::number(n);
     portOptions_[size_t(n - 1)]->setChecked(true);
     QString error;
-    if (!scan_.OpenOnPort(n, &error)) activity_.setText(error.toUpper());
+    reopenBeforeScan_ = !scan_.OpenOnPort(n, &error);
+    if (reopenBeforeScan_) activity_.setText(error.toUpper());
 }
 
 void ConnectionScreen::AutoDetect() {
@@ -523,6 +524,18 @@ void ConnectionScreen::AutoScan() {
         }
     }
 
+    // After a failed scan, or with the adaptor gone from under the port, the
+    // port is opened again before the ECU is woken.
+    if (reopenBeforeScan_ || port_.Broken()) {
+        QString error;
+        if (!scan_.OpenOnPort(state_.Settings.ComPortText.toInt(), &error)) {
+            activity_.setText(error.toUpper());
+            releaseScan();
+            return;
+        }
+        reopenBeforeScan_ = false;
+    }
+
     const ConnectionDelays delays = readDelays();
     initializeTimer_->start();
     scan_.BeginAutoScan(delays, byteDelayBox_->text());
@@ -535,8 +548,10 @@ void ConnectionScreen::AutoScan() {
             initializeTimer_->stop();
             break;
         case ConnectionScan::Outcome::Failed:
+            reopenBeforeScan_ = true;
             return;  // InializeTimer reports it and gives the screen back
         case ConnectionScan::Outcome::PortFailure:
+            reopenBeforeScan_ = true;
             activity_.setText(error.toUpper());
             return;
     }
@@ -544,6 +559,7 @@ void ConnectionScreen::AutoScan() {
     if (scan_.AutoScanRegisters(*kind, delays, &error) == ConnectionScan::Outcome::PortFailure) {
         // the port failed inside the register loop: no timer will give the
         // screen back, so end the scan here and keep the error in view
+        reopenBeforeScan_ = true;
         activity_.setText(error.toUpper());
         scan_.EndOfScan();
         releaseScan();

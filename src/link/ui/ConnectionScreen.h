@@ -110,6 +110,10 @@ private:
     QPlainTextEdit* text1_ = nullptr;
     std::array<QLabel*, 2> statusPanels_{};
     QTimer* initializeTimer_ = nullptr;
+    // A scan failed (no answer, or the port failed): the next one opens the
+    // port afresh, as a choice of the port does, so an adaptor that went
+    // away and came back is found again.
+    bool reopenBeforeScan_ = false;
 };
 
 }  // namespace tw

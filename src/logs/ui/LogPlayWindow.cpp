@@ -161,6 +161,10 @@ void LogPlayWindow::info(const QString& text) {
     prompter_.message(this, {text, QString::fromLatin1(kAppTitle), Prompter::Icon::Information});
 }
 
+void LogPlayWindow::holdStream(bool hold) {
+    if (holdStream_) holdStream_(hold);
+}
+
 void LogPlayWindow::enterPlaying(const QString& path, const QString& kindText) {
     state_.Log.LogPlaybackMode = true;
     playBtn_->setEnabled(false);
@@ -195,6 +199,8 @@ void LogPlayWindow::cmdPlayLog_Click() {
     }
     player_.setRepeat(repeat_->isChecked());
     player_.setFrameDelay(sldSpeed_->value());
+    // From here to STOP (or the close) the screen shows the log only.
+    holdStream(true);
     if (player_.kind() == LogPlayer::Kind::Sequence) {
         enterPlaying(path, QStringLiteral("SEQUENCE"));
         lblTimeLine_->setText(QStringLiteral("N/A"));
@@ -221,6 +227,7 @@ void LogPlayWindow::cmdStopLog_Click() {
     pauseBtn_->setEnabled(false);
     pauseBtn_->setText(kPause);
     sldTimeline_->setEnabled(false);
+    holdStream(false);
 }
 
 void LogPlayWindow::cmdPause_Click() {
@@ -247,6 +254,9 @@ void LogPlayWindow::closeEvent(QCloseEvent* event) {
     if (dataScreen_) dataScreen_->setEnabled(true);
     if (mainWindow_) mainWindow_->setEnabled(true);
     if (closeDataScreens_) closeDataScreens_();
+    // A screen that closed took its stream with it; one that stays gets it
+    // back.
+    holdStream(false);
     event->accept();
 }
 

@@ -31,6 +31,11 @@ public:
                   std::function<void()> closeDataScreens, QWidget* parent = nullptr);
     ~LogPlayWindow() override;
 
+    // Stops (true) and restarts (false) a live stream that feeds the data
+    // screen: a log plays on a screen that shows nothing else, and the
+    // stream comes back when playback ends.
+    void setStreamHold(std::function<void(bool hold)> hold) { holdStream_ = std::move(hold); }
+
     void cmdPlayLog_Click();
     void cmdStopLog_Click();
     void cmdPause_Click();
@@ -53,6 +58,7 @@ protected:
 private:
     void enterPlaying(const QString& path, const QString& kindText);
     void info(const QString& text);
+    void holdStream(bool hold);
 
     AppState& state_;
     Prompter& prompter_;
@@ -60,6 +66,7 @@ private:
     QPointer<QWidget> dataScreen_;
     QPointer<QWidget> mainWindow_;
     std::function<void()> closeDataScreens_;
+    std::function<void(bool)> holdStream_;
     LogPlayer player_;
     QString playLogKind_;
     QPushButton* playBtn_ = nullptr;

@@ -97,6 +97,14 @@ void RegisterLogWindows(WindowRegistry& registry) {
         };
         auto* w = new LogPlayWindow(c.state, c.host.prompter(), *family, CurrentDataScreen(c), c.host.hostWidget(),
                                     closeDataScreens);
+        // The View menu's log items reach a screen whose stream may be
+        // running: it stops while a log plays.
+        QPointer<ModuleSession> session = c.session;
+        w->setStreamHold([session](bool hold) {
+            if (!session) return;
+            if (hold) session->HoldStream();
+            else session->ResumeStream();
+        });
         DeleteWithHost(c.host, w);
         return w;
     });

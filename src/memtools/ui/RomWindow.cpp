@@ -67,7 +67,9 @@ RomWindow::RomWindow(AppState& state, Prompter& prompter, ModuleSession* session
     if (session) {
         port_ = std::make_unique<PolledLinkPort>(session->NissanMscommROM, QStringLiteral("The ROM port is not open."));
         reader_ = new RomReader(state_, *port_, session->WatchDogTimerRom, this);
-        connect(&session->NissanMscommROM, &SerialLink::portLost, reader_, &RomReader::portLost);
+        // The read is told in the user's words which adaptor went.
+        SerialLink* rom = &session->NissanMscommROM;
+        connect(rom, &SerialLink::portLost, reader_, [this, rom] { reader_->portLost(rom->LostText()); });
     } else {
         port_ = std::make_unique<NoRomPort>();
         ownWatchdog_.setInterval(4000);

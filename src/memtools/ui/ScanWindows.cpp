@@ -54,7 +54,11 @@ template <class Finder>
 void ShowFinderActivity(Finder& finder, QPlainTextEdit* log, QPlainTextEdit* found) {
     QObject::connect(&finder, &ToolRunner::logLine, log, &QPlainTextEdit::appendPlainText);
     QObject::connect(&finder, &Finder::foundLine, found, &QPlainTextEdit::appendPlainText);
-    QObject::connect(&finder, &ToolRunner::failed, log, [log](const QString& d, bool) { log->setPlainText(d.toUpper()); });
+    // A failure replaces the log, in upper case; the adaptor going away is
+    // told as written, so its device path stays true.
+    QObject::connect(&finder, &ToolRunner::failed, log, [log, &finder](const QString& d, bool) {
+        log->setPlainText(finder.adaptorLost() ? d : d.toUpper());
+    });
 }
 }  // namespace
 
