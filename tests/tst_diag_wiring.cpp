@@ -45,6 +45,12 @@ struct Rig : twtest::MenuRig {
         return menu != nullptr;
     }
 
+    // SELF DIAGNOSTIC: the screen it opened (null when none).
+    CodesScreen* openCodes() {
+        menu->cmdCodes->click();
+        return main->windows().find<CodesScreen>(WindowKind::Codes);
+    }
+
     // DATA PARAMETERS with values arriving.
     EngineScreen* openEngineScreen() {
         menu->cmdEngine->click();
@@ -210,8 +216,7 @@ private slots:
         Rig rig;
         QVERIFY(rig.connectEngine());
         rig.sim.setStoredCodes(SimKind::Engine, Bytes("2105"));
-        rig.menu->cmdCodes->click();
-        QPointer<CodesScreen> screen = rig.main->windows().find<CodesScreen>(WindowKind::Codes);
+        QPointer<CodesScreen> screen = rig.openCodes();
         QVERIFY(screen);
         QTRY_COMPARE_WITH_TIMEOUT(screen->cellText(1, 0), QStringLiteral("21"), twtest::kPatientMs);
         screen->findChild<QPushButton*>(QStringLiteral("cmdCurrentCodes"))->click();
@@ -269,8 +274,7 @@ private slots:
     void codeEditorClosesWithTheSelfDiagnostic() {
         Rig rig;
         QVERIFY(rig.connectEngine());
-        rig.menu->cmdCodes->click();
-        QPointer<CodesScreen> screen = rig.main->windows().find<CodesScreen>(WindowKind::Codes);
+        QPointer<CodesScreen> screen = rig.openCodes();
         QVERIFY(screen);
         QPointer<QWidget> editor = rig.main->windows().open(WindowKind::AddCode);
         QVERIFY(editor && editor->isVisible());
