@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -350,7 +351,13 @@ void TestBalance::window() {
     win.tabs()->setCurrentIndex(1);
     win.startButton()->click();
     QCOMPARE(win.tabs()->currentIndex(), 0);
-    QVERIFY(!win.tabs()->isEnabled() && !win.startButton()->isEnabled() && win.stopButton()->isEnabled());
+    QVERIFY(!win.startButton()->isEnabled() && win.stopButton()->isEnabled());
+    // the tabs cannot be changed while the test runs, but the result page
+    // stays readable: its status and grid are not greyed out
+    QVERIFY(win.statusLabel()->isVisible());
+    QVERIFY(win.statusLabel()->isEnabled() && win.grid()->isEnabled());
+    QVERIFY(!win.tabs()->tabBar()->isEnabled());
+    QVERIFY(!win.tabs()->isTabEnabled(1) && !win.tabs()->isTabEnabled(2));
     QVERIFY(!win.cylinderOption(6)->isEnabled());
     win.test().sequencerTick();
     QTest::qWait(20);
@@ -374,6 +381,8 @@ void TestBalance::window() {
              before + QStringLiteral("\nUser Canceled The Test\n") + QString(46, QLatin1Char('-')));
     QVERIFY(summary->toPlainText().startsWith(QStringLiteral("\n---")));  // the first line is empty
     QVERIFY(w->bytes().endsWith(Cut("00")));
+    QVERIFY(win.tabs()->tabBar()->isEnabled());
+    QVERIFY(win.tabs()->isTabEnabled(1) && win.tabs()->isTabEnabled(2));
     if (!dir.isEmpty()) {
         win.tabs()->setCurrentIndex(1);
         win.grab().save(dir + QStringLiteral("/balance_summary.png"));

@@ -120,9 +120,13 @@ void TestCompare::window() {
     const QString c = Write(box.dir, "three.bin", QByteArray(4999, 'a'));
     prompter.fileAnswers << a;
     w.cmdCompare1->click();
+    // the dialog starts on the binary files
+    QCOMPARE(prompter.initialFilters, QStringList{QStringLiteral("Binary (*.bin)")});
     QCOMPARE(w.LABELfile0->title(), QStringLiteral("one.rom"));
     QVERIFY(!w.BUTTONCompare->isEnabled());
     w.cmdCompare2->click();  // cancelled: START stays off, the first kept
+    QCOMPARE(prompter.initialFilters.size(), 2);
+    QCOMPARE(prompter.initialFilters.last(), QStringLiteral("Binary (*.bin)"));
     QVERIFY(!w.BUTTONCompare->isEnabled());
     QCOMPARE(w.firstPath(), a);
     prompter.fileAnswers << b;

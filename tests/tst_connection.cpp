@@ -1,7 +1,9 @@
 // The connection screen over the simulator on real ptys: port choice, load,
 // delay boxes, AUTO DETECT, AUTO SCAN of every ECU kind with its transcript
 // and failures, AUTO CONNECT and CONNECT, and the connection log.
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -309,6 +311,63 @@ private slots:
         QTRY_COMPARE(box->selectedText(), QStringLiteral("2"));
         QTest::keyClick(box, Qt::Key_Escape);
         QTRY_VERIFY(!rig.screen());
+    }
+
+    // Each access key of the screen chooses its option or presses its
+    // button, also where a menu of the main window, disabled while the
+    // screen is open, has the same letter (View E, Option O, Help H, File F).
+    void accessKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Alt+E ENGINE") << int(Qt::Key_E) << "optEngine";
+        QTest::newRow("Alt+C A/C") << int(Qt::Key_C) << "optAC";
+        QTest::newRow("Alt+H S-HICAS") << int(Qt::Key_H) << "optHICAS";
+        QTest::newRow("Alt+2 ENGINE (PART 2)") << int(Qt::Key_2) << "optEngineExtended";
+        QTest::newRow("Alt+R AIRBAG") << int(Qt::Key_R) << "optAirbag";
+        QTest::newRow("Alt+A AUTO SCAN") << int(Qt::Key_A) << "cmdScan";
+        QTest::newRow("Alt+O CONNECT") << int(Qt::Key_O) << "cmdConnect";
+        QTest::newRow("Alt+F ECU FINDER") << int(Qt::Key_F) << "Command2";
+        QTest::newRow("Alt+D ADVANCE") << int(Qt::Key_D) << "Command1";
+    }
+    void accessKeys() {
+        QFETCH(int, key);
+        QFETCH(QString, control);
+        Rig rig;
+        rig.sim->setSupportedRegisters(SimKind::Hicas, {0x01, 0x02});
+        rig.sim->setUnsupportedRegisterReply(0xEE);
+        rig.start();
+        QList<WindowKind> opened;
+        for (WindowKind tool : {WindowKind::EcuFinder, WindowKind::InitEditor})
+            rig.win->windows().add(tool, [&opened, tool](OpenContext&) -> QWidget* {
+                opened << tool;
+                return nullptr;
+            });
+        // AUTO SCAN needs a kind, CONNECT a scan that found registers
+        if (control == QLatin1String("cmdScan") || control == QLatin1String("cmdConnect")) rig.choose("optHICAS");
+        if (control == QLatin1String("cmdConnect")) rig.scan();
+        auto* target = rig.screen()->findChild<QAbstractButton*>(control);
+        QVERIFY(target && target->isEnabled());
+        QVERIFY(!rig.win->action(QStringLiteral("mnuView"))->isEnabled());
+
+        rig.win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.win.get()));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : rig.screen(), Qt::Key(key), Qt::AltModifier);
+
+        if (control.startsWith(QLatin1String("opt"))) {
+            QTRY_VERIFY(target->isChecked());
+            QVERIFY(rig.find<QPushButton>("cmdScan")->isEnabled());
+            if (control == QLatin1String("optAirbag")) QCOMPARE(rig.titles(), QStringList{"ATTENTION USER"});
+        } else if (control == QLatin1String("cmdScan")) {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.find<QPushButton>("cmdConnect")->isEnabled(), twtest::kPatientMs);
+            QCOMPARE(ValidRegisters(rig.state()), QList<int>({1, 2}));
+        } else if (control == QLatin1String("cmdConnect")) {
+            QTRY_VERIFY(rig.state().LinkUp);
+            QTRY_VERIFY(!rig.screen());
+        } else {
+            const WindowKind tool = control == QLatin1String("Command2") ? WindowKind::EcuFinder : WindowKind::InitEditor;
+            QTRY_COMPARE(opened, QList<WindowKind>{tool});
+        }
     }
 
     void autoConnectBoxIsSaved() {

@@ -2,7 +2,10 @@
 // and the code-database editor as the program opens them: from the module
 // menu and the engine screen over the simulated ECU on a pty, and closed by
 // the no-data watchdog when the ECU falls silent.
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -40,6 +43,12 @@ struct Rig : twtest::MenuRig {
         if (!startSim(SimKind::Engine)) return false;
         menu = connect();
         return menu != nullptr;
+    }
+
+    // SELF DIAGNOSTIC: the screen it opened (null when none).
+    CodesScreen* openCodes() {
+        menu->cmdCodes->click();
+        return main->windows().find<CodesScreen>(WindowKind::Codes);
     }
 
     // DATA PARAMETERS with values arriving.
@@ -197,6 +206,82 @@ private slots:
         rig.main->enterDisconnectedState();
         QTRY_VERIFY(!screen);
         QTRY_VERIFY(!menu);
+        QVERIFY(rig.menusOn());
+    }
+
+    // The screen is activated again when the main window takes the focus
+    // back from another window of the program: the stored codes are asked
+    // for again. A modal box coming and going is no activation.
+    void selfDiagnosticActivatedAgain() {
+        Rig rig;
+        QVERIFY(rig.connectEngine());
+        rig.sim.setStoredCodes(SimKind::Engine, Bytes("2105"));
+        QPointer<CodesScreen> screen = rig.openCodes();
+        QVERIFY(screen);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->cellText(1, 0), QStringLiteral("21"), twtest::kPatientMs);
+        screen->findChild<QPushButton*>(QStringLiteral("cmdCurrentCodes"))->click();
+        QCOMPARE(screen->pendingCommand(), quint8(0x51));
+
+        auto mainActiveAgain = [&rig] {
+            rig.main->activateWindow();
+            return QTest::qWaitForWindowActive(rig.main.get());
+        };
+        {
+            QDialog box(rig.main.get());
+            box.setModal(true);
+            box.show();
+            QVERIFY(QTest::qWaitForWindowActive(&box));
+            box.hide();
+        }
+        QVERIFY(mainActiveAgain());
+        QCOMPARE(screen->pendingCommand(), quint8(0x51));
+
+        rig.sim.setStoredCodes(SimKind::Engine, Bytes("1203"));
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(mainActiveAgain());
+        QCOMPARE(screen->pendingCommand(), quint8(0xD1));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->cellText(1, 0), QStringLiteral("12"), twtest::kPatientMs);
+        QCOMPARE(screen->cellText(1, 1), QStringLiteral("03"));
+    }
+
+    // The code-database editor is modal: the main window's menus (Vehicle >
+    // Connect...) cannot be opened behind it; after File > Exit they can.
+    void codeEditorIsModal() {
+        Rig rig;
+        QPointer<CodeEditor> editor = qobject_cast<CodeEditor*>(rig.main->windows().open(WindowKind::AddCode));
+        QVERIFY(editor && editor->isVisible());
+        auto vehicleMenuOpens = [&rig] {
+            QMenuBar* bar = rig.main->menuBar();
+            const QRect title = bar->actionGeometry(rig.main->action(QStringLiteral("mnuVehicle")));
+            QTest::mouseClick(rig.main->windowHandle(), Qt::LeftButton, {},
+                              bar->mapTo(rig.main.get(), title.center()));
+            QWidget* popup = QApplication::activePopupWidget();
+            if (popup) popup->close();
+            return popup != nullptr;
+        };
+        QVERIFY(!vehicleMenuOpens());
+        QCOMPARE(QApplication::activeModalWidget(), editor.data());
+        editor->exitEditor();
+        QTRY_VERIFY(!editor);
+        QVERIFY(vehicleMenuOpens());
+    }
+
+    // The editor closes with the self-diagnosis screen, as File > Exit does.
+    void codeEditorClosesWithTheSelfDiagnostic() {
+        Rig rig;
+        QVERIFY(rig.connectEngine());
+        QPointer<CodesScreen> screen = rig.openCodes();
+        QVERIFY(screen);
+        QPointer<QWidget> editor = rig.main->windows().open(WindowKind::AddCode);
+        QVERIFY(editor && editor->isVisible());
+        screen->close();
+        QTRY_VERIFY(!screen);
+        QTRY_VERIFY(!editor);
+        QVERIFY(rig.menu->isVisible());
         QVERIFY(rig.menusOn());
     }
 

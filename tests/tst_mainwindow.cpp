@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
+#include <map>
 #include <memory>
 
 #include "ConsultSim.h"
@@ -94,7 +95,8 @@ private slots:
         QTest::newRow("sep3") << "sep3" << "" << "" << false << false;
         QTest::newRow("Priority High") << "mnuOptionHigh" << "Set Priority High" << "" << false << false;
         QTest::newRow("Priority Normal") << "mnuOptionNormal" << "Set Priority Normal" << "" << false << false;
-        QTest::newRow("Tools") << "mnuTools" << "&Tools" << "" << false << true;
+        // a disabled menu shows its caption without its access key
+        QTest::newRow("Tools") << "mnuTools" << "Tools" << "" << false << true;
         QTest::newRow("ECU Finder") << "mnuECUFind2" << "ECU Finder..." << "F3" << false << true;
         QTest::newRow("Register Finder") << "mnuRegFind2" << "Register Finder..." << "F4" << false << true;
         QTest::newRow("Scan Memory") << "mnuMemoryScan" << "Scan Memory..." << "F5" << false << true;
@@ -122,7 +124,7 @@ private slots:
         Rig rig;
         QStringList top;
         for (QAction* a : rig.win->menuBar()->actions()) top << a->text();
-        QCOMPARE(top, QStringList({"&File", "&Vehicle", "Vi&ew", "&Option", "&Tools", "&Help"}));
+        QCOMPARE(top, QStringList({"&File", "&Vehicle", "Vi&ew", "&Option", "Tools", "&Help"}));  // Tools off
         QCOMPARE(rig.a("mnuViewStatus")->isChecked(), true);
         QCOMPARE(rig.a("mnuXPView")->isChecked(), false);
         QCOMPARE(rig.a("mnuXpClassic")->isChecked(), false);
@@ -146,18 +148,33 @@ private slots:
         QVERIFY(rig.a("mnuViewCvs")->isEnabled());
     }
 
+    // A menu has its access key only while it is enabled, so a disabled
+    // menu never shares a letter with the open screen's access keys.
     void mainMenusLeaveTools() {
         Rig rig;
+        const std::map<QString, QString> captions = {
+            {"mnuFile", "&File"}, {"mnuHelp", "&Help"},   {"mnuOption", "&Option"},
+            {"mnuVehicle", "&Vehicle"}, {"mnuView", "Vi&ew"}, {"mnuTools", "&Tools"}};
+        auto captionShown = [&rig, &captions](const QString& m) {
+            QString want = captions.at(m);
+            QAction* menu = rig.win->action(m);
+            if (!menu->isEnabled()) want.remove(QLatin1Char('&'));
+            return menu->text() == want;
+        };
         for (bool tools : {false, true}) {
             rig.a("mnuTools")->setEnabled(tools);
             MainMenusOff(*rig.win);
             for (const char* m : {"mnuFile", "mnuHelp", "mnuOption", "mnuVehicle", "mnuView"})
                 QVERIFY2(!rig.a(m)->isEnabled(), m);
             QCOMPARE(rig.a("mnuTools")->isEnabled(), tools);
+            for (const auto& [m, caption] : captions) QVERIFY2(captionShown(m), qPrintable(m));
+            QCOMPARE(rig.a("mnuView")->text(), QStringLiteral("View"));
             MainMenusOn(*rig.win);
             for (const char* m : {"mnuFile", "mnuHelp", "mnuOption", "mnuVehicle", "mnuView"})
                 QVERIFY2(rig.a(m)->isEnabled(), m);
             QCOMPARE(rig.a("mnuTools")->isEnabled(), tools);
+            for (const auto& [m, caption] : captions) QVERIFY2(captionShown(m), qPrintable(m));
+            QCOMPARE(rig.a("mnuView")->text(), QStringLiteral("Vi&ew"));
         }
     }
 

@@ -32,6 +32,14 @@ namespace {
 
 QString Expected(int address) { return ByteHex(EcuProtocol::defaultMemoryByte(quint16(address))); }
 
+// The grid shows the cell of `address` whole, its row the top row.
+bool CellInView(RomWindow* w, int address) {
+    QTableView* grid = w->GridECURom;
+    const int row = w->grid().rowOf(address);
+    const QRect cell = grid->visualRect(grid->model()->index(row, RomGridModel::columnOf(address)));
+    return grid->rowAt(0) == row && grid->viewport()->rect().contains(cell);
+}
+
 struct RomRig {
     twtest::Sandbox box;
     std::unique_ptr<ConsultSim> sim;
@@ -198,9 +206,12 @@ void TestRomWindow::readRangeIntoGrid() {
     QVERIFY(rig.readingButtons());
     QVERIFY(rig.session->WatchDogTimerRom.isActive());
     QVERIFY(rig.readUntil([&] { return rig.idleButtons() && !rig.halted(); }));
+    // the grid follows the cell read, across the columns as well as the rows
+    QVERIFY(CellInView(rig.win.get(), 0x80F0));
     rig.sim->clearReceived();
     const int resumesBefore = rig.resumes;
     QVERIFY(rig.readAll("80F0", "81B7"));  // 200 addresses across a row boundary
+    QVERIFY(CellInView(rig.win.get(), 0x81B7));
     QVERIFY(rig.prompter.messages.isEmpty());
     for (int a = 0x80F0; a <= 0x81B7; ++a) QCOMPARE(rig.win->grid().cell(a), Expected(a));
     QCOMPARE(rig.win->grid().cell(0x80EF), QString());

@@ -323,6 +323,44 @@ private slots:
         QCOMPARE(w.pos(), before);
     }
 
+    // Every value box of the data page shows its whole text: the last glyph
+    // of a right-aligned value keeps clear of the box's right edge, and the
+    // widest values still clear the left edge.
+    void valueBoxesShowTheirLastGlyph() {
+        twtest::LinkedSandbox sb("F", "MPH");
+        AppState& s = *sb.state;
+        s.Engine.ResetEngineScreen();
+        // a wide text for each line, in the order of the lines
+        const QStringList widest = {"-40", "-40",  "5.00", "5.00", "5.00", "0.999", "0.999", "25.50",
+                                    "25.50", "100", "15.98", "255", "12000", "12000", "200", "200",
+                                    "200", "200", "-10", "5.00", "-40", "RICH", "LEAN"};
+        for (int line = 0; line < kScannerLines; ++line)
+            s.Engine.setText(ScannerDataLines()[std::size_t(line)].engineField, widest[line]);
+        ScannerWindow w(s, {});
+        w.setSkin(DrawScannerSkin());
+        w.show();
+        w.splashEnd();
+        w.okKey()->click();
+        w.forwardKey()->click();
+        w.okKey()->click();
+        QTRY_COMPARE(w.valueLabel(12)->text(), QStringLiteral("12000"));
+        for (int line = 0; line < kScannerLines; ++line) {
+            QLabel* box = w.valueLabel(line);
+            const QImage image = box->grab().toImage();
+            auto textIn = [&image](int x) {  // any of the value's green (edges too) on the black box
+                for (int y = 0; y < image.height(); ++y)
+                    if (qGreen(image.pixel(x, y)) > 0x20) return true;
+                return false;
+            };
+            bool drawn = false;
+            for (int x = 0; x < image.width(); ++x) drawn = drawn || textIn(x);
+            QVERIFY2(drawn, qPrintable(box->text()));
+            const QString what = QStringLiteral("line %1: %2").arg(line + 1).arg(box->text());
+            QVERIFY2(!textIn(image.width() - 1), qPrintable(what));
+            QVERIFY2(!textIn(0), qPrintable(what));
+        }
+    }
+
     void renders() {
         twtest::LinkedSandbox sb("F", "MPH");
         AppState& s = *sb.state;

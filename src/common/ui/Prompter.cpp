@@ -44,4 +44,10 @@ QString WidgetPrompter::saveFileNameWithFilter(QWidget* parent, const QString& t
     return QFileDialog::getSaveFileName(parent, title, folder, filter, selectedFilter);
 }
 
+QString WidgetPrompter::openFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+                                              const QString& filter, const QString& initialFilter) {
+    QString selected = initialFilter;
+    return QFileDialog::getOpenFileName(parent, title, folder, filter, &selected);
+}
+
 }  // namespace tw

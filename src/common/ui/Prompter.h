@@ -40,6 +40,12 @@ public:
         if (selectedFilter) selectedFilter->clear();
         return saveFileName(parent, title, folder, filter);
     }
+    // An open dialog that starts on `initialFilter`, one entry of `filter`.
+    virtual QString openFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+                                           const QString& filter, const QString& initialFilter) {
+        Q_UNUSED(initialFilter);
+        return openFileName(parent, title, folder, filter);
+    }
 };
 
 // Real dialogs.
@@ -54,6 +60,8 @@ public:
     std::optional<qint64> colour(QWidget* parent, qint64 initial) override;
     QString saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
                                    const QString& filter, QString* selectedFilter) override;
+    QString openFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+                                   const QString& filter, const QString& initialFilter) override;
 };
 
 // For tests: records every message and answers from a queue (default Ok).
@@ -64,6 +72,7 @@ public:
     QStringList fileAnswers;
     QList<std::optional<qint64>> colourAnswers;  // default: cancelled
     QStringList filterAnswers;  // the filter each save dialog reports (default none)
+    QStringList initialFilters;  // the filter each open dialog with one started on
     std::function<void(const Message&)> onMessage;
 
     QMessageBox::StandardButton message(QWidget*, const Message& m, QMessageBox::StandardButtons,
@@ -85,6 +94,11 @@ public:
                                    const QString& filter, QString* selectedFilter) override {
         if (selectedFilter) *selectedFilter = filterAnswers.isEmpty() ? QString() : filterAnswers.takeFirst();
         return saveFileName(parent, title, folder, filter);
+    }
+    QString openFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+                                   const QString& filter, const QString& initialFilter) override {
+        initialFilters << initialFilter;
+        return openFileName(parent, title, folder, filter);
     }
 };
 

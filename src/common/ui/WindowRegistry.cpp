@@ -32,7 +32,7 @@ constexpr std::array<WindowTraits, kWindowKindCount> kTraits = {{
     {K::CustomData, "frmCustomData", P::Window, true, false, false, false, false, false, K::CustomData},
 
     {K::Codes, "frmCodes", P::Child, false, false, false, false, false, false, K::Codes},
-    {K::AddCode, "frmAddCode", P::Window, true, false, false, false, false, false, K::AddCode},
+    {K::AddCode, "frmAddCode", P::Window, true, false, false, false, false, false, K::Codes},
     {K::Active, "frmActive", P::Window, true, false, false, false, false, false, K::EngineData},
     {K::ActiveAC, "frmActiveAC", P::Window, false, false, false, false, false, false, K::ActiveAC},
     {K::BalanceTest, "frmBalanceTest", P::Window, false, false, true, false, false, false, K::BalanceTest},

@@ -85,7 +85,8 @@ inline constexpr int kWindowKindCount = int(WindowKind::InitEditor) + 1;
 enum class Placement {
     Child,   // in the main window's client area, centred (not modal)
     Window,  // shown as the factory made it (a window of its own, or a
-             // child over the screen it was made on), not modal
+             // child over the screen it was made on); no exec(): modal only
+             // when the factory set a modality (the code-database editor)
     Modal,   // modal: a QDialog runs exec() and is gone when open() returns;
              // any other widget is shown application-modal
 };

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -261,7 +262,10 @@ void BalanceTestWindow::showPhase() {
     const bool running = test_->running();
     cmdStart_->setEnabled(!running);
     cmdStop_->setEnabled(running);
-    tabs_->setEnabled(!running);
+    // While the test runs the tabs cannot be changed, but the TEST RESULT
+    // page it shows (the grid and the status) stays readable, not greyed.
+    tabs_->tabBar()->setEnabled(!running);
+    for (int i = 1; i < tabs_->count(); ++i) tabs_->setTabEnabled(i, !running);
     cylFrame_->setEnabled(!running);
 }
 

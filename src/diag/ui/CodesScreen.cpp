@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "common/AppState.h"
 #include "diag/CodeDatabase.h"
@@ -59,6 +61,8 @@ CodesScreen::CodesScreen(AppState& state, SerialLink& codesPort, DiagModule modu
     if (port_.PortOpen()) port_.EmptyInput();
     initCodeGrid();
     chooseDescriptionSource();
+
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &CodesScreen::focusWindowChanged);
 }
 
 CodesScreen::~CodesScreen() = default;
@@ -325,6 +329,27 @@ void CodesScreen::showEvent(QShowEvent* event) {
     if (shownOnce_) return;
     shownOnce_ = true;
     applyLayout();
+}
+
+// The screen is activated again (layout and STORED CODES) when the main
+// window takes the focus back from another window of the program. A modal
+// box or dialog closing is no activation (the confirmation of CLEAR CODES
+// must not be followed by a stored-codes request), and neither is coming
+// back from another application.
+void CodesScreen::focusWindowChanged(QWindow* now) {
+    if (!now) {  // another application
+        otherWindowHadFocus_ = false;
+        return;
+    }
+    if (now->type() == Qt::Popup || now->type() == Qt::ToolTip) return;
+    const QWidget* top = window();
+    if (now != top->windowHandle()) {
+        otherWindowHadFocus_ = now->modality() == Qt::NonModal;
+        return;
+    }
+    const bool activated = otherWindowHadFocus_;
+    otherWindowHadFocus_ = false;
+    if (activated && shownOnce_ && !closing_ && isVisible()) applyLayout();
 }
 
 void CodesScreen::closeEvent(QCloseEvent* event) {

@@ -19,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QWindow;
 
 namespace tw {
 
@@ -75,6 +76,7 @@ private:
     void initCodeGrid();
     void chooseDescriptionSource();
     void applyLayout();
+    void focusWindowChanged(QWindow* now);
     QString describe(const QString& code) const;
     void setCell(int row, int column, const QString& text);
 
@@ -86,6 +88,9 @@ private:
     QPointer<ModuleSession> session_;
     bool useDatabase_ = false;
     bool shownOnce_ = false;
+    // Another window of the program (not a message box or file dialog) had
+    // the focus last: the main window coming back activates the screen.
+    bool otherWindowHadFocus_ = false;
     bool closing_ = false;
     quint8 pending_ = 0;
 

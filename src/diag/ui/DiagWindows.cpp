@@ -83,8 +83,10 @@ void RegisterDiagWindows(WindowRegistry& registry) {
                             c.host.clientArea());
         screen->attachTo(*c.session);
         host->MainMenusOff();
-        // The screen has sent 30 and closed its port.
+        // The screen has sent 30 and closed its port; the windows that go
+        // with it (the code-database editor) close too.
         QObject::connect(screen, &CodesScreen::closed, screen, [host, state] {
+            host->windows().closeWith(WindowKind::Codes);
             host->MainMenusOn();
             if (state->LinkUp) host->showModuleMenuAgain();
         });
@@ -92,10 +94,13 @@ void RegisterDiagWindows(WindowRegistry& registry) {
         return screen;
     });
 
-    // The settings dialog's "...".
+    // The settings dialog's "...". The editor is modal: no other window
+    // takes input while it is open. It is shown, not run in exec(), so the
+    // no-data sweep can end it without an event loop of its own running.
     registry.add(WindowKind::AddCode, [](OpenContext& c) -> QWidget* {
         auto* editor = new SweptCodeEditor(c.state, c.host.prompter(), c.host.hostWidget());
         editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->setWindowModality(Qt::ApplicationModal);
         return editor;
     });
 

@@ -153,6 +153,7 @@ void ScannerWindow::build() {
         v->setFont(small);
         v->setStyleSheet(QString::fromLatin1(kHighlight));
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        v->setIndent(2);  // the last glyph keeps clear of the box's right edge
         v->setGeometry(valueX - 8, y, unitX - valueX + 4, 18);
         auto* u = new QLabel(frDATA_);
         u->setFont(small);

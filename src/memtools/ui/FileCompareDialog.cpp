@@ -99,9 +99,10 @@ void FileCompareDialog::UpdateCompareButton() {
 
 void FileCompareDialog::choose(int which) {
     lblResult->clear();
-    const QString path = prompter_.openFileName(
+    // the dialog starts on the binary files
+    const QString path = prompter_.openFileNameWithFilter(
         this, QStringLiteral("FILE COMPARE"), state_.dataPath(QStringLiteral("Rom Data")),
-        QStringLiteral("Rom Data (*.rom);;Binary (*.bin);;All files (*.*)"));
+        QStringLiteral("Rom Data (*.rom);;Binary (*.bin);;All files (*.*)"), QStringLiteral("Binary (*.bin)"));
     if (path.isEmpty()) {
         BUTTONCompare->setEnabled(false);
         return;

@@ -84,8 +84,11 @@ RomWindow::RomWindow(AppState& state, Prompter& prompter, ModuleSession* session
     connect(reader_, &RomReader::position, lblRomPos, &QLabel::setText);
     connect(reader_, &RomReader::cellRead, this, [this](int address, const QString& text) {
         model_.setCell(address, text);
-        // the row being read becomes the top row
-        GridECURom->verticalScrollBar()->setValue(model_.rowOf(address));
+        // the grid follows the cell being read: its column comes into view
+        // and its row becomes the top row
+        const int row = model_.rowOf(address);
+        GridECURom->scrollTo(model_.index(row, RomGridModel::columnOf(address)), QAbstractItemView::EnsureVisible);
+        GridECURom->verticalScrollBar()->setValue(row);
     });
     connect(reader_, &RomReader::shortReply, this, [this](int address) {
         txtRom1->setText(RomAddressText(address));

@@ -98,8 +98,17 @@ void MainWindow::buildMenus() {
     auto addMenu = [&](const char* name, const QString& caption) {
         QMenu* m = bar->addMenu(caption);
         m->setObjectName(QString::fromLatin1(name));
-        m->menuAction()->setObjectName(QString::fromLatin1(name));
-        actions_.insert(QString::fromLatin1(name), m->menuAction());
+        QAction* top = m->menuAction();
+        top->setObjectName(QString::fromLatin1(name));
+        actions_.insert(QString::fromLatin1(name), top);
+        // A disabled menu gives up its access key: Alt+E, Alt+O, Alt+H, ...
+        // then reach the open screen's buttons and options alone, instead of
+        // being shared with a menu that cannot open (a shared key only moves
+        // the focus).
+        connect(top, &QAction::changed, this, [top, caption] {
+            const QString shown = top->isEnabled() ? caption : QString(caption).remove(QLatin1Char('&'));
+            if (top->text() != shown) top->setText(shown);
+        });
         return m;
     };
     // A command runs only while its top menu is enabled: shortcuts of items
