@@ -51,7 +51,6 @@ struct Row {
     QStringList scrolls;            // object names of the scroll bars or scroll areas it has
     bool modal = false;             // opened in a nested event loop
     bool disablesMain = false;      // the main window takes no input while it is open
-    const char* mendedElsewhere = nullptr;  // a known fault mended on another branch
     const char* notHere = nullptr;          // opened only where another suite drives it
 };
 
@@ -122,7 +121,7 @@ const std::vector<Row>& Rows() {
         {K::ModuleMenu, "module menu", E, [](Program&) {}, QString(), Way::None, true, {}},
         {K::About, "about", std::nullopt, [](Program& p) { p.rig.main->showAbout(); }, QString(), Way::Esc, false, {}},
         {K::CsvCancel, "csv cancel", std::nullopt, [](Program& p) { p.windows().open(K::CsvCancel); }, QString(),
-         Way::None, false, {}, false, false, nullptr,
+         Way::None, false, {}, false, false,
          "shows only while a chosen log converts (tst_csvwindow, tst_csv_e2e)"},
         {K::EngineData, "engine data", E, [](Program& p) { p.dataScreen(); }, QStringLiteral("ENGINE"),
          Way::Esc, true, {}},
@@ -139,7 +138,7 @@ const std::vector<Row>& Rows() {
         {K::Codes, "self diagnostic", E, [](Program& p) { p.menu->cmdCodes->click(); },
          QStringLiteral("SELF DIAGNOSTIC"), Way::Esc, true, {}},
         {K::AddCode, "code database editor", std::nullopt, [](Program& p) { p.windows().open(K::AddCode); },
-         QString(), Way::None, false, {}, true, false, "shown modal: mended on another branch"},
+         QString(), Way::None, false, {}, true, false},
         {K::Active, "engine active test", E, FromDataScreen(K::Active), QString(), Way::None, true, {}, false, true},
         {K::ActiveAC, "a/c active test", EcuKind::AC, FromDataScreen(K::ActiveAC), QString(), Way::None, true, {},
          false, true},
@@ -176,8 +175,7 @@ const std::vector<Row>& Rows() {
         {K::MemoryScan, "memory scan", std::nullopt, MenuItem("mnuMemoryScan"), QString(), Way::Esc, true,
          {QStringLiteral("Text1")}, true},
         {K::MemoryViewer, "memory viewer", std::nullopt, MenuItem("mnuMemViewer"), QString(), Way::Esc, true,
-         {QStringLiteral("GridECURom")}, true, false,
-         "sized to the whole available screen without room for its title bar"},
+         {QStringLiteral("GridECURom")}, true, false},
         {K::EcuFinder, "ecu finder", std::nullopt, MenuItem("mnuECUFind2"), QString(), Way::Esc, true,
          {QStringLiteral("Text1"), QStringLiteral("Text4")}, true},
         {K::RegisterFinder, "register finder", std::nullopt, MenuItem("mnuRegFind2"), QString(), Way::Esc, true,
@@ -384,7 +382,6 @@ private slots:
         }
         if (w && w->isVisible()) w->close();
 
-        if (row.mendedElsewhere) QEXPECT_FAIL("", row.mendedElsewhere, Continue);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     }
 };

@@ -31,7 +31,8 @@ MemViewer::MemViewer(AppState& state, Prompter& prompter, QWidget* parent)
     setWindowTitle(QString::fromLatin1(kMemViewerCaption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    // the whole screen, at its top-left corner
+    // the whole screen, at its top-left corner (the title bar's room is
+    // taken off once the window is shown and its frame is known)
     if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
 
     Frame1 = new QGroupBox(this);
@@ -180,6 +181,18 @@ void MemViewer::cmdSave_Click() {
     ProgressBar1->setValue(ProgressBar1->maximum());
     hideProgress();
     if (!w.ok) message(w.error, int(Prompter::Icon::None));
+}
+
+void MemViewer::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // The window with its title bar and border covers the screen, no more.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect frame = frameGeometry(), inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    const QRect wanted = screen->availableGeometry().marginsRemoved(margins);
+    if (inner != wanted) setGeometry(wanted);
 }
 
 }  // namespace tw

@@ -43,6 +43,9 @@ public slots:
     void cmdOpen_Click();
     void cmdSave_Click();
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void message(const QString& text, int icon);
     void showProgress(const QString& text, int maximum);
