@@ -140,6 +140,54 @@ private slots:
         QVERIFY(c.rig.main->isVisible() && c.rig.main->isEnabled());
     }
 
+    void silentAsTheDisplayOpens_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("customBars");
+        QTest::newRow("gauges 1") << "cmdMultGuage" << int(WindowKind::MultGuage) << false;
+        QTest::newRow("gauges 2 (skinned)") << "cmdMultGuage2" << int(WindowKind::MultGuage2) << false;
+        QTest::newRow("digital") << "cmdDigitalGauge" << int(WindowKind::DigitalGauge) << false;
+        QTest::newRow("large") << "cmdLargeDisplay" << int(WindowKind::LargeDisplay) << false;
+        QTest::newRow("min/max") << "cmdMinMax" << int(WindowKind::MinMax) << false;
+        QTest::newRow("scope") << "cmdScope" << int(WindowKind::Scope) << false;
+        QTest::newRow("bars") << "cmdBarDisplay" << int(WindowKind::BarDisplay) << false;
+        QTest::newRow("custom bars") << "cmdBarDisplay" << int(WindowKind::CustomBar) << true;
+        QTest::newRow("monitoring centre") << "cmdMonitor" << int(WindowKind::MonitorCenter) << false;
+        QTest::newRow("skin mode") << "cmdSkins" << int(WindowKind::SkinMode) << false;
+    }
+    // The ECU falls silent just as a display opens: no frame comes after
+    // the open, yet the watchdog still ends the connection and closes the
+    // display, and the user is told.
+    void silentAsTheDisplayOpens() {
+        QFETCH(QString, button);
+        QFETCH(int, kind);
+        QFETCH(bool, customBars);
+        const auto k = WindowKind(kind);
+        Connected c;
+        c.rig.st().Settings.BarCustomShow = customBars;
+        QVERIFY(c.open(1000));
+        QTRY_COMPARE_WITH_TIMEOUT(c.rpm(), QStringLiteral("1000"), twtest::kPatientMs);
+        QTimer& watchdog = c.menu->session().TimeOutEngine;
+        // Long enough for every frame still on the line to be taken on a busy
+        // machine; the time-out proper again once the line is quiet.
+        watchdog.setInterval(60000);
+        QVERIFY(c.rig.silenceAndDrain(c.menu->session()));
+        watchdog.setInterval(1000);
+        c.rig.prompter.messages.clear();
+
+        QPushButton* b = c.screen->launchButton(button);
+        QVERIFY(b && b->isEnabled());
+        b->click();
+        QPointer<QWidget> w = c.rig.main->windows().find(k);
+        QVERIFY(w);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, twtest::kPatientMs);
+        QVERIFY(!c.rig.prompter.messages.isEmpty());
+        QCOMPARE(c.rig.prompter.messages[0].title, QStringLiteral("Communication Not Found"));
+        QTRY_VERIFY(!c.screen);
+        QCOMPARE(c.rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
+        QTRY_VERIFY(c.rig.main->isVisible() && c.rig.main->isEnabled());
+    }
+
     void linkLostClosesDisplay_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("kind");

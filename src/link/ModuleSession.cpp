@@ -278,9 +278,15 @@ void ModuleSession::ApplyTimeOut() {
     if (ValidTimerInterval(state_.Settings.TimeOutMs)) TimeOutEngine.setInterval(state_.Settings.TimeOutMs);
 }
 
-void ModuleSession::StartWatchdog() { EnableIfIdle(TimeOutEngine); }
+void ModuleSession::StartWatchdog() {
+    if (state_.LinkUp) EnableIfIdle(TimeOutEngine);
+}
 
 void ModuleSession::SuspendWatchdog() { TimeOutEngine.stop(); }
+
+void ModuleSession::RestartWatchdog() {
+    if (state_.LinkUp) RestartTimer(TimeOutEngine);
+}
 
 void ModuleSession::Restream() {
     state_.Rx.Frame.resize(0);
