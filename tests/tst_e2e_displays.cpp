@@ -71,12 +71,9 @@ void ChooseRpm(WindowKind kind, QWidget* w) {
     }
 }
 
-}  // namespace
-
-class TestE2eDisplays : public QObject {
-    Q_OBJECT
-private slots:
-    void displays_data() {
+// The displays with a value readout, one row each: the button, the window
+// kind and the custom bar setting.
+void AddDisplayRows() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("customBars");
@@ -88,7 +85,14 @@ private slots:
         QTest::newRow("scope") << "cmdScope" << int(WindowKind::Scope) << false;
         QTest::newRow("bars") << "cmdBarDisplay" << int(WindowKind::BarDisplay) << false;
         QTest::newRow("custom bars") << "cmdBarDisplay" << int(WindowKind::CustomBar) << true;
-    }
+}
+
+}  // namespace
+
+class TestE2eDisplays : public QObject {
+    Q_OBJECT
+private slots:
+    void displays_data() { AddDisplayRows(); }
     // Open from the button, live values, Esc gives the engine screen back;
     // open again and the silent simulator closes everything.
     void displays() {
@@ -141,17 +145,7 @@ private slots:
     }
 
     void silentAsTheDisplayOpens_data() {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<bool>("customBars");
-        QTest::newRow("gauges 1") << "cmdMultGuage" << int(WindowKind::MultGuage) << false;
-        QTest::newRow("gauges 2 (skinned)") << "cmdMultGuage2" << int(WindowKind::MultGuage2) << false;
-        QTest::newRow("digital") << "cmdDigitalGauge" << int(WindowKind::DigitalGauge) << false;
-        QTest::newRow("large") << "cmdLargeDisplay" << int(WindowKind::LargeDisplay) << false;
-        QTest::newRow("min/max") << "cmdMinMax" << int(WindowKind::MinMax) << false;
-        QTest::newRow("scope") << "cmdScope" << int(WindowKind::Scope) << false;
-        QTest::newRow("bars") << "cmdBarDisplay" << int(WindowKind::BarDisplay) << false;
-        QTest::newRow("custom bars") << "cmdBarDisplay" << int(WindowKind::CustomBar) << true;
+        AddDisplayRows();
         QTest::newRow("monitoring centre") << "cmdMonitor" << int(WindowKind::MonitorCenter) << false;
         QTest::newRow("skin mode") << "cmdSkins" << int(WindowKind::SkinMode) << false;
     }

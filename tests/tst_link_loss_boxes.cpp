@@ -30,6 +30,8 @@ using namespace tw;
 
 namespace {
 
+const QString kAnyBox = QStringLiteral("*");
+const QString kFileDialog = QStringLiteral("file dialog");
 const QString kNoData =
     QStringLiteral("Unable To Establish Communication.  Please Check Your Connection Then Retry Again.");
 
@@ -144,18 +146,21 @@ private slots:
     void boxOpenWhenTheLinkEnds_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("end");
-        QTest::addColumn<QString>("boxText");  // empty: a file dialog
+        // The start of the window's box text; kAnyBox: any message box;
+        // kFileDialog: the prompter's file dialog.
+        QTest::addColumn<QString>("boxText");
         using K = WindowKind;
         const int dog = int(End::Watchdog), lost = int(End::LostPort);
+        const QString monitor = MonitorCentreFailureText();
         QTest::newRow("custom data: too many") << int(K::CustomData) << dog << "Maximum PIDS Allowed";
-        QTest::newRow("monitoring centre: nothing chosen, watchdog") << int(K::MonitorCenter) << dog << "";
-        QTest::newRow("monitoring centre: nothing chosen, lost port") << int(K::MonitorCenter) << lost << "";
-        QTest::newRow("recorder: file cannot be made") << int(K::Recorder) << dog << "";
+        QTest::newRow("monitoring centre: nothing chosen, watchdog") << int(K::MonitorCenter) << dog << monitor;
+        QTest::newRow("monitoring centre: nothing chosen, lost port") << int(K::MonitorCenter) << lost << monitor;
+        QTest::newRow("recorder: file cannot be made") << int(K::Recorder) << dog << kAnyBox;
         QTest::newRow("balance test: SAVE refused") << int(K::BalanceTest) << dog << "Enter The Seconds";
         QTest::newRow("engine active test: wheel refusal, watchdog") << int(K::Active) << dog << "Max must not";
         QTest::newRow("engine active test: wheel refusal, lost port") << int(K::Active) << lost << "Max must not";
-        QTest::newRow("code editor: File > New") << int(K::AddCode) << dog << "";
-        QTest::newRow("self-diagnosis: clear codes?, lost port") << int(K::Codes) << lost << "";
+        QTest::newRow("code editor: File > New") << int(K::AddCode) << dog << kFileDialog;
+        QTest::newRow("self-diagnosis: clear codes?, lost port") << int(K::Codes) << lost << kAnyBox;
     }
     void boxOpenWhenTheLinkEnds() {
         QFETCH(int, kind);
@@ -171,7 +176,6 @@ private slots:
         // the box is answered).
         QPointer<QWidget> w;
         std::function<void()> ask;
-        QString ownText = boxText;
         switch (k) {
         case WindowKind::CustomData:
             w = p.launch("cmdCustomData", k);
@@ -182,7 +186,6 @@ private slots:
             break;
         case WindowKind::MonitorCenter:
             w = p.launch("cmdMonitor", k);
-            ownText = MonitorCentreFailureText();
             ask = [&w] { qobject_cast<MonitorCentreWindow*>(w)->applyButton()->click(); };
             break;
         case WindowKind::Recorder: {
@@ -234,12 +237,9 @@ private slots:
         }
         // The window's box (or dialog) is up: the link ends under it.
         auto ownBoxUp = [&]() -> QDialog* {
-            if (recorder || !ownText.isEmpty()) {
-                QMessageBox* box = BoxOnTop(recorder ? QString() : ownText);
-                return box && !box->text().startsWith(kNoData) ? box : nullptr;
-            }
-            if (k == WindowKind::Codes) return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            return FileDialogOnTop();
+            if (boxText == kFileDialog) return FileDialogOnTop();
+            QMessageBox* box = BoxOnTop(boxText == kAnyBox ? QString() : boxText);
+            return box && !box->text().startsWith(kNoData) ? box : nullptr;
         };
         QPointer<QDialog> own;
         bool ownedByWindow = true;
