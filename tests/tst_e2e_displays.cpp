@@ -55,6 +55,12 @@ struct Connected {
         screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
         return screen != nullptr;
     }
+    // Open, with the custom bar setting of the row, and live (1000 RPM shown).
+    bool openLive(bool customBars, int timeoutMs) {
+        rig.st().Settings.BarCustomShow = customBars;
+        return open(timeoutMs) &&
+               QTest::qWaitFor([this] { return rpm() == QLatin1String("1000"); }, twtest::kPatientMs);
+    }
     QString rpm() const {
         return screen ? screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"))->text() : QStringLiteral("<closed>");
     }
@@ -101,9 +107,7 @@ private slots:
         QFETCH(bool, customBars);
         const auto k = WindowKind(kind);
         Connected c;
-        c.rig.st().Settings.BarCustomShow = customBars;
-        QVERIFY(c.open(1500));
-        QTRY_COMPARE_WITH_TIMEOUT(c.rpm(), QStringLiteral("1000"), twtest::kPatientMs);
+        QVERIFY(c.openLive(customBars, 1500));
         WindowRegistry& windows = c.rig.main->windows();
 
         auto openDisplay = [&]() -> QWidget* {
@@ -158,9 +162,7 @@ private slots:
         QFETCH(bool, customBars);
         const auto k = WindowKind(kind);
         Connected c;
-        c.rig.st().Settings.BarCustomShow = customBars;
-        QVERIFY(c.open(1000));
-        QTRY_COMPARE_WITH_TIMEOUT(c.rpm(), QStringLiteral("1000"), twtest::kPatientMs);
+        QVERIFY(c.openLive(customBars, 1000));
         QTimer& watchdog = c.menu->session().TimeOutEngine;
         // Long enough for every frame still on the line to be taken on a busy
         // machine; the time-out proper again once the line is quiet.
