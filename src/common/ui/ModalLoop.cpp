@@ -47,8 +47,6 @@ DeletionHold::~DeletionHold() {
         if (o) o->deleteLater();
 }
 
-bool DeletionHold::active() { return g_depth > 0; }
-
 int ExecHoldingDeletions(QDialog* dialog) {
     if (!dialog) return QDialog::Rejected;
     const DeletionHold hold;

@@ -18,8 +18,6 @@ public:
     ~DeletionHold();
     DeletionHold(const DeletionHold&) = delete;
     DeletionHold& operator=(const DeletionHold&) = delete;
-    // Whether a hold is in force.
-    static bool active();
 };
 
 // Runs `dialog` modally under a DeletionHold. The dialog may be deleted

@@ -57,7 +57,6 @@ class WidgetPrompter : public Prompter {
 public:
     explicit WidgetPrompter(QWidget* owner = nullptr) : owner_(owner) {}
     void setOwner(QWidget* owner) override { owner_ = owner; }
-    QWidget* owner() const { return owner_; }
 
     QMessageBox::StandardButton message(QWidget* parent, const Message& m, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
