@@ -1,7 +1,8 @@
 #pragma once
 // A connected program without the connection screen: a main window, the
 // module menu of EnterConnectedState and, when asked, the ECU simulator on a
-// pty in fast mode mapped to COM1.
+// pty in fast mode mapped to COM1. Boxes are answered by a recording
+// prompter, or shown for real (each in its own event loop) when asked.
 #include <QDir>
 #include <QImage>
 #include <QTest>
@@ -23,16 +24,20 @@ namespace twtest {
 struct MenuRig {
     Sandbox box;
     tw::RecordingPrompter prompter;
+    tw::WidgetPrompter realPrompter;
     consultsim::ConsultSim sim;
     std::unique_ptr<tw::MainWindow> main;
 
     tw::AppState& st() { return *box.state; }
 
-    explicit MenuRig(const QString& module = QStringLiteral("ENGINE")) {
+    enum class Boxes { Recorded, Real };
+
+    explicit MenuRig(const QString& module = QStringLiteral("ENGINE"), Boxes boxes = Boxes::Recorded) {
         tw::AppState& s = st();
         if (const auto kind = Kind(module)) s.CurrentModule = *kind;
         UseSimLinkSettings(s, 1);
-        main = std::make_unique<tw::MainWindow>(s, prompter);
+        if (boxes == Boxes::Real) main = std::make_unique<tw::MainWindow>(s, realPrompter);
+        else main = std::make_unique<tw::MainWindow>(s, prompter);
         main->resize(1024, 768);
         main->show();
         main->activateWindow();
@@ -102,6 +107,23 @@ struct MenuRig {
     }
 
     int stopBytes() const { return int(sim.received().count(char(0x30))); }
+
+    // Silences the simulator and waits until the program has taken every
+    // frame still on the line (a moment passes without one), so no late
+    // frame restarts the no-data watchdog after this.
+    bool silenceAndDrain(tw::ModuleSession& session) {
+        sim.setSilent(true);
+        if (!sim.waitForQuiet(kPatientMs)) return false;
+        int frames = 0;
+        const auto counting =
+            QObject::connect(&session, &tw::ModuleSession::frameDecoded, &session, [&frames] { ++frames; });
+        for (int last = -1; last != frames;) {
+            last = frames;
+            QTest::qWait(100);
+        }
+        QObject::disconnect(counting);
+        return true;
+    }
 
     // Saves a picture of the main window when TW_SCREENSHOT_DIR names a folder.
     void screenshot(const QString& name) { Shot(main.get(), name); }

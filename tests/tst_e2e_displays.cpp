@@ -55,6 +55,12 @@ struct Connected {
         screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
         return screen != nullptr;
     }
+    // Open, with the custom bar setting of the row, and live (1000 RPM shown).
+    bool openLive(bool customBars, int timeoutMs) {
+        rig.st().Settings.BarCustomShow = customBars;
+        return open(timeoutMs) &&
+               QTest::qWaitFor([this] { return rpm() == QLatin1String("1000"); }, twtest::kPatientMs);
+    }
     QString rpm() const {
         return screen ? screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"))->text() : QStringLiteral("<closed>");
     }
@@ -71,12 +77,9 @@ void ChooseRpm(WindowKind kind, QWidget* w) {
     }
 }
 
-}  // namespace
-
-class TestE2eDisplays : public QObject {
-    Q_OBJECT
-private slots:
-    void displays_data() {
+// The displays with a value readout, one row each: the button, the window
+// kind and the custom bar setting.
+void AddDisplayRows() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("customBars");
@@ -88,7 +91,14 @@ private slots:
         QTest::newRow("scope") << "cmdScope" << int(WindowKind::Scope) << false;
         QTest::newRow("bars") << "cmdBarDisplay" << int(WindowKind::BarDisplay) << false;
         QTest::newRow("custom bars") << "cmdBarDisplay" << int(WindowKind::CustomBar) << true;
-    }
+}
+
+}  // namespace
+
+class TestE2eDisplays : public QObject {
+    Q_OBJECT
+private slots:
+    void displays_data() { AddDisplayRows(); }
     // Open from the button, live values, Esc gives the engine screen back;
     // open again and the silent simulator closes everything.
     void displays() {
@@ -97,9 +107,7 @@ private slots:
         QFETCH(bool, customBars);
         const auto k = WindowKind(kind);
         Connected c;
-        c.rig.st().Settings.BarCustomShow = customBars;
-        QVERIFY(c.open(1500));
-        QTRY_COMPARE_WITH_TIMEOUT(c.rpm(), QStringLiteral("1000"), twtest::kPatientMs);
+        QVERIFY(c.openLive(customBars, 1500));
         WindowRegistry& windows = c.rig.main->windows();
 
         auto openDisplay = [&]() -> QWidget* {
@@ -138,6 +146,42 @@ private slots:
         QVERIFY(!c.rig.prompter.messages.isEmpty());
         QCOMPARE(c.rig.prompter.messages[0].title, QStringLiteral("Communication Not Found"));
         QVERIFY(c.rig.main->isVisible() && c.rig.main->isEnabled());
+    }
+
+    void silentAsTheDisplayOpens_data() {
+        AddDisplayRows();
+        QTest::newRow("monitoring centre") << "cmdMonitor" << int(WindowKind::MonitorCenter) << false;
+        QTest::newRow("skin mode") << "cmdSkins" << int(WindowKind::SkinMode) << false;
+    }
+    // The ECU falls silent just as a display opens: no frame comes after
+    // the open, yet the watchdog still ends the connection and closes the
+    // display, and the user is told.
+    void silentAsTheDisplayOpens() {
+        QFETCH(QString, button);
+        QFETCH(int, kind);
+        QFETCH(bool, customBars);
+        const auto k = WindowKind(kind);
+        Connected c;
+        QVERIFY(c.openLive(customBars, 1000));
+        QTimer& watchdog = c.menu->session().TimeOutEngine;
+        // Long enough for every frame still on the line to be taken on a busy
+        // machine; the time-out proper again once the line is quiet.
+        watchdog.setInterval(60000);
+        QVERIFY(c.rig.silenceAndDrain(c.menu->session()));
+        watchdog.setInterval(1000);
+        c.rig.prompter.messages.clear();
+
+        QPushButton* b = c.screen->launchButton(button);
+        QVERIFY(b && b->isEnabled());
+        b->click();
+        QPointer<QWidget> w = c.rig.main->windows().find(k);
+        QVERIFY(w);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, twtest::kPatientMs);
+        QVERIFY(!c.rig.prompter.messages.isEmpty());
+        QCOMPARE(c.rig.prompter.messages[0].title, QStringLiteral("Communication Not Found"));
+        QTRY_VERIFY(!c.screen);
+        QCOMPARE(c.rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
+        QTRY_VERIFY(c.rig.main->isVisible() && c.rig.main->isEnabled());
     }
 
     void linkLostClosesDisplay_data() {

@@ -39,9 +39,11 @@ int LampPicture(QWidget* screen, const QString& name) {
 // object name).
 struct FakeWindows {
     QStringList opened;
+    bool watchdogHeld = false;  // the no-data watchdog was stopped while the window opened
     void add(twtest::MenuRig& rig, WindowKind kind) {
-        rig.main->windows().add(kind, [this, kind](OpenContext&) -> QWidget* {
+        rig.main->windows().add(kind, [this, kind](OpenContext& c) -> QWidget* {
             opened << WindowRegistry::objectName(kind);
+            watchdogHeld = c.session && !c.session->TimeOutEngine.isActive();
             return nullptr;
         });
     }
@@ -254,7 +256,8 @@ private slots:
         QVERIFY(!rig.st().Log.LogPlaybackMode);
     }
 
-    // Which buttons stop the watchdog and which hide the screen, at the call.
+    // Which buttons hold the watchdog while their window opens (it runs again
+    // afterwards) and which hide the screen, at the call.
     void launchRules_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("window");
@@ -282,7 +285,8 @@ private slots:
         QVERIFY(menu->session().TimeOutEngine.isActive());
         b->click();
         QCOMPARE(fakes.opened, QStringList{WindowRegistry::objectName(WindowKind(window))});
-        QCOMPARE(!menu->session().TimeOutEngine.isActive(), watchdogStops);
+        QCOMPARE(fakes.watchdogHeld, watchdogStops);
+        QVERIFY(menu->session().TimeOutEngine.isActive());
         QCOMPARE(screen->isHidden(), screenHides);
     }
 

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
 
 #include "ModuleMenuRig.h"
@@ -170,39 +171,36 @@ private slots:
         QVERIFY(rig.st().LinkUp);
     }
 
-    // GAUGES 1 stops the watchdog: a silent ECU then raises no message; the
-    // next frame starts it again. LARGE DISPLAY leaves it running.
+    // A display that loads slowly holds the watchdog while it opens (no false
+    // alarm for the time it took); once it is open the watchdog counts a full
+    // time-out anew. LARGE DISPLAY leaves it running. (tst_e2e_displays: an
+    // ECU that falls silent as a display opens is still caught.)
     void displaysAndTheWatchdog() {
         twtest::MenuRig rig;
-        rig.main->windows().add(WindowKind::MultGuage, [](OpenContext&) -> QWidget* { return nullptr; });
-        rig.main->windows().add(WindowKind::LargeDisplay, [](OpenContext&) -> QWidget* { return nullptr; });
         constexpr int kTimeOut = 1000;  // the setting's interval; a shorter one fails on a busy machine
+        QPointer<ModuleMenu> menu;
+        bool heldWhileOpening = false;
+        rig.main->windows().add(WindowKind::MultGuage, [&](OpenContext&) -> QWidget* {
+            heldWhileOpening = !menu->session().TimeOutEngine.isActive();
+            QThread::msleep(kTimeOut * 3 / 2);  // a slow load: no events meanwhile
+            return new QWidget;
+        });
+        rig.main->windows().add(WindowKind::LargeDisplay, [](OpenContext&) -> QWidget* { return nullptr; });
         rig.st().Settings.TimeOutMs = kTimeOut;
         QVERIFY(rig.startSim());
-        ModuleMenu* menu = rig.connect();
-        int frames = 0;  // frames the program took
-        connect(&menu->session(), &ModuleSession::frameDecoded, menu, [&frames] { ++frames; });
+        menu = rig.connect();
         menu->cmdEngine->click();
         auto* screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
         QVERIFY(screen);
         QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"))->text() != "N/A", twtest::kPatientMs);
 
-        // Silent, and every frame still on the line taken (a moment passes
-        // without one), so no late frame starts the watchdog again.
-        rig.sim.setSilent(true);
-        QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
-        for (int last = -1; last != frames;) {
-            last = frames;
-            QTest::qWait(100);
-        }
+        QVERIFY(menu->session().TimeOutEngine.isActive());
         screen->launchButton(QStringLiteral("cmdMultGuage"))->click();
-        QVERIFY(!menu->session().TimeOutEngine.isActive());
-        QTest::qWait(kTimeOut * 3 / 2);
+        QVERIFY(heldWhileOpening);
+        QVERIFY(menu->session().TimeOutEngine.isActive());
+        QVERIFY(menu->session().TimeOutEngine.remainingTime() > 0);  // counting anew, not overdue
+        QTest::qWait(kTimeOut / 4);
         QVERIFY(rig.prompter.messages.isEmpty());
-
-        rig.sim.setSilent(false);
-        // The stream was never stopped: frames come again and restart it.
-        QTRY_VERIFY_WITH_TIMEOUT(menu->session().TimeOutEngine.isActive(), twtest::kPatientMs);
 
         screen->launchButton(QStringLiteral("cmdLargeDisplay"))->click();
         QVERIFY(menu->session().TimeOutEngine.isActive());

@@ -79,14 +79,20 @@ private slots:
         QCOMPARE(changed.count(), 2);
     }
 
-    // Opening applies the traits: the watchdog stops (gauges), the opener
-    // hides (min/max), the window gets its kind's name and place.
+    // Opening applies the traits: the watchdog is held while the window
+    // opens and counts anew once it is open (gauges), the opener hides
+    // (min/max), the window gets its kind's name and place.
     void openAppliesTheTraits() {
         Rig rig;
+        rig.main->state().LinkUp = true;
         ModuleSession session(rig.main->state());
         QWidget opener;
         opener.show();
-        rig.windows().add(WindowKind::MultGuage, [](OpenContext&) -> QWidget* { return new QWidget; });
+        bool held = false;
+        rig.windows().add(WindowKind::MultGuage, [&](OpenContext&) -> QWidget* {
+            held = !session.TimeOutEngine.isActive();
+            return new QWidget;
+        });
         rig.windows().add(WindowKind::MinMax, [&](OpenContext& c) -> QWidget* {
             [&] {
                 QCOMPARE(c.from, &opener);
@@ -99,7 +105,8 @@ private slots:
         QVERIFY(gauge);
         QCOMPARE(gauge->objectName(), QStringLiteral("frmMultGuage"));
         QVERIFY(gauge->isWindow());  // a window of its own over the screen
-        QVERIFY(!session.TimeOutEngine.isActive());
+        QVERIFY(held);
+        QVERIFY(session.TimeOutEngine.isActive());
         QVERIFY(opener.isVisible());
         session.TimeOutEngine.start(10000);
         QWidget* minMax = rig.windows().open(WindowKind::MinMax, &opener, &session);

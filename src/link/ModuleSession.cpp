@@ -294,10 +294,14 @@ void ModuleSession::ApplyTimeOut() {
 }
 
 void ModuleSession::StartWatchdog() {
-    if (!held_) EnableIfIdle(TimeOutEngine);
+    if (state_.LinkUp && !held_) EnableIfIdle(TimeOutEngine);
 }
 
 void ModuleSession::SuspendWatchdog() { TimeOutEngine.stop(); }
+
+void ModuleSession::RestartWatchdog() {
+    if (state_.LinkUp) RestartTimer(TimeOutEngine);
+}
 
 void ModuleSession::Restream() {
     state_.Rx.Frame.resize(0);

@@ -127,11 +127,14 @@ public:
     void ApplyTimeOut();
 
     // The no-data watchdog: started if it is not running (a data screen that
-    // watches from its load), or stopped until the next frame restarts it (a
-    // display opening). Every frame restarts it. It stays off while the
-    // stream is held.
+    // watches from its load), stopped (a data screen closing, a file dialog
+    // of the recorder, a display while it opens), or restarted so that a full
+    // time-out runs from now (a display once it is open). Every frame
+    // restarts it. Without a link it is not started, and it stays off while
+    // the stream is held.
     void StartWatchdog();
     void SuspendWatchdog();
+    void RestartWatchdog();
 
     // The stream request of CurrentModule again, on the open stream port.
     void Restream();

@@ -3,10 +3,23 @@
 #include <QColorDialog>
 #include <QFileDialog>
 
+#include "common/ui/ModalLoop.h"
+
 namespace tw {
 
-QMessageBox::StandardButton WidgetPrompter::message(QWidget* parent, const Message& m,
-                                                    QMessageBox::StandardButtons buttons,
+namespace {
+
+// A box of the owner stays answerable while a window that covers the main
+// window has disabled it.
+template <class Dialog>
+Dialog* Answerable(Dialog* dialog) {
+    dialog->setEnabled(true);
+    return dialog;
+}
+
+}  // namespace
+
+QMessageBox::StandardButton WidgetPrompter::message(QWidget*, const Message& m, QMessageBox::StandardButtons buttons,
                                                     QMessageBox::StandardButton defaultButton) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (m.icon) {
@@ -16,38 +29,57 @@ QMessageBox::StandardButton WidgetPrompter::message(QWidget* parent, const Messa
         case Icon::Question: icon = QMessageBox::Question; break;
         case Icon::None: break;
     }
-    QMessageBox box(icon, m.title, m.text, buttons, parent);
-    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
-    return QMessageBox::StandardButton(box.exec());
+    QPointer<QMessageBox> box = Answerable(new QMessageBox(icon, m.title, m.text, buttons, owner_));
+    if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
+    // A box that went with its owner answers NoButton.
+    const int answer = ExecHoldingDeletions(box);
+    delete box.data();
+    return QMessageBox::StandardButton(answer);
 }
 
-QString WidgetPrompter::openFileName(QWidget* parent, const QString& title, const QString& folder,
-                                     const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+QString WidgetPrompter::fileName(bool save, const QString& title, const QString& folder, const QString& filter,
+                                 QString* selectedFilter) {
+    QPointer<QFileDialog> dialog = Answerable(new QFileDialog(owner_, title, folder, filter));
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (selectedFilter && !selectedFilter->isEmpty()) dialog->selectNameFilter(*selectedFilter);
+    QString path;
+    if (ExecHoldingDeletions(dialog) == QDialog::Accepted && dialog) {
+        path = dialog->selectedFiles().value(0);
+        if (selectedFilter) *selectedFilter = dialog->selectedNameFilter();
+    }
+    delete dialog.data();
+    return path;
 }
 
-QString WidgetPrompter::saveFileName(QWidget* parent, const QString& title, const QString& folder,
-                                     const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, folder, filter);
+QString WidgetPrompter::openFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) {
+    return fileName(false, title, folder, filter, nullptr);
 }
 
-std::optional<qint64> WidgetPrompter::colour(QWidget* parent, qint64 initial) {
+QString WidgetPrompter::saveFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) {
+    return fileName(true, title, folder, filter, nullptr);
+}
+
+std::optional<qint64> WidgetPrompter::colour(QWidget*, qint64 initial) {
     const QColor start = initial >= 0 ? QColor(int(initial & 0xFF), int((initial >> 8) & 0xFF), int((initial >> 16) & 0xFF))
                                       : QColor(Qt::white);
-    const QColor c = QColorDialog::getColor(start, parent);
+    QPointer<QColorDialog> dialog = Answerable(new QColorDialog(start, owner_));
+    QColor c;
+    if (ExecHoldingDeletions(dialog) == QDialog::Accepted && dialog) c = dialog->selectedColor();
+    delete dialog.data();
     if (!c.isValid()) return std::nullopt;
     return qint64(c.blue()) * 65536 + c.green() * 256 + c.red();
 }
 
-QString WidgetPrompter::saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+QString WidgetPrompter::saveFileNameWithFilter(QWidget*, const QString& title, const QString& folder,
                                               const QString& filter, QString* selectedFilter) {
-    return QFileDialog::getSaveFileName(parent, title, folder, filter, selectedFilter);
+    return fileName(true, title, folder, filter, selectedFilter);
 }
 
-QString WidgetPrompter::openFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
+QString WidgetPrompter::openFileNameWithFilter(QWidget*, const QString& title, const QString& folder,
                                               const QString& filter, const QString& initialFilter) {
     QString selected = initialFilter;
-    return QFileDialog::getOpenFileName(parent, title, folder, filter, &selected);
+    return fileName(false, title, folder, filter, &selected);
 }
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 // Every message box and file/colour dialog goes through one prompter, so
 // tests can answer them without blocking in exec().
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -20,6 +21,10 @@ public:
     };
 
     virtual ~Prompter() = default;
+
+    // The window that boxes and dialogs belong to: the main window, which
+    // sets itself and outlives every screen that asks.
+    virtual void setOwner(QWidget* owner) { (void)owner; }
 
     // Shows a message box; returns the button pressed.
     virtual QMessageBox::StandardButton message(QWidget* parent, const Message& m,
@@ -48,9 +53,17 @@ public:
     }
 };
 
-// Real dialogs.
+// Real dialogs. Each box and dialog is made on the heap and belongs to the
+// owner (the main window, which outlives every screen), never to the window
+// that asks: the watchdog or a lost port may close that window while its box
+// waits. While a box runs no window is deleted (ModalLoop.h), so the caller
+// finds its window alive, if closed, when the box returns. `parent` of the
+// calls below only names the asking window.
 class WidgetPrompter : public Prompter {
 public:
+    explicit WidgetPrompter(QWidget* owner = nullptr) : owner_(owner) {}
+    void setOwner(QWidget* owner) override { owner_ = owner; }
+
     QMessageBox::StandardButton message(QWidget* parent, const Message& m, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
     QString openFileName(QWidget* parent, const QString& title, const QString& folder,
@@ -62,6 +75,12 @@ public:
                                    const QString& filter, QString* selectedFilter) override;
     QString openFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
                                    const QString& filter, const QString& initialFilter) override;
+
+private:
+    QString fileName(bool save, const QString& title, const QString& folder, const QString& filter,
+                     QString* selectedFilter);
+
+    QPointer<QWidget> owner_;
 };
 
 // For tests: records every message and answers from a queue (default Ok).

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QScopeGuard>
 #include <QTimer>
 #include <array>
 
@@ -171,7 +172,14 @@ QWidget* WindowRegistry::open(WindowKind kind, QWidget* from, ModuleSession* ses
     auto it = factories_.find(kind);
     if (it == factories_.end()) return nullptr;
     const WindowTraits& t = traits(kind);
-    if (t.stopsWatchdog && session) session->SuspendWatchdog();
+    // A window that may load slowly holds the no-data watchdog while it
+    // opens (no false alarm meanwhile); once it is open the watchdog counts a
+    // full time-out anew, so an ECU that falls silent now is still caught.
+    const bool holdWatchdog = t.stopsWatchdog && session && session->TimeOutEngine.isActive();
+    if (holdWatchdog) session->SuspendWatchdog();
+    const auto resumeWatchdog = qScopeGuard([this, holdWatchdog, watched = QPointer<ModuleSession>(session)] {
+        if (holdWatchdog && watched && host_.state().LinkUp) watched->RestartWatchdog();
+    });
     if (t.hidesMainWindow) host_.setHostVisible(false);
     if (t.hidesOpener && from) from->hide();
     OpenContext ctx{host_, host_.state(), from, session};

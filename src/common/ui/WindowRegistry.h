@@ -1,8 +1,8 @@
 #pragma once
 // The one registry of the program's windows. Every window kind has an entry
 // of traits (its object name, where it shows and its life cycle as data:
-// closes when the link drops, closes with its data screen, stops the no-data
-// watchdog while open, hides the screen that opened it, borrows the
+// closes when the link drops, closes with its data screen, holds the no-data
+// watchdog while it opens, hides the screen that opened it, borrows the
 // connection screen's port, ...). A subsystem makes a kind available by
 // adding a factory for it; buttons and menu items of a kind without a
 // factory stay disabled (they follow changed()). Open windows are tracked
@@ -97,7 +97,7 @@ struct WindowTraits {
     const char* name;           // object name, as the program has always named it
     Placement placement;
     bool closesOnLinkLoss;      // the no-data watchdog closes it (in the sweep order)
-    bool stopsWatchdog;         // opening it stops the no-data watchdog (the next frame restarts it)
+    bool stopsWatchdog;         // the no-data watchdog is held while it opens and restarted once it is open
     bool hidesOpener;           // the screen that opened it hides (the window shows it again)
     bool hidesMainWindow;       // the main window hides while it is open
     bool portHandOver;          // a tool that borrows the connection screen's port
@@ -155,8 +155,8 @@ public:
 
     // --- open windows ---
 
-    // Opens a window of the kind: applies its traits (the watchdog stopped,
-    // the opener or the main window hidden), makes it with the factory,
+    // Opens a window of the kind: applies its traits (the watchdog held until
+    // the window is open, the opener or the main window hidden), makes it with the factory,
     // tracks it and places it. Returns the window, or null when the kind is
     // not offered, the factory made nothing or a modal dialog has already
     // run to its end.

@@ -168,7 +168,8 @@ void CodeEditor::buildUi() {
             this, {QStringLiteral("Are You Sure You Want To Delete This Code"), QStringLiteral("DELETE CODE"),
                    Prompter::Icon::None},
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        if (answer != QMessageBox::Yes) return;
+        // The editor may have been ended while the box was open.
+        if (answer != QMessageBox::Yes || exiting_) return;
         model_->deleteSelected();
         refresh();
     });
@@ -234,7 +235,7 @@ void CodeEditor::createDatabase() {
     if (!model_->fileMenuEnabled()) return;
     const QString chosen =
         prompter_.saveFileName(this, QStringLiteral("Database"), codeFolder_, CodeDatabase::FileFilter());
-    if (chosen.isEmpty()) return;
+    if (chosen.isEmpty() || exiting_) return;
     const QString target = CodeDatabaseTarget(codeFolder_, chosen);
     const QString name = QFileInfo(target).fileName();
     if (QFileInfo::exists(target)) {
@@ -244,7 +245,7 @@ void CodeEditor::createDatabase() {
                  .arg(name, QDir::toNativeSeparators(codeFolder_)),
              QStringLiteral("Database"), Prompter::Icon::Exclamation},
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) return;
+        if (answer != QMessageBox::Yes || exiting_) return;
         if (model_->database().isOpen() &&
             QFileInfo(model_->database().path()).absoluteFilePath() == QFileInfo(target).absoluteFilePath()) {
             // the open database is being replaced: close it first
@@ -266,7 +267,7 @@ void CodeEditor::openDatabase() {
     if (!model_->fileMenuEnabled()) return;
     const QString path =
         prompter_.openFileName(this, QStringLiteral("Database"), codeFolder_, CodeDatabase::FileFilter());
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || exiting_) return;
     model_->openDatabase(path);
     refresh();
 }

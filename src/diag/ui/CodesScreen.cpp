@@ -269,7 +269,8 @@ void CodesScreen::request(DiagRequest which) {
     if (!plan.confirmText.isEmpty() && state_.Settings.ConfirmClear) {
         const auto answer = prompter_.message(this, {plan.confirmText, plan.confirmTitle, Prompter::Icon::Exclamation},
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        if (answer != QMessageBox::Yes) return;
+        // Closed while the box was open: the port is gone with the screen.
+        if (answer != QMessageBox::Yes || closing_) return;
     }
     if (plan.resetsCount) lblNumCodes_->setText(kCountCaption);
     const bool airbagKeepsGrid =

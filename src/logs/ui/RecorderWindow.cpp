@@ -99,7 +99,8 @@ void RecorderWindow::started(const QString& path, const QString& kindText) {
 
 void RecorderWindow::cmdRecordLog_Click() {
     const QString path = chooseFile();
-    if (path.isEmpty()) return;
+    // Closed while the dialog was open (the connection ended): nothing starts.
+    if (path.isEmpty() || closed_) return;
     QString error;
     if (!recorder_.startSequence(path, family_, &error)) {
         prompter_.message(this, {error, QString::fromLatin1(kAppTitle), Prompter::Icon::None});
@@ -111,7 +112,8 @@ void RecorderWindow::cmdRecordLog_Click() {
 void RecorderWindow::cmdRecordLogRandom_Click() {
     if (family_ != LogFamily::Engine) return;
     const QString path = chooseFile();
-    if (path.isEmpty()) return;
+    // Closed while the dialog was open (the connection ended): nothing starts.
+    if (path.isEmpty() || closed_) return;
     QString error;
     if (!recorder_.startRandom(path, today(), &error)) {
         prompter_.message(this, {error, QString::fromLatin1(kAppTitle), Prompter::Icon::None});
@@ -146,6 +148,7 @@ void RecorderWindow::closeEvent(QCloseEvent* event) {
     }
     if (dataScreen_) dataScreen_->setEnabled(true);
     if (mainWindow_) mainWindow_->setEnabled(true);
+    closed_ = true;
     event->accept();
 }
 

@@ -65,6 +65,7 @@ private:
     QPushButton* rndBtn_ = nullptr;
     QPushButton* stopBtn_ = nullptr;
     QLabel* panels_[3] = {};
+    bool closed_ = false;  // closed for good (kept until a dialog of its own has returned)
 };
 
 }  // namespace tw

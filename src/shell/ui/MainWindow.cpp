@@ -71,6 +71,9 @@ protected:
 MainWindow::MainWindow(AppState& state, Prompter& prompter, QWidget* parent)
     : QMainWindow(parent), state_(state), prompter_(prompter) {
     setObjectName(QStringLiteral("frmMain"));
+    // Boxes belong to the main window, never to a screen that may close
+    // while its box waits.
+    prompter_.setOwner(this);
     setWindowTitle(QString::fromLatin1(kMainCaption));
     resize(1014, 702);  // 15210 x 10530 twips
 
