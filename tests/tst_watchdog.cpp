@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QThread>
+#include <memory>
 #include <QtTest>
 
 #include "ModuleMenuRig.h"
@@ -180,10 +181,12 @@ private slots:
         constexpr int kTimeOut = 1000;  // the setting's interval; a shorter one fails on a busy machine
         QPointer<ModuleMenu> menu;
         bool heldWhileOpening = false;
+        std::unique_ptr<QWidget> gauge;  // a window of its own: nothing else deletes it
         rig.main->windows().add(WindowKind::MultGuage, [&](OpenContext&) -> QWidget* {
             heldWhileOpening = !menu->session().TimeOutEngine.isActive();
             QThread::msleep(kTimeOut * 3 / 2);  // a slow load: no events meanwhile
-            return new QWidget;
+            gauge = std::make_unique<QWidget>();
+            return gauge.get();
         });
         rig.main->windows().add(WindowKind::LargeDisplay, [](OpenContext&) -> QWidget* { return nullptr; });
         rig.st().Settings.TimeOutMs = kTimeOut;
