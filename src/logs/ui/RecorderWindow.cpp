@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "logs/ui/ControllerParts.h"
@@ -80,11 +81,13 @@ void RecorderWindow::watchdog(bool on) {
     if (setWatchdog_) setWatchdog_(on);
 }
 
+// The watchdog stays off while the save dialog is open and while the chosen
+// log is created (its opening waits on the disk, which can take longer than
+// the time-out on a busy or slow disk); it runs again, counting anew, once the
+// click has been dealt with.
 QString RecorderWindow::chooseFile() {
     watchdog(false);
-    const QString path = prompter_.saveFileName(this, kLogTitle, state_.dataPath(QStringLiteral("Log")), kLogFilter);
-    watchdog(true);
-    return path;
+    return prompter_.saveFileName(this, kLogTitle, state_.dataPath(QStringLiteral("Log")), kLogFilter);
 }
 
 void RecorderWindow::started(const QString& path, const QString& kindText) {
@@ -98,6 +101,7 @@ void RecorderWindow::started(const QString& path, const QString& kindText) {
 }
 
 void RecorderWindow::cmdRecordLog_Click() {
+    const auto watchdogBack = qScopeGuard([this] { watchdog(true); });
     const QString path = chooseFile();
     // Closed while the dialog was open (the connection ended): nothing starts.
     if (path.isEmpty() || closed_) return;
@@ -111,6 +115,7 @@ void RecorderWindow::cmdRecordLog_Click() {
 
 void RecorderWindow::cmdRecordLogRandom_Click() {
     if (family_ != LogFamily::Engine) return;
+    const auto watchdogBack = qScopeGuard([this] { watchdog(true); });
     const QString path = chooseFile();
     // Closed while the dialog was open (the connection ended): nothing starts.
     if (path.isEmpty() || closed_) return;
