@@ -84,6 +84,13 @@ bool SendClosingMessage(CommandWire& wire) {
     }
 }
 
+bool SendCylinderCommand(CommandWire& wire, const ActiveTestCommand& command, bool cut, bool& cutInForce) {
+    if (cut) cutInForce = true;
+    const bool sent = SendActiveTest(wire, command);
+    if (sent && !cut) cutInForce = false;
+    return sent;
+}
+
 bool SendClosingMessage(CommandWire& wire, const ActiveTestCommand& undo) {
     try {
         if (!SendCommandBytes(wire, undo)) return false;

@@ -71,6 +71,11 @@ bool SendClosingMessage(CommandWire& wire);
 // one). Returns whether the undo went out whole; when it did not, nothing
 // follows it.
 bool SendClosingMessage(CommandWire& wire, const ActiveTestCommand& undo);
+// A cylinder command of the cut tests (`cut`: one cylinder off; otherwise
+// all on), sent as SendActiveTest does. `cutInForce` is set as soon as a cut
+// begins to go out (a cut sent only in part may still have been taken) and
+// cleared only once an all-on command has gone out whole.
+bool SendCylinderCommand(CommandWire& wire, const ActiveTestCommand& command, bool cut, bool& cutInForce);
 
 // The stream request a window uses (RequestEngineStream, RequestACStream,
 // RequestHicasStream of link/StreamRequests.h).

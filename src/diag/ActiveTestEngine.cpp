@@ -34,14 +34,7 @@ void EngineActiveTests::pressSwitch(int cycleNo, bool on, bool cycle) {
 void EngineActiveTests::pressCylinder(int cylinder, bool secondMethod) {
     if (closed_ || cylinder < 0 || cylinder > 8) return;
     const ActiveTestCommand command = CylinderCutCommand(cylinder, secondMethod);
-    if (cylinder != 0) {
-        // a cut that went out only in part may still have been taken
-        cutInForce_ = true;
-        send(command);
-    } else if (SendActiveTest(wire_, command)) {
-        cutInForce_ = false;
-        emit commandSent(command);
-    }
+    if (SendCylinderCommand(wire_, command, cylinder != 0, cutInForce_)) emit commandSent(command);
 }
 
 void EngineActiveTests::onCycleTick() {

@@ -138,11 +138,7 @@ void PowerBalanceTest::start(const QDate& today) {
 
 void PowerBalanceTest::sendCut(int cylinder) {
     const ActiveTestCommand c = CylinderCutCommand(cylinder, false);
-    // a cut that went out only in part may still have been taken
-    if (cylinder != 0) cutInForce_ = true;
-    if (!SendActiveTest(wire_, c)) return;
-    if (cylinder == 0) cutInForce_ = false;
-    emit commandSent(c);
+    if (SendCylinderCommand(wire_, c, cylinder != 0, cutInForce_)) emit commandSent(c);
 }
 
 void PowerBalanceTest::finish(const QString& status, const QString& entry, bool allOn) {

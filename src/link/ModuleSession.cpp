@@ -315,9 +315,7 @@ bool ModuleSession::HoldStream() {
     NissanComAuto.setRThreshold(0);
     NissanComAuto.Output(0x30);
     NissanComAuto.EmptyInput();
-    state_.Rx.Frame.resize(0);
-    state_.Rx.InFrame = false;
-    state_.Rx.SawFrameStart = false;
+    ResetRx(state_.Rx);
     return true;
 }
 

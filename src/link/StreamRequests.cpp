@@ -7,14 +7,6 @@
 
 namespace tw {
 
-namespace {
-
-constexpr int kRegisterLimit = 19;  // registers taken per request
-constexpr quint8 kRegisterRead = 0x5A;
-constexpr quint8 kStreamEnd = 0xF0;
-constexpr quint8 kStop = 0x30;
-constexpr quint8 kLengthProbe = 0x9F;
-
 void ResetRx(RxState& rx) {
     rx.RxByteHex.resize(0);
     rx.Frame.resize(0);
@@ -23,6 +15,14 @@ void ResetRx(RxState& rx) {
     rx.SawFrameStart = false;
     rx.InFrame = false;
 }
+
+namespace {
+
+constexpr int kRegisterLimit = 19;  // registers taken per request
+constexpr quint8 kRegisterRead = 0x5A;
+constexpr quint8 kStreamEnd = 0xF0;
+constexpr quint8 kStop = 0x30;
+constexpr quint8 kLengthProbe = 0x9F;
 
 void ClearRequested(AppState& state, int first, int last) {
     for (int r = first; r <= last; ++r) state.Registers.RegisterRequested[std::size_t(r)] = false;

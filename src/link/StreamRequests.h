@@ -25,5 +25,7 @@ void RequestEngine2Stream(AppState& state, SerialLink& port);
 
 // The request of state.CurrentModule.
 void RequestStream(AppState& state, SerialLink& port);
+// The frame assembler's receive state cleared (no frame under way).
+void ResetRx(RxState& rx);
 
 }  // namespace tw

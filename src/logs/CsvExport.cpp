@@ -488,13 +488,15 @@ QString CsvExporter::writeFailure() const {
     return QStringLiteral("%1 could not be written: %2.").arg(QFileInfo(csv_.fileName()).fileName(), cause);
 }
 
-CsvExporter::Result CsvExporter::failWrite() {
+QString CsvExporter::dropCsv() {
     // A CSV the disk did not take whole is not kept: an older file of that
     // name stays as it was.
     const QString error = writeFailure();
     csv_.cancelWriting();
-    return fail(error);
+    return error;
 }
+
+CsvExporter::Result CsvExporter::failWrite() { return fail(dropCsv()); }
 
 CsvExporter::Result CsvExporter::fail(const QString& error) {
     error_ = error.isEmpty() ? QStringLiteral("Export failed") : error;
@@ -506,8 +508,7 @@ CsvExporter::Result CsvExporter::finish(Result result) {
     if (!active_) return result;
     active_ = false;
     if (!flushOut(true)) {
-        const QString error = writeFailure();
-        csv_.cancelWriting();
+        const QString error = dropCsv();
         error_ = result == Result::Failed ? error_ + QLatin1Char('\n') + error : error;
         result = Result::Failed;
     }

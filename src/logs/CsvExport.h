@@ -101,6 +101,7 @@ private:
     Result fail(const QString& error);
     Result failWrite();            // nothing of the CSV is kept
     QString writeFailure() const;  // the file and the cause
+    QString dropCsv();             // cancels the CSV; returns writeFailure()
     void convertFrame(QByteArrayView frame);
 
     QFile log_;

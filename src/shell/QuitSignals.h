@@ -9,7 +9,6 @@
 // One watcher at a time: a second one installs nothing. The destructor puts
 // the earlier dispositions back.
 #include <QObject>
-#include <memory>
 
 class QSocketNotifier;
 
