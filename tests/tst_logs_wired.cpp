@@ -176,11 +176,12 @@ private slots:
         QVERIFY(rig.prompter.messages.isEmpty());
     }
 
-    // Connected, the data screen streaming: View > Engine Log (F1) or View >
-    // Transmission Log (F9) plays a log there. While the log plays, paused
-    // too, the screen shows the log's values only: the stream is stopped
-    // and the no-data watchdog with it (it does not fire in the silence).
-    // When playback ends the live values flow again and the watchdog runs.
+    // Connected, the data screen streaming: the command of View > Engine Log
+    // (F1) or View > Transmission Log (F9) plays a log there. While the log
+    // plays, paused too, the screen shows the log's values only: the stream
+    // is stopped and the no-data watchdog with it (it does not fire in the
+    // silence). When playback ends the live values flow again and the
+    // watchdog runs.
     void viewLogWhileStreaming_data() {
         QTest::addColumn<bool>("trans");
         QTest::newRow("engine, F1") << false;
@@ -209,9 +210,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(values.text(rpmField) != loggedRpm, twtest::kPatientMs);
         const QString liveRpm = values.text(rpmField);
 
-        QAction* view = rig.main->action(trans ? QStringLiteral("mnuViewTransLog") : QStringLiteral("mnuViewLog"));
-        QVERIFY(view);
-        view->trigger();
+        // The View menu is off while a data screen is open: its log command
+        // is run directly here.
+        QVERIFY(!rig.main->action(QStringLiteral("mnuView"))->isEnabled());
+        rig.main->ViewLog(trans ? tw::EcuKind::Trans : tw::EcuKind::Engine);
         QPointer<LogPlayWindow> pw = rig.player();
         QVERIFY(pw);
         const int stopsBefore = rig.stopBytes();

@@ -178,6 +178,44 @@ private slots:
         }
     }
 
+    // A window that disables the main window while it is open and enables
+    // it again leaves every top menu as the program last set it, also where
+    // the program set it while the main window was disabled.
+    void menusOutlastADisabledMainWindow_data() {
+        QTest::addColumn<bool>("mainMenus");  // File, Help, Option, Vehicle, View
+        QTest::addColumn<bool>("tools");
+        QTest::addColumn<bool>("setWhileDisabled");
+        QTest::newRow("all off (a data screen)") << false << false << false;
+        QTest::newRow("Tools alone on (the connection screen)") << false << true << false;
+        QTest::newRow("Tools alone off (no screen)") << true << false << false;
+        QTest::newRow("all off, set while disabled") << false << false << true;
+        QTest::newRow("Tools alone off, set while disabled") << true << false << true;
+    }
+    void menusOutlastADisabledMainWindow() {
+        QFETCH(bool, mainMenus);
+        QFETCH(bool, tools);
+        QFETCH(bool, setWhileDisabled);
+        Rig rig;
+        auto set = [&rig](bool five, bool t) {
+            if (five) MainMenusOn(*rig.win);
+            else MainMenusOff(*rig.win);
+            rig.win->setToolsMenuEnabled(t);
+        };
+        set(setWhileDisabled ? !mainMenus : mainMenus, setWhileDisabled ? !tools : tools);
+        rig.win->setEnabled(false);
+        if (setWhileDisabled) set(mainMenus, tools);
+        rig.win->setEnabled(true);
+        const std::map<QString, QString> captions = {
+            {"mnuFile", "&File"}, {"mnuHelp", "&Help"},   {"mnuOption", "&Option"},
+            {"mnuVehicle", "&Vehicle"}, {"mnuView", "Vi&ew"}, {"mnuTools", "&Tools"}};
+        for (const auto& [m, caption] : captions) {
+            const bool want = m == QLatin1String("mnuTools") ? tools : mainMenus;
+            QAction* menu = rig.win->action(m);
+            QVERIFY2(menu->isEnabled() == want, qPrintable(m));
+            QCOMPARE(menu->text(), want ? caption : QString(caption).remove(QLatin1Char('&')));
+        }
+    }
+
     void startUpShowsTheConnectionScreen() {
         Rig rig;
         rig.sb.state->settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("ATInit"),

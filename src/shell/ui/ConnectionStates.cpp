@@ -17,7 +17,7 @@ void SetActionEnabled(MainWindow& w, const char* name, bool on) {
 }  // namespace
 
 void EnterConnectedState(AppState& state, MainWindow& window) {
-    SetActionEnabled(window, "mnuTools", false);
+    window.setToolsMenuEnabled(false);
     SetActionEnabled(window, "mnuVehicleConnect", false);
     SetActionEnabled(window, "mnuVehicleDisconnect", true);
     window.setPanelText(1, QStringLiteral("CONNECTED"));
@@ -35,7 +35,7 @@ void EnterConnectedState(AppState& state, MainWindow& window) {
 
 void EnterDisconnectedState(AppState& state, MainWindow& window) {
     state.LinkUp = false;
-    SetActionEnabled(window, "mnuTools", false);
+    window.setToolsMenuEnabled(false);
     window.setPanelText(1, QStringLiteral("DISCONNECTED"));
     window.setPanelPicture(2, PicNotUsed);
     SetActionEnabled(window, "mnuVehicleDisconnect", false);

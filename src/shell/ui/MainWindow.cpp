@@ -53,6 +53,28 @@ bool KeyboardLedOn(const QString& suffix) {
     return false;
 }
 
+// A menu of the menu bar. Its menu action alone says whether the menu is on
+// (the connection states and the screens set it): a QMenu copies its own
+// enabled state to its menu action whenever that state changes, so a window
+// that disables the main window while it is open would switch every menu on
+// when it enables the main window again. The action keeps its state instead.
+class TopMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() != QEvent::EnabledChange) {
+            QMenu::changeEvent(event);
+            return;
+        }
+        QAction* top = menuAction();
+        const bool on = top->isEnabled();
+        QMenu::changeEvent(event);
+        top->setEnabled(on);
+    }
+};
+
 // The client area in the application-workspace grey. It paints its own
 // background so the child screens keep the ordinary window colours.
 class ClientArea : public QWidget {
@@ -99,7 +121,8 @@ QWidget* MainWindow::clientArea() const { return client_; }
 void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
     auto addMenu = [&](const char* name, const QString& caption) {
-        QMenu* m = bar->addMenu(caption);
+        QMenu* m = new TopMenu(caption, bar);
+        bar->addMenu(m);
         m->setObjectName(QString::fromLatin1(name));
         QAction* top = m->menuAction();
         top->setObjectName(QString::fromLatin1(name));
@@ -192,7 +215,7 @@ void MainWindow::buildMenus() {
     }
 
     QMenu* tools = addMenu("mnuTools", QStringLiteral("&Tools"));
-    tools->menuAction()->setEnabled(false);
+    setToolsMenuEnabled(false);
     addItem(tools, "mnuECUFind2", QStringLiteral("ECU Finder..."), QKeySequence(Qt::Key_F3),
             [this] { HandOverToTool(WindowKind::EcuFinder); });
     addItem(tools, "mnuRegFind2", QStringLiteral("Register Finder..."), QKeySequence(Qt::Key_F4),

@@ -1,0 +1,321 @@
+// The six top menus of the main window (File, Help, Option, Vehicle, View and
+// Tools) through the windows that disable the main window while they are
+// open, in the whole program over the simulated ECU: whichever way such a
+// window closes (its own button, Esc, its close box, the no-data watchdog, a
+// conversion running to its end), each menu is afterwards as the open screens
+// want it: the five off while a data screen is open, Tools on only while the
+// connection screen is. While the data screen streams, F3 opens no tool and
+// Ctrl+D does not disconnect.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QtTest>
+
+#include "ModuleMenuRig.h"
+#include "common/ui/WindowRegistry.h"
+#include "diag/ui/ActiveTestACWindow.h"
+#include "diag/ui/ActiveTestWindow.h"
+#include "link/ModuleSession.h"
+#include "logs/LogFiles.h"
+#include "logs/ui/CsvCancelWindow.h"
+#include "shell/ui/ProgramStart.h"
+
+using namespace tw;
+
+namespace {
+
+// The window under test, and the button or command that opens it.
+enum class Win { Active, ActiveAC, Balance, Gauges1, Gauges2, Digital, Recorder, SpeedTrial, Player, Csv };
+// How it closes.
+enum class Way { OwnButton, Esc, CloseBox, Watchdog, ToTheEnd };
+// Where it is opened: over the streaming data screen, over a log played
+// from the module menu's VIEW LOG, at the main window with nothing open,
+// with the connection screen open, or with the module menu open.
+enum class At { Streaming, Playback, Bare, ConnectionScreen, ModuleMenu };
+
+struct Opening {
+    WindowKind kind;
+    const char* button;  // on the data screen (null: opened otherwise)
+};
+
+Opening OpeningOf(Win w) {
+    switch (w) {
+        case Win::Active: return {WindowKind::Active, "cmdActive"};
+        case Win::ActiveAC: return {WindowKind::ActiveAC, "cmdActive"};
+        case Win::Balance: return {WindowKind::BalanceTest, "cmdBalanceTest"};
+        case Win::Gauges1: return {WindowKind::MultGuage, "cmdMultGuage"};
+        case Win::Gauges2: return {WindowKind::MultGuage2, "cmdMultGuage2"};
+        case Win::Digital: return {WindowKind::DigitalGauge, "cmdDigitalGauge"};
+        case Win::Recorder: return {WindowKind::Recorder, "cmdRecorder"};
+        case Win::SpeedTrial: return {WindowKind::SpeedTrial, "cmdSpeedTrial"};
+        case Win::Player: return {WindowKind::LogPlayer, nullptr};
+        case Win::Csv: return {WindowKind::CsvCancel, nullptr};
+    }
+    return {WindowKind::About, nullptr};
+}
+
+// What differs from the wanted states of the six top menus: File, Help,
+// Option, Vehicle and View `mainMenus`, Tools `tools`. A menu that is off
+// shows its caption without its access key.
+QStringList MenuFaults(MainWindow& w, bool mainMenus, bool tools) {
+    static const std::pair<const char*, const char*> kMenus[] = {
+        {"mnuFile", "&File"},       {"mnuHelp", "&Help"}, {"mnuOption", "&Option"},
+        {"mnuVehicle", "&Vehicle"}, {"mnuView", "Vi&ew"}, {"mnuTools", "&Tools"}};
+    QStringList faults;
+    if (!w.isEnabled()) faults << QStringLiteral("main window disabled");
+    for (const auto& [name, caption] : kMenus) {
+        const bool want = qstrcmp(name, "mnuTools") == 0 ? tools : mainMenus;
+        QAction* a = w.action(QString::fromLatin1(name));
+        QString shown = QString::fromLatin1(caption);
+        if (!want) shown.remove(QLatin1Char('&'));
+        if (a->isEnabled() != want || a->text() != shown)
+            faults << QStringLiteral("%1 %2 \"%3\"")
+                          .arg(QString::fromLatin1(name), a->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"),
+                               a->text());
+    }
+    return faults;
+}
+
+// The whole program; the ECU finder's factory only counts what F3 asks of it.
+struct Program {
+    twtest::MenuRig rig;
+    QPointer<ModuleMenu> menu;
+    QPointer<QWidget> screen;
+    int finderOpens = 0;
+
+    explicit Program(EcuKind module) : rig(EcuKindText(module)) {
+        InstallScreens(*rig.main);
+        rig.main->windows().add(WindowKind::EcuFinder, [this](OpenContext&) -> QWidget* {
+            ++finderOpens;
+            return nullptr;
+        });
+    }
+    MainWindow& main() { return *rig.main; }
+    WindowRegistry& windows() { return rig.main->windows(); }
+
+    bool connect(EcuKind module) {
+        using S = consultsim::EcuKind;
+        if (!rig.startSim(module == EcuKind::AC ? S::AC : S::Engine)) return false;
+        rig.st().CurrentModule = module;
+        // far beyond any stall of a busy machine; the watchdog rows shorten it
+        rig.st().Settings.TimeOutMs = 29000;
+        menu = rig.connect();
+        if (!menu) return false;
+        menu->playAlarmSound = [](const QString&) {};
+        return true;
+    }
+    // The data button, and frames coming in.
+    bool stream() {
+        menu->cmdEngine->click();
+        screen = menu->dataScreen();
+        const int from = rig.sim.framesSent();
+        return screen && QTest::qWaitFor([&] { return rig.sim.framesSent() > from + 3; }, twtest::kPatientMs);
+    }
+    // A sequence log of three engine frames, chosen in the open-file dialog
+    // that comes next.
+    void answerWithLog() {
+        const QString path = rig.box.dir.filePath(QStringLiteral("drive.log"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qWarning("cannot write %s", qPrintable(path));
+        f.write(SequenceLine(LogHeader(LogFamily::Engine)));
+        for (int r = 0; r < LogRegisterCount(LogFamily::Engine); ++r)
+            f.write(SequenceLine(r == 0x0C ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
+        for (int i = 0; i < 3; ++i) f.write(SequenceLine(QStringLiteral("AF")));
+        f.close();
+        rig.prompter.fileAnswers << path;
+    }
+    // The key on the main window's focus, the main window active.
+    bool keyOnMain(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        rig.main->activateWindow();
+        if (!QTest::qWaitForWindowActive(rig.main.get())) return false;
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && rig.main->isAncestorOf(focus) ? focus : rig.main.get(), key, modifiers);
+        return true;
+    }
+};
+
+bool EscOn(QWidget* w) {
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w)) return false;
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && (focus == w || w->isAncestorOf(focus)) ? focus : w, Qt::Key_Escape);
+    return true;
+}
+
+}  // namespace
+
+// The six menus as wanted, or what differs.
+#define CHECK_MENUS(window, mainMenus, tools)                                        \
+    do {                                                                             \
+        const QStringList faults = MenuFaults(window, mainMenus, tools);            \
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));  \
+    } while (false)
+
+Q_DECLARE_METATYPE(Win)
+Q_DECLARE_METATYPE(Way)
+Q_DECLARE_METATYPE(At)
+
+class TestTopMenus : public QObject {
+    Q_OBJECT
+private slots:
+    void afterWindowCloses_data();
+    void afterWindowCloses();
+};
+
+void TestTopMenus::afterWindowCloses_data() {
+    QTest::addColumn<Win>("win");
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<At>("at");
+    QTest::addColumn<bool>("mainMenus");  // File, Help, Option, Vehicle and View once it has closed
+    QTest::addColumn<bool>("tools");
+    const struct {
+        const char* name;
+        Win win;
+        std::initializer_list<Way> ways;
+    } overStream[] = {
+        {"engine active test", Win::Active, {Way::OwnButton, Way::CloseBox, Way::Watchdog}},
+        {"a/c active test", Win::ActiveAC, {Way::OwnButton, Way::CloseBox, Way::Watchdog}},
+        {"power balance", Win::Balance, {Way::Esc, Way::CloseBox, Way::Watchdog}},
+        {"gauges 1", Win::Gauges1, {Way::Esc, Way::Watchdog}},
+        {"gauges 2", Win::Gauges2, {Way::Esc, Way::Watchdog}},
+        {"digital display", Win::Digital, {Way::Esc, Way::Watchdog}},
+        {"recorder", Win::Recorder, {Way::Esc, Way::CloseBox, Way::Watchdog}},
+        {"speed trial", Win::SpeedTrial, {Way::Esc, Way::CloseBox, Way::Watchdog}},
+    };
+    const char* wayNames[] = {"own button", "Esc", "close box", "watchdog", "to the end"};
+    for (const auto& w : overStream)
+        for (Way way : w.ways) {
+            // the watchdog ends the connection: the main window stands bare
+            const bool bare = way == Way::Watchdog;
+            QTest::addRow("%s, %s", w.name, wayNames[int(way)]) << w.win << way << At::Streaming << bare << false;
+        }
+    // the played log's screen still closing: checked as the controller
+    // closes, then once the screen has gone (the module menu is back)
+    QTest::newRow("log player, Esc") << Win::Player << Way::Esc << At::Playback << true << false;
+    QTest::newRow("log player, close box") << Win::Player << Way::CloseBox << At::Playback << true << false;
+    QTest::newRow("csv, bare, to the end") << Win::Csv << Way::ToTheEnd << At::Bare << true << false;
+    QTest::newRow("csv, bare, CANCEL") << Win::Csv << Way::OwnButton << At::Bare << true << false;
+    QTest::newRow("csv, connection screen, to the end")
+        << Win::Csv << Way::ToTheEnd << At::ConnectionScreen << false << true;
+    QTest::newRow("csv, connection screen, CANCEL")
+        << Win::Csv << Way::OwnButton << At::ConnectionScreen << false << true;
+    QTest::newRow("csv, module menu, to the end") << Win::Csv << Way::ToTheEnd << At::ModuleMenu << true << false;
+}
+
+void TestTopMenus::afterWindowCloses() {
+    QFETCH(Win, win);
+    QFETCH(Way, way);
+    QFETCH(At, at);
+    QFETCH(bool, mainMenus);
+    QFETCH(bool, tools);
+    const EcuKind module = win == Win::ActiveAC ? EcuKind::AC : EcuKind::Engine;
+    Program p(module);
+    const Opening opening = OpeningOf(win);
+
+    // The place the window opens from, and the menus there.
+    switch (at) {
+        case At::Streaming:
+            QVERIFY(p.connect(module));
+            QVERIFY(p.stream());
+            CHECK_MENUS(p.main(), false, false);
+            break;
+        case At::Playback:
+        case At::ModuleMenu:
+            QVERIFY(p.connect(module));
+            break;
+        case At::ConnectionScreen:
+            p.main().startUp();
+            QVERIFY(p.main().connectionScreen());
+            CHECK_MENUS(p.main(), false, true);
+            break;
+        case At::Bare:
+            CHECK_MENUS(p.main(), true, false);
+            break;
+    }
+
+    QPointer<QWidget> w;
+    if (opening.button) {
+        auto* b = p.screen->findChild<QPushButton*>(QString::fromLatin1(opening.button));
+        QVERIFY(b && b->isEnabled());
+        b->click();
+        w = p.windows().find(opening.kind);
+    } else if (win == Win::Player) {
+        QVERIFY(p.menu->cmdLogView->isEnabled());
+        p.menu->cmdLogView->click();
+        p.screen = p.menu->dataScreen();
+        QVERIFY(p.screen);
+        w = p.windows().find(opening.kind);
+    } else {
+        p.answerWithLog();
+        if (at == At::ConnectionScreen) {
+            p.windows().open(WindowKind::CsvCancel);  // the View menu is off there
+        } else {
+            QVERIFY(p.main().action(QStringLiteral("mnuView"))->isEnabled());
+            p.main().action(QStringLiteral("mnuViewCvs"))->trigger();  // View > Convert Log To CSV...
+        }
+        w = p.windows().find(opening.kind);
+    }
+    QVERIFY(w);
+    QTRY_VERIFY(w->isVisible());
+    QVERIFY(!p.main().isEnabled());
+
+    switch (way) {
+        case Way::OwnButton:
+            if (auto* t = qobject_cast<ActiveTestWindow*>(w)) t->exitButton()->click();
+            else if (auto* ac = qobject_cast<ActiveTestACWindow*>(w)) ac->exitButton()->click();
+            else if (auto* c = qobject_cast<CsvCancelWindow*>(w)) c->cancelButton()->click();
+            else QFAIL("no button of its own closes it");
+            break;
+        case Way::Esc:
+            QVERIFY(EscOn(w));
+            break;
+        case Way::CloseBox:
+            w->close();
+            break;
+        case Way::Watchdog: {
+            // the stream falls silent; the ECU still answers commands
+            p.menu->session().TimeOutEngine.setInterval(1000);
+            consultsim::Faults f = p.rig.sim.faults();
+            f.noFrames = true;
+            p.rig.sim.setFaults(f);
+            QTRY_VERIFY_WITH_TIMEOUT(!p.rig.prompter.messages.isEmpty(), twtest::kPatientMs);
+            QCOMPARE(p.rig.prompter.messages.last().title, QStringLiteral("Communication Not Found"));
+            QTRY_VERIFY_WITH_TIMEOUT(!p.screen, twtest::kPatientMs);
+            break;
+        }
+        case Way::ToTheEnd:
+            break;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!w || !w->isVisible(), twtest::kPatientMs);
+    QTRY_VERIFY(p.main().isEnabled());
+
+    if (at == At::Playback) {
+        // The screen of the log stays on view a moment, stopped: still off.
+        QVERIFY(p.screen);
+        CHECK_MENUS(p.main(), false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.screen, twtest::kPatientMs);
+        QTRY_VERIFY(p.menu && p.menu->isVisible());
+    }
+    CHECK_MENUS(p.main(), mainMenus, tools);
+
+    // What the menus that are off would have done does not happen.
+    if (!tools) {
+        QVERIFY(p.keyOnMain(Qt::Key_F3));
+        QCOMPARE(p.finderOpens, 0);
+    }
+    if (at == At::Streaming && way != Way::Watchdog) {
+        QVERIFY(p.keyOnMain(Qt::Key_D, Qt::ControlModifier));
+        QCOMPARE(p.main().panelText(1), QStringLiteral("CONNECTED"));
+        QVERIFY(p.rig.st().LinkUp);
+        QVERIFY(p.screen && p.screen->isVisible());
+        // and the screen still streams
+        const int from = p.rig.sim.framesSent();
+        QTRY_VERIFY_WITH_TIMEOUT(p.rig.sim.framesSent() > from + 3, twtest::kPatientMs);
+        QVERIFY(p.rig.prompter.messages.isEmpty());
+    }
+    CHECK_MENUS(p.main(), mainMenus, tools);
+}
+
+QTEST_MAIN(TestTopMenus)
+#include "tst_top_menus.moc"
