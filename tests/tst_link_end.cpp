@@ -139,7 +139,9 @@ void TestLinkEnd::endMidCut() {
     twtest::MenuRig rig(ac ? QStringLiteral("AC") : QStringLiteral("ENGINE"));
     if (ac) RegisterParamsScreens(rig.main->windows());
     QVERIFY(rig.startSim(ac ? consultsim::EcuKind::AC : consultsim::EcuKind::Engine));
-    rig.sim.setFrameGapMs(3);
+    // the A/C frames are long: a slower stream, so a sanitizer build keeps up
+    // with it and the watchdog row sees the silence
+    rig.sim.setFrameGapMs(ac ? 20 : 3);
     AppState& s = rig.st();
     // the watchdog row waits one second for it; the others never see it
     s.Settings.TimeOutMs = end == End::Watchdog ? 1000 : 29000;
