@@ -1,7 +1,8 @@
 #pragma once
 // A command wire that records what an active-test sender does at the port:
 // each write (as a group of bytes), each pause with its length, and each
-// stream request, as one event list.
+// stream request, as one event list. `ending` plays a stream that ends with
+// the window.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@ class RecordingWire : public tw::CommandWire {
 public:
     bool open = true;
     int delay = 20;
+    bool ending = false;
     int failAfterWrites = -1;  // the write with this index (0-based) fails
     QStringList events;        // "W:30", "W:0A8496", "P:20", "R"
     int writes = 0;
@@ -32,6 +34,7 @@ public:
     void pause(int ms) override { events << QStringLiteral("P:") + QString::number(ms); }
     int byteDelay() const override { return delay; }
     void restream() override { events << QStringLiteral("R"); }
+    bool streamEnding() const override { return ending; }
 
     // The events as one text: "W:30 P:20 W:0A ...".
     QString trace() const { return events.join(QLatin1Char(' ')); }
@@ -58,6 +61,7 @@ public:
     void pause(int ms) override { to_.pause(ms); }
     int byteDelay() const override { return to_.byteDelay(); }
     void restream() override { to_.restream(); }
+    bool streamEnding() const override { return to_.streamEnding(); }
 
 private:
     RecordingWire& to_;

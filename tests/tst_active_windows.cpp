@@ -298,27 +298,36 @@ void TestActiveWindows::closeWhileCycling() {
 
 // Whatever closes the window, a cylinder left cut is switched on again
 // (88 00, form A) just before the closing message; otherwise the closing
-// message goes out alone.
+// message goes out alone. When the stream ends with the window (the
+// connection ending) the stop byte is the last byte: no stream request.
 void TestActiveWindows::closeUndoesCut_data() {
     QTest::addColumn<QList<int>>("cylinders");  // pressed in order (0 = ALL CYLINDER)
     QTest::addColumn<bool>("second");
     QTest::addColumn<bool>("deleted");  // deleted without a close
+    QTest::addColumn<bool>("ending");   // the stream ends with the window
     QTest::addColumn<QString>("trace");
     const QString undo = QStringLiteral("W:30 P:20 W:0A P:20 W:88 P:20 W:00 W:30 R");
     const QString plain = QStringLiteral("W:30 R");
-    QTest::newRow("no cut") << QList<int>{} << false << false << plain;
-    QTest::newRow("ALL CYLINDER only") << QList<int>{0} << false << false << plain;
-    QTest::newRow("cylinder 3 cut") << QList<int>{3} << false << false << undo;
-    QTest::newRow("cylinder 6 cut, 2nd method") << QList<int>{6} << true << false << undo;
-    QTest::newRow("cut, then ALL CYLINDER") << QList<int>{2, 0} << false << false << plain;
-    QTest::newRow("ALL CYLINDER, then a cut") << QList<int>{0, 8} << false << false << undo;
-    QTest::newRow("cut, deleted without a close") << QList<int>{1} << false << true << undo;
+    const QString undoStop = QStringLiteral("W:30 P:20 W:0A P:20 W:88 P:20 W:00 W:30");
+    const QString stop = QStringLiteral("W:30");
+    QTest::newRow("no cut") << QList<int>{} << false << false << false << plain;
+    QTest::newRow("ALL CYLINDER only") << QList<int>{0} << false << false << false << plain;
+    QTest::newRow("cylinder 3 cut") << QList<int>{3} << false << false << false << undo;
+    QTest::newRow("cylinder 6 cut, 2nd method") << QList<int>{6} << true << false << false << undo;
+    QTest::newRow("cut, then ALL CYLINDER") << QList<int>{2, 0} << false << false << false << plain;
+    QTest::newRow("ALL CYLINDER, then a cut") << QList<int>{0, 8} << false << false << false << undo;
+    QTest::newRow("cut, deleted without a close") << QList<int>{1} << false << true << false << undo;
+    QTest::newRow("stream ending, no cut") << QList<int>{} << false << false << true << stop;
+    QTest::newRow("stream ending, cylinder 3 cut") << QList<int>{3} << false << false << true << undoStop;
+    QTest::newRow("stream ending, cut, then ALL CYLINDER") << QList<int>{2, 0} << false << false << true << stop;
+    QTest::newRow("stream ending, cut, deleted without a close") << QList<int>{5} << true << true << true << undoStop;
 }
 
 void TestActiveWindows::closeUndoesCut() {
     QFETCH(QList<int>, cylinders);
     QFETCH(bool, second);
     QFETCH(bool, deleted);
+    QFETCH(bool, ending);
     QFETCH(QString, trace);
     QWidget main;
     RecordingWire recorder;  // 20 ms pauses, as the default byte delay
@@ -326,6 +335,7 @@ void TestActiveWindows::closeUndoesCut() {
     w->secondMethodBox()->setChecked(second);
     for (int c : cylinders) w->cylinderButton(c)->click();
     recorder.clear();
+    recorder.ending = ending;
     if (deleted) {
         delete w;
     } else {
@@ -497,6 +507,14 @@ void TestActiveWindows::acClose() {
     r.window->exitButton()->click();
     QCOMPARE(r.wire->trace(), QStringLiteral("W:30 R"));
     QVERIFY(r.main.isEnabled());
+    // the stream ends with the window: the stop byte alone, after a command
+    Rig<ActiveTestACWindow> e;
+    e.window->button(ACButton::ClutchOn)->click();
+    e.wire->clear();
+    e.wire->ending = true;
+    e.window->close();
+    QCOMPARE(e.wire->trace(), QStringLiteral("W:30"));
+    QVERIFY(e.main.isEnabled());
     // a closed port: nothing on the wire, the main window enabled all the same
     Rig<ActiveTestACWindow> c;
     c.wire->open = false;

@@ -180,17 +180,24 @@ void TestBalance::stopDuringCut() {
 void TestBalance::closeDuringCut_data() {
     QTest::addColumn<bool>("running");
     QTest::addColumn<bool>("linkUp");
-    QTest::addColumn<QString>("sent");
-    QTest::newRow("running, link up: all on") << true << true << Cut("00");
+    QTest::addColumn<bool>("ending");  // the wire says the stream ends with the window
+    QTest::addColumn<QString>("trace");
+    QTest::newRow("running, link up: all on") << true << true << false << "W:30 P:0 W:0A P:0 W:88 P:0 W:00 R";
     // the connection is ending, the port still takes bytes: all on all the same
-    QTest::newRow("running, link down: all on") << true << false << Cut("00");
-    QTest::newRow("idle: nothing") << false << true << "";
+    QTest::newRow("running, link down: all on") << true << false << false << "W:30 P:0 W:0A P:0 W:88 P:0 W:00 R";
+    QTest::newRow("idle: nothing") << false << true << false << "";
+    // the stream ends with the window: all on, then the stop byte, and no
+    // stream request after it
+    QTest::newRow("running, stream ending: all on, then 30")
+        << true << true << true << "W:30 P:0 W:0A P:0 W:88 P:0 W:00 W:30";
+    QTest::newRow("idle, stream ending: 30") << false << true << true << "W:30";
 }
 
 void TestBalance::closeDuringCut() {
     QFETCH(bool, running);
     QFETCH(bool, linkUp);
-    QFETCH(QString, sent);
+    QFETCH(bool, ending);
+    QFETCH(QString, trace);
     Core c;
     c.test->startSampler();
     if (running) {
@@ -199,9 +206,11 @@ void TestBalance::closeDuringCut() {
         c.test->sequencerTick();  // cylinder 1 cut
     }
     c.wire.clear();
+    c.wire.ending = ending;
     c.box.state->LinkUp = linkUp;
     c.test->close();
-    QCOMPARE(c.wire.bytes(), sent);
+    QCOMPARE(c.wire.trace(), trace);
+    QVERIFY(!c.test->cutInForce());
     QVERIFY(!c.test->sequencer().isActive() && !c.test->sampler().isActive());
 }
 

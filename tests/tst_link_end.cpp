@@ -4,8 +4,12 @@
 // closing, Disconnect, the no-data watchdog, another port of the connection
 // going away, and SIGTERM, SIGHUP or SIGINT to the running program) leaves
 // the simulated engine with all cylinders on, and the all-on command 88 00
-// is on the line before the stream port closes. A signal also stops a
-// recording and closes its log whole.
+// is on the line before the stream port closes. When the stream or the
+// connection ends with the test (everything but the window's own controls),
+// the stop byte follows the restore as the last byte and no stream request
+// comes after it, so the ECU does not stream into a connection the program
+// has given up; the A/C active test likewise after its last command. A
+// signal also stops a recording and closes its log whole.
 #include <QProcess>
 #include <QPushButton>
 #include <QSerialPort>
@@ -16,11 +20,13 @@
 #include <cstdio>
 
 #include "ModuleMenuRig.h"
+#include "diag/ui/ActiveTestACWindow.h"
 #include "diag/ui/ActiveTestWindow.h"
 #include "diag/ui/BalanceTestWindow.h"
 #include "diag/ui/DiagWindows.h"
 #include "logs/LogFiles.h"
 #include "logs/ui/RecorderWindow.h"
+#include "params/ui/ParamsScreens.h"
 #include "shell/ui/ProgramStart.h"
 
 using namespace tw;
@@ -65,7 +71,24 @@ void CheckUndoneBeforeClose(const CloseTap& tap) {
     QVERIFY2(cuts.endsWith('\0'), qPrintable(seen));              // and all were on again
 }
 
-enum class Test { Balance, Active };
+// The stream ends with the window: after the last `command` on `line`
+// come, when `ownRequest`, the command's own stream request (up to its F0),
+// then one stop byte or more and nothing else.
+void CheckStopByteLast(const QByteArray& line, const QByteArray& command, bool ownRequest) {
+    const QString seen = QStringLiteral("the line's end: ") + QString::fromLatin1(line.right(48).toHex(' '));
+    const qsizetype at = line.lastIndexOf(command);
+    QVERIFY2(at >= 0, qPrintable(seen));
+    QByteArray tail = line.mid(at + command.size());
+    if (ownRequest) {
+        const qsizetype end = tail.indexOf(char(0xF0));
+        QVERIFY2(tail.startsWith(char(0x5A)) && end > 0, qPrintable(seen));
+        tail = tail.mid(end + 1);
+    }
+    QVERIFY2(!tail.isEmpty(), qPrintable(seen));
+    QVERIFY2(tail.count(char(0x30)) == tail.size(), qPrintable(seen));
+}
+
+enum class Test { Balance, Active, AC };
 enum class End { Stop, Esc, CloseBox, Exit, DataScreen, ModuleMenu, Disconnect, Watchdog, OtherPortLost };
 
 }  // namespace
@@ -100,14 +123,25 @@ void TestLinkEnd::endMidCut_data() {
     QTest::newRow("active: Disconnect") << Test::Active << End::Disconnect;
     QTest::newRow("active: watchdog, stream silent") << Test::Active << End::Watchdog;
     QTest::newRow("active: another port lost") << Test::Active << End::OtherPortLost;
+    QTest::newRow("a/c: EXIT") << Test::AC << End::Exit;
+    QTest::newRow("a/c: close box") << Test::AC << End::CloseBox;
+    QTest::newRow("a/c: data screen closed") << Test::AC << End::DataScreen;
+    QTest::newRow("a/c: module menu closed") << Test::AC << End::ModuleMenu;
+    QTest::newRow("a/c: Disconnect") << Test::AC << End::Disconnect;
+    QTest::newRow("a/c: watchdog, stream silent") << Test::AC << End::Watchdog;
+    QTest::newRow("a/c: another port lost") << Test::AC << End::OtherPortLost;
 }
 
 void TestLinkEnd::endMidCut() {
     QFETCH(Test, test);
     QFETCH(End, end);
-    twtest::MenuRig rig;
-    QVERIFY(rig.startSim());
-    rig.sim.setFrameGapMs(3);
+    const bool ac = test == Test::AC;
+    twtest::MenuRig rig(ac ? QStringLiteral("AC") : QStringLiteral("ENGINE"));
+    if (ac) RegisterParamsScreens(rig.main->windows());
+    QVERIFY(rig.startSim(ac ? consultsim::EcuKind::AC : consultsim::EcuKind::Engine));
+    // the A/C frames are long: a slower stream, so a sanitizer build keeps up
+    // with it and the watchdog row sees the silence
+    rig.sim.setFrameGapMs(ac ? 20 : 3);
     AppState& s = rig.st();
     // the watchdog row waits one second for it; the others never see it
     s.Settings.TimeOutMs = end == End::Watchdog ? 1000 : 29000;
@@ -127,7 +161,14 @@ void TestLinkEnd::endMidCut() {
     QTRY_VERIFY_WITH_TIMEOUT(rig.sim.framesSent() > 3, twtest::kPatientMs);
 
     QPointer<QWidget> window;
-    if (test == Test::Balance) {
+    const ActiveTestCommand acCommand = ACButtonCommand(ACButton::ClutchOn);
+    if (ac) {
+        auto* w = qobject_cast<ActiveTestACWindow*>(rig.main->windows().open(WindowKind::ActiveAC, screen, &session));
+        QVERIFY(w);
+        window = w;
+        w->button(ACButton::ClutchOn)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.activeTests().size(), 1, twtest::kPatientMs);
+    } else if (test == Test::Balance) {
         auto* w = qobject_cast<BalanceTestWindow*>(rig.main->windows().open(WindowKind::BalanceTest, screen, &session));
         QVERIFY(w);
         window = w;
@@ -156,7 +197,8 @@ void TestLinkEnd::endMidCut() {
         window->close();
         break;
     case End::Exit:
-        qobject_cast<ActiveTestWindow*>(window)->exitButton()->click();
+        if (ac) qobject_cast<ActiveTestACWindow*>(window)->exitButton()->click();
+        else qobject_cast<ActiveTestWindow*>(window)->exitButton()->click();
         break;
     case End::DataScreen:
         screen->close();
@@ -183,10 +225,32 @@ void TestLinkEnd::endMidCut() {
 
     QTRY_COMPARE_WITH_TIMEOUT(rig.sim.cylinderCut(), quint8(0x00), twtest::kPatientMs);
     if (end != End::Stop) QTRY_VERIFY(window.isNull() || !window->isVisible());
+    const bool ownControl = end == End::Stop || end == End::Esc || end == End::CloseBox || end == End::Exit;
+    // the window's own controls leave the stream running
+    if (ownControl) QTRY_VERIFY_WITH_TIMEOUT(rig.sim.streaming(), twtest::kPatientMs);
     // a port still open closes with the connection; the restore was before it
     if (!tap.closed) rig.main->enterDisconnectedState();
     QTRY_VERIFY(tap.closed);
-    CheckUndoneBeforeClose(tap);
+    if (!ac) CheckUndoneBeforeClose(tap);
+    if (!ownControl) {
+        // the stream ended with the window: the restore (or for the A/C test
+        // the last command and its stream request), then only the stop byte
+        if (ac) {
+            const QByteArray sent = QByteArray(1, char(0x0A)) + char(acCommand.id) + acCommand.value;
+            CheckStopByteLast(tap.wire, sent, true);
+        } else {
+            CheckStopByteLast(tap.wire, QByteArray::fromHex("0A8800"), false);
+        }
+        if (QTest::currentTestFailed()) return;
+    }
+    if (end == End::Watchdog) {
+        // the ECU that comes back to life has nothing to stream
+        rig.sim.receivedNow();
+        consultsim::Faults f = rig.sim.faults();
+        f.noFrames = false;
+        rig.sim.setFaults(f);
+        QVERIFY(!rig.sim.streaming());
+    }
     QCOMPARE(rig.sim.cylinderCut(), quint8(0x00));
     QVERIFY(rig.main->isEnabled());
 }
@@ -197,9 +261,11 @@ namespace {
 
 // The child: the program's main window and screens over the simulator,
 // connected, the engine screen streaming into a sequence log, a power
-// balance test in its first cut phase. Says READY then, and on its way out
-// how many frames the recording took and whether it still records.
+// balance test in its first cut phase (or, with TW_LINK_END_ACTIVE set, the
+// engine active test with cylinder 3 cut). Says READY then, and on its way
+// out how many frames the recording took and whether it still records.
 int RunSignalChild(int argc, char** argv, const QString& dir) {
+    const bool activeTest = qEnvironmentVariableIsSet("TW_LINK_END_ACTIVE");
     QApplication app(argc, argv);
     AppState state(dir + QStringLiteral("/settings.ini"), dir + QStringLiteral("/data"));
     state.CurrentModule = EcuKind::Engine;
@@ -226,15 +292,25 @@ int RunSignalChild(int argc, char** argv, const QString& dir) {
         qobject_cast<RecorderWindow*>(window.windows().open(WindowKind::Recorder, screen, &session));
     if (!recorder) return 5;
     recorder->cmdRecordLog_Click();
-    auto* balance = qobject_cast<BalanceTestWindow*>(window.windows().open(WindowKind::BalanceTest, screen, &session));
-    if (!balance) return 6;
-    balance->test().setMsPerSecond(1000);
-    balance->startButton()->click();
+    QPointer<BalanceTestWindow> balance;
+    QPointer<ActiveTestWindow> active;
+    if (activeTest) {
+        active = qobject_cast<ActiveTestWindow*>(window.windows().open(WindowKind::Active, screen, &session));
+        if (!active) return 6;
+        active->cylinderButton(3)->click();
+    } else {
+        balance = qobject_cast<BalanceTestWindow*>(window.windows().open(WindowKind::BalanceTest, screen, &session));
+        if (!balance) return 6;
+        balance->test().setMsPerSecond(1000);
+        balance->startButton()->click();
+    }
 
     QTimer ready;
     ready.setInterval(20);
     QObject::connect(&ready, &QTimer::timeout, [&] {
-        if (frames < 5 || !balance->test().status().startsWith(QLatin1String("Shutting Off Cyl # 1"))) return;
+        if (frames < 5) return;
+        if (active && !active->tests().cutInForce()) return;
+        if (balance && !balance->test().status().startsWith(QLatin1String("Shutting Off Cyl # 1"))) return;
         ready.stop();
         std::printf("READY\n");
         std::fflush(stdout);
@@ -250,13 +326,16 @@ int RunSignalChild(int argc, char** argv, const QString& dir) {
 
 void TestLinkEnd::signalEndsInOrder_data() {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM (shutdown)") << int(SIGTERM);
-    QTest::newRow("SIGHUP (log-out)") << int(SIGHUP);
-    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+    QTest::addColumn<bool>("active");  // the engine active test, not the balance test
+    QTest::newRow("SIGTERM (shutdown)") << int(SIGTERM) << false;
+    QTest::newRow("SIGHUP (log-out)") << int(SIGHUP) << false;
+    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT) << false;
+    QTest::newRow("SIGTERM, active test") << int(SIGTERM) << true;
 }
 
 void TestLinkEnd::signalEndsInOrder() {
     QFETCH(int, signal);
+    QFETCH(bool, active);
     QTemporaryDir dir;
     consultsim::ConsultSim sim;
     sim.setFastMode(true);
@@ -277,6 +356,7 @@ void TestLinkEnd::signalEndsInOrder() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TW_LINK_END_CHILD"), dir.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (active) env.insert(QStringLiteral("TW_LINK_END_ACTIVE"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     QByteArray said;
     QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] { said += child.readAllStandardOutput(); });
@@ -284,7 +364,7 @@ void TestLinkEnd::signalEndsInOrder() {
     QVERIFY(child.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(said.contains("READY") || child.state() == QProcess::NotRunning, 30000);
     QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
-    QTRY_COMPARE_WITH_TIMEOUT(sim.cylinderCut(), quint8(0x01), twtest::kPatientMs);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.cylinderCut(), quint8(active ? 0x04 : 0x01), twtest::kPatientMs);
 
     QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
     QVERIFY(child.waitForFinished(30000));
@@ -292,14 +372,17 @@ void TestLinkEnd::signalEndsInOrder() {
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
 
-    // all cylinders on; 88 00 after the cut, then the stop byte
+    // all cylinders on; 88 00 after the cut, then only the stop byte: no
+    // stream request for a program that has ended
     QTRY_COMPARE_WITH_TIMEOUT(sim.cylinderCut(), quint8(0x00), twtest::kPatientMs);
     const QByteArray line = sim.receivedNow();
     const QByteArray undo = QByteArray::fromHex("300A8800");
     const qsizetype at = line.lastIndexOf(undo);
     QVERIFY(at >= 0);
-    QVERIFY(CutValues(line).endsWith(QByteArray::fromHex("0100")));
-    QVERIFY2(line.indexOf(char(0x30), at + undo.size()) > 0, line.right(40).toHex(' ').constData());
+    QVERIFY(CutValues(line).endsWith(QByteArray::fromHex(active ? "0400" : "0100")));
+    CheckStopByteLast(line, undo, false);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(!sim.streaming());
 
     // the recording stopped, and its log reads back every frame it took
     const QRegularExpressionMatch m =

@@ -57,10 +57,12 @@ bool SendCommandBytes(CommandWire& wire, const ActiveTestCommand& command) {
     return true;
 }
 
+// The stop byte, then the stream request unless the stream is ending with
+// the window.
 bool SendStopAndRestream(CommandWire& wire) {
     if (!wire.isOpen()) return false;
     if (!wire.write(QByteArray(1, kStop))) return false;
-    wire.restream();
+    if (!wire.streamEnding()) wire.restream();
     return true;
 }
 
@@ -101,8 +103,9 @@ bool SendClosingMessage(CommandWire& wire, const ActiveTestCommand& undo) {
     }
 }
 
-SerialCommandWire::SerialCommandWire(AppState& state, SerialLink& port, StreamRequestFn request)
-    : state_(state), port_(port), request_(std::move(request)) {}
+SerialCommandWire::SerialCommandWire(AppState& state, SerialLink& port, StreamRequestFn request,
+                                     StreamEndingFn ending)
+    : state_(state), port_(port), request_(std::move(request)), ending_(std::move(ending)) {}
 
 bool SerialCommandWire::isOpen() const { return port_.PortOpen() && !port_.Broken(); }
 
@@ -123,6 +126,8 @@ int SerialCommandWire::byteDelay() const { return state_.ByteDelay; }
 void SerialCommandWire::restream() {
     if (request_) request_(state_, port_);
 }
+
+bool SerialCommandWire::streamEnding() const { return !state_.LinkUp || (ending_ && ending_()); }
 
 bool SendActiveTest(AppState& state, SerialLink& port, const ActiveTestCommand& command,
                     const StreamRequestFn& request) {

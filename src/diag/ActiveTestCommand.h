@@ -15,7 +15,9 @@
 // A value byte is data whatever its value (a value 30 is not a stop byte).
 //
 // The closing message of the active-test windows is 30 followed at once by
-// the stream request.
+// the stream request; when the stream is ending with the window (the
+// connection or the data screen going) it is the stop byte alone, so the ECU
+// is left stopped and nothing asks it for frames again.
 //
 // Nothing here throws, and nothing is written to a closed port: the first
 // write that fails ends the message (no stream request follows a message
@@ -55,6 +57,11 @@ public:
     // The stream request (sends nothing when the port is closed or the link
     // is down).
     virtual void restream() = 0;
+    // The stream is ending with the window that sends here: the connection
+    // ends (no-data watchdog, a lost port, Disconnect, the module menu
+    // closing, the program ending) or the data screen stops its stream. A
+    // closing message then ends with the stop byte, without a stream request.
+    virtual bool streamEnding() const { return false; }
 };
 
 // Sends the command in its pacing form, then the stream request. Returns
@@ -62,13 +69,15 @@ public:
 // fails; the bytes that went out before the failure stay sent.
 bool SendActiveTest(CommandWire& wire, const ActiveTestCommand& command);
 
-// The closing message: 30, then the stream request at once. Does nothing
-// when the port is closed; returns whether the stop byte went out.
+// The closing message: 30, then the stream request at once (30 alone while
+// the stream is ending). Does nothing when the port is closed; returns
+// whether the stop byte went out.
 bool SendClosingMessage(CommandWire& wire);
 // The closing message of a window that leaves a command in force (a
 // cylinder cut): `undo` in its pacing form, then at once the closing message
 // (the undo's own stream request is left out: the closing message carries
-// one). Returns whether the undo went out whole; when it did not, nothing
+// one, or none while the stream is ending, so the stop byte is the last byte
+// sent). Returns whether the undo went out whole; when it did not, nothing
 // follows it.
 bool SendClosingMessage(CommandWire& wire, const ActiveTestCommand& undo);
 // A cylinder command of the cut tests (`cut`: one cylinder off; otherwise
@@ -83,21 +92,26 @@ using StreamRequestFn = std::function<void(AppState&, SerialLink&)>;
 
 // The wire over a real port: writes on `port`, pauses of state.ByteDelay
 // through SerialLink::Pause (which keeps the port moving), and `request`
-// as the stream request. Both references must outlive the wire.
+// as the stream request. The stream is ending while the link is down or
+// `ending` (when given) says so. Both references must outlive the wire.
+using StreamEndingFn = std::function<bool()>;
+
 class SerialCommandWire : public CommandWire {
 public:
-    SerialCommandWire(AppState& state, SerialLink& port, StreamRequestFn request);
+    SerialCommandWire(AppState& state, SerialLink& port, StreamRequestFn request, StreamEndingFn ending = {});
 
     bool isOpen() const override;
     bool write(const QByteArray& bytes) override;
     void pause(int ms) override;
     int byteDelay() const override;
     void restream() override;
+    bool streamEnding() const override;
 
 private:
     AppState& state_;
     SerialLink& port_;
     StreamRequestFn request_;
+    StreamEndingFn ending_;
 };
 
 // Free-function form over a port: the command on `port` with the pauses of

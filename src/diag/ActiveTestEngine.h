@@ -33,10 +33,10 @@ public:
     // STOP: cycling ends, nothing is sent.
     void stopCycle();
     // The window closes: cycling ends, then the closing message (30 and the
-    // stream request; nothing when the port is closed). When a cylinder cut
-    // went out and ALL CYLINDER has not undone it since, all cylinders are
-    // switched on (88 00, form A) just before the closing message. Runs once;
-    // later calls do nothing.
+    // stream request, or 30 alone while the stream is ending; nothing when
+    // the port is closed). When a cylinder cut went out and ALL CYLINDER has
+    // not undone it since, all cylinders are switched on (88 00, form A) just
+    // before the closing message. Runs once; later calls do nothing.
     void close();
     // A cylinder cut was sent (or began to go out) and not undone.
     bool cutInForce() const { return cutInForce_; }

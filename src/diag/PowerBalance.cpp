@@ -165,7 +165,21 @@ void PowerBalanceTest::close() {
     const bool restore = running_ || cutInForce_;
     running_ = false;
     sampling_ = false;
-    if (restore) sendCut(0);
+    if (!wire_.streamEnding()) {
+        if (restore) sendCut(0);
+        return;
+    }
+    // the stream ends with the window: the ECU is left stopped, all
+    // cylinders on, and nothing asks it for frames again
+    if (!restore) {
+        SendClosingMessage(wire_);
+        return;
+    }
+    const ActiveTestCommand allOn = CylinderCutCommand(0, false);
+    if (SendClosingMessage(wire_, allOn)) {
+        cutInForce_ = false;
+        emit commandSent(allOn);
+    }
 }
 
 QString PowerBalanceTest::mean() const {

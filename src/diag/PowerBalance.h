@@ -10,8 +10,8 @@
 // when the sampler finds the link down and when the window closes during a
 // test or with a cut in force (link up or down: whatever ends the window
 // while the port is still open), all cylinders are switched on again
-// (88 00) and the stream request follows (it sends nothing with the link
-// down).
+// (88 00). The stream request follows, or the stop byte when the stream ends
+// with the window (the connection ending, the link down).
 //
 // Phase times are whole seconds 1 to 9 (section "Power Balance Setting",
 // keys "CylOff", "Stable", "BarRange"); a stored time outside that range
@@ -70,7 +70,9 @@ public:
     void stop();
     // The window closes: both timers off; during a test, or while a cut is
     // in force, all cylinders are switched on (88 00) and the stream
-    // request follows.
+    // request follows. While the stream is ending with the window
+    // (CommandWire::streamEnding) the stop byte 30 follows instead, with or
+    // without a restore, as the last byte sent.
     void close();
     // A cut of one cylinder was sent (or began to go out) and no all-on
     // command has gone out since.

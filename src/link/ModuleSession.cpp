@@ -191,6 +191,7 @@ ModuleSession::ModuleSession(AppState& state, QObject* parent)
 
     connect(&TimeOutEngine, &QTimer::timeout, this, [this] {
         TimeOutEngine.stop();
+        ending_ = true;  // the connection ends with this
         emit noDataTimeout();
     });
     connect(&WatchDogTimerRom, &QTimer::timeout, this, [this] {
@@ -200,6 +201,9 @@ ModuleSession::ModuleSession(AppState& state, QObject* parent)
     connect(&TimerMonitor, &QTimer::timeout, this, &ModuleSession::onMonitorTick);
     connect(&TimeMonitorMessage, &QTimer::timeout, this, &ModuleSession::onAlarm);
 
+    // A lost port ends the connection; connected before anyone else hears
+    // of it, so every window that closes on it knows.
+    connect(this, &ModuleSession::linkLost, this, [this] { ending_ = true; });
     connect(&NissanComAuto, &SerialLink::OnComm, this, &ModuleSession::onStreamComm);
     connect(&NissanComCodes, &SerialLink::OnComm, this, &ModuleSession::onCodesComm);
     for (SerialLink* port : {&NissanComAuto, &NissanComCodes, &NissanMscommROM})
@@ -219,6 +223,7 @@ int ModuleSession::portNumber() const {
 
 void ModuleSession::closeStreamPort() {
     if (!NissanComAuto.PortOpen()) return;
+    ending_ = true;
     emit streamPortClosing();
     NissanComAuto.close();
 }
@@ -226,6 +231,7 @@ void ModuleSession::closeStreamPort() {
 bool ModuleSession::OpenStreamPort() {
     held_ = false;
     closeStreamPort();
+    ending_ = false;
     NissanComAuto.setCommPort(portNumber());
     if (!NissanComAuto.PortOpen() && !NissanComAuto.open()) return false;
     NissanComAuto.setInputLen(0);
@@ -242,7 +248,9 @@ void ModuleSession::BeginStream() {
 bool ModuleSession::StopStream() {
     held_ = false;
     if (!NissanComAuto.PortOpen()) return false;
-    // the windows that command the ECU have their last word first
+    // the windows that command the ECU have their last word first, and it
+    // leaves the stream stopped
+    ending_ = true;
     emit streamPortClosing();
     if (!NissanComAuto.PortOpen()) return false;
     NissanComAuto.Output(0x30);
@@ -267,6 +275,7 @@ void ModuleSession::OpenRomPort() {
 
 void ModuleSession::CloseConnectionPorts() {
     held_ = false;
+    ending_ = true;
     // the windows that command the ECU have their last word before any port
     // closes
     if (NissanComAuto.PortOpen()) emit streamPortClosing();

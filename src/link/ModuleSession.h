@@ -136,6 +136,17 @@ public:
     void SuspendWatchdog();
     void RestartWatchdog();
 
+    // The stream is ending: from the moment the connection begins to end
+    // (the no-data watchdog expired, one of the ports was lost, the module
+    // menu closes, the ports close) or the stream port begins to close,
+    // until the stream port is opened again. A window that commands the ECU
+    // on the stream port and closes meanwhile leaves the stream stopped: its
+    // last byte is the stop byte 30, never a stream request.
+    bool streamEnding() const { return ending_; }
+    // The connection is about to end (the module menu closing, before the
+    // windows that go with it close).
+    void MarkStreamEnding() { ending_ = true; }
+
     // The stream request of CurrentModule again, on the open stream port.
     void Restream();
     // A log played on the screen of a running stream: the stream is stopped
@@ -214,6 +225,7 @@ private:
     QByteArray lastFrame_;  // the frame being dispatched, for frameDecoded
     int fourDigit_ = 0;
     bool held_ = false;  // HoldStream until ResumeStream or the port closes
+    bool ending_ = false;  // streamEnding()
 };
 
 }  // namespace tw

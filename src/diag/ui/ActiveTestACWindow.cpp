@@ -21,8 +21,10 @@ ActiveTestACWindow::ActiveTestACWindow(std::unique_ptr<CommandWire> wire, QWidge
 
 ActiveTestACWindow::~ActiveTestACWindow() { runClosingSteps(); }
 
-ActiveTestACWindow* ActiveTestACWindow::Create(AppState& state, SerialLink& port, QWidget* mainWindow) {
-    auto* w = new ActiveTestACWindow(std::make_unique<SerialCommandWire>(state, port, RequestACStream), mainWindow);
+ActiveTestACWindow* ActiveTestACWindow::Create(AppState& state, SerialLink& port, QWidget* mainWindow,
+                                               StreamEndingFn ending) {
+    auto* w = new ActiveTestACWindow(
+        std::make_unique<SerialCommandWire>(state, port, RequestACStream, std::move(ending)), mainWindow);
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
 }

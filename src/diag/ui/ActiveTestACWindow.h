@@ -2,8 +2,9 @@
 // The A/C active-test window ("ACTIVE TEST (A/C)"): the clutch, intake
 // door, mode door, blower, set temperature (wheel -32..32) and air mix
 // (wheel 127 COOL .. 801 HOT) commands; each button sends at once, then the
-// A/C stream request. Closing sends 30 and the A/C stream request and
-// enables the main window again.
+// A/C stream request. Closing sends 30 and the A/C stream request (30
+// alone when the stream ends with the window) and enables the main window
+// again.
 #include <array>
 
 #include "diag/ui/ActiveTestWindow.h"
@@ -16,8 +17,10 @@ public:
     ActiveTestACWindow(std::unique_ptr<CommandWire> wire, QWidget* disableWhileOpen = nullptr);
     ~ActiveTestACWindow() override;
 
-    // Over the stream port with RequestACStream; deletes itself when closed.
-    static ActiveTestACWindow* Create(AppState& state, SerialLink& port, QWidget* mainWindow);
+    // Over the stream port with RequestACStream (`ending` as for the engine
+    // window); deletes itself when closed.
+    static ActiveTestACWindow* Create(AppState& state, SerialLink& port, QWidget* mainWindow,
+                                      StreamEndingFn ending = {});
 
     QPushButton* button(ACButton b) const { return buttons_[std::size_t(b)]; }
     Wheel* setTempWheel() const { return slider1_; }

@@ -143,8 +143,10 @@ ActiveTestWindow::ActiveTestWindow(std::unique_ptr<CommandWire> wire, QWidget* d
 
 ActiveTestWindow::~ActiveTestWindow() { runClosingSteps(); }
 
-ActiveTestWindow* ActiveTestWindow::Create(AppState& state, SerialLink& port, QWidget* mainWindow) {
-    auto* w = new ActiveTestWindow(std::make_unique<SerialCommandWire>(state, port, RequestEngineStream), mainWindow);
+ActiveTestWindow* ActiveTestWindow::Create(AppState& state, SerialLink& port, QWidget* mainWindow,
+                                           StreamEndingFn ending) {
+    auto* w = new ActiveTestWindow(
+        std::make_unique<SerialCommandWire>(state, port, RequestEngineStream, std::move(ending)), mainWindow);
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
 }

@@ -2,8 +2,9 @@
 // The engine active-test window ("ACTIVE TEST (ENGINE)") and the frame that
 // both active-test windows share: a top-level window of fixed size centred
 // on the screen, MINIMIZE / MAXIMIZE of its height, the notice "ECU May Not
-// Support These Active Test.", and the closing message (30 and the stream
-// request) whatever closes it. While open it disables the window it was
+// Support These Active Test.", and the closing message whatever closes it:
+// 30 and the stream request, or 30 alone when the stream ends with the
+// window (CommandWire::streamEnding). While open it disables the window it was
 // opened over. Esc does not close it.
 //
 // The window holds the wire its commands go through; EngineActiveTests
@@ -52,7 +53,8 @@ protected:
     QTabWidget* tabs() const { return tabs_; }
     // Runs once when the window closes, before the closing message.
     virtual void closing() {}
-    // The closing message (30 and the stream request).
+    // The closing message (30 and the stream request; 30 alone while the
+    // stream is ending).
     virtual void sendClosingMessage();
     // The closing steps, once: closing(), the closing message, the main
     // window enabled. Run by the close and by the destructor of a window
@@ -85,9 +87,11 @@ public:
     ~ActiveTestWindow() override;
 
     // The window over the stream port: commands on `port` with the pauses of
-    // state.ByteDelay, RequestEngineStream after each. Deletes itself when
+    // state.ByteDelay, RequestEngineStream after each; `ending` tells when the
+    // stream ends with the window (SerialCommandWire). Deletes itself when
     // closed. Both references must outlive it.
-    static ActiveTestWindow* Create(AppState& state, SerialLink& port, QWidget* mainWindow);
+    static ActiveTestWindow* Create(AppState& state, SerialLink& port, QWidget* mainWindow,
+                                    StreamEndingFn ending = {});
 
     EngineActiveTests& tests() { return *tests_; }
     Wheel* wheel(EngineAdjust test) const { return wheels_[std::size_t(test)]; }

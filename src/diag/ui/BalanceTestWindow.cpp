@@ -76,9 +76,10 @@ BalanceTestWindow::~BalanceTestWindow() {
 }
 
 BalanceTestWindow* BalanceTestWindow::Create(AppState& state, SerialLink& port, Prompter& prompter,
-                                             QWidget* mainWindow, QWidget* engineScreen) {
-    auto* w = new BalanceTestWindow(state, std::make_unique<SerialCommandWire>(state, port, RequestEngineStream),
-                                    prompter, mainWindow, engineScreen);
+                                             QWidget* mainWindow, QWidget* engineScreen, StreamEndingFn ending) {
+    auto* w = new BalanceTestWindow(
+        state, std::make_unique<SerialCommandWire>(state, port, RequestEngineStream, std::move(ending)), prompter,
+        mainWindow, engineScreen);
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
 }

@@ -41,10 +41,11 @@ public:
                       QWidget* disableWhileOpen = nullptr, QWidget* dataScreen = nullptr);
     ~BalanceTestWindow() override;
 
-    // Over the stream port with RequestEngineStream; deletes itself when
+    // Over the stream port with RequestEngineStream; `ending` tells when the
+    // stream ends with the window (SerialCommandWire). Deletes itself when
     // closed.
     static BalanceTestWindow* Create(AppState& state, SerialLink& port, Prompter& prompter, QWidget* mainWindow,
-                                     QWidget* engineScreen);
+                                     QWidget* engineScreen, StreamEndingFn ending = {});
 
     PowerBalanceTest& test() { return *test_; }
 

@@ -20,25 +20,31 @@ namespace {
 
 // The windows below send on the ports of the connection's session, which
 // ends with the module menu: each closes (sending what its close sends
-// while the port is still there) as soon as the menu starts to close.
+// while the port is still there) as soon as the menu starts to close. For a
+// window on the stream port the session knows by then that its stream ends.
 class CloseWithModuleMenu : public QObject {
 public:
-    CloseWithModuleMenu(QWidget* window, QWidget* menu) : QObject(window), window_(window) {
+    CloseWithModuleMenu(QWidget* window, QWidget* menu, ModuleSession* ending)
+        : QObject(window), window_(window), session_(ending) {
         if (menu) menu->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close && window_) window_->close();
+        if (event->type() == QEvent::Close && window_) {
+            if (session_) session_->MarkStreamEnding();
+            window_->close();
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QPointer<QWidget> window_;
+    QPointer<ModuleSession> session_;
 };
 
-void CloseWithConnection(ScreenHost& host, ModuleSession& session, QWidget* window) {
-    new CloseWithModuleMenu(window, host.windows().find(WindowKind::ModuleMenu));
+void CloseWithConnection(ScreenHost& host, ModuleSession& session, QWidget* window, bool streamPort = false) {
+    new CloseWithModuleMenu(window, host.windows().find(WindowKind::ModuleMenu), streamPort ? &session : nullptr);
     // The adaptor went away: the window closes (what its close sends goes
     // out if the stream port still takes bytes).
     QObject::connect(&session, &ModuleSession::linkLost, window, &QWidget::close);
@@ -48,10 +54,15 @@ void CloseWithConnection(ScreenHost& host, ModuleSession& session, QWidget* wind
 // does, whatever closes it (the data screen stopping its stream, the
 // connection ending, the no-data watchdog, the program ending): its close
 // undoes what it left in force and sends its closing message while the port
-// still takes bytes.
+// still takes bytes. Once the stream is ending that message ends with the
+// stop byte and asks for no stream (ModuleSession::streamEnding).
 void CloseWithStreamPort(ScreenHost& host, ModuleSession& session, QWidget* window) {
-    CloseWithConnection(host, session, window);
+    CloseWithConnection(host, session, window, true);
     QObject::connect(&session, &ModuleSession::streamPortClosing, window, &QWidget::close);
+}
+
+StreamEndingFn StreamEndingOf(ModuleSession& session) {
+    return [s = QPointer<ModuleSession>(&session)] { return !s || s->streamEnding(); };
 }
 
 // The editor ignores its close box (File > Exit ends it); a close the
@@ -107,7 +118,8 @@ void RegisterDiagWindows(WindowRegistry& registry) {
     // ACTIVE TEST of the engine screen.
     registry.add(WindowKind::Active, [](OpenContext& c) -> QWidget* {
         if (!c.session) return nullptr;
-        QWidget* w = ActiveTestWindow::Create(c.state, c.session->NissanComAuto, c.host.hostWidget());
+        QWidget* w = ActiveTestWindow::Create(c.state, c.session->NissanComAuto, c.host.hostWidget(),
+                                             StreamEndingOf(*c.session));
         CloseWithStreamPort(c.host, *c.session, w);
         return w;
     });
@@ -115,7 +127,8 @@ void RegisterDiagWindows(WindowRegistry& registry) {
     // ACTIVE TEST of the A/C screen.
     registry.add(WindowKind::ActiveAC, [](OpenContext& c) -> QWidget* {
         if (!c.session) return nullptr;
-        QWidget* w = ActiveTestACWindow::Create(c.state, c.session->NissanComAuto, c.host.hostWidget());
+        QWidget* w = ActiveTestACWindow::Create(c.state, c.session->NissanComAuto, c.host.hostWidget(),
+                                               StreamEndingOf(*c.session));
         CloseWithStreamPort(c.host, *c.session, w);
         return w;
     });
@@ -125,7 +138,7 @@ void RegisterDiagWindows(WindowRegistry& registry) {
     registry.add(WindowKind::BalanceTest, [](OpenContext& c) -> QWidget* {
         if (!c.session) return nullptr;
         QWidget* w = BalanceTestWindow::Create(c.state, c.session->NissanComAuto, c.host.prompter(),
-                                               c.host.hostWidget(), c.from);
+                                               c.host.hostWidget(), c.from, StreamEndingOf(*c.session));
         CloseWithStreamPort(c.host, *c.session, w);
         return w;
     });
