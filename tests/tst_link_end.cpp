@@ -490,7 +490,8 @@ void TestLinkEnd::signalDuringWork_data() {
     QTest::newRow("ROM read, SIGINT") << Work::RomRead << int(SIGINT) << QByteArray("C9....F03030");
     // the scan ends at its next pass, after the 30 of its exchange
     QTest::newRow("memory scan") << Work::MemoryScan << int(SIGTERM) << QByteArray("C9....F030");
-    QTest::newRow("ECU finder") << Work::EcuFinder << int(SIGTERM) << QByteArray();
+    // the finder ends at its next run, after the whole FF FF candidate
+    QTest::newRow("ECU finder") << Work::EcuFinder << int(SIGTERM) << QByteArray("FFFF..");
     // the register finder ends at its next register, after its 30
     QTest::newRow("register finder") << Work::RegisterFinder << int(SIGTERM) << QByteArray("30");
     QTest::newRow("CSV conversion") << Work::CsvConversion << int(SIGTERM) << QByteArray();
