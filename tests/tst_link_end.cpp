@@ -10,7 +10,11 @@
 // comes after it, so the ECU does not stream into a connection the program
 // has given up; the A/C active test likewise after its last command. A
 // signal also stops a recording and closes its log whole.
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -25,7 +29,11 @@
 #include "diag/ui/BalanceTestWindow.h"
 #include "diag/ui/DiagWindows.h"
 #include "logs/LogFiles.h"
+#include "logs/ui/CsvCancelWindow.h"
 #include "logs/ui/RecorderWindow.h"
+#include "memtools/ui/FileCompareDialog.h"
+#include "memtools/ui/RomWindow.h"
+#include "memtools/ui/ScanWindows.h"
 #include "params/ui/ParamsScreens.h"
 #include "shell/ui/ProgramStart.h"
 
@@ -89,12 +97,19 @@ void CheckStopByteLast(const QByteArray& line, const QByteArray& command, bool o
 }
 
 enum class Test { Balance, Active, AC };
+// What the program is busy with when the signal comes: a reader, or a
+// modal dialog with its own loop.
+enum class Work {
+    RomRead, MemoryScan, EcuFinder, RegisterFinder, CsvConversion,
+    PrompterBox, FileDialog, RomCompare, SettingsDialog
+};
 enum class End { Stop, Esc, CloseBox, Exit, DataScreen, ModuleMenu, Disconnect, Watchdog, OtherPortLost };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(Test)
 Q_DECLARE_METATYPE(End)
+Q_DECLARE_METATYPE(Work)
 
 class TestLinkEnd : public QObject {
     Q_OBJECT
@@ -103,6 +118,8 @@ private slots:
     void endMidCut();
     void signalEndsInOrder_data();
     void signalEndsInOrder();
+    void signalDuringWork_data();
+    void signalDuringWork();
 };
 
 void TestLinkEnd::endMidCut_data() {
@@ -404,8 +421,219 @@ void TestLinkEnd::signalEndsInOrder() {
     QCOMPARE(read, frames);
 }
 
+// ---- the program ending on a signal while it is busy ------------------------------------
+
+namespace {
+
+// The child: the program's main window and screens over the simulator, busy
+// with `work` (a reader on the port, or a modal dialog open over the ROM
+// screen or the main window). Says READY then.
+int RunWorkChild(int argc, char** argv, const QString& dir, Work work) {
+    QApplication app(argc, argv);
+    AppState state(dir + QStringLiteral("/settings.ini"), dir + QStringLiteral("/data"));
+    state.CurrentModule = EcuKind::Engine;
+    twtest::UseSimLinkSettings(state, 1);
+    // the dialogs are real ones, each in its own loop
+    const bool realBoxes =
+        work == Work::PrompterBox || work == Work::FileDialog || work == Work::RomCompare || work == Work::SettingsDialog;
+    RecordingPrompter recording;
+    recording.fileAnswers << dir + QStringLiteral("/work.twm");
+    WidgetPrompter widgets;
+    Prompter& prompter = realBoxes ? static_cast<Prompter&>(widgets) : recording;
+    MainWindow window(state, prompter);
+    InstallScreens(window);
+    window.show();
+    QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    InstallQuitSignals(window);
+
+    // the ROM screen from the module menu's ECU ROM (the ROM port open)
+    auto openRom = [&]() -> RomWindow* {
+        EnterConnectedState(state, window);
+        ModuleMenu* menu = FindModuleMenu(window);
+        if (!menu) return nullptr;
+        menu->cmdRom_Click();
+        return window.windows().find<RomWindow>(WindowKind::Rom);
+    };
+    std::function<bool()> ready;
+    int cells = 0;
+    auto modalIs = [](const char* className) {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal->inherits(className);
+    };
+    switch (work) {
+    case Work::RomRead: {
+        RomWindow* rom = openRom();
+        if (!rom) return 3;
+        QObject::connect(&rom->reader(), &RomReader::cellRead, [&cells] { ++cells; });
+        rom->txtRom1->setText(QStringLiteral("8000"));
+        rom->txtRom2->setText(QStringLiteral("FFFF"));
+        rom->cmdStartRom->click();
+        ready = [&cells] { return cells >= 5; };
+        break;
+    }
+    case Work::PrompterBox: {
+        RomWindow* rom = openRom();
+        if (!rom) return 3;
+        rom->txtRom1->setText(QStringLiteral("800"));  // "Must Have 4 Numbers In Hex Format"
+        QTimer::singleShot(0, rom, [rom] { rom->cmdStartRom->click(); });
+        ready = [modalIs] { return modalIs("QMessageBox"); };
+        break;
+    }
+    case Work::FileDialog: {
+        RomWindow* rom = openRom();
+        if (!rom) return 3;
+        QTimer::singleShot(0, rom, [rom] { rom->cmdOpen->click(); });
+        ready = [modalIs] { return modalIs("QFileDialog"); };
+        break;
+    }
+    case Work::RomCompare: {
+        RomWindow* rom = openRom();
+        if (!rom) return 3;
+        QTimer::singleShot(0, rom, [rom] { rom->cmdCompare->click(); });
+        ready = [modalIs] { return modalIs("tw::FileCompareDialog"); };
+        break;
+    }
+    case Work::SettingsDialog:
+        QTimer::singleShot(0, &window, [&window] { window.windows().open(WindowKind::Settings); });
+        ready = [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            return modal && modal->objectName() == QLatin1String("frmSetting");
+        };
+        break;
+    case Work::MemoryScan:
+    case Work::EcuFinder:
+    case Work::RegisterFinder: {
+        const WindowKind kind = work == Work::MemoryScan ? WindowKind::MemoryScan
+                                : work == Work::EcuFinder ? WindowKind::EcuFinder
+                                                          : WindowKind::RegisterFinder;
+        // the tool runs modally; it is started from inside its loop
+        QTimer::singleShot(0, &window, [&window, kind] { window.HandOverToTool(kind); });
+        ready = [work] {
+            auto* tool = qobject_cast<ScanToolDialog*>(QApplication::activeModalWidget());
+            if (!tool) return false;
+            if (!tool->runner().busy()) {
+                if (auto* w = qobject_cast<MemoryScanWindow*>(tool)) w->start();
+                if (auto* w = qobject_cast<EcuFinderWindow*>(tool)) w->start();
+                if (auto* w = qobject_cast<RegisterFinderWindow*>(tool)) w->start();
+                return false;
+            }
+            // past the initialisation, a few exchanges made
+            const int lines = int(tool->runner().transcript().size());
+            if (work == Work::MemoryScan)
+                return tool->runner().running() &&
+                       static_cast<MemoryScanWindow*>(tool)->ProgressBar1->value() >= 3;
+            return tool->runner().running() && lines >= 20;
+        };
+        break;
+    }
+    case Work::CsvConversion: {
+        const QString log = dir + QStringLiteral("/long.log");
+        {
+            QFile f(log);
+            if (!f.open(QIODevice::WriteOnly)) return 3;
+            QByteArray body = SequenceLine(LogHeader(LogFamily::Engine));
+            for (int r = 0; r < LogRegisterCount(LogFamily::Engine); ++r)
+                body += SequenceLine(r == 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            const QByteArray frame = SequenceLine(QStringLiteral("AF"));
+            for (int i = 0; i < 2000000; ++i) body += frame;
+            f.write(body);
+        }
+        recording.fileAnswers = {log};
+        auto* csv = qobject_cast<CsvCancelWindow*>(window.windows().open(WindowKind::CsvCancel));
+        if (!csv) return 3;
+        ready = [csv = QPointer<CsvCancelWindow>(csv)] {
+            return csv && csv->exporter().rowsWritten() > 0 && csv->result() == CsvExporter::Result::More;
+        };
+        break;
+    }
+    }
+
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!ready()) return;
+        poll.stop();
+        std::printf("READY\n");
+        std::fflush(stdout);
+    });
+    poll.start();
+    return app.exec();
+}
+
+}  // namespace
+
+void TestLinkEnd::signalDuringWork_data() {
+    QTest::addColumn<Work>("work");
+    QTest::addColumn<int>("signal");
+    // what the wire ends with once the program has gone (empty: not checked)
+    QTest::addColumn<QByteArray>("tail");
+    // the ROM read ends after a whole exchange (C9 H L F0 30), then STOP's 30
+    QTest::newRow("ROM read, SIGTERM") << Work::RomRead << int(SIGTERM) << QByteArray("C9....F03030");
+    QTest::newRow("ROM read, SIGHUP") << Work::RomRead << int(SIGHUP) << QByteArray("C9....F03030");
+    QTest::newRow("ROM read, SIGINT") << Work::RomRead << int(SIGINT) << QByteArray("C9....F03030");
+    // the scan ends at its next pass, after the 30 of its exchange
+    QTest::newRow("memory scan") << Work::MemoryScan << int(SIGTERM) << QByteArray("C9....F030");
+    // the finder ends at its next run, after the whole FF FF candidate
+    QTest::newRow("ECU finder") << Work::EcuFinder << int(SIGTERM) << QByteArray("FFFF..");
+    // the register finder ends at its next register, after its 30
+    QTest::newRow("register finder") << Work::RegisterFinder << int(SIGTERM) << QByteArray("30");
+    QTest::newRow("CSV conversion") << Work::CsvConversion << int(SIGTERM) << QByteArray();
+    QTest::newRow("message box over the ROM screen") << Work::PrompterBox << int(SIGTERM) << QByteArray();
+    QTest::newRow("file dialog over the ROM screen") << Work::FileDialog << int(SIGHUP) << QByteArray();
+    QTest::newRow("ROM screen's FILE COMPARE") << Work::RomCompare << int(SIGTERM) << QByteArray();
+    QTest::newRow("Settings (registry modal)") << Work::SettingsDialog << int(SIGINT) << QByteArray();
+}
+
+void TestLinkEnd::signalDuringWork() {
+    QFETCH(Work, work);
+    QFETCH(int, signal);
+    QFETCH(QByteArray, tail);
+    QTemporaryDir dir;
+    consultsim::ConsultSim sim;
+    sim.setFastMode(true);
+    sim.setFrameGapMs(3);
+    QVERIFY(sim.start());
+    {
+        AppState s(dir.filePath(QStringLiteral("settings.ini")), dir.filePath(QStringLiteral("data")));
+        s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
+        SerialLink wake([&sim](int) { return sim.slavePath(); });
+        QVERIFY(wake.open());
+        QVERIFY(twtest::WakeEcu(wake, 0xEF));
+    }
+    sim.clearReceived();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TW_LINK_END_CHILD"), dir.path());
+    env.insert(QStringLiteral("TW_LINK_END_WORK"), QString::number(int(work)));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    QByteArray said;
+    QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] { said += child.readAllStandardOutput(); });
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(said.contains("READY") || child.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
+
+    QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray errors = child.readAllStandardError();
+    QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("runtime error"), errors.constData());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+
+    if (!tail.isEmpty()) {
+        // the bytes the program sent, as hex; `tail` a pattern of them
+        const QString wire = QString::fromLatin1(sim.receivedNow().toHex().toUpper());
+        const QRegularExpression end(QString::fromLatin1(tail) + QStringLiteral("$"));
+        QVERIFY2(end.match(wire).hasMatch(), qPrintable(wire.right(40)));
+    }
+}
+
 int main(int argc, char** argv) {
     const QString child = qEnvironmentVariable("TW_LINK_END_CHILD");
+    if (!child.isEmpty() && qEnvironmentVariableIsSet("TW_LINK_END_WORK"))
+        return RunWorkChild(argc, argv, child, Work(qEnvironmentVariableIntValue("TW_LINK_END_WORK")));
     if (!child.isEmpty()) return RunSignalChild(argc, argv, child);
     QApplication app(argc, argv);
     TestLinkEnd t;

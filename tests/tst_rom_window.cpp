@@ -4,6 +4,8 @@
 // rules of both ways of opening.
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include "memtools/RomFiles.h"
 #include "memtools/ui/FileCompareDialog.h"
 #include "memtools/ui/RomWindow.h"
+#include "common/ui/ModalLoop.h"
 #include "common/ui/Prompter.h"
 
 using namespace tw;
@@ -124,6 +127,7 @@ private slots:
     void stopAndResume();
     void shortReplyHaltAndResume();
     void closedPortNeverRead();
+    void adaptorPulledMidRead_data();
     void adaptorPulledMidRead();
     void saveClearOpenBothKinds();
     void saveAsksBeforeReplacingTheNameWritten();
@@ -339,15 +343,48 @@ void TestRomWindow::closedPortNeverRead() {
     }
 }
 
+void TestRomWindow::adaptorPulledMidRead_data() {
+    QTest::addColumn<bool>("boxStaysOpen");
+    QTest::newRow("box answered at once") << false;
+    // the box's own loop runs while the read's step timer and the port's
+    // loss come in: still one box
+    QTest::newRow("box open while the port goes") << true;
+}
+
 void TestRomWindow::adaptorPulledMidRead() {
+    QFETCH(bool, boxStaysOpen);
     RomRig rig;
     QVERIFY(rig.ready());
+    if (boxStaysOpen) {
+        // a message box runs a loop of its own under the deletion hold; it
+        // stays open until the lost port has closed and the read's step
+        // timer has had time to fire again
+        rig.prompter.onMessage = [&rig](const Prompter::Message&) {
+            const DeletionHold hold;
+            QEventLoop loop;
+            QTimer tick;
+            QElapsedTimer closedFor;
+            QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+                if (rig.session->NissanMscommROM.PortOpen()) return;
+                if (!closedFor.isValid()) closedFor.start();
+                if (closedFor.elapsed() >= 300) loop.quit();
+            });
+            tick.start(5);
+            QTimer::singleShot(twtest::kPatientMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+    }
     rig.range("8000", "8FFF");
     rig.win->cmdStartRom->click();
     QVERIFY(rig.readUntil([&] { return rig.filled() >= 20 && !rig.halted(); }));
     rig.sim->vanish();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.idleButtons(), twtest::kPatientMs);
+    // STOP has run; START stays off, since the port has gone
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.win->cmdStopRom->isEnabled(), twtest::kPatientMs);
     QVERIFY(!rig.win->reader().RomReading());
+    QVERIFY(!rig.win->cmdStartRom->isEnabled());
+    QVERIFY(rig.win->cmdOpen->isEnabled() && rig.win->cmdSave->isEnabled() && rig.win->cmdClearRom->isEnabled() &&
+            rig.win->cmdCompare->isEnabled() && rig.win->GridECURom->isEnabled());
+    QTest::qWait(100);  // nothing more comes
     QCOMPARE(rig.prompter.messages.size(), 1);  // the failure, in the user's words
     QCOMPARE(rig.prompter.messages[0].text,
              QStringLiteral("The adaptor on COM1 (%1) stopped answering or was unplugged.")

@@ -1,7 +1,6 @@
 #include "memtools/FileCompare.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -63,6 +62,7 @@ void FileComparer::step() {
     done_ += n;
     value_ = 1 + done_;
     emit progress(value_, max_);
+    if (atOnce_) return;  // runToEnd takes the next step
     const int g = generation_;
     QTimer::singleShot(0, this, [this, g] {
         if (g == generation_) step();
@@ -77,19 +77,22 @@ void FileComparer::finish(Outcome o, const QString& error) {
     emit finished(o, error);
 }
 
+void FileComparer::runToEnd() {
+    ++generation_;  // the step already scheduled drops out
+    atOnce_ = true;
+    while (running_) step();
+    atOnce_ = false;
+}
+
 FileComparer::Outcome CompareFilesNow(const QString& first, const QString& second, QString* error) {
     FileComparer c;
     FileComparer::Outcome result = FileComparer::Outcome::Failed;
-    bool done = false;
-    QEventLoop loop;
-    QObject::connect(&c, &FileComparer::finished, &loop, [&](FileComparer::Outcome o, const QString& e) {
+    QObject::connect(&c, &FileComparer::finished, &c, [&](FileComparer::Outcome o, const QString& e) {
         result = o;
         if (error) *error = e;
-        done = true;
-        loop.quit();
     });
     c.start(first, second);
-    if (!done) loop.exec();
+    c.runToEnd();
     return result;
 }
 

@@ -27,6 +27,9 @@ public:
     // Asks the running comparison to stop before its next block.
     void cancel() { cancel_ = true; }
     bool running() const { return running_; }
+    // Compares what is left of a started comparison here and now, without
+    // the event loop; finished() has been raised when it returns.
+    void runToEnd();
 
     // Progress in the window's terms: minimum 1, maximum length + 1.
     qint64 progressMax() const { return max_; }
@@ -49,10 +52,11 @@ private:
     qint64 block_ = 64 * 1024;
     bool cancel_ = false;
     bool running_ = false;
+    bool atOnce_ = false;  // runToEnd is stepping
     int generation_ = 0;
 };
 
-// Runs a comparison to its end in a local event loop (tests, tools).
+// Runs a comparison to its end at once, without an event loop (tests, tools).
 FileComparer::Outcome CompareFilesNow(const QString& first, const QString& second, QString* error = nullptr);
 
 }  // namespace tw

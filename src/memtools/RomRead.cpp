@@ -174,14 +174,20 @@ void RomReader::endExchange() {
 }
 
 void RomReader::fail(const QString& description) {
+    // One failure per read: the steps still scheduled drop out before the
+    // message is shown (its box runs a loop of its own, in which the step
+    // timer and the port's loss would otherwise fail the read again).
+    if (failing_) return;
+    failing_ = true;
     inExchange_ = false;
-    const int g = generation_;
+    const int g = ++generation_;
     emit failed(description);
+    failing_ = false;
     if (g == generation_) stopNow();
 }
 
 void RomReader::portLost(const QString& error) {
-    if (!reading_ && !stopRequested_) return;
+    if (failing_ || (!reading_ && !stopRequested_)) return;
     fail(error.isEmpty() ? port_.errorString() : error);
 }
 

@@ -110,7 +110,8 @@ signals:
     // STOP has run (by the button, the watchdog or a failure).
     void stopped();
     // An exchange failed (the port was lost or refused a byte). stop()
-    // follows at once, after the slots have run.
+    // follows at once, after the slots have run. Raised once per failure:
+    // while its slots run nothing of the read runs.
     void failed(const QString& description);
 
 private:
@@ -137,6 +138,7 @@ private:
     bool running_ = false;
     bool inExchange_ = false;
     bool stopRequested_ = false;
+    bool failing_ = false;     // failed() is being handled (its message box is open)
     int address_ = kRomStart;
     int end_ = 0xFFFF;
     int romDelay_ = 25;

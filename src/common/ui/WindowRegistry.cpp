@@ -7,6 +7,7 @@
 #include <array>
 
 #include "common/AppState.h"
+#include "common/ui/ModalLoop.h"
 #include "common/ui/ScreenHost.h"
 #include "link/ModuleSession.h"
 
@@ -154,6 +155,22 @@ bool WindowRegistry::runStop(WindowKind kind) {
     return true;
 }
 
+void WindowRegistry::setQuitStop(WindowKind kind, QuitStop stop) {
+    if (stop) quitStops_[kind] = std::move(stop);
+    else quitStops_.erase(kind);
+}
+
+bool WindowRegistry::stopForQuit(bool now) {
+    bool idle = true;
+    for (const Open& o : openList()) {
+        auto it = quitStops_.find(o.kind);
+        if (it == quitStops_.end() || !o.window) continue;
+        const QuitStop stop = it->second;
+        if (!stop(o.window, now)) idle = false;
+    }
+    return idle;
+}
+
 void WindowRegistry::setCloseStep(WindowKind screen, WindowKind owner, CloseStep step) {
     if (step) closeSteps_[screen][owner] = std::move(step);
     else closeSteps_[screen].erase(owner);
@@ -200,8 +217,11 @@ QWidget* WindowRegistry::open(WindowKind kind, QWidget* from, ModuleSession* ses
             break;
     }
     if (auto* dialog = qobject_cast<QDialog*>(w)) {
-        dialog->exec();
-        dialog->deleteLater();
+        // the program may end while the dialog's loop runs: its window and
+        // what it uses go only once the loop has returned
+        const QPointer<QDialog> guard(dialog);
+        ExecHoldingDeletions(dialog);
+        if (guard) guard->deleteLater();
         return nullptr;
     }
     w->setWindowModality(Qt::ApplicationModal);

@@ -87,7 +87,8 @@ enum class Placement {
     Window,  // shown as the factory made it (a window of its own, or a
              // child over the screen it was made on); no exec(): modal only
              // when the factory set a modality (the code-database editor)
-    Modal,   // modal: a QDialog runs exec() and is gone when open() returns;
+    Modal,   // modal: a QDialog runs exec() (under the deletion hold,
+             // common/ui/ModalLoop.h) and is gone when open() returns;
              // any other widget is shown application-modal
 };
 
@@ -146,6 +147,16 @@ public:
     void setStopAction(WindowKind kind, StopAction stop);
     bool runStop(WindowKind kind);
 
+    // Ending the program: a window kind whose reader uses a port (the ROM
+    // read, the probing tools) is asked to stop before any window closes.
+    // The step asks the open window's reader to stop (`now`: at once, the
+    // wait is over) and tells whether it is idle; it must not wait.
+    using QuitStop = std::function<bool(QWidget* open, bool now)>;
+    void setQuitStop(WindowKind kind, QuitStop stop);
+    // Runs the quit step of every open window that has one; true when all
+    // their readers are idle.
+    bool stopForQuit(bool now);
+
     // Steps another window adds to the final close of a data screen (the
     // recorder closes the engine screen's sequence log, ...); one per
     // (screen, owner), an empty step removes it.
@@ -196,6 +207,7 @@ private:
     ScreenHost& host_;
     std::map<WindowKind, WindowFactory> factories_;
     std::map<WindowKind, StopAction> stops_;
+    std::map<WindowKind, QuitStop> quitStops_;
     std::map<WindowKind, std::map<WindowKind, CloseStep>> closeSteps_;
     std::vector<Open> open_;
 };

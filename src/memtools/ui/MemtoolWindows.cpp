@@ -39,6 +39,23 @@ void RegisterMemtoolWindows(WindowRegistry& registry) {
     registry.setStopAction(WindowKind::Rom, [](QWidget* open) {
         if (auto* rom = qobject_cast<RomWindow*>(open)) rom->cmdStopRom_Click();
     });
+
+    // The program ends: the readers on a port stop before their windows
+    // close. The ROM read ends after its exchange under way, then sends 30;
+    // a probing tool ends at its next cancel point (its own port closes
+    // with its window).
+    registry.setQuitStop(WindowKind::Rom, [](QWidget* open, bool now) {
+        auto* rom = qobject_cast<RomWindow*>(open);
+        return !rom || rom->stopForQuit(now);
+    });
+    for (WindowKind tool : {WindowKind::MemoryScan, WindowKind::EcuFinder, WindowKind::RegisterFinder}) {
+        registry.setQuitStop(tool, [](QWidget* open, bool) {
+            auto* window = qobject_cast<ScanToolDialog*>(open);
+            if (!window || !window->runner().busy()) return true;
+            window->runner().cancel();
+            return false;
+        });
+    }
 }
 
 }  // namespace tw

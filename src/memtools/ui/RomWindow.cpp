@@ -25,6 +25,7 @@
 #include "memtools/ui/ToolBoxes.h"
 #include "shell/StartupSettings.h"
 #include "common/ui/CaptionBar.h"
+#include "common/ui/ModalLoop.h"
 #include "common/ui/Prompter.h"
 
 namespace tw {
@@ -40,6 +41,30 @@ public:
     QByteArray takeInput() override { return {}; }
     void setPolled() override {}
     QString errorString() const override { return QStringLiteral("No connection is up."); }
+};
+
+// The session's ROM port while the session lives; once the session has gone
+// (the connection ended), a port that is never open.
+class SessionRomPort : public RomPort {
+public:
+    explicit SessionRomPort(ModuleSession* session)
+        : session_(session), port_(session->NissanMscommROM, QStringLiteral("The ROM port is not open.")) {}
+    bool isOpen() const override { return session_ && port_.isOpen(); }
+    bool output(quint8 byte) override { return session_ && port_.output(byte); }
+    void emptyInput() override {
+        if (session_) port_.emptyInput();
+    }
+    QByteArray takeInput() override { return session_ ? port_.takeInput() : QByteArray(); }
+    void setPolled() override {
+        if (session_) port_.setPolled();
+    }
+    QString errorString() const override {
+        return session_ ? port_.errorString() : QStringLiteral("No connection is up.");
+    }
+
+private:
+    QPointer<ModuleSession> session_;
+    PolledLinkPort port_;
 };
 
 // "A|*.a|B|*.b" -> "A;;B" in the file dialog's form.
@@ -61,11 +86,11 @@ const QString kDefaultTitle = QString::fromLatin1(kAppTitle);
 }  // namespace
 
 RomWindow::RomWindow(AppState& state, Prompter& prompter, ModuleSession* session, QWidget* parent)
-    : QWidget(parent), state_(state), prompter_(prompter), session_(session) {
+    : QWidget(parent), state_(state), prompter_(prompter), session_(session), hadSession_(session != nullptr) {
     setObjectName(QStringLiteral("frmRom"));
     setWindowTitle(QStringLiteral("ROM"));
     if (session) {
-        port_ = std::make_unique<PolledLinkPort>(session->NissanMscommROM, QStringLiteral("The ROM port is not open."));
+        port_ = std::make_unique<SessionRomPort>(session);
         reader_ = new RomReader(state_, *port_, session->WatchDogTimerRom, this);
         // The read is told in the user's words which adaptor went.
         SerialLink* rom = &session->NissanMscommROM;
@@ -102,7 +127,7 @@ RomWindow::RomWindow(AppState& state, Prompter& prompter, ModuleSession* session
 
     // Opening: grid cleared with its headers; START only with a link.
     InitRomGrid();
-    cmdStartRom->setEnabled(state_.LinkUp);
+    cmdStartRom->setEnabled(canStart());
     cmdSave->setEnabled(true);
 }
 
@@ -270,8 +295,23 @@ void RomWindow::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
+bool RomWindow::canStart() const {
+    if (!state_.LinkUp) return false;
+    // opened without a connection: START refuses with its message
+    if (!hadSession_) return true;
+    // the session's ROM port, open or openable: not gone with its adaptor
+    return session_ && !session_->NissanMscommROM.Broken();
+}
+
+bool RomWindow::stopForQuit(bool now) {
+    if (!reader_->RomReading()) return true;
+    if (now) reader_->abort();
+    else reader_->stop();  // after the exchange under way, then 30
+    return !reader_->RomReading();
+}
+
 void RomWindow::setIdleButtons() {
-    cmdStartRom->setEnabled(true);
+    cmdStartRom->setEnabled(canStart());
     cmdStopRom->setEnabled(false);
     for (QWidget* w : {static_cast<QWidget*>(cmdClearRom), static_cast<QWidget*>(cmdOpen),
                        static_cast<QWidget*>(cmdSave), static_cast<QWidget*>(cmdCompare),
@@ -358,8 +398,11 @@ void RomWindow::cmdCompare_Click() {
         return;
     }
     emit compareRequested();
-    FileCompareDialog dialog(state_, prompter_, this);
-    dialog.exec();
+    // On the heap, run under the deletion hold: this window (and with it
+    // the dialog) may be closed while the dialog's loop runs.
+    QPointer<FileCompareDialog> dialog = new FileCompareDialog(state_, prompter_, this);
+    ExecHoldingDeletions(dialog);
+    if (dialog) dialog->deleteLater();
 }
 
 void RomWindow::cmdOpen_Click() {

@@ -39,9 +39,14 @@ public:
     ~RomWindow() override;
 
     // Shows the file-compare window modally (COMPARE). Default: the
-    // compareRequested() signal, then FileCompareDialog::exec() over this
-    // window.
+    // compareRequested() signal, then a FileCompareDialog over this window
+    // run under the deletion hold.
     std::function<void(QWidget* over)> openCompare;
+
+    // The program ends: asks a read running or halted to stop (`now`: at
+    // once, else after the exchange under way, which is followed by 30).
+    // True once no read runs.
+    bool stopForQuit(bool now);
 
     RomGridModel& grid() { return model_; }
     RomReader& reader() { return *reader_; }
@@ -92,6 +97,9 @@ protected:
 
 private:
     void buildUi();
+    // START may be pressed: a link is up and the ROM port has not gone
+    // with its adaptor.
+    bool canStart() const;
     void setIdleButtons();
     void setReadingButtons();
     void showMessage(const QString& text, int icon);
@@ -101,6 +109,7 @@ private:
     AppState& state_;
     Prompter& prompter_;
     QPointer<ModuleSession> session_;
+    bool hadSession_ = false;
     RomGridModel model_;
     std::unique_ptr<RomPort> port_;
     QTimer ownWatchdog_;

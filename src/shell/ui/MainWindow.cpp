@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
+#include <memory>
 
 #include "link/ui/ConnectionScreen.h"
 #include "link/ui/ModuleMenu.h"
@@ -443,25 +445,69 @@ void MainWindow::startUp(const DesktopSizeSource& desktop) {
 void MainWindow::closeScreensInOrder() { windows_.closeForQuit(); }
 
 void MainWindow::EndProgram() {
-    if (ending_) return;
+    if (ending_) {
+        if (ended_) emit ended();
+        return;
+    }
     ending_ = true;
     windows_.runStop(WindowKind::Recorder);
-    windows_.runStop(WindowKind::Rom);
     // a log conversion ends at its next frame
     windows_.close(WindowKind::CsvCancel);
-    if (auto* menu = qobject_cast<ModuleMenu*>(moduleMenu())) {
-        state_.LinkUp = false;
-        // the windows on the stream port close first (ModuleSession::
-        // streamPortClosing), then 30 ends the stream
-        menu->session().StopStream();
-        enterDisconnectedState();
+    // the readers on a port finish their exchange first (the ROM read then
+    // sends 30); the link stays up for it
+    afterReadersStopped([this] {
+        if (auto* menu = qobject_cast<ModuleMenu*>(moduleMenu())) {
+            state_.LinkUp = false;
+            // the windows on the stream port close first (ModuleSession::
+            // streamPortClosing), then 30 ends the stream
+            menu->session().StopStream();
+            enterDisconnectedState();
+        }
+        close();
+        ended_ = true;
+        emit ended();
+    });
+}
+
+void MainWindow::afterReadersStopped(std::function<void()> then) {
+    // Asked of every reader at once; nothing waits here: the readers are
+    // asked again on a short timer until they are idle, or stopped at once
+    // when the bound has passed (a dead port holds no exit for ever).
+    if (windows_.stopForQuit(false)) {
+        then();
+        return;
     }
-    close();
+    auto* poll = new QTimer(this);
+    poll->setInterval(kReaderPollMs);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    connect(poll, &QTimer::timeout, this, [this, poll, since, then = std::move(then)] {
+        const bool idle = windows_.stopForQuit(false);
+        if (!idle && since->elapsed() < kReaderStopBoundMs) return;
+        poll->stop();
+        poll->deleteLater();
+        if (!idle) windows_.stopForQuit(true);
+        then();
+    });
+    poll->start();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!ending_ && (state_.LinkUp || state_.ConnectBusy)) {
         event->ignore();
+        return;
+    }
+    if (!ending_ && !windows_.stopForQuit(false)) {
+        // a reader on a port is still busy: the window closes once it has
+        // stopped
+        event->ignore();
+        if (!closeWaiting_) {
+            closeWaiting_ = true;
+            afterReadersStopped([this] {
+                closeWaiting_ = false;
+                close();
+            });
+        }
         return;
     }
     if (state_.Settings.ConnectionLogOn) log_.WriteEntry(ConnectionLog::StarLine());
@@ -566,6 +612,7 @@ void MainWindow::HandOverToTool(WindowKind tool) {
     // The port goes back to the connection screen when the tool closes
     // (the tool gives it back itself; this is the safety net).
     auto giveBack = [this] {
+        if (closing_) return;  // the program has ended meanwhile
         if (ConnectionScreen* screen = connectionScreen()) screen->reopenPort();
     };
     if (open)

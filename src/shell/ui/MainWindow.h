@@ -120,17 +120,29 @@ public:
 
     // The program ends from outside (log-out, shutdown, Ctrl+C: QuitSignals):
     // the steps that end a connection, in this order: the recording stopped
-    // and its files closed, a ROM read stopped, the windows that command the
-    // ECU undoing what they left in force and the stop byte 30 on a running
-    // stream (no stream request follows: the link is down from here), the
-    // connection's ports closed; then the window closes as File > Exit closes
-    // it, even while connected. Runs once; the caller ends the event loop.
+    // and its files closed, every reader on a port stopped (the ROM read
+    // after its exchange under way, then 30; the probing tools at their
+    // next cancel point), the windows that command the ECU undoing what they
+    // left in force and the stop byte 30 on a running stream (no stream
+    // request follows: the link is down from here), then the window closes
+    // as File > Exit closes it, even while connected: the windows close
+    // before the module menu, whose session closes the connection's ports.
+    // The readers are waited for without blocking and without a loop of its
+    // own (bounded: a dead port holds no exit); ended() follows once all is
+    // done. Runs once; the caller ends the event loop on ended().
     void EndProgram();
     bool ending() const { return ending_; }
+
+    // How long the end waits for the readers on a port before it stops them
+    // at once, and how often it asks them.
+    static constexpr int kReaderStopBoundMs = 6000;
+    static constexpr int kReaderPollMs = 10;
 
 signals:
     // The window closed for good (the program ends).
     void closed();
+    // EndProgram has run to its end (raised again by a later EndProgram).
+    void ended();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -144,6 +156,9 @@ private:
     void centreChild(QWidget* child);
     void updateClock();
     void closeScreensInOrder();
+    // Asks the readers on a port to stop and runs `then` once all are idle
+    // (at once when they are), from the event loop.
+    void afterReadersStopped(std::function<void()> then);
 
     AppState& state_;
     Prompter& prompter_;
@@ -162,6 +177,8 @@ private:
     QList<QPointer<QWidget>> children_;
     bool closing_ = false;
     bool ending_ = false;
+    bool ended_ = false;
+    bool closeWaiting_ = false;  // a close waits for the readers to stop
 };
 
 }  // namespace tw

@@ -44,12 +44,12 @@ void InstallScreens(MainWindow& window) {
 
 void InstallQuitSignals(MainWindow& window) {
     auto* watcher = new QuitSignals(&window);
-    QObject::connect(watcher, &QuitSignals::received, &window, [&window](int) {
-        window.EndProgram();
-        // after this handler has returned; exit() ends nested loops too, and
-        // is not refused by a window that would not close
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    });
+    QObject::connect(watcher, &QuitSignals::received, &window, [&window](int) { window.EndProgram(); });
+    // Once the end has run its course (the readers stopped, the windows and
+    // then the connection closed), from the event loop: exit() ends nested
+    // loops too, and is not refused by a window that would not close.
+    QObject::connect(
+        &window, &MainWindow::ended, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void StartMainWindow(MainWindow& window) {

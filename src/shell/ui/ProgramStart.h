@@ -21,8 +21,9 @@ void InstallScreens(MainWindow& window);
 void StartMainWindow(MainWindow& window);
 
 // SIGTERM, SIGHUP and SIGINT end the program through the main window's
-// EndProgram, then its event loop ends (every running loop returns), even
-// where File > Exit would refuse. Lasts as long as the window.
+// EndProgram; once it has finished (MainWindow::ended) the event loop ends
+// (every running loop returns), even where File > Exit would refuse. Lasts
+// as long as the window.
 void InstallQuitSignals(MainWindow& window);
 
 }  // namespace tw
