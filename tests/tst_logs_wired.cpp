@@ -253,6 +253,59 @@ private slots:
         QVERIFY(rig.st().LinkUp);
     }
 
+    // The adaptor is pulled while the save dialog is open (the watchdog is
+    // off meanwhile): once a name is chosen no recording starts, no file is
+    // made, and the user is told why.
+    void adaptorPulledInSaveDialog_data() {
+        QTest::addColumn<bool>("random");
+        QTest::addColumn<bool>("trans");
+        QTest::newRow("engine sequence") << false << false;
+        QTest::newRow("engine random") << true << false;
+        QTest::newRow("A/T sequence") << false << true;
+    }
+    void adaptorPulledInSaveDialog() {
+        QFETCH(bool, random);
+        QFETCH(bool, trans);
+        LogRig rig(trans);
+        rig.st().Settings.TimeOutMs = 1000;
+        QVERIFY(rig.startValues(trans));
+        ModuleMenu* menu = rig.connect();
+        QVERIFY(menu);
+        QPointer<DataScreen> screen = rig.openLiveScreen(menu, trans);
+        QVERIFY(screen);
+        screen->findChild<QPushButton*>(QStringLiteral("cmdRecorder"))->click();
+        QPointer<RecorderWindow> rw = rig.recorder();
+        QVERIFY(rw);
+
+        const QString path = rig.box.dir.filePath(QStringLiteral("pulled.log"));
+        SerialLink& port = menu->session().NissanComAuto;
+        bool portLostInDialog = false;
+        rig.prompter.onFileDialog = [&] {
+            rig.sim.vanish();
+            portLostInDialog = QTest::qWaitFor([&] { return port.Broken(); }, twtest::kPatientMs);
+        };
+        rig.prompter.fileAnswers << path;
+        (random ? rw->recordRandomButton() : rw->recordSequenceButton())->click();
+        rig.prompter.onFileDialog = nullptr;
+        QVERIFY(portLostInDialog);
+
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!rig.st().Log.SequenceRecording);
+        QVERIFY(!rig.st().Log.RandomRecording);
+        QVERIFY(rw);
+        QCOMPARE(rw->panel(1), QStringLiteral("STATUS:  -----"));
+        QVERIFY(!rw->stopButton()->isEnabled());
+        QVERIFY(!rig.prompter.messages.isEmpty());
+        QCOMPARE(rig.prompter.messages.first().text, QStringLiteral("Connection Lost.  No Log Was Recorded."));
+        QCOMPARE(rig.prompter.messages.first().icon, Prompter::Icon::Exclamation);
+
+        // The watchdog runs again and ends the screen and the controller;
+        // still no file.
+        QTRY_VERIFY_WITH_TIMEOUT(!rw, twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
     // The no-data watchdog runs STOP and closes the controller: the file is
     // complete, a random log has its frame count.
     void watchdogStopsRecording_data() {

@@ -1,7 +1,8 @@
 // The A/T, HICAS, A/C and engine part 2 screens and the custom data list over
 // the simulated vehicle: the module menu's data button opens the screen and
 // starts the stream, the frames' decoded values reach the screen's widgets,
-// the screen's commands reach the wire. With TW_SCREENSHOT_DIR set, each
+// the screen's commands reach the wire, the value boxes lie apart with their
+// numbers in the middle. With TW_SCREENSHOT_DIR set, each
 // screen is also saved as a picture there.
 #include <QtTest>
 
@@ -104,6 +105,47 @@ int PictureOf(QWidget* w, const QString& name) {
 bool Lit(QWidget* w, const QString& name) {
     auto* a = Child<ArrowLamp>(w, name);
     return a && a->lit();
+}
+
+// The value boxes of a screen as the user sees them: no box lies over
+// another (each border shows whole), and each box's number sits in the
+// middle of it, as many pixel rows above its ink as below. Problems in
+// words, none when all is well.
+QStringList ValueBoxProblems(QWidget* screen) {
+    QStringList out;
+    QList<ValueField*> boxes;
+    for (ValueField* f : screen->findChildren<ValueField*>())
+        if (f->isVisibleTo(screen)) boxes << f;
+    if (boxes.isEmpty()) return {QStringLiteral("no value boxes")};
+    auto onScreen = [screen](QWidget* w) { return QRect(w->mapTo(screen, QPoint(0, 0)), w->size()); };
+    for (int i = 0; i < boxes.size(); ++i)
+        for (int j = i + 1; j < boxes.size(); ++j)
+            if (onScreen(boxes[i]).intersects(onScreen(boxes[j])))
+                out << QStringLiteral("%1 overlaps %2").arg(boxes[i]->objectName(), boxes[j]->objectName());
+    QCoreApplication::processEvents();
+    const QImage shot = screen->grab().toImage();
+    for (ValueField* f : boxes) {
+        // The box's inside, its border left out; ink: pixels well darker
+        // than the box's ground (a greyed box's text too).
+        const QRect inside = onScreen(f).marginsRemoved(QMargins(1, 1, 1, 1));
+        const int ground = qGray(f->palette().color(QPalette::Window).rgb());
+        int first = -1, last = -1;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (qGray(shot.pixel(x, y)) < ground - 40) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+        if (first < 0) {
+            out << f->objectName() + QStringLiteral(" shows no text");
+            continue;
+        }
+        const int above = first - inside.top(), below = inside.bottom() - last;
+        if (qAbs(above - below) > 2)
+            out << QStringLiteral("%1: %2 rows above its text, %3 below").arg(f->objectName()).arg(above).arg(below);
+    }
+    return out;
 }
 
 void Screenshot(QWidget* main, const QString& name) {
@@ -254,6 +296,8 @@ private slots:
             QVERIFY(Child(screen, "lblVehicleAT")->isEnabled());
         }
         if (module == QLatin1String("ENGINE2")) QCOMPARE(rig.state().RawDisplayBase, QString("DECIMAL"));
+        const QStringList boxProblems = ValueBoxProblems(screen);
+        QVERIFY2(boxProblems.isEmpty(), qPrintable(boxProblems.join(QStringLiteral("; "))));
         Screenshot(rig.main.get(), name);
     }
 

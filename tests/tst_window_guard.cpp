@@ -1,8 +1,9 @@
 // Every window kind of the registry, opened as the user opens it in the whole
 // program on the smallest screen it is made for (1024 x 768), connected to
 // the simulated ECU where the window needs a link. For each: every control
-// lies inside the screen or the client area the window belongs to, no scroll
-// bar shows where the window has none, the caption shows, focus is inside
+// lies inside the screen or the client area the window belongs to, a window
+// of its own lies inside the screen with its frame, no scroll bar shows where
+// the window has none, the caption shows, focus is inside
 // the window, and Esc or its close box closes it. A kind without a row fails.
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -52,6 +53,7 @@ struct Row {
     bool modal = false;             // opened in a nested event loop
     bool disablesMain = false;      // the main window takes no input while it is open
     const char* notHere = nullptr;          // opened only where another suite drives it
+    bool fixedBorder = false;       // a window of its own whose size the user cannot drag
 };
 
 // The whole program on a 1024 x 768 screen; `connect` brings up a link to
@@ -175,7 +177,7 @@ const std::vector<Row>& Rows() {
         {K::MemoryScan, "memory scan", std::nullopt, MenuItem("mnuMemoryScan"), QString(), Way::Esc, true,
          {QStringLiteral("Text1")}, true},
         {K::MemoryViewer, "memory viewer", std::nullopt, MenuItem("mnuMemViewer"), QString(), Way::Esc, true,
-         {QStringLiteral("GridECURom")}, true, false},
+         {QStringLiteral("GridECURom")}, true, false, nullptr, true},
         {K::EcuFinder, "ecu finder", std::nullopt, MenuItem("mnuECUFind2"), QString(), Way::Esc, true,
          {QStringLiteral("Text1"), QStringLiteral("Text4")}, true},
         {K::RegisterFinder, "register finder", std::nullopt, MenuItem("mnuRegFind2"), QString(), Way::Esc, true,
@@ -205,6 +207,20 @@ QString Name(const QWidget* w) {
 QRect Bounds(QWidget* w, QWidget* clientArea) {
     if (!w->isWindow()) return QRect(clientArea->mapToGlobal(QPoint(0, 0)), clientArea->size());
     return QRect(QPoint(0, 0), kScreen);
+}
+
+// A window of its own with its frame: the frame, title bar included, inside
+// the screen's available area, the title bar above the client area.
+QStringList FrameOutOfView(QWidget* w) {
+    if (!w->isWindow()) return {};
+    QStringList out;
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    auto text = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+    if (!avail.contains(frame)) out << QStringLiteral("frame at %1 outside %2").arg(text(frame), text(avail));
+    if (!(w->windowFlags() & Qt::FramelessWindowHint) && frame.top() >= w->geometry().top())
+        out << QStringLiteral("no title bar above the client area");
+    return out;
 }
 
 // Controls outside the area, or cut off by the widget that holds them.
@@ -317,6 +333,9 @@ private slots:
             }
             QTest::qWait(50);  // what the opening left for the next turn of the loop
             for (const QString& c : OutOfView(w, client)) problems << QStringLiteral("out of view: ") + c;
+            for (const QString& c : FrameOutOfView(w)) problems << c;
+            if (row.fixedBorder && w->minimumSize() != w->maximumSize())
+                problems << QStringLiteral("its size can be dragged");
             for (const QString& s : ScrollBars(w, row.scrolls)) problems << QStringLiteral("scroll bar: ") + s;
             if (!row.caption.isEmpty() && ShownCaption(w) != row.caption)
                 problems << QStringLiteral("caption \"%1\"").arg(ShownCaption(w));

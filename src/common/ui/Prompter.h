@@ -93,6 +93,9 @@ public:
     QStringList filterAnswers;  // the filter each save dialog reports (default none)
     QStringList initialFilters;  // the filter each open dialog with one started on
     std::function<void(const Message&)> onMessage;
+    // Runs while an open or save dialog is up, before it is answered (what
+    // happens meanwhile in a real dialog's event loop).
+    std::function<void()> onFileDialog;
 
     QMessageBox::StandardButton message(QWidget*, const Message& m, QMessageBox::StandardButtons,
                                         QMessageBox::StandardButton) override {
@@ -101,9 +104,11 @@ public:
         return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
     }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        if (onFileDialog) onFileDialog();
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
     }
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        if (onFileDialog) onFileDialog();
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
     }
     std::optional<qint64> colour(QWidget*, qint64) override {

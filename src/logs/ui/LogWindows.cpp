@@ -72,6 +72,9 @@ void RegisterLogWindows(WindowRegistry& registry) {
         QWidget* screen = c.from ? c.from : CurrentDataScreen(c);
         auto* w = new RecorderWindow(c.state, c.host.prompter(), rec, *family, screen, c.host.hostWidget(),
                                      watchdog);
+        w->setLinkCheck([session] {
+            return session && session->NissanComAuto.PortOpen() && !session->NissanComAuto.Broken();
+        });
         // The recorder lives at least as long as its window.
         QObject::connect(w, &QObject::destroyed, [hub] {});
         DeleteWithHost(c.host, w);

@@ -18,6 +18,7 @@ namespace tw {
 namespace {
 const QString kLogFilter = QStringLiteral("Log Data (*.log);;All files (*.*)");
 const QString kLogTitle = QStringLiteral("LOG DATA");
+const QString kLinkLost = QStringLiteral("Connection Lost.  No Log Was Recorded.");
 }  // namespace
 
 RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder& recorder, LogFamily family,
@@ -90,6 +91,12 @@ QString RecorderWindow::chooseFile() {
     return prompter_.saveFileName(this, kLogTitle, state_.dataPath(QStringLiteral("Log")), kLogFilter);
 }
 
+bool RecorderWindow::linkStillThere() {
+    if (state_.LinkUp && (!portUsable_ || portUsable_())) return true;
+    prompter_.message(this, {kLinkLost, QString::fromLatin1(kAppTitle), Prompter::Icon::Exclamation});
+    return false;
+}
+
 void RecorderWindow::started(const QString& path, const QString& kindText) {
     panels_[2]->setText(kindText);
     panels_[1]->setText(QStringLiteral("FRAME:"));
@@ -105,6 +112,8 @@ void RecorderWindow::cmdRecordLog_Click() {
     const QString path = chooseFile();
     // Closed while the dialog was open (the connection ended): nothing starts.
     if (path.isEmpty() || closed_) return;
+    // No file for a link that went while the dialog was open.
+    if (!linkStillThere()) return;
     QString error;
     if (!recorder_.startSequence(path, family_, &error)) {
         prompter_.message(this, {error, QString::fromLatin1(kAppTitle), Prompter::Icon::None});
@@ -119,6 +128,8 @@ void RecorderWindow::cmdRecordLogRandom_Click() {
     const QString path = chooseFile();
     // Closed while the dialog was open (the connection ended): nothing starts.
     if (path.isEmpty() || closed_) return;
+    // No file for a link that went while the dialog was open.
+    if (!linkStillThere()) return;
     QString error;
     if (!recorder_.startRandom(path, today(), &error)) {
         prompter_.message(this, {error, QString::fromLatin1(kAppTitle), Prompter::Icon::None});

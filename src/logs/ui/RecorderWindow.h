@@ -36,6 +36,9 @@ public:
     void cmdStopLog_Click();
     // The watchdog's shutdown: STOP, then close the window.
     void stopAndClose();
+    // Whether the stream port is still open and usable (the adaptor may be
+    // pulled while the save dialog is open). Without it only LinkUp counts.
+    void setLinkCheck(std::function<bool()> streamPortUsable) { portUsable_ = std::move(streamPortUsable); }
 
     QPushButton* recordSequenceButton() const { return seqBtn_; }
     QPushButton* recordRandomButton() const { return rndBtn_; }
@@ -50,6 +53,9 @@ protected:
 
 private:
     QString chooseFile();
+    // After the save dialog: the link is still there to record from;
+    // otherwise the user is told, and nothing starts.
+    bool linkStillThere();
     void watchdog(bool on);
     void started(const QString& path, const QString& kindText);
     void showCount(qint64 frames);
@@ -61,6 +67,7 @@ private:
     QPointer<QWidget> dataScreen_;
     QPointer<QWidget> mainWindow_;
     std::function<void(bool)> setWatchdog_;
+    std::function<bool()> portUsable_;
     QPushButton* seqBtn_ = nullptr;
     QPushButton* rndBtn_ = nullptr;
     QPushButton* stopBtn_ = nullptr;

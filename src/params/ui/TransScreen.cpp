@@ -32,6 +32,9 @@ const char* const kSwitchCaptions[Trans::SwitchCount] = {
     "SHIFT SOLENOID VALVE A", "SHIFT SOLENOID VALVE B", "OVERRUN / C SOLENOID VALVE", "HOLD SWITCH",
 };
 
+// A position lamp's row: the arrow and its capital letter.
+constexpr int kLampRowHeight = 34;
+
 constexpr const char* kLetters[6] = {"P", "R", "N", "D", "2", "1"};
 constexpr const char* kLampNames[6] = {"imgPark", "imgReverse", "imgNeutral", "imgDrive", "img2nd", "img1st"};
 
@@ -64,15 +67,15 @@ TransScreen::TransScreen(ScreenHost& host, ModuleSession* session)
     auto* dataFrame = MakeFrame(QStringLiteral("FrameData"), QStringLiteral("DATA PARAMETER"), picture1);
     QWidget* picture2 = MakeFramePicture(dataFrame, QStringLiteral("Picture2"));
     auto* grid = new QGridLayout(picture2);
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->setVerticalSpacing(4);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setVerticalSpacing(2);
     // Icons 5 and 7..13 exist but are never shown.
     addHiddenPictures({5, 7, 8, 9, 10, 11, 12, 13}, picture2);
     int row = 0;
     for (const RegisterValueSpec& r : kRows) {
         QLabel* caption = addCaption(r.label1, QString::fromLatin1(r.caption), picture2);
         LampLabel* icon = addPicture(r.reg, picture2);
-        ValueField* field = addValueField(r.field, picture2, SerifFont(15.75), QSize(120, 30));
+        ValueField* field = addValueField(r.field, picture2, SerifFont(15.75), QSize(120, 26));
         QLabel* unit = MakeUnitCaption(r.unit, picture2);
         grid->addWidget(caption, row, 0);
         grid->addWidget(icon, row, 1);
@@ -99,6 +102,10 @@ TransScreen::TransScreen(ScreenHost& host, ModuleSession* session)
                                         frame);
             auto* letter = new QLabel(QString::fromLatin1(kLetters[i]), frame);
             letter->setFont(SerifFont(27.75));
+            // as high as the capital needs, not the font's whole line: the
+            // six rows leave the value rows above their room
+            letter->setFixedHeight(kLampRowHeight);
+            letter->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             lamps->addWidget(arrow, i, 0);
             lamps->addWidget(letter, i, 1);
             bindLamp(g.first + i, [arrow](bool on) { arrow->setLit(on); });
