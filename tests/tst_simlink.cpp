@@ -200,6 +200,27 @@ private slots:
         QCOMPARE(p.nextFrame(), hex("FF025500"));
     }
 
+    // The stop byte of a self-diagnosis request may be read in one go with
+    // its F0 when the sender ran late: the reply still goes out, before CF.
+    void selfDiagnosisReplyAheadOfAnEarlyStop_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("stored codes") << hex("D1F030") << hex("2EFF042105A801CF");
+        QTest::newRow("clear codes") << hex("C1F030") << hex("3EFF025500CF");
+    }
+    void selfDiagnosisReplyAheadOfAnEarlyStop() {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, answer);
+        EcuProtocol p;
+        feed(p, hex("FFFFEF"));
+        p.setStoredCodes(EcuKind::Engine, hex("2105A801"));
+        QCOMPARE(feed(p, request), answer);
+        QVERIFY(!p.streaming());
+        QCOMPARE(p.nextFrame(), QByteArray());
+        QCOMPARE(p.framesSent(), 1);
+        QCOMPARE(p.stopBytesSeen(), 1);
+    }
+
     void activeTestsAreRecordedWithTheirValueBytes() {
         EcuProtocol p;
         feed(p, hex("FFFFEF"));

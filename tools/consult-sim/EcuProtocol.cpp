@@ -344,16 +344,21 @@ QByteArray EcuProtocol::receive(quint8 byte) {
 
 QByteArray EcuProtocol::react(quint8 byte) {
     switch (state_) {
-    case State::Streaming:
+    case State::Streaming: {
         // a streaming ECU listens for the stop byte only; CF follows the
         // frame in progress (the caller queues it behind that frame)
         if (byte != kStop) return {};
+        // A one-shot reply starts as soon as F0 is in: a stop byte that came
+        // before the sender got round to it (a busy machine ran this thread
+        // late) still finds it on the line ahead of CF.
+        QByteArray reply = oneShot_ ? nextFrame() : QByteArray();
         ++stopBytes_;
         state_ = State::Idle;
         oneShot_ = false;
         streamItems_.clear();
         history_.clear();
-        return QByteArray(1, char(kStopAck));
+        return reply.append(char(kStopAck));
+    }
     case State::AwaitRegister:
         state_ = State::Idle;
         if (!awake_ || !supports(*awake_, byte))
