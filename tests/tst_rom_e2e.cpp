@@ -88,7 +88,7 @@ void TestRomE2e::liveReadStopAndClose() {
     rom->close();
     QVERIFY(rom && rom->isVisible());
     QVERIFY(menu->isHidden());
-    QVERIFY(RunRomRead(rom, [&] { return RomIdle(rom) && !RomHalted(rom); }, true));
+    QVERIFY(RunRomRead(rom, [&] { return twtest::RomReadDone(rom); }, true));
     QVERIFY(rig.prompter.messages.isEmpty());
     for (int a = 0x8000; a <= 0x803F; ++a)
         QCOMPARE(rom->grid().cell(a), ByteHex(rig.sim.memoryByte(quint16(a))));
