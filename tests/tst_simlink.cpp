@@ -200,20 +200,23 @@ private slots:
         QCOMPARE(p.nextFrame(), hex("FF025500"));
     }
 
-    // The stop byte of a self-diagnosis request may be read in one go with
-    // its F0 when the sender ran late: the reply still goes out, before CF.
-    void selfDiagnosisReplyAheadOfAnEarlyStop_data() {
+    // The stop byte of a request may be read in one go with its F0 when the
+    // sender ran late: the reply, or the stream's first frame, still goes
+    // out, before CF.
+    void firstFrameAheadOfAnEarlyStop_data() {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("stored codes") << hex("D1F030") << hex("2EFF042105A801CF");
         QTest::newRow("clear codes") << hex("C1F030") << hex("3EFF025500CF");
+        QTest::newRow("register stream") << hex("5A0CF030") << hex("A50CFF0196CF");
     }
-    void selfDiagnosisReplyAheadOfAnEarlyStop() {
+    void firstFrameAheadOfAnEarlyStop() {
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, answer);
         EcuProtocol p;
         feed(p, hex("FFFFEF"));
         p.setStoredCodes(EcuKind::Engine, hex("2105A801"));
+        p.setRegisterValue(EcuKind::Engine, 0x0C, 150);
         QCOMPARE(feed(p, request), answer);
         QVERIFY(!p.streaming());
         QCOMPARE(p.nextFrame(), QByteArray());

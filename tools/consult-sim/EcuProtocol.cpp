@@ -348,10 +348,12 @@ QByteArray EcuProtocol::react(quint8 byte) {
         // a streaming ECU listens for the stop byte only; CF follows the
         // frame in progress (the caller queues it behind that frame)
         if (byte != kStop) return {};
-        // A one-shot reply starts as soon as F0 is in: a stop byte that came
-        // before the sender got round to it (a busy machine ran this thread
-        // late) still finds it on the line ahead of CF.
-        QByteArray reply = oneShot_ ? nextFrame() : QByteArray();
+        // The first frame (or the one-shot reply) starts as soon as F0 is
+        // in: a stop byte that came before the sender got round to it (a
+        // busy machine ran this thread late) still finds it on the line
+        // ahead of CF.
+        QByteArray reply = firstFramePending_ ? nextFrame() : QByteArray();
+        firstFramePending_ = false;
         ++stopBytes_;
         state_ = State::Idle;
         oneShot_ = false;
@@ -480,6 +482,7 @@ void EcuProtocol::startStream() {
     pending_ = Pending::None;
     if (!oneShot_ && streamItems_.isEmpty()) return;
     state_ = State::Streaming;
+    firstFramePending_ = true;
 }
 
 QByteArray EcuProtocol::diagData(quint8 command) const {
@@ -509,6 +512,7 @@ QByteArray EcuProtocol::nextFrame() {
     frame.append(data);
     ++framesSent_;
     ++tick_;
+    firstFramePending_ = false;
     if (oneShot_) {
         oneShot_ = false;
         state_ = State::Idle;
@@ -523,6 +527,7 @@ void EcuProtocol::sleep() {
     items_.clear();
     streamItems_.clear();
     oneShot_ = false;
+    firstFramePending_ = false;
     history_.clear();
 }
 
