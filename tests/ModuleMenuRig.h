@@ -125,6 +125,15 @@ struct MenuRig {
         return true;
     }
 
+    // The ECU falls silent and the no-data watchdog is to end the
+    // connection: until now the quiet time-out kept it from firing however
+    // long a pause between frames took on a busy machine; from here it
+    // counts `ms` (restarted, or when held, once it runs again).
+    void silenceForWatchdog(tw::ModuleSession& session, int ms = 500) {
+        sim.setSilent(true);
+        session.TimeOutEngine.setInterval(ms);
+    }
+
     // Saves a picture of the main window when TW_SCREENSHOT_DIR names a folder.
     void screenshot(const QString& name) { Shot(main.get(), name); }
 };

@@ -2,6 +2,7 @@
 // Per-test settings store and data folder, so no test touches the user's.
 #include <QList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "common/AppState.h"
@@ -14,17 +15,38 @@ namespace twtest {
 inline std::optional<tw::EcuKind> Kind(const QString& text) { return tw::EcuKindFromText(text); }
 
 // How long a test waits for something that takes milliseconds on an idle
-// machine: generous, since CI may be a slow, busy machine (a wait on a
-// condition ends as soon as it holds).
-constexpr int kPatientMs = 10000;
+// machine: generous, since CI may be a slow, busy machine (a sanitizer build
+// with twice as many test jobs as cores); a wait on a condition ends as soon
+// as it holds.
+constexpr int kPatientMs = 30000;
 
-// How the suites over the simulator talk to it: metric units, a 10 s
+}  // namespace twtest
+
+// QtTest's QTRY_ checks without a time-out of their own give up after 5 s,
+// which a busy machine can take to close a window or pass a frame; in these
+// suites they wait kPatientMs (still ending as soon as the condition holds).
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, twtest::kPatientMs)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, twtest::kPatientMs)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, twtest::kPatientMs)
+
+namespace twtest {
+
+// The no-data time-out for tests in which the watchdog must not fire: the
+// longest the setting allows, more than any pause between frames on a busy
+// machine. A test that needs the watchdog to fire shortens it once the ECU
+// is silent (MenuRig::silenceForWatchdog) or uses an interval of its own.
+constexpr int kQuietTimeOutMs = 29000;
+
+// How the suites over the simulator talk to it: metric units, the quiet
 // time-out, no refresh delay, the adaptor on COM1 and `byteDelay` ms between
 // request bytes.
 inline void UseSimLinkSettings(tw::AppState& s, int byteDelay) {
     s.Settings.TempUnit = QStringLiteral("C");
     s.Settings.SpeedUnit = QStringLiteral("KPH");
-    s.Settings.TimeOutMs = 10000;
+    s.Settings.TimeOutMs = kQuietTimeOutMs;
     s.Settings.RefreshDelayMs = 0;
     s.Settings.ComPortText = QStringLiteral("1");
     s.ByteDelay = byteDelay;

@@ -515,7 +515,8 @@ void TestBalance::overSimulator() {
     win->test().setMsPerSecond(400);  // a phase "second" of 400 ms
     win->show();
     win->startButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!win->test().running(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard || !win->test().running(), 60000);
+    QVERIFY(guard);
     QCOMPARE(win->test().status(), QStringLiteral("End Of Testing"));
     // every cut went out in order, and all cylinders are on at the end
     QCOMPARE(rig.cuts().toHex(), QByteArray("000100020004000800"));
@@ -525,6 +526,7 @@ void TestBalance::overSimulator() {
     QVERIFY(line.endsWith(QByteArray::fromHex("300A88005A005A01F0")));
     const int frames = rig.sim->framesSent();
     QTRY_VERIFY_WITH_TIMEOUT(rig.sim->framesSent() > frames + 2, twtest::kPatientMs);
+    QVERIFY(guard);
     // the means follow the simulated speeds (the first frames of a phase may
     // still show the speed before the command)
     const int cut[5] = {0, 750, 700, 650, 600};
@@ -558,8 +560,10 @@ void TestBalance::overSimulatorStopAndClose() {
     win->test().setMsPerSecond(300);
     win->show();
     win->startButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(win->test().status(), QStringLiteral("Shutting Off Cyl # 2"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(guard ? win->test().status() : QString(), QStringLiteral("Shutting Off Cyl # 2"),
+                              twtest::kPatientMs);
     QTRY_COMPARE_WITH_TIMEOUT(rig.sim->cylinderCut(), quint8(0x02), twtest::kPatientMs);
+    QVERIFY(guard);
     if (byClose) {
         win->close();
         QTRY_VERIFY(guard.isNull());

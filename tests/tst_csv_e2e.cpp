@@ -248,7 +248,6 @@ private slots:
         using consultsim::EcuKind;
         LogRig rig(false);
         rig.st().Settings.RefreshDelayMs = 30;
-        if (linkLost) rig.st().Settings.TimeOutMs = 1000;
         QVERIFY(rig.startValues(false));
         rig.sim.setRegisterValue(EcuKind::Engine, 0x0B, 0);
         ModuleMenu* menu = rig.connect();
@@ -295,7 +294,7 @@ private slots:
         twtest::Shot(w, QStringLiteral("speed-trial-result"));
 
         if (linkLost) {
-            rig.sim.setSilent(true);
+            rig.silenceForWatchdog(menu->session());
             QTRY_VERIFY_WITH_TIMEOUT(!w, twtest::kPatientMs);
             QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
             QCOMPARE(rig.prompter.messages.first().title, QStringLiteral("Communication Not Found"));
@@ -310,10 +309,12 @@ private slots:
             }
             QTRY_VERIFY(!w);
             QVERIFY(!rig.main->windows().find(WindowKind::SpeedTrial));
+            QVERIFY(rig.prompter.messages.isEmpty());
+            QVERIFY(screen);
             QVERIFY(screen->isVisible());
             // The screen is live again.
             rig.sim.setRegisterValue(EcuKind::Engine, 0x0B, 20);
-            QTRY_COMPARE_WITH_TIMEOUT(screen->findChild<QLabel*>(QStringLiteral("lblSpeed"))->text(),
+            QTRY_COMPARE_WITH_TIMEOUT(screen ? screen->findChild<QLabel*>(QStringLiteral("lblSpeed"))->text() : QString(),
                                       QStringLiteral("40"), twtest::kPatientMs);
             QVERIFY(rig.prompter.messages.isEmpty());
         }

@@ -97,7 +97,8 @@ struct Rig : twtest::MenuRig {
     // and the module menu close and the main window is usable again.
     void silenceClosesAll(const QPointer<QWidget>& w, const QPointer<QWidget>& screen) {
         QPointer<ModuleMenu> m = menu;
-        sim.setSilent(true);
+        QVERIFY(m);
+        silenceForWatchdog(m->session());
         QTRY_COMPARE_WITH_TIMEOUT(prompter.messages.size(), 1, twtest::kPatientMs);
         QCOMPARE(prompter.messages.first().title, QStringLiteral("Communication Not Found"));
         QTRY_VERIFY_WITH_TIMEOUT(!w, twtest::kPatientMs);
@@ -290,7 +291,7 @@ private slots:
     void engineActiveTest() {
         Rig rig;
         QVERIFY(rig.connectEngine());
-        EngineScreen* screen = rig.openEngineScreen();
+        QPointer<EngineScreen> screen = rig.openEngineScreen();
         QVERIFY(screen);
         QPointer<ActiveTestWindow> w = rig.launch<ActiveTestWindow>(screen, "cmdActive", WindowKind::Active);
         QVERIFY(w);
@@ -308,7 +309,7 @@ private slots:
         QVERIFY(rig.streamResumes([&] { w->close(); }));
         QTRY_VERIFY(!w);
         QVERIFY(rig.main->isEnabled());
-        QVERIFY(screen->isVisible());
+        QVERIFY(screen && screen->isVisible());
         QCOMPARE(rig.sim.activeTests().size(), 1);
     }
 
@@ -317,7 +318,7 @@ private slots:
     void powerBalance() {
         Rig rig;
         QVERIFY(rig.connectEngine());
-        EngineScreen* screen = rig.openEngineScreen();
+        QPointer<EngineScreen> screen = rig.openEngineScreen();
         QVERIFY(screen);
         QPointer<BalanceTestWindow> w =
             rig.launch<BalanceTestWindow>(screen, "cmdBalanceTest", WindowKind::BalanceTest);
@@ -326,7 +327,7 @@ private slots:
         QVERIFY(!rig.main->isEnabled());
         w->close();
         QTRY_VERIFY(!w);
-        QVERIFY(screen->isVisible());
+        QVERIFY(screen && screen->isVisible());
         QVERIFY(rig.main->isEnabled());
     }
 
@@ -334,7 +335,6 @@ private slots:
     // stream after it; the watchdog closes the window before the screen.
     void acActiveTest() {
         Rig rig(QStringLiteral("AC"));
-        rig.st().Settings.TimeOutMs = 1500;
         RegisterParamsScreens(rig.main->windows());
         QVERIFY(rig.startSim(SimKind::AC));
         rig.menu = rig.connect();
@@ -372,7 +372,6 @@ private slots:
     void watchdogCloses() {
         QFETCH(int, kind);
         Rig rig;
-        rig.st().Settings.TimeOutMs = 1500;
         QVERIFY(rig.connectEngine());
         QPointer<EngineScreen> screen = rig.openEngineScreen();
         QVERIFY(screen);

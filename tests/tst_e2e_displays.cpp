@@ -40,7 +40,7 @@ struct Connected {
     QPointer<ModuleMenu> menu;
     QPointer<EngineScreen> screen;
 
-    bool open(int timeoutMs = 10000) {
+    bool open(int timeoutMs = twtest::kQuietTimeOutMs) {
         RegisterDisplayWindows(rig.main->windows());
         using consultsim::EcuKind;
         rig.sim.setRegisterValue(EcuKind::Engine, 0x00, 0x00);
@@ -107,11 +107,11 @@ private slots:
         QFETCH(bool, customBars);
         const auto k = WindowKind(kind);
         Connected c;
-        QVERIFY(c.openLive(customBars, 1500));
+        QVERIFY(c.openLive(customBars, twtest::kQuietTimeOutMs));
         WindowRegistry& windows = c.rig.main->windows();
 
         auto openDisplay = [&]() -> QWidget* {
-            QPushButton* b = c.screen->launchButton(button);
+            QPushButton* b = c.screen ? c.screen->launchButton(button) : nullptr;
             if (!b || !b->isEnabled()) return nullptr;
             b->click();
             return windows.find(k);
@@ -127,19 +127,21 @@ private slots:
         w->close();
         QTRY_VERIFY(!w);
         QVERIFY(c.screen);
-        QTRY_VERIFY(c.screen->isVisible() && c.screen->isEnabled());
+        QTRY_VERIFY(c.screen && c.screen->isVisible() && c.screen->isEnabled());
         c.rig.sim.setRegisterValue(consultsim::EcuKind::Engine, 0x01, 96);  // 1200 RPM
         QTRY_COMPARE_WITH_TIMEOUT(c.rpm(), QStringLiteral("1200"), twtest::kPatientMs);
 
         // The simulator goes silent: the no-data watchdog closes the display
         // and the engine screen, and says so; the main window stays usable.
+        QVERIFY(c.screen);
         w = openDisplay();
         QVERIFY(w);
         QTRY_VERIFY_WITH_TIMEOUT(Readouts(w).contains(QStringLiteral("1200")) || k == WindowKind::LargeDisplay ||
                                      k == WindowKind::MinMax || k == WindowKind::Scope,
                                  twtest::kPatientMs);
         c.rig.prompter.messages.clear();
-        c.rig.sim.setSilent(true);
+        QVERIFY(c.menu);
+        c.rig.silenceForWatchdog(c.menu->session());
         QTRY_VERIFY_WITH_TIMEOUT(!w, twtest::kPatientMs);
         QVERIFY(!windows.isOpen(k));
         QTRY_VERIFY(!c.screen);
@@ -162,7 +164,7 @@ private slots:
         QFETCH(bool, customBars);
         const auto k = WindowKind(kind);
         Connected c;
-        QVERIFY(c.openLive(customBars, 1000));
+        QVERIFY(c.openLive(customBars, twtest::kQuietTimeOutMs));
         QTimer& watchdog = c.menu->session().TimeOutEngine;
         // Long enough for every frame still on the line to be taken on a busy
         // machine; the time-out proper again once the line is quiet.
@@ -171,6 +173,7 @@ private slots:
         watchdog.setInterval(1000);
         c.rig.prompter.messages.clear();
 
+        QVERIFY(c.screen);
         QPushButton* b = c.screen->launchButton(button);
         QVERIFY(b && b->isEnabled());
         b->click();

@@ -235,12 +235,15 @@ private slots:
     // buttons, no watchdog.
     void loadRules() {
         twtest::MenuRig rig;
-        rig.st().Settings.TimeOutMs = 3000;
+        // not the rig's own setting, and longer than a busy machine takes to
+        // get through the test (no ECU answers)
+        constexpr int kTimeOut = twtest::kQuietTimeOutMs - 1000;
+        rig.st().Settings.TimeOutMs = kTimeOut;
         ModuleMenu* menu = rig.connect();
         QVERIFY(menu);
         QPointer<EngineScreen> screen = OpenScreen(rig, menu);
         QVERIFY(menu->session().TimeOutEngine.isActive());
-        QCOMPARE(menu->session().TimeOutEngine.interval(), 3000);
+        QCOMPARE(menu->session().TimeOutEngine.interval(), kTimeOut);
         QVERIFY(!rig.main->action(QStringLiteral("mnuFile"))->isEnabled());
         for (const auto& l : EngineScreen::Launches()) QVERIFY(!screen->launchButton(l.button)->isHidden());
         screen->unloadImmediately();
@@ -413,10 +416,12 @@ private slots:
         QVERIFY(rig.startSim());
         ModuleMenu* menu = rig.connect();
         menu->cmdEngine->click();
-        auto* screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
+        QPointer<EngineScreen> screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
         QVERIFY(screen);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<ValueField*>(QStringLiteral("lblVBatt"))->text() != "N/A", twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen || screen->findChild<ValueField*>(QStringLiteral("lblVBatt"))->text() != "N/A",
+                                 twtest::kPatientMs);
         QTest::qWait(200);
+        QVERIFY(screen);
         rig.screenshot(QStringLiteral("engine-live"));
         // Nothing of the frame is cut off by the 1024 x 768 window.
         auto* frame = screen->contentFrame();

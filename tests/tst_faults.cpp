@@ -190,7 +190,7 @@ private slots:
         rig.sim->setReplyOverride(0x77, junk);
         // the flood holds the frames up for a moment only; a busy machine
         // must not make that look like silence
-        rig.st().Settings.TimeOutMs = 3000;
+        rig.st().Settings.TimeOutMs = twtest::kQuietTimeOutMs;
         QSignalSpy timeout(rig.session.get(), &ModuleSession::noDataTimeout);
         QVERIFY(rig.startStream());
         QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= 10, twtest::kPatientMs);
@@ -231,13 +231,14 @@ private slots:
     void ptyVanishesMidStream() {
         StreamRig rig;
         QVERIFY(rig.plugIn());
-        rig.st().Settings.TimeOutMs = 500;
         QSignalSpy lost(&rig.session->NissanComAuto, &SerialLink::portLost);
         QSignalSpy timeout(rig.session.get(), &ModuleSession::noDataTimeout);
         QVERIFY(rig.startStream());
         QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= 10, twtest::kPatientMs);
 
+        // the quiet time-out while frames come; a short one once they cannot
         rig.sim->vanish();
+        rig.session->TimeOutEngine.setInterval(500);
         QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, twtest::kPatientMs);
         QVERIFY(rig.session->NissanComAuto.Broken());
         QTRY_COMPARE_WITH_TIMEOUT(timeout.count(), 1, twtest::kPatientMs);
@@ -257,7 +258,6 @@ private slots:
 
         // Plugged in again (a new device path): the same session streams.
         QVERIFY(rig.plugIn());
-        rig.st().Settings.TimeOutMs = 10000;
         QVERIFY(rig.startStream());
         QVERIFY(!rig.session->NissanComAuto.Broken());
         QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= decodedAtLoss + 10, twtest::kPatientMs);

@@ -160,8 +160,9 @@ void TestLinkEnd::endMidCut() {
     // with it and the watchdog row sees the silence
     rig.sim.setFrameGapMs(ac ? 20 : 3);
     AppState& s = rig.st();
-    // the watchdog row waits one second for it; the others never see it
-    s.Settings.TimeOutMs = end == End::Watchdog ? 1000 : 29000;
+    // no pause between frames reaches it; the watchdog row shortens it once
+    // the stream is silent
+    s.Settings.TimeOutMs = twtest::kQuietTimeOutMs;
     // a cut phase of 9 "seconds" of 400 ms, after one stabilising "second"
     s.settings().WriteSetting(kBalanceSection, QStringLiteral("CylOff"), QStringLiteral("9"));
     s.settings().WriteSetting(kBalanceSection, QStringLiteral("Stable"), QStringLiteral("1"));
@@ -231,6 +232,7 @@ void TestLinkEnd::endMidCut() {
         consultsim::Faults f = rig.sim.faults();
         f.noFrames = true;
         rig.sim.setFaults(f);
+        session.TimeOutEngine.setInterval(500);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.prompter.messages.isEmpty(), twtest::kPatientMs);
         QCOMPARE(rig.prompter.messages.last().title, QStringLiteral("Communication Not Found"));
         break;

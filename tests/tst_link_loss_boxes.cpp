@@ -109,7 +109,6 @@ struct Program {
         InstallScreens(*rig.main);
         rig.sim.setRegisterValue(consultsim::EcuKind::Engine, 0x01, 80);  // 1000 RPM
         if (!rig.startSim()) return false;
-        rig.st().Settings.TimeOutMs = 1000;
         menu = rig.connect();
         if (!menu) return false;
         menu->playAlarmSound = [](const QString&) {};
@@ -131,8 +130,9 @@ struct Program {
         return windows().find(kind);
     }
     void end(End how) {
-        if (how == End::Watchdog) rig.sim.setSilent(true);
-        else if (menu) emit menu->session().linkLost(QStringLiteral("port gone"));
+        if (how == End::Watchdog) {
+            if (menu) rig.silenceForWatchdog(menu->session());
+        } else if (menu) emit menu->session().linkLost(QStringLiteral("port gone"));
     }
 };
 

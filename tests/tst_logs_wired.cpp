@@ -191,7 +191,6 @@ private slots:
         QFETCH(bool, trans);
         using consultsim::EcuKind;
         LogRig rig(trans);
-        rig.st().Settings.TimeOutMs = 500;
         QVERIFY(rig.startValues(trans));
         ModuleMenu* menu = rig.connect();
         QVERIFY(menu);
@@ -225,9 +224,12 @@ private slots:
         QCOMPARE(pw->panel(1), QStringLiteral("STATUS:  PAUSED..."));
 
         // Paused for longer than the watchdog's time-out: nothing live comes
-        // in, and the connection stays.
+        // in, and the connection stays. (The time-out is short for this
+        // wait only: the live stream kept the quiet one, which no pause
+        // between frames reaches on a busy machine.)
         int liveFrames = 0;
         QObject::connect(&session, &ModuleSession::frameDecoded, pw, [&] { ++liveFrames; });
+        session.TimeOutEngine.setInterval(500);
         QTest::qWait(800);
         QCOMPARE(values.text(rpmField), loggedRpm);
         QCOMPARE(liveFrames, 0);
@@ -235,6 +237,7 @@ private slots:
         QVERIFY(rig.prompter.messages.isEmpty());
         QVERIFY(screen);
         QVERIFY(rig.stopBytes() > stopsBefore);  // the ECU was told to stop
+        session.TimeOutEngine.setInterval(twtest::kQuietTimeOutMs);
 
         // Playback ends: the live values again.
         pw->pauseButton()->click();
@@ -316,7 +319,6 @@ private slots:
     void watchdogStopsRecording() {
         QFETCH(bool, random);
         LogRig rig(false);
-        rig.st().Settings.TimeOutMs = 500;
         QVERIFY(rig.startValues(false));
         ModuleMenu* menu = rig.connect();
         QVERIFY(menu);
@@ -332,7 +334,7 @@ private slots:
         (random ? rw->recordRandomButton() : rw->recordSequenceButton())->click();
         QTRY_VERIFY_WITH_TIMEOUT(rig.st().Log.LogFrameCount >= 3, twtest::kPatientMs);
 
-        rig.sim.setSilent(true);
+        rig.silenceForWatchdog(menu->session());
         QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
         QCOMPARE(rig.prompter.messages.first().title, QStringLiteral("Communication Not Found"));
         QTRY_VERIFY(!rw);

@@ -53,7 +53,7 @@ struct Rig {
         s.Settings.ComPortText = QStringLiteral("1");
         s.Settings.TempUnit = QStringLiteral("C");
         s.Settings.SpeedUnit = QStringLiteral("KPH");
-        s.Settings.TimeOutMs = 5000;
+        s.Settings.TimeOutMs = twtest::kQuietTimeOutMs;
         s.Settings.RefreshDelayMs = 0;
         s.ByteDelay = 0;
         s.CurrentModule = *twtest::Kind(module);

@@ -37,6 +37,7 @@ bool MainMenusAre(MainWindow& main, bool on) {
 using twtest::RomFilled;
 using twtest::RomHalted;
 using twtest::RomIdle;
+using twtest::RomReadingButtons;
 using twtest::RunRomRead;
 
 }  // namespace
@@ -87,7 +88,7 @@ void TestRomE2e::liveReadStopAndClose() {
     rom->close();
     QVERIFY(rom && rom->isVisible());
     QVERIFY(menu->isHidden());
-    QVERIFY(RunRomRead(rom, [&] { return RomIdle(rom) && !RomHalted(rom); }, true));
+    QVERIFY(RunRomRead(rom, [&] { return twtest::RomReadDone(rom); }, true));
     QVERIFY(rig.prompter.messages.isEmpty());
     for (int a = 0x8000; a <= 0x803F; ++a)
         QCOMPARE(rom->grid().cell(a), ByteHex(rig.sim.memoryByte(quint16(a))));
@@ -104,7 +105,8 @@ void TestRomE2e::liveReadStopAndClose() {
     rom->txtRom2->setText(QStringLiteral("80FF"));
     rig.sim.clearReceived();
     rom->cmdStartRom->click();
-    QVERIFY(RunRomRead(rom, [&] { return RomFilled(rom) >= 8; }, true));
+    // (reading, not between a late reply's halt and the press that resumes it)
+    QVERIFY(RunRomRead(rom, [&] { return RomFilled(rom) >= 8 && RomReadingButtons(rom); }, true));
     QVERIFY(rom->cmdStopRom->isEnabled());
     rom->cmdStopRom->click();
     QVERIFY(RunRomRead(rom, [&] { return RomIdle(rom); }, false, 30000));

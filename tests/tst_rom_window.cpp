@@ -109,7 +109,7 @@ struct RomRig {
     bool readAll(const char* a, const char* b) {
         range(a, b);
         win->cmdStartRom->click();
-        return readUntil([this] { return idleButtons() && !halted(); });
+        return readUntil([this] { return twtest::RomReadDone(win.get()); });
     }
     int resumes = 0;
 };
@@ -209,7 +209,7 @@ void TestRomWindow::readRangeIntoGrid() {
     rig.win->cmdStartRom->click();
     QVERIFY(rig.readingButtons());
     QVERIFY(rig.session->WatchDogTimerRom.isActive());
-    QVERIFY(rig.readUntil([&] { return rig.idleButtons() && !rig.halted(); }));
+    QVERIFY(rig.readUntil([&] { return twtest::RomReadDone(rig.win.get()); }));
     // the grid follows the cell read, across the columns as well as the rows
     QVERIFY(CellInView(rig.win.get(), 0x80F0));
     rig.sim->clearReceived();
@@ -312,7 +312,7 @@ void TestRomWindow::closedPortNeverRead() {
         rig.range("8000", "8004");
         rig.win->cmdStartRom->click();
         QVERIFY(rig.session->NissanMscommROM.PortOpen());
-        QVERIFY(rig.readUntil([&] { return rig.idleButtons() && !rig.halted(); }));
+        QVERIFY(rig.readUntil([&] { return twtest::RomReadDone(rig.win.get()); }));
         QCOMPARE(rig.win->grid().cell(0x8004), Expected(0x8004));
         QVERIFY(rig.prompter.messages.isEmpty());
     }
@@ -464,7 +464,7 @@ void TestRomWindow::saveClearOpenBothKinds() {
     rig.range("8000", "8000");
     rig.win->cmdStartRom->click();
     QCOMPARE(rig.win->windowTitle(), QStringLiteral("ROM"));
-    QVERIFY(rig.readUntil([&] { return rig.idleButtons() && !rig.halted(); }));
+    QVERIFY(rig.readUntil([&] { return twtest::RomReadDone(rig.win.get()); }));
 
     // a cell that is no byte: refused with its address, the old file kept
     rig.win->grid().setCell(0x8010, QStringLiteral("1FF"));

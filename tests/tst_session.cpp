@@ -26,7 +26,7 @@ struct Rig {
         AppState& s = *box.state;
         s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
         s.Settings.ComPortText = QStringLiteral("1");
-        s.Settings.TimeOutMs = 10000;
+        s.Settings.TimeOutMs = twtest::kQuietTimeOutMs;
         s.Settings.TempUnit = QStringLiteral("C");
         s.Settings.SpeedUnit = QStringLiteral("KPH");
         s.LinkUp = true;

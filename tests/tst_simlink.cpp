@@ -200,6 +200,30 @@ private slots:
         QCOMPARE(p.nextFrame(), hex("FF025500"));
     }
 
+    // The stop byte of a request may be read in one go with its F0 when the
+    // sender ran late: the reply, or the stream's first frame, still goes
+    // out, before CF.
+    void firstFrameAheadOfAnEarlyStop_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("stored codes") << hex("D1F030") << hex("2EFF042105A801CF");
+        QTest::newRow("clear codes") << hex("C1F030") << hex("3EFF025500CF");
+        QTest::newRow("register stream") << hex("5A0CF030") << hex("A50CFF0196CF");
+    }
+    void firstFrameAheadOfAnEarlyStop() {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, answer);
+        EcuProtocol p;
+        feed(p, hex("FFFFEF"));
+        p.setStoredCodes(EcuKind::Engine, hex("2105A801"));
+        p.setRegisterValue(EcuKind::Engine, 0x0C, 150);
+        QCOMPARE(feed(p, request), answer);
+        QVERIFY(!p.streaming());
+        QCOMPARE(p.nextFrame(), QByteArray());
+        QCOMPARE(p.framesSent(), 1);
+        QCOMPARE(p.stopBytesSeen(), 1);
+    }
+
     void activeTestsAreRecordedWithTheirValueBytes() {
         EcuProtocol p;
         feed(p, hex("FFFFEF"));

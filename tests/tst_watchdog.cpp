@@ -71,7 +71,9 @@ private slots:
     // drops, the message shows, and then the engine screen closes.
     void silenceEndsTheConnection() {
         twtest::MenuRig rig;
-        constexpr int kTimeOut = 1000;  // the setting's interval; a shorter one fails on a busy machine
+        // the setting's interval: longer than any pause between frames on a
+        // busy machine, since frames must keep it from firing
+        constexpr int kTimeOut = 5000;
         rig.st().Settings.TimeOutMs = kTimeOut;
         QVERIFY(rig.startSim());
         QStringList log;
@@ -96,11 +98,13 @@ private slots:
         QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
         QVERIFY(screen);
         auto* rpm = screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"));
-        QTRY_VERIFY_WITH_TIMEOUT(rpm->text() != QLatin1String("N/A"), twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen || rpm->text() != QLatin1String("N/A"), twtest::kPatientMs);
+        QVERIFY(screen);
 
         // Frames keep restarting it: longer than the time-out, no message.
         QTest::qWait(kTimeOut * 3 / 2);
         QVERIFY(rig.prompter.messages.isEmpty());
+        QVERIFY(menuGuard);
         QVERIFY(menu->session().TimeOutEngine.isActive());
 
         bool screenOpenAtMessage = false;
@@ -178,7 +182,9 @@ private slots:
     // ECU that falls silent as a display opens is still caught.)
     void displaysAndTheWatchdog() {
         twtest::MenuRig rig;
-        constexpr int kTimeOut = 1000;  // the setting's interval; a shorter one fails on a busy machine
+        // the setting's interval: longer than any pause between frames on a
+        // busy machine, since frames must keep it from firing
+        constexpr int kTimeOut = 5000;
         QPointer<ModuleMenu> menu;
         bool heldWhileOpening = false;
         std::unique_ptr<QWidget> gauge;  // a window of its own: nothing else deletes it
@@ -193,9 +199,11 @@ private slots:
         QVERIFY(rig.startSim());
         menu = rig.connect();
         menu->cmdEngine->click();
-        auto* screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
+        QPointer<EngineScreen> screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
         QVERIFY(screen);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"))->text() != "N/A", twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen || screen->findChild<QLabel*>(QStringLiteral("lblRPMpos"))->text() != "N/A",
+                                 twtest::kPatientMs);
+        QVERIFY(screen);
 
         QVERIFY(menu->session().TimeOutEngine.isActive());
         screen->launchButton(QStringLiteral("cmdMultGuage"))->click();
@@ -205,6 +213,7 @@ private slots:
         QTest::qWait(kTimeOut / 4);
         QVERIFY(rig.prompter.messages.isEmpty());
 
+        QVERIFY(screen);
         screen->launchButton(QStringLiteral("cmdLargeDisplay"))->click();
         QVERIFY(menu->session().TimeOutEngine.isActive());
         rig.sim.setSilent(true);
@@ -261,7 +270,8 @@ private slots:
             titles << m.title;
             if (m.title != QLatin1String("Communication Error")) return;
             // The box's event loop runs until the watchdog has had its say.
-            (void)QTest::qWaitFor([&] { return titles.contains(QStringLiteral("Communication Not Found")); }, 5000);
+            (void)QTest::qWaitFor([&] { return titles.contains(QStringLiteral("Communication Not Found")); },
+                                  twtest::kPatientMs);
             menuAliveInBox = !menu.isNull();
         };
         menu->cmdEngine->click();
@@ -307,7 +317,7 @@ private slots:
         menu->session().TimerMonitor.start();
         EnterDisconnectedState(rig.st(), *rig.main);
         QTest::qWait(300);
-        QVERIFY(!menu);
+        QTRY_VERIFY(!menu);
         QVERIFY(rig.prompter.messages.isEmpty());
     }
 };

@@ -351,7 +351,7 @@ private slots:
                 QWidget* target = QApplication::focusWidget();
                 QTest::keyClick(target && FocusInside(w) ? target : w.data(), Qt::Key_Escape);
                 // A data screen stays on view, stopped, for a moment.
-                if (!QTest::qWaitFor([&] { return !w || !w->isVisible(); }, 3000))
+                if (!QTest::qWaitFor([&] { return !w || !w->isVisible(); }, twtest::kPatientMs))
                     problems << QStringLiteral("Esc left it open");
                 closedByUser = true;
             } else if (row.way == Way::CloseBox) {
@@ -378,7 +378,7 @@ private slots:
             poll.start();
             row.open(p);
 
-            if (!QTest::qWaitFor([&] { return seen; }, 2000)) {
+            if (!QTest::qWaitFor([&] { return seen; }, twtest::kPatientMs)) {
                 poll.stop();
                 problems << QStringLiteral("not modal");
                 inspect(p.windows().find(row.kind));

@@ -46,8 +46,11 @@ SerialLink::SerialLink(PortResolver resolver, QObject* parent)
         // rather than a resource error on Linux.
         if ((e != QSerialPort::ResourceError && e != QSerialPort::ReadError) || !port_->isOpen() || broken_) return;
         if (!DescriptorHungUp(port_->handle())) {
-            // a late read notification on a live port: nothing was lost
+            // A late read notification on a live port (the input was emptied
+            // after the port was told it was readable): nothing was lost, but
+            // the port may have stopped watching for input; it watches again.
             port_->clearError();
+            WatchInput();
             return;
         }
         broken_ = true;
@@ -163,9 +166,16 @@ void SerialLink::EmptyInput() {
     port_->readAll();
 }
 
+void SerialLink::WatchInput() {
+    // (re-)enables the port's read notification; unlimited read buffer
+    if (port_->isOpen()) port_->setReadBufferSize(0);
+}
+
 void SerialLink::setRThreshold(int t) {
     stopHold();
     rThreshold_ = t > 0 ? 1 : 0;
+    // An armed receive event needs the port to be watching for input.
+    if (rThreshold_ == 1) WatchInput();
     if (rThreshold_ == 1 && InBufferCount() > 0) raiseIfArmed();
 }
 

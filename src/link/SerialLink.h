@@ -95,6 +95,9 @@ private:
     void onReadyRead();
     void raiseIfArmed();
     void stopHold();
+    // Has the port watch for input again: a read notification that found the
+    // input already emptied (a notification run late) stops it watching.
+    void WatchInput();
 
     PortResolver resolver_;
     QSerialPort* port_ = nullptr;

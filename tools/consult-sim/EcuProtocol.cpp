@@ -344,16 +344,23 @@ QByteArray EcuProtocol::receive(quint8 byte) {
 
 QByteArray EcuProtocol::react(quint8 byte) {
     switch (state_) {
-    case State::Streaming:
+    case State::Streaming: {
         // a streaming ECU listens for the stop byte only; CF follows the
         // frame in progress (the caller queues it behind that frame)
         if (byte != kStop) return {};
+        // The first frame (or the one-shot reply) starts as soon as F0 is
+        // in: a stop byte that came before the sender got round to it (a
+        // busy machine ran this thread late) still finds it on the line
+        // ahead of CF.
+        QByteArray reply = firstFramePending_ ? nextFrame() : QByteArray();
+        firstFramePending_ = false;
         ++stopBytes_;
         state_ = State::Idle;
         oneShot_ = false;
         streamItems_.clear();
         history_.clear();
-        return QByteArray(1, char(kStopAck));
+        return reply.append(char(kStopAck));
+    }
     case State::AwaitRegister:
         state_ = State::Idle;
         if (!awake_ || !supports(*awake_, byte))
@@ -475,6 +482,7 @@ void EcuProtocol::startStream() {
     pending_ = Pending::None;
     if (!oneShot_ && streamItems_.isEmpty()) return;
     state_ = State::Streaming;
+    firstFramePending_ = true;
 }
 
 QByteArray EcuProtocol::diagData(quint8 command) const {
@@ -504,6 +512,7 @@ QByteArray EcuProtocol::nextFrame() {
     frame.append(data);
     ++framesSent_;
     ++tick_;
+    firstFramePending_ = false;
     if (oneShot_) {
         oneShot_ = false;
         state_ = State::Idle;
@@ -518,6 +527,7 @@ void EcuProtocol::sleep() {
     items_.clear();
     streamItems_.clear();
     oneShot_ = false;
+    firstFramePending_ = false;
     history_.clear();
 }
 

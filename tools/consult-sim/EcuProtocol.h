@@ -201,6 +201,7 @@ private:
     QList<Item> items_;
     QList<Item> streamItems_;
     bool oneShot_ = false;
+    bool firstFramePending_ = false;  // streaming, and no frame of it sent yet
     QByteArray oneShotData_;
     quint8 addressHigh_ = 0;
     quint8 testId_ = 0;
