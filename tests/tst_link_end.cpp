@@ -473,26 +473,24 @@ int RunWorkChild(int argc, char** argv, const QString& dir, Work work) {
         ready = [&cells] { return cells >= 5; };
         break;
     }
-    case Work::PrompterBox: {
-        RomWindow* rom = openRom();
-        if (!rom) return 3;
-        rom->txtRom1->setText(QStringLiteral("800"));  // "Must Have 4 Numbers In Hex Format"
-        QTimer::singleShot(0, rom, [rom] { rom->cmdStartRom->click(); });
-        ready = [modalIs] { return modalIs("QMessageBox"); };
-        break;
-    }
-    case Work::FileDialog: {
-        RomWindow* rom = openRom();
-        if (!rom) return 3;
-        QTimer::singleShot(0, rom, [rom] { rom->cmdOpen->click(); });
-        ready = [modalIs] { return modalIs("QFileDialog"); };
-        break;
-    }
+    case Work::PrompterBox:
+    case Work::FileDialog:
     case Work::RomCompare: {
+        // a button of the ROM screen that opens a dialog, and the dialog
         RomWindow* rom = openRom();
         if (!rom) return 3;
-        QTimer::singleShot(0, rom, [rom] { rom->cmdCompare->click(); });
-        ready = [modalIs] { return modalIs("tw::FileCompareDialog"); };
+        QPushButton* button = rom->cmdCompare;
+        const char* dialog = "tw::FileCompareDialog";
+        if (work == Work::PrompterBox) {
+            rom->txtRom1->setText(QStringLiteral("800"));  // "Must Have 4 Numbers In Hex Format"
+            button = rom->cmdStartRom;
+            dialog = "QMessageBox";
+        } else if (work == Work::FileDialog) {
+            button = rom->cmdOpen;
+            dialog = "QFileDialog";
+        }
+        QTimer::singleShot(0, rom, [button] { button->click(); });
+        ready = [modalIs, dialog] { return modalIs(dialog); };
         break;
     }
     case Work::SettingsDialog:

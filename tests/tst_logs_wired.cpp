@@ -270,7 +270,7 @@ private slots:
         QFETCH(bool, random);
         QFETCH(bool, trans);
         LogRig rig(trans);
-        rig.st().Settings.TimeOutMs = 1000;
+        rig.st().Settings.TimeOutMs = twtest::kQuietTimeOutMs;
         QVERIFY(rig.startValues(trans));
         ModuleMenu* menu = rig.connect();
         QVERIFY(menu);
@@ -286,6 +286,8 @@ private slots:
         rig.prompter.onFileDialog = [&] {
             rig.sim.vanish();
             portLostInDialog = QTest::qWaitFor([&] { return port.Broken(); }, twtest::kPatientMs);
+            // no frame can come now: the watchdog may be short
+            menu->session().TimeOutEngine.setInterval(500);
         };
         rig.prompter.fileAnswers << path;
         (random ? rw->recordRandomButton() : rw->recordSequenceButton())->click();

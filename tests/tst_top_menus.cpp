@@ -99,7 +99,7 @@ struct Program {
         if (!rig.startSim(module == EcuKind::AC ? S::AC : S::Engine)) return false;
         rig.st().CurrentModule = module;
         // far beyond any stall of a busy machine; the watchdog rows shorten it
-        rig.st().Settings.TimeOutMs = 29000;
+        rig.st().Settings.TimeOutMs = twtest::kQuietTimeOutMs;
         menu = rig.connect();
         if (!menu) return false;
         menu->playAlarmSound = [](const QString&) {};
