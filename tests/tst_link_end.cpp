@@ -341,6 +341,54 @@ int RunSignalChild(int argc, char** argv, const QString& dir) {
     return rc;
 }
 
+// The program's windows in a child process over the simulator (its settings
+// in `dir`, the ECU woken), told by `env` what to do; it says READY once it
+// is busy with it.
+struct ChildProgram {
+    QTemporaryDir dir;
+    consultsim::ConsultSim sim;
+    QProcess child;
+    QByteArray said;
+
+    // `settings`: section, key and value of each setting beyond the port.
+    void start(const QList<QStringList>& settings, const QList<QPair<QString, QString>>& env) {
+        sim.setFastMode(true);
+        sim.setFrameGapMs(3);
+        QVERIFY(sim.start());
+        {
+            AppState s(dir.filePath(QStringLiteral("settings.ini")), dir.filePath(QStringLiteral("data")));
+            s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
+            for (const QStringList& setting : settings) s.settings().WriteSetting(setting[0], setting[1], setting[2]);
+            SerialLink wake([this](int) { return sim.slavePath(); });
+            QVERIFY(wake.open());
+            QVERIFY(twtest::WakeEcu(wake, 0xEF));
+        }
+        sim.clearReceived();
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TW_LINK_END_CHILD"), dir.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const auto& [name, value] : env) environment.insert(name, value);
+        child.setProcessEnvironment(environment);
+        QObject::connect(&child, &QProcess::readyReadStandardOutput, [this] { said += child.readAllStandardOutput(); });
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(said.contains("READY") || child.state() == QProcess::NotRunning, 60000);
+        QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
+    }
+
+    // `signal` ends it: a normal exit with status 0, and no sanitizer report.
+    void end(int signal) {
+        QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+        QVERIFY(child.waitForFinished(60000));
+        said += child.readAllStandardOutput();
+        const QByteArray errors = child.readAllStandardError();
+        QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("runtime error"), errors.constData());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    }
+};
+
 }  // namespace
 
 void TestLinkEnd::signalEndsInOrder_data() {
@@ -355,41 +403,20 @@ void TestLinkEnd::signalEndsInOrder_data() {
 void TestLinkEnd::signalEndsInOrder() {
     QFETCH(int, signal);
     QFETCH(bool, active);
-    QTemporaryDir dir;
-    consultsim::ConsultSim sim;
-    sim.setFastMode(true);
-    sim.setFrameGapMs(3);
-    QVERIFY(sim.start());
-    {
-        AppState s(dir.filePath(QStringLiteral("settings.ini")), dir.filePath(QStringLiteral("data")));
-        s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
-        s.settings().WriteSetting(kBalanceSection, QStringLiteral("CylOff"), QStringLiteral("9"));
-        s.settings().WriteSetting(kBalanceSection, QStringLiteral("Stable"), QStringLiteral("1"));
-        SerialLink wake([&sim](int) { return sim.slavePath(); });
-        QVERIFY(wake.open());
-        QVERIFY(twtest::WakeEcu(wake, 0xEF));
-    }
-    sim.clearReceived();
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TW_LINK_END_CHILD"), dir.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    if (active) env.insert(QStringLiteral("TW_LINK_END_ACTIVE"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    QByteArray said;
-    QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] { said += child.readAllStandardOutput(); });
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(said.contains("READY") || child.state() == QProcess::NotRunning, 30000);
-    QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
+    ChildProgram p;
+    QList<QPair<QString, QString>> env;
+    if (active) env.append({QStringLiteral("TW_LINK_END_ACTIVE"), QStringLiteral("1")});
+    p.start({{kBalanceSection, QStringLiteral("CylOff"), QStringLiteral("9")},
+             {kBalanceSection, QStringLiteral("Stable"), QStringLiteral("1")}},
+            env);
+    if (QTest::currentTestFailed()) return;
+    consultsim::ConsultSim& sim = p.sim;
     QTRY_COMPARE_WITH_TIMEOUT(sim.cylinderCut(), quint8(active ? 0x04 : 0x01), twtest::kPatientMs);
 
-    QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
-    QVERIFY(child.waitForFinished(30000));
-    said += child.readAllStandardOutput();
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    p.end(signal);
+    if (QTest::currentTestFailed()) return;
+    const QByteArray& said = p.said;
+    const QTemporaryDir& dir = p.dir;
 
     // all cylinders on; 88 00 after the cut, then only the stop byte: no
     // stream request for a program that has ended
@@ -588,39 +615,12 @@ void TestLinkEnd::signalDuringWork() {
     QFETCH(Work, work);
     QFETCH(int, signal);
     QFETCH(QByteArray, tail);
-    QTemporaryDir dir;
-    consultsim::ConsultSim sim;
-    sim.setFastMode(true);
-    sim.setFrameGapMs(3);
-    QVERIFY(sim.start());
-    {
-        AppState s(dir.filePath(QStringLiteral("settings.ini")), dir.filePath(QStringLiteral("data")));
-        s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
-        SerialLink wake([&sim](int) { return sim.slavePath(); });
-        QVERIFY(wake.open());
-        QVERIFY(twtest::WakeEcu(wake, 0xEF));
-    }
-    sim.clearReceived();
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TW_LINK_END_CHILD"), dir.path());
-    env.insert(QStringLiteral("TW_LINK_END_WORK"), QString::number(int(work)));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    QByteArray said;
-    QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] { said += child.readAllStandardOutput(); });
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(said.contains("READY") || child.state() == QProcess::NotRunning, 60000);
-    QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
-
-    QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
-    QVERIFY(child.waitForFinished(60000));
-    const QByteArray errors = child.readAllStandardError();
-    QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("runtime error"), errors.constData());
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    ChildProgram p;
+    p.start({}, {{QStringLiteral("TW_LINK_END_WORK"), QString::number(int(work))}});
+    if (QTest::currentTestFailed()) return;
+    p.end(signal);
+    if (QTest::currentTestFailed()) return;
+    consultsim::ConsultSim& sim = p.sim;
 
     if (!tail.isEmpty()) {
         // the bytes the program sent, as hex; `tail` a pattern of them
