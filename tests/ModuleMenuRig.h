@@ -94,10 +94,13 @@ struct MenuRig {
         return ok;
     }
 
-    // CONNECT's hand-over: connected state and the module menu shown.
+    // CONNECT's hand-over: connected state and the module menu shown. The
+    // menu's alarm plays no sound (a test that listens sets its own).
     tw::ModuleMenu* connect() {
         tw::EnterConnectedState(st(), *main);
-        return tw::FindModuleMenu(*main);
+        tw::ModuleMenu* menu = tw::FindModuleMenu(*main);
+        if (menu) menu->playAlarmSound = [](const QString&) {};
+        return menu;
     }
 
     // The data screen the module menu opened (null when none).

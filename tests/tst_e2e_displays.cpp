@@ -50,7 +50,6 @@ struct Connected {
         rig.st().Settings.TimeOutMs = timeoutMs;
         menu = rig.connect();
         if (!menu) return false;
-        menu->playAlarmSound = [](const QString&) {};
         menu->cmdEngine->click();
         screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
         return screen != nullptr;

@@ -110,9 +110,7 @@ struct Program {
         rig.sim.setRegisterValue(consultsim::EcuKind::Engine, 0x01, 80);  // 1000 RPM
         if (!rig.startSim()) return false;
         menu = rig.connect();
-        if (!menu) return false;
-        menu->playAlarmSound = [](const QString&) {};
-        return true;
+        return menu != nullptr;
     }
     // The engine screen streaming.
     bool stream() {

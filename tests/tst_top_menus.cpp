@@ -101,9 +101,7 @@ struct Program {
         // far beyond any stall of a busy machine; the watchdog rows shorten it
         rig.st().Settings.TimeOutMs = twtest::kQuietTimeOutMs;
         menu = rig.connect();
-        if (!menu) return false;
-        menu->playAlarmSound = [](const QString&) {};
-        return true;
+        return menu != nullptr;
     }
     // The data button, and frames coming in.
     bool stream() {

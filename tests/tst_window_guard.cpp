@@ -79,9 +79,7 @@ struct Program {
         if (!rig.startSim(sim)) return false;
         rig.st().CurrentModule = module;
         menu = rig.connect();
-        if (!menu) return false;
-        menu->playAlarmSound = [](const QString&) {};
-        return true;
+        return menu != nullptr;
     }
     WindowRegistry& windows() { return rig.main->windows(); }
     ModuleSession* session() { return menu ? &menu->session() : nullptr; }
