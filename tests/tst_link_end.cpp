@@ -468,9 +468,6 @@ void TestLinkEnd::signalEndsInOrder() {
 
 namespace {
 
-// The child: the program's main window and screens over the simulator, busy
-// with `work` (a reader on the port, or a modal dialog open over the ROM
-// screen or the main window). Says READY then.
 // The child: the program as main() runs it, its settings in `dir`; says
 // READY once the start-up routine's first box is open.
 int RunStartupChild(int argc, char** argv, const QString& dir) {
@@ -490,6 +487,9 @@ int RunStartupChild(int argc, char** argv, const QString& dir) {
     return RunMainWindow(window);
 }
 
+// The child: the program's main window and screens over the simulator, busy
+// with `work` (a reader on the port, a data screen streaming, or a modal
+// dialog open over the ROM screen or the main window). Says READY then.
 int RunWorkChild(int argc, char** argv, const QString& dir, Work work) {
     if (work == Work::StartupBox) return RunStartupChild(argc, argv, dir);
     QApplication app(argc, argv);
@@ -499,7 +499,7 @@ int RunWorkChild(int argc, char** argv, const QString& dir, Work work) {
                                                        : EcuKind::Engine;
     twtest::UseSimLinkSettings(state, 1);
     if (work == Work::ACActiveTest) twtest::SelectRegisters(state, {0x20, 0x21});
-    else twtest::SelectRegisters(state, {0x00, 0x01});
+    if (work == Work::EngineScreen || work == Work::TransScreen) twtest::SelectRegisters(state, {0x00, 0x01});
     // the dialogs are real ones, each in its own loop
     const bool realBoxes =
         work == Work::PrompterBox || work == Work::FileDialog || work == Work::RomCompare || work == Work::SettingsDialog;
