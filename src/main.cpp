@@ -18,9 +18,7 @@ int main(int argc, char** argv) {
     tw::AppState state;
     tw::WidgetPrompter prompter;
     tw::MainWindow window(state, prompter);
-    QObject::connect(&window, &tw::MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    tw::StartMainWindow(window);
-    // From here log-out, shutdown and Ctrl+C end the program in order.
-    tw::InstallQuitSignals(window);
-    return app.exec();
+    // Log-out, shutdown and Ctrl+C end the program in order from before the
+    // first start-up box to the exit.
+    return tw::RunMainWindow(window);
 }

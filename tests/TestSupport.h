@@ -1,6 +1,9 @@
 #pragma once
 // Per-test settings store and data folder, so no test touches the user's.
+#include <QDir>
+#include <QFile>
 #include <QList>
+#include <QMetaType>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -70,4 +73,29 @@ struct Sandbox {
     QString settingsPath() const { return dir.filePath(QStringLiteral("settings.ini")); }
 };
 
+// A file a user might pick that fails before anything of it can be taken.
+enum class BadFile {
+    Bytes,       // a file holding the given bytes
+    Missing,     // no file of that name
+    Directory,   // a folder of that name
+    ReadFails,   // opens, but its first read fails (a link to /proc/self/mem,
+                 // whose address 0 cannot be read)
+};
+
+// Makes `path` so; false when it could not be made.
+inline bool MakeBadFile(const QString& path, BadFile kind, const QByteArray& bytes = {}) {
+    switch (kind) {
+    case BadFile::Bytes: {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+    case BadFile::Missing: return !QFile::exists(path);
+    case BadFile::Directory: return QDir().mkpath(path);
+    case BadFile::ReadFails: return QFile::link(QStringLiteral("/proc/self/mem"), path);
+    }
+    return false;
+}
+
 }  // namespace twtest
+
+Q_DECLARE_METATYPE(twtest::BadFile)

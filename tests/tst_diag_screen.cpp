@@ -59,6 +59,15 @@ struct Rig {
         const bool awake = twtest::WakeEcu(session->NissanComCodes, third);
         return awake && sim.awakeKind() == kind;
     }
+    // The port open on a simulator that does not answer (no ECU awake).
+    bool portOnly() {
+        sim.setFastMode(true);
+        if (!sim.start()) return false;
+        st().settings().WriteSetting("Ports", "COM1", sim.slavePath());
+        session = std::make_unique<ModuleSession>(st());
+        session->OpenCodesPort();
+        return session->NissanComCodes.PortOpen();
+    }
     // No ECU: the port points nowhere, requests go out into nothing.
     void noSim() {
         st().settings().WriteSetting("Ports", "COM1", box.dir.filePath("no-such-device"));
@@ -353,7 +362,7 @@ private slots:
         QFETCH(bool, number);
         QFETCH(int, pending);
         Rig rig;
-        rig.noSim();
+        QVERIFY(rig.portOnly());
         CodesScreen& s = rig.open(DiagModule(module));
         QString got;
         for (const char* n : {"cmdRequestCodes", "cmdCurrentCodes", "cmdClearCodes", "cmdSelfLearn", "cmdEcuNum"})

@@ -210,6 +210,56 @@ private slots:
         QVERIFY(rig.menusOn());
     }
 
+    // The adaptor goes while the screen is open: the user is told as a data
+    // screen tells (the no-data watchdog's message), the connection ends and
+    // the status bar says so; no module menu comes back to a dead adaptor.
+    void selfDiagnosticAdaptorPulled() {
+        Rig rig;
+        QVERIFY(rig.connectEngine());
+        QPointer<CodesScreen> screen = rig.openCodes();
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->pendingCommand() != 0, twtest::kPatientMs);
+        QPointer<ModuleMenu> menu = rig.menu;
+        QCOMPARE(rig.main->panelText(1), QStringLiteral("CONNECTED"));
+        bool screenGoneAtMessage = false;
+        rig.prompter.onMessage = [&](const Prompter::Message&) { screenGoneAtMessage = !screen || !screen->isVisible(); };
+        rig.sim.vanish();
+        // a request finds the port gone, if its hang-up was not seen before
+        if (screen && screen->isVisible()) {
+            QPushButton* stored = screen->findChild<QPushButton*>(QStringLiteral("cmdRequestCodes"));
+            if (stored->isEnabled()) stored->click();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.messages.size(), 1, twtest::kPatientMs);
+        QCOMPARE(rig.prompter.messages[0].title, QStringLiteral("Communication Not Found"));
+        QCOMPARE(rig.prompter.messages[0].icon, Prompter::Icon::Critical);
+        QVERIFY(screenGoneAtMessage);
+        QTRY_VERIFY(!screen);
+        QTRY_VERIFY(!menu);
+        QVERIFY(!rig.st().LinkUp);
+        QCOMPARE(rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
+        QVERIFY(rig.menusOn());
+        QCOMPARE(rig.prompter.messages.size(), 1);
+    }
+
+    // Opened with the adaptor already gone (its port cannot be opened): the
+    // screen shows, as SELF DIAGNOSTIC always shows it, but offers none of
+    // its five requests.
+    void selfDiagnosticWithoutAdaptor() {
+        Rig rig;
+        QVERIFY(rig.connectEngine());
+        rig.sim.vanish();
+        QPointer<CodesScreen> screen = rig.openCodes();
+        QVERIFY(screen);
+        QVERIFY(!rig.menu->session().NissanComCodes.PortOpen());
+        QTRY_VERIFY(screen->isVisible());
+        for (const char* n : {"cmdRequestCodes", "cmdCurrentCodes", "cmdClearCodes", "cmdSelfLearn", "cmdEcuNum"}) {
+            QPushButton* b = screen->findChild<QPushButton*>(QString::fromLatin1(n));
+            QVERIFY2(b && !b->isEnabled(), n);
+        }
+        screen->close();
+        QTRY_VERIFY(!screen);
+    }
+
     // The screen is activated again when the main window takes the focus
     // back from another window of the program: the stored codes are asked
     // for again. A modal box coming and going is no activation.

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
@@ -101,7 +102,9 @@ enum class Test { Balance, Active, AC };
 // modal dialog with its own loop.
 enum class Work {
     RomRead, MemoryScan, EcuFinder, RegisterFinder, CsvConversion,
-    PrompterBox, FileDialog, RomCompare, SettingsDialog
+    PrompterBox, FileDialog, RomCompare, SettingsDialog,
+    EngineScreen, TransScreen, ACActiveTest,  // a data screen streaming (the A/C test's command sent)
+    StartupBox                                // the start-up routine's first box open
 };
 enum class End { Stop, Esc, CloseBox, Exit, DataScreen, ModuleMenu, Disconnect, Watchdog, OtherPortLost };
 
@@ -350,9 +353,12 @@ struct ChildProgram {
     QProcess child;
     QByteArray said;
 
-    // `settings`: section, key and value of each setting beyond the port.
-    void start(const QList<QStringList>& settings, const QList<QPair<QString, QString>>& env) {
+    // `settings`: section, key and value of each setting beyond the port;
+    // the simulator answers as `kind`.
+    void start(const QList<QStringList>& settings, const QList<QPair<QString, QString>>& env,
+               consultsim::EcuKind kind = consultsim::EcuKind::Engine) {
         sim.setFastMode(true);
+        sim.setEcuKind(kind);
         sim.setFrameGapMs(3);
         QVERIFY(sim.start());
         {
@@ -361,7 +367,9 @@ struct ChildProgram {
             for (const QStringList& setting : settings) s.settings().WriteSetting(setting[0], setting[1], setting[2]);
             SerialLink wake([this](int) { return sim.slavePath(); });
             QVERIFY(wake.open());
-            QVERIFY(twtest::WakeEcu(wake, 0xEF));
+            QVERIFY(twtest::WakeEcu(wake, kind == consultsim::EcuKind::Trans ? 0xEA
+                                          : kind == consultsim::EcuKind::AC  ? 0xDF
+                                                                             : 0xEF));
         }
         sim.clearReceived();
 
@@ -378,8 +386,14 @@ struct ChildProgram {
     }
 
     // `signal` ends it: a normal exit with status 0, and no sanitizer report.
-    void end(int signal) {
+    // With `againAfterMs`, the same signal once more that long after the
+    // first, while the program is ending.
+    void end(int signal, int againAfterMs = -1) {
         QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+        if (againAfterMs >= 0) {
+            QThread::msleep(ulong(againAfterMs));
+            ::kill(pid_t(child.processId()), signal);
+        }
         QVERIFY(child.waitForFinished(60000));
         said += child.readAllStandardOutput();
         const QByteArray errors = child.readAllStandardError();
@@ -454,14 +468,38 @@ void TestLinkEnd::signalEndsInOrder() {
 
 namespace {
 
-// The child: the program's main window and screens over the simulator, busy
-// with `work` (a reader on the port, or a modal dialog open over the ROM
-// screen or the main window). Says READY then.
-int RunWorkChild(int argc, char** argv, const QString& dir, Work work) {
+// The child: the program as main() runs it, its settings in `dir`; says
+// READY once the start-up routine's first box is open.
+int RunStartupChild(int argc, char** argv, const QString& dir) {
     QApplication app(argc, argv);
     AppState state(dir + QStringLiteral("/settings.ini"), dir + QStringLiteral("/data"));
-    state.CurrentModule = EcuKind::Engine;
+    WidgetPrompter prompter;
+    MainWindow window(state, prompter);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&poll] {
+        if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+        poll.stop();
+        std::printf("READY\n");
+        std::fflush(stdout);
+    });
+    poll.start();
+    return RunMainWindow(window);
+}
+
+// The child: the program's main window and screens over the simulator, busy
+// with `work` (a reader on the port, a data screen streaming, or a modal
+// dialog open over the ROM screen or the main window). Says READY then.
+int RunWorkChild(int argc, char** argv, const QString& dir, Work work) {
+    if (work == Work::StartupBox) return RunStartupChild(argc, argv, dir);
+    QApplication app(argc, argv);
+    AppState state(dir + QStringLiteral("/settings.ini"), dir + QStringLiteral("/data"));
+    state.CurrentModule = work == Work::TransScreen    ? EcuKind::Trans
+                          : work == Work::ACActiveTest ? EcuKind::AC
+                                                       : EcuKind::Engine;
     twtest::UseSimLinkSettings(state, 1);
+    if (work == Work::ACActiveTest) twtest::SelectRegisters(state, {0x20, 0x21});
+    if (work == Work::EngineScreen || work == Work::TransScreen) twtest::SelectRegisters(state, {0x00, 0x01});
     // the dialogs are real ones, each in its own loop
     const bool realBoxes =
         work == Work::PrompterBox || work == Work::FileDialog || work == Work::RomCompare || work == Work::SettingsDialog;
@@ -489,7 +527,31 @@ int RunWorkChild(int argc, char** argv, const QString& dir, Work work) {
         QWidget* modal = QApplication::activeModalWidget();
         return modal && modal->inherits(className);
     };
+    qint64 frames = 0;
     switch (work) {
+    case Work::StartupBox: return 3;
+    case Work::EngineScreen:
+    case Work::TransScreen:
+    case Work::ACActiveTest: {
+        EnterConnectedState(state, window);
+        ModuleMenu* menu = FindModuleMenu(window);
+        if (!menu) return 3;
+        ModuleSession& session = menu->session();
+        menu->cmdEngine_Click();
+        QWidget* screen = menu->dataScreen();
+        if (!screen) return 4;
+        QObject::connect(&session, &ModuleSession::frameDecoded, [&frames] { ++frames; });
+        if (work == Work::ACActiveTest) {
+            auto* ac =
+                qobject_cast<ActiveTestACWindow*>(window.windows().open(WindowKind::ActiveAC, screen, &session));
+            if (!ac) return 5;
+            ac->button(ACButton::ClutchOn)->click();
+        }
+        // the stream runs (again, after the A/C command and its request)
+        frames = 0;
+        ready = [&frames] { return frames >= 5; };
+        break;
+    }
     case Work::RomRead: {
         RomWindow* rom = openRom();
         if (!rom) return 3;
@@ -594,31 +656,50 @@ void TestLinkEnd::signalDuringWork_data() {
     QTest::addColumn<int>("signal");
     // what the wire ends with once the program has gone (empty: not checked)
     QTest::addColumn<QByteArray>("tail");
+    // a second signal this long after the first (-1: none)
+    QTest::addColumn<int>("againAfterMs");
     // the ROM read ends after a whole exchange (C9 H L F0 30), then STOP's 30
-    QTest::newRow("ROM read, SIGTERM") << Work::RomRead << int(SIGTERM) << QByteArray("C9....F03030");
-    QTest::newRow("ROM read, SIGHUP") << Work::RomRead << int(SIGHUP) << QByteArray("C9....F03030");
-    QTest::newRow("ROM read, SIGINT") << Work::RomRead << int(SIGINT) << QByteArray("C9....F03030");
+    QTest::newRow("ROM read, SIGTERM") << Work::RomRead << int(SIGTERM) << QByteArray("C9....F03030") << -1;
+    QTest::newRow("ROM read, SIGHUP") << Work::RomRead << int(SIGHUP) << QByteArray("C9....F03030") << -1;
+    QTest::newRow("ROM read, SIGINT") << Work::RomRead << int(SIGINT) << QByteArray("C9....F03030") << -1;
     // the scan ends at its next pass, after the 30 of its exchange
-    QTest::newRow("memory scan") << Work::MemoryScan << int(SIGTERM) << QByteArray("C9....F030");
+    QTest::newRow("memory scan") << Work::MemoryScan << int(SIGTERM) << QByteArray("C9....F030") << -1;
     // the finder ends at its next run, after the whole FF FF candidate
-    QTest::newRow("ECU finder") << Work::EcuFinder << int(SIGTERM) << QByteArray("FFFF..");
+    QTest::newRow("ECU finder") << Work::EcuFinder << int(SIGTERM) << QByteArray("FFFF..") << -1;
     // the register finder ends at its next register, after its 30
-    QTest::newRow("register finder") << Work::RegisterFinder << int(SIGTERM) << QByteArray("30");
-    QTest::newRow("CSV conversion") << Work::CsvConversion << int(SIGTERM) << QByteArray();
-    QTest::newRow("message box over the ROM screen") << Work::PrompterBox << int(SIGTERM) << QByteArray();
-    QTest::newRow("file dialog over the ROM screen") << Work::FileDialog << int(SIGHUP) << QByteArray();
-    QTest::newRow("ROM screen's FILE COMPARE") << Work::RomCompare << int(SIGTERM) << QByteArray();
-    QTest::newRow("Settings (registry modal)") << Work::SettingsDialog << int(SIGINT) << QByteArray();
+    QTest::newRow("register finder") << Work::RegisterFinder << int(SIGTERM) << QByteArray("30") << -1;
+    QTest::newRow("CSV conversion") << Work::CsvConversion << int(SIGTERM) << QByteArray() << -1;
+    QTest::newRow("message box over the ROM screen") << Work::PrompterBox << int(SIGTERM) << QByteArray() << -1;
+    QTest::newRow("file dialog over the ROM screen") << Work::FileDialog << int(SIGHUP) << QByteArray() << -1;
+    QTest::newRow("ROM screen's FILE COMPARE") << Work::RomCompare << int(SIGTERM) << QByteArray() << -1;
+    QTest::newRow("Settings (registry modal)") << Work::SettingsDialog << int(SIGINT) << QByteArray() << -1;
+    // a second signal while the program is ending ends nothing early: the
+    // stream's stop byte last, status 0
+    QTest::newRow("engine screen, two SIGTERMs") << Work::EngineScreen << int(SIGTERM) << QByteArray("30") << 20;
+    QTest::newRow("A/T screen, two SIGTERMs") << Work::TransScreen << int(SIGTERM) << QByteArray("30") << 20;
+    QTest::newRow("ROM read, two SIGTERMs") << Work::RomRead << int(SIGTERM) << QByteArray("C9....F03030") << 20;
+    QTest::newRow("A/C active test, two SIGINTs") << Work::ACActiveTest << int(SIGINT) << QByteArray("30") << 15;
+    QTest::newRow("A/C active test, two SIGTERMs") << Work::ACActiveTest << int(SIGTERM) << QByteArray("30") << 25;
+    // the start-up routine's box ("Initialization Configuration Error")
+    QTest::newRow("start-up box") << Work::StartupBox << int(SIGTERM) << QByteArray() << -1;
+    QTest::newRow("start-up box, two SIGHUPs") << Work::StartupBox << int(SIGHUP) << QByteArray() << 20;
 }
 
 void TestLinkEnd::signalDuringWork() {
     QFETCH(Work, work);
     QFETCH(int, signal);
     QFETCH(QByteArray, tail);
+    QFETCH(int, againAfterMs);
     ChildProgram p;
-    p.start({}, {{QStringLiteral("TW_LINK_END_WORK"), QString::number(int(work))}});
+    QList<QStringList> settings;
+    // a bad set of initialisation bytes: the start-up routine's box
+    if (work == Work::StartupBox) settings << QStringList{"Settings", "EngineInit", "FFF"};
+    p.start(settings, {{QStringLiteral("TW_LINK_END_WORK"), QString::number(int(work))}},
+            work == Work::TransScreen    ? consultsim::EcuKind::Trans
+            : work == Work::ACActiveTest ? consultsim::EcuKind::AC
+                                         : consultsim::EcuKind::Engine);
     if (QTest::currentTestFailed()) return;
-    p.end(signal);
+    p.end(signal, againAfterMs);
     if (QTest::currentTestFailed()) return;
     consultsim::ConsultSim& sim = p.sim;
 

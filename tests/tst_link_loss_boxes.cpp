@@ -257,6 +257,11 @@ private slots:
         } else {
             script.add(QStringLiteral("the window closed"), [&] { return !w || !w->isVisible(); },
                        [&] { closedInBox = true; });
+            // the self-diagnosis screen has no watchdog of its own: the lost
+            // adaptor ends the connection with the watchdog's message
+            if (k == WindowKind::Codes)
+                script.add(QStringLiteral("the lost adaptor's box"), [] { return BoxOnTop(kNoData) != nullptr; },
+                           [] { BoxOnTop(kNoData)->button(QMessageBox::Ok)->click(); });
         }
         // Then the window's own box is answered.
         script.add(QStringLiteral("the window's box again"),
@@ -288,7 +293,7 @@ private slots:
             // The confirmed clear of a closed screen sends nothing.
             QCOMPARE(p.rig.sim.received().mid(sentBefore.size()).count(char(0xC1)), 0);
         }
-        if (how == End::Watchdog) {
+        if (how == End::Watchdog || k == WindowKind::Codes) {
             QCOMPARE(p.rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
             QTRY_VERIFY(!p.screen);
         }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -44,6 +45,8 @@ private slots:
     void readerBounds();
     void viewerOpenMemoryFile();
     void viewerOpenRefusals();
+    void viewerOpenFailureKeepsGrid_data();
+    void viewerOpenFailureKeepsGrid();
     void viewerRawImages();
     void viewerSave();
     void viewerAsksBeforeReplacing_data();
@@ -205,6 +208,56 @@ void TestMem::viewerOpenRefusals() {
     }
     v.cmdOpen->click();  // cancelled: nothing
     QCOMPARE(prompter.messages.size(), cases.size());
+}
+
+// A file that fails before anything of it was taken leaves the grid, the
+// caption and the invalid count as they were.
+void TestMem::viewerOpenFailureKeepsGrid_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<twtest::BadFile>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");  // empty: the failure's description
+    const QString corrupted = QString::fromLatin1(kRomCorrupted);
+    using twtest::BadFile;
+    QTest::newRow(".twm empty") << "empty.twm" << BadFile::Bytes << QByteArray() << corrupted;
+    QTest::newRow(".twm header alone") << "header.twm" << BadFile::Bytes
+                                       << QByteArray("\"OBD TARN WELL MEMORY DATA\"\r\n") << corrupted;
+    QTest::newRow(".twm missing") << "missing.twm" << BadFile::Missing << QByteArray() << QString();
+    QTest::newRow(".twm a folder") << "folder.twm" << BadFile::Directory << QByteArray() << QString();
+    QTest::newRow(".twm read fails") << "fails.twm" << BadFile::ReadFails << QByteArray() << QString();
+    QTest::newRow(".bin missing") << "missing.bin" << BadFile::Missing << QByteArray() << QString();
+    QTest::newRow(".bin a folder") << "folder.bin" << BadFile::Directory << QByteArray() << QString();
+    QTest::newRow(".bin read fails") << "fails.bin" << BadFile::ReadFails << QByteArray() << QString();
+}
+
+void TestMem::viewerOpenFailureKeepsGrid() {
+    QFETCH(QString, name);
+    QFETCH(twtest::BadFile, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    twtest::Sandbox box;
+    RecordingPrompter prompter;
+    MemViewer v(*box.state, prompter);
+    const QString scan = box.dir.filePath(QStringLiteral("scan.twm"));
+    WriteFile(scan, MemFile(0x8000, {"3C", "", "00"}));
+    prompter.fileAnswers << scan;
+    v.cmdOpen->click();
+    QVERIFY(prompter.messages.isEmpty());
+    const QVector<QString> shown = v.grid().cells();
+    const QString title = v.windowTitle();
+    const QString frame = v.Frame1->title();
+    const QString path = box.dir.filePath(name);
+    QVERIFY(twtest::MakeBadFile(path, kind, bytes));
+
+    prompter.fileAnswers << path;
+    v.cmdOpen->click();
+    QCOMPARE(prompter.messages.size(), 1);
+    if (!message.isEmpty()) QCOMPARE(prompter.messages[0].text, message);
+    QVERIFY(!prompter.messages[0].text.isEmpty());
+    QCOMPARE(v.grid().cells(), shown);
+    QCOMPARE(v.windowTitle(), title);
+    QCOMPARE(v.Frame1->title(), frame);
+    QVERIFY(v.ProgressBar1->isHidden());
 }
 
 void TestMem::viewerRawImages() {

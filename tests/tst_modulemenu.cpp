@@ -239,7 +239,7 @@ private slots:
     }
 
     // The stream port cannot be opened: a critical box names the port and its
-    // error, and the data screen closes its normal way back to the menu.
+    // error over the menu, and no data screen opens behind it.
     void streamPortFails() {
         twtest::MenuRig rig;
         rig.st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM4"),
@@ -253,9 +253,8 @@ private slots:
         QCOMPARE(m.icon, Prompter::Icon::Critical);
         QVERIFY2(m.text.startsWith(QStringLiteral("Unable To Open COM Port 4.  ")), qPrintable(m.text));
         QVERIFY(m.text.size() > 30);  // the port's own error follows
-        QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
-        QVERIFY(screen && screen->isVisible());  // first phase: on view for a second
-        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QVERIFY(!twtest::MenuRig::dataScreenOf(menu));
+        QVERIFY(!rig.main->windows().isOpen(WindowKind::EngineData));
         QVERIFY(menu && menu->isVisible());
         QVERIFY(rig.st().LinkUp);
         QVERIFY(rig.main->action(QStringLiteral("mnuFile"))->isEnabled());

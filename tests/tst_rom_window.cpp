@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -132,6 +133,8 @@ private slots:
     void saveClearOpenBothKinds();
     void saveAsksBeforeReplacingTheNameWritten();
     void openMessages();
+    void openFailureKeepsGrid_data();
+    void openFailureKeepsGrid();
     void closeRules();
     void destroyedMidRead();
     void renderMidRead();
@@ -536,6 +539,51 @@ void TestRomWindow::openMessages() {
     rig.prompter.fileAnswers << rig.path("missing.rom");
     rig.win->cmdOpen->click();
     QCOMPARE(rig.prompter.messages.size(), 4);
+}
+
+// A file that fails before anything of it was taken leaves the grid, and
+// the caption, as they were: a long read is not lost to one wrong pick.
+void TestRomWindow::openFailureKeepsGrid_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<twtest::BadFile>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");  // empty: the failure's description
+    const QString corrupted = QString::fromLatin1(kRomCorrupted);
+    const QString unknown = QString::fromLatin1(kRomUnknownDataType);
+    using twtest::BadFile;
+    QTest::newRow(".rom empty") << "empty.rom" << BadFile::Bytes << QByteArray() << corrupted;
+    QTest::newRow(".rom blank line") << "blank.rom" << BadFile::Bytes << QByteArray("\r\n") << unknown;
+    QTest::newRow(".rom wrong header") << "bad.rom" << BadFile::Bytes << QByteArray("\"OBD TARN WELL MEMORY DATA\"\r\n")
+                                       << unknown;
+    QTest::newRow(".rom missing") << "missing.rom" << BadFile::Missing << QByteArray() << QString();
+    QTest::newRow(".rom a folder") << "folder.rom" << BadFile::Directory << QByteArray() << QString();
+    QTest::newRow(".rom read fails") << "fails.rom" << BadFile::ReadFails << QByteArray() << QString();
+    QTest::newRow(".bin missing") << "missing.bin" << BadFile::Missing << QByteArray() << QString();
+    QTest::newRow(".bin a folder") << "folder.bin" << BadFile::Directory << QByteArray() << QString();
+    QTest::newRow(".bin read fails") << "fails.bin" << BadFile::ReadFails << QByteArray() << QString();
+}
+
+void TestRomWindow::openFailureKeepsGrid() {
+    QFETCH(QString, name);
+    QFETCH(twtest::BadFile, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    RomRig rig;
+    QVERIFY(rig.ready());
+    QVERIFY(rig.readAll("8000", "8003"));
+    const QVector<QString> read = rig.win->grid().cells();
+    QCOMPARE(rig.filled(), 4);
+    const QString path = rig.box.dir.filePath(name);
+    QVERIFY(twtest::MakeBadFile(path, kind, bytes));
+
+    rig.prompter.fileAnswers << path;
+    rig.win->cmdOpen->click();
+    QCOMPARE(rig.prompter.messages.size(), 1);
+    if (!message.isEmpty()) QCOMPARE(rig.prompter.messages[0].text, message);
+    QVERIFY(!rig.prompter.messages[0].text.isEmpty());
+    QCOMPARE(rig.win->grid().cells(), read);
+    QCOMPARE(rig.win->windowTitle(), QStringLiteral("ROM"));
+    QVERIFY(rig.win->ProgressBar1->isHidden());
 }
 
 void TestRomWindow::closeRules() {

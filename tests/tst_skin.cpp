@@ -1,6 +1,7 @@
 // Skin loader and window shape: transparent runs over small pictures (holes,
-// a corner-only key colour), the region, the preview size, the drawn skin
-// and the loader's failure path.
+// a corner-only key colour), the region, the preview size, the key colour
+// taken from the picture's own corner pixel, the drawn skin and the loader's
+// failure path.
 #include <QScreen>
 #include <QtTest>
 
@@ -162,6 +163,55 @@ private slots:
         w->close();
         QTRY_VERIFY(w.isNull());
         QCOMPARE(shown, 1);
+    }
+
+    // The transparent colour is the picture's own top-left pixel, whatever
+    // lies a few pixels in (where a reduced copy takes its corner from).
+    void keyIsTheCornerPixel_data() {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<quint32>("key");
+        QTest::addColumn<QList<QPoint>>("cut");
+        QTest::addColumn<QList<QPoint>>("kept");
+        // the corner's colour nowhere else: a rectangular window without
+        // its top-left pixel
+        QImage corner(400, 300, QImage::Format_RGB32);
+        corner.fill(0xFF000000u | D);
+        corner.setPixel(0, 0, 0xFF000000u | K);
+        QTest::newRow("top-left pixel alone") << corner << K << QList<QPoint>{{0, 0}}
+                                              << QList<QPoint>{{1, 0}, {0, 1}, {1, 1}, {200, 150}, {399, 299}};
+        // a one-pixel frame round a ground of another colour: the frame goes
+        QImage frame(400, 300, QImage::Format_RGB32);
+        frame.fill(0xFF000000u | K);
+        for (int x = 0; x < 400; ++x) {
+            frame.setPixel(x, 0, 0xFF000000u | D);
+            frame.setPixel(x, 299, 0xFF000000u | D);
+        }
+        for (int y = 0; y < 300; ++y) {
+            frame.setPixel(0, y, 0xFF000000u | D);
+            frame.setPixel(399, y, 0xFF000000u | D);
+        }
+        QTest::newRow("one-pixel frame") << frame << D << QList<QPoint>{{0, 0}, {399, 0}, {0, 299}, {200, 299}}
+                                         << QList<QPoint>{{1, 1}, {2, 2}, {200, 150}, {398, 298}};
+    }
+    void keyIsTheCornerPixel() {
+        QFETCH(QImage, picture);
+        QFETCH(quint32, key);
+        QFETCH(QList<QPoint>, cut);
+        QFETCH(QList<QPoint>, kept);
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        const QString path = SkinLoader::SkinPath(*sb.state);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QVERIFY(picture.save(path, "BMP"));
+        RecordingPrompter prompter;
+        SkinLoader loader(*sb.state, prompter, {nullptr, [] {}});
+        QPointer<ScannerWindow> w = loader.LoadPic_Click();
+        QVERIFY(w);
+        QCOMPARE(loader.transparentColour() & 0xFFFFFFu, key);
+        QCOMPARE(w->size(), picture.size());
+        for (const QPoint& p : cut) QVERIFY2(!w->mask().contains(p), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        for (const QPoint& p : kept) QVERIFY2(w->mask().contains(p), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        delete w.data();
     }
 
     void enterWritesTheDrawnSkin() {

@@ -253,35 +253,46 @@ private slots:
             if (w) delete w.data();
     }
 
-    // The stream port cannot open: while "Communication Error" waits in its
-    // own event loop the watchdog expires and ends the connection (its own
-    // message, the menu closed). Dismissing the first box afterwards uses
-    // nothing that was deleted: the menu goes only once its click returned.
-    void watchdogWhileThePortErrorIsOpen() {
+    // The stream port cannot open (the adaptor pulled at the module menu):
+    // one box for the one failure. While it waits in its own event loop no
+    // data screen is open behind it and no no-data watchdog runs, so nothing
+    // stacks a "Communication Not Found" on it or leaves a box behind; after
+    // OK the menu is on view, connected, with the menus it had.
+    void portErrorIsTheOnlyBox() {
         twtest::MenuRig rig;
         rig.st().Settings.TimeOutMs = 100;
         rig.st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"),
                                          rig.box.dir.filePath(QStringLiteral("no-such-device")));
         QPointer<ModuleMenu> menu = rig.connect();
         QVERIFY(menu);
+        const QStringList menus = {"mnuFile", "mnuHelp", "mnuOption", "mnuVehicle", "mnuView", "mnuTools"};
+        QList<bool> menusBefore;
+        for (const QString& name : menus) menusBefore << rig.main->action(name)->isEnabled();
         QStringList titles;
-        bool menuAliveInBox = false;
+        bool screenBehind = true, watchdogRunning = true, menuOnView = false;
         rig.prompter.onMessage = [&](const Prompter::Message& m) {
             titles << m.title;
             if (m.title != QLatin1String("Communication Error")) return;
-            // The box's event loop runs until the watchdog has had its say.
-            (void)QTest::qWaitFor([&] { return titles.contains(QStringLiteral("Communication Not Found")); },
-                                  twtest::kPatientMs);
-            menuAliveInBox = !menu.isNull();
+            screenBehind = rig.main->windows().isOpen(WindowKind::EngineData);
+            watchdogRunning = menu && menu->session().TimeOutEngine.isActive();
+            menuOnView = menu && menu->isVisible();
+            // several time-outs pass while the box waits
+            QTest::qWait(500);
         };
         menu->cmdEngine->click();
-        QCOMPARE(titles, (QStringList{"Communication Error", "Communication Not Found"}));
-        QVERIFY(menuAliveInBox);  // closed, but kept until the click returned
-        QVERIFY(!rig.st().LinkUp);
-        QTRY_VERIFY(!menu);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.main->windows().isOpen(WindowKind::EngineData), twtest::kPatientMs);
-        QVERIFY(!rig.main->moduleMenu());
-        QCOMPARE(rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
+        QCOMPARE(titles, QStringList{"Communication Error"});
+        QVERIFY(!screenBehind);
+        QVERIFY(!watchdogRunning);
+        QVERIFY(menuOnView);
+        QVERIFY(menu && menu->isVisible());
+        QVERIFY(rig.st().LinkUp);
+        QCOMPARE(rig.main->panelText(1), QStringLiteral("CONNECTED"));
+        QVERIFY(!rig.main->windows().isOpen(WindowKind::EngineData));
+        QList<bool> menusAfter;
+        for (const QString& name : menus) menusAfter << rig.main->action(name)->isEnabled();
+        QCOMPARE(menusAfter, menusBefore);
+        QTest::qWait(300);
+        QCOMPARE(titles, QStringList{"Communication Error"});
     }
 
     void romWatchdog() {

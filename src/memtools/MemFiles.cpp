@@ -170,11 +170,12 @@ MemFileRead ParseMemFile(const QByteArray& bytes) {
 }
 
 MemFileRead ReadMemFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return ReadFailure<MemFileRead>(f.errorString());
-    if (f.size() > kMemMaxFileBytes)
+    if (QFileInfo(path).size() > kMemMaxFileBytes)
         return ReadFailure<MemFileRead>(QStringLiteral("The file is too large for a memory file."));
-    return ParseMemFile(f.read(kMemMaxFileBytes));
+    QByteArray bytes;
+    QString error;
+    if (!ReadFileBounded(path, kMemMaxFileBytes, bytes, error)) return ReadFailure<MemFileRead>(error);
+    return ParseMemFile(bytes);
 }
 
 QVector<QString> MemCellsFromRaw(const QByteArray& bytes) { return BytesToHexCells(bytes, kMemCellCount); }

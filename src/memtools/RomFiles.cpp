@@ -92,6 +92,7 @@ RomTextRead ParseRomText(const QByteArray& bytes) {
         r.status = RomTextRead::Status::UnknownDataType;
         return r;
     }
+    r.headerRead = true;
     while (r.cells.size() < kRomCellCount) {
         if (!in.next(value, tooLong) || tooLong) {
             r.status = RomTextRead::Status::Corrupted;
@@ -102,12 +103,29 @@ RomTextRead ParseRomText(const QByteArray& bytes) {
     return r;
 }
 
-RomTextRead ReadRomTextFile(const QString& path) {
+bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& out, QString& error) {
+    out.clear();
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return ReadFailure<RomTextRead>(f.errorString());
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = f.errorString();
+        return false;
+    }
+    out = f.read(maxBytes);
+    if (f.error() != QFileDevice::NoError) {
+        // a read that failed part way gives nothing of the file
+        error = f.errorString();
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+RomTextRead ReadRomTextFile(const QString& path) {
     // a whole image takes about 200 KB; what lies beyond the bound is not
     // read (a file whose 32768 values do not fit in it reads as damaged)
-    const QByteArray bytes = f.read(kRomMaxFileBytes);
+    QByteArray bytes;
+    QString error;
+    if (!ReadFileBounded(path, kRomMaxFileBytes, bytes, error)) return ReadFailure<RomTextRead>(error);
     return ParseRomText(bytes);
 }
 
@@ -126,14 +144,13 @@ QVector<QString> BytesToHexCells(const QByteArray& bytes, int count) {
 }
 
 RomBinRead ReadRomBinFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        RomBinRead r;
+    QByteArray bytes;
+    RomBinRead r;
+    if (!ReadFileBounded(path, kRomCellCount, bytes, r.error)) {
         r.ok = false;
-        r.error = f.errorString();
         return r;
     }
-    return RomCellsFromBin(f.read(kRomCellCount));
+    return RomCellsFromBin(bytes);
 }
 
 RomWrite RomTextBytes(const QVector<QString>& cells, QByteArray& out) {
@@ -221,6 +238,8 @@ RomFileOutcome RomOpen(const QString& path) {
             return o;
         case RomTextRead::Status::Corrupted:
             o.message = QString::fromLatin1(kRomCorrupted);
+            // a file that ends before its header leaves the grid as it was
+            if (!r.headerRead) return o;
             [[fallthrough]];
         case RomTextRead::Status::Ok:
             o.gridChanged = true;

@@ -47,17 +47,24 @@ Read ReadFailure(const QString& error) {
     return r;
 }
 
+// Up to `maxBytes` of the file at `path` into `out`. False with the
+// failure's description in `error` when the file cannot be opened or a read
+// fails (nothing of such a file is to be taken).
+bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& out, QString& error);
+
 struct RomTextRead {
     enum class Status { Ok, UnknownDataType, Corrupted, IoError };
     Status status = Status::Ok;
-    QVector<QString> cells;  // values read (up to 32768)
+    bool headerRead = false;  // the header was read: the grid takes `cells`
+    QVector<QString> cells;   // values read (up to 32768)
     QString error;           // IoError: the failure's description
 };
 // Parses the bytes of a .rom file: the header, then up to 32768 values read
 // as delimited text (a quoted value without its quotes; values end at a
 // comma or a line end). Corrupted when the file ends before the 32768th
 // value or a value is longer than kRomMaxValueLength; `cells` then holds the
-// values read before.
+// values read before (none, and `headerRead` false, for a file that ends
+// before its header).
 RomTextRead ParseRomText(const QByteArray& bytes);
 // Opens and parses a .rom file (at most kRomMaxFileBytes of it).
 RomTextRead ReadRomTextFile(const QString& path);

@@ -19,21 +19,28 @@ namespace tw {
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kSignalCount = int(sizeof kSignals / sizeof kSignals[0]);
 
 // The write end for the handler; -1 while no watcher is installed.
 volatile sig_atomic_t gWriteFd = -1;
-struct sigaction gPrevious[kSignalCount];
 
 extern "C" void OnQuitSignal(int signal) {
     const int saved = errno;
     const int fd = gWriteFd;
     if (fd >= 0) {
         const unsigned char b = static_cast<unsigned char>(signal);
-        // non-blocking: a full socket drops the byte, the earlier ones wait
-        [[maybe_unused]] const ssize_t n = ::write(fd, &b, 1);
+        // non-blocking: a full socket drops the byte, the earlier ones wait;
+        // no SIGPIPE should the other end have closed
+        [[maybe_unused]] const ssize_t n = ::send(fd, &b, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
     }
     errno = saved;
+}
+
+void SetDisposition(void (*handler)(int)) {
+    struct sigaction sa = {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int signal : kSignals) sigaction(signal, &sa, nullptr);
 }
 
 }  // namespace
@@ -47,17 +54,16 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
     gWriteFd = fds_[0];
     notifier_ = new QSocketNotifier(qintptr(fds_[1]), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &QuitSignals::onReadable);
-    struct sigaction sa = {};
-    sa.sa_handler = OnQuitSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &sa, &gPrevious[i]);
+    SetDisposition(OnQuitSignal);
     installed_ = true;
 }
 
 QuitSignals::~QuitSignals() {
     if (installed_) {
-        for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &gPrevious[i], nullptr);
+        // The program is ending: the default dispositions would let a
+        // further signal kill it in the middle of its teardown. Ignored from
+        // here to the exit, before the write end goes.
+        SetDisposition(SIG_IGN);
         gWriteFd = -1;
     }
     delete notifier_;

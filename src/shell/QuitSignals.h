@@ -6,8 +6,10 @@
 // notifier on the other end raises received() from the event loop, where
 // the program can end in order.
 //
-// One watcher at a time: a second one installs nothing. The destructor puts
-// the earlier dispositions back.
+// One watcher at a time: a second one installs nothing. The handling lasts
+// until the process exits: once the watcher has gone (the program's
+// teardown after its end) a further signal is ignored, so it cannot cut the
+// teardown short or turn the exit status into the signal's.
 #include <QObject>
 
 class QSocketNotifier;

@@ -249,11 +249,14 @@ bool CodesScreen::fourDigitCodes() const { return check1_->isChecked(); }
 void CodesScreen::applyLayout() {
     const CodesScreenLayout l = LayoutFor(module_);
     freActiveReg_->setVisible(l.registerPanel);
-    cmdRequestCodes_->setEnabled(l.storedCodes);
-    cmdCurrentCodes_->setEnabled(l.currentCodes);
-    cmdClearCodes_->setEnabled(l.clearCodes);
-    cmdSelfLearn_->setEnabled(l.selfLearn);
-    cmdEcuNum_->setEnabled(l.ecuInfo);
+    // A port that could not be opened (the adaptor gone before the screen
+    // opened) takes no request: no button offers one.
+    const bool port = port_.PortOpen();
+    cmdRequestCodes_->setEnabled(l.storedCodes && port);
+    cmdCurrentCodes_->setEnabled(l.currentCodes && port);
+    cmdClearCodes_->setEnabled(l.clearCodes && port);
+    cmdSelfLearn_->setEnabled(l.selfLearn && port);
+    cmdEcuNum_->setEnabled(l.ecuInfo && port);
     lblEcuNumber_->setVisible(l.ecuNumber);
     check1_->setVisible(l.fourDigit);
     if (l.hexHeader) {

@@ -47,7 +47,9 @@ ScannerWindow* SkinLoader::LoadPic_Click() {
         if (hooks_.showMainWindow) hooks_.showMainWindow();
         return nullptr;
     }
-    key_ = preview_.pixel(0, 0);
+    // The picture's own top-left pixel, not the preview's: a reduced copy
+    // takes its corner from a pixel further in.
+    key_ = picture_.pixel(0, 0);
     scanner_->setSkin(picture_);
     BuildTransparentRegion();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -1,7 +1,7 @@
 #pragma once
 // The road into skin mode: loads the skin picture, sizes a fresh scanner
 // window to it, takes the transparent colour from the picture's top-left
-// corner, shapes the window and shows it. Any failure is reported and the
+// pixel (0, 0) (the unscaled picture's), shapes the window and shows it. Any failure is reported and the
 // main window comes back.
 #include <QImage>
 #include <QPointer>

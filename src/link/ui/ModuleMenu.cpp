@@ -8,6 +8,7 @@
 #include <QSoundEffect>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -137,6 +138,7 @@ ModuleMenu::ModuleMenu(ScreenHost& host, QWidget* parent)
 
     // The connection's timers.
     connect(session_.get(), &ModuleSession::noDataTimeout, this, &ModuleMenu::onNoDataTimeout);
+    connect(session_.get(), &ModuleSession::linkLost, this, &ModuleMenu::onLinkLost);
     connect(session_.get(), &ModuleSession::romWatchdogExpired, this, &ModuleMenu::onRomWatchdog);
     connect(session_.get(), &ModuleSession::monitorLinkDown, this,
             [this] { host_.windows().close(WindowKind::MonitorCenter); });
@@ -185,24 +187,26 @@ void ModuleMenu::cmdEngine_Click() {
     if (!WindowRegistry::dataScreenOf(module, &kind)) return;
     const ClickScope click(*this);
     state_.LinkUp = true;
+    // The stream port first: when it cannot be opened (the adaptor pulled,
+    // the port taken) its one box shows over this menu and no screen opens,
+    // so nothing starts the no-data watchdog or switches the menus over for
+    // a stream that cannot come.
+    if (!session_->OpenStreamPort()) {
+        const QString text = QStringLiteral("Unable To Open COM Port %1.  %2")
+                                 .arg(state_.Settings.ComPortText, session_->NissanComAuto.errorString());
+        host_.prompter().message(host_.hostWidget(),
+                                 {text, QStringLiteral("Communication Error"), Prompter::Icon::Critical});
+        return;
+    }
     hide();
     // The factory loads the screen.
     QWidget* screen = host_.windows().open(kind, this, session_.get());
     if (!screen) {
+        session_->StopStream();
         showAgain();
         return;
     }
     dataScreen_ = screen;
-    if (!session_->OpenStreamPort()) {
-        const QString text = QStringLiteral("Unable To Open COM Port %1.  %2")
-                                 .arg(state_.Settings.ComPortText, session_->NissanComAuto.errorString());
-        // The box waits in an event loop of its own: the watchdog may end the
-        // connection (and close this menu and the screen) meanwhile.
-        host_.prompter().message(host_.hostWidget(),
-                                 {text, QStringLiteral("Communication Error"), Prompter::Icon::Critical});
-        if (dataScreen_) dataScreen_->close();
-        return;
-    }
     session_->BeginStream();
 }
 
@@ -271,6 +275,19 @@ void ModuleMenu::closeEvent(QCloseEvent* event) {
 }
 
 void ModuleMenu::onNoDataTimeout() { RunNoDataWatchdog(host_); }
+
+void ModuleMenu::onLinkLost() {
+    // The self-diagnosis screen has no stream whose silence the no-data
+    // watchdog would notice: its adaptor gone, the screen closes (at once,
+    // on the same signal) and the connection ends as the watchdog ends it,
+    // with its message and the status DISCONNECTED. From the event loop, not
+    // inside the port's own signal.
+    if (closing_ || !host_.windows().isOpen(WindowKind::Codes) || linkLostPending_) return;
+    linkLostPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!closing_) RunNoDataWatchdog(host_);
+    });
+}
 
 void ModuleMenu::onRomWatchdog() {
     // The ROM screen's STOP.

@@ -65,6 +65,7 @@ private:
     class ClickScope;
     void applyLayout();
     void onNoDataTimeout();
+    void onLinkLost();
     void onRomWatchdog();
     void onAlarmSound();
     void playWithSoundEffect(const QString& path);
@@ -75,6 +76,7 @@ private:
     QPointer<QWidget> dataScreen_;
     QSoundEffect* sound_ = nullptr;
     bool closing_ = false;
+    bool linkLostPending_ = false;
     int clicks_ = 0;
     bool deletePending_ = false;
 };

@@ -140,15 +140,17 @@ void MemViewer::cmdOpen_Click() {
         return;
     }
     case MemFileKind::Bin: {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            message(f.errorString(), int(Prompter::Icon::None));
+        QByteArray bytes;
+        QString error;
+        if (!ReadFileBounded(path, kMemCellCount, bytes, error)) {
+            // nothing of the file was taken: the grid stays as it was
+            message(error, int(Prompter::Icon::None));
             return;
         }
         InitMemViewerGrid();
         setWindowTitle(caption);
         showProgress(QStringLiteral("READING..."), 256);
-        const QVector<QString> cells = MemCellsFromRaw(f.read(kMemCellCount));
+        const QVector<QString> cells = MemCellsFromRaw(bytes);
         model_.setCells(cells);
         ProgressBar1->setValue(int(cells.size()) / 256);
         hideProgress();

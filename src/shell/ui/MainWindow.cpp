@@ -433,8 +433,10 @@ void MainWindow::startUp(const DesktopSizeSource& desktop) {
         };
     }
     const StartupResult r = LoadStartupSettings(state_, source);
-    for (const StartupMessage& m : r.messages)
+    for (const StartupMessage& m : r.messages) {
         prompter_.message(this, {m.text, m.title, ToPrompterIcon(m.icon)}, QMessageBox::Ok);
+        if (ending_ || closing_) return;  // ended while the box was open
+    }
     action(QStringLiteral("mnuXPView"))->setChecked(r.xpStyleChecked);
     action(QStringLiteral("mnuXpClassic"))->setChecked(r.classicStyleChecked);
     setPanelText(3, QStringLiteral("COM PORT:  ") + state_.Settings.ComPortText);

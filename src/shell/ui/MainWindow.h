@@ -57,7 +57,8 @@ public:
     // The start-up load: settings with defaults and repairs, desktop check
     // (`desktop` gives the primary display size; empty = the real screen),
     // the messages of the load, the style check marks, then the connection
-    // screen.
+    // screen. Ends where it is once the program ends during one of its
+    // messages (a quit signal while the box is open).
     void startUp(const DesktopSizeSource& desktop = {});
     // The connection log shared by the connection screen, detection, scan and
     // the close of this window.
@@ -132,6 +133,8 @@ public:
     // done. Runs once; the caller ends the event loop on ended().
     void EndProgram();
     bool ending() const { return ending_; }
+    // EndProgram has run to its end (ended() was raised).
+    bool hasEnded() const { return ended_; }
 
     // How long the end waits for the readers on a port before it stops them
     // at once, and how often it asks them.

@@ -60,4 +60,14 @@ void StartMainWindow(MainWindow& window) {
     window.startUp();
 }
 
+int RunMainWindow(MainWindow& window) {
+    QObject::connect(&window, &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    InstallQuitSignals(window);
+    StartMainWindow(window);
+    // Ended during a start-up box: the box's loop took the exit, and an
+    // event loop started now would never end.
+    if (window.hasEnded()) return 0;
+    return QCoreApplication::exec();
+}
+
 }  // namespace tw
