@@ -27,6 +27,7 @@
 #include "shell/Priority.h"
 #include "shell/ui/AboutWindow.h"
 #include "shell/ui/ConnectionStates.h"
+#include "common/ui/KeyConventions.h"
 #include "common/ui/Prompter.h"
 
 namespace tw {
@@ -95,6 +96,8 @@ protected:
 MainWindow::MainWindow(AppState& state, Prompter& prompter, QWidget* parent)
     : QMainWindow(parent), state_(state), prompter_(prompter) {
     setObjectName(QStringLiteral("frmMain"));
+    // Enter on a focused button presses it, Tab leaves a grid: every window
+    InstallKeyConventions();
     // Boxes belong to the main window, never to a screen that may close
     // while its box waits.
     prompter_.setOwner(this);
