@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "ActiveTestWire.h"
 #include "ConsultSim.h"
@@ -92,6 +93,7 @@ private slots:
     void closeUndoesCut_data();
     void closeUndoesCut();
     void deletedWithoutClose();
+    void minimizeMaximize_data();
     void minimizeMaximize();
     void enterPressesFocusedWheelsStart();
     void escDoesNotClose();
@@ -370,21 +372,53 @@ void TestActiveWindows::deletedWithoutClose() {
     QCOMPARE(recorder.trace(), QStringLiteral("W:30 R W:30 R"));
 }
 
-void TestActiveWindows::minimizeMaximize() {
-    Rig<ActiveTestWindow> r;
-    ActiveTestWindow& w = *r.window;
+namespace {
+// MINIMIZE leaves the top row (MINIMIZE, the banner, MAXIMIZE) whole in view
+// and nothing of the tab strip or the rows below it; MAXIMIZE gives the
+// height back. Only the height changes.
+template <class W>
+void CheckMinimizeMaximize() {
+    Rig<W> r;
+    W& w = *r.window;
     const int h = w.height();
     const int width = w.width();
+    const QPoint pos = w.pos();
     w.minimizeButton()->click();
-    QCOMPARE(w.height(), 74);
     QCOMPARE(w.width(), width);
+    QCOMPARE(w.pos(), pos);
     QVERIFY(!w.minimizeButton()->isEnabled());
     QVERIFY(w.maximizeButton()->isEnabled());
+    const auto bottomIn = [&w](const QWidget* c) { return c->mapTo(&w, QPoint(0, c->height())).y(); };
+    const auto topIn = [&w](const QWidget* c) { return c->mapTo(&w, QPoint(0, 0)).y(); };
+    auto* logo = w.template findChild<QLabel*>(QStringLiteral("lblLogo"));
+    auto* tabs = w.template findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    QVERIFY(logo && tabs);
+    for (const QWidget* c : {static_cast<const QWidget*>(w.minimizeButton()),
+                             static_cast<const QWidget*>(w.maximizeButton()), static_cast<const QWidget*>(logo)}) {
+        QVERIFY2(topIn(c) >= 0 && bottomIn(c) <= w.height(),
+                 qPrintable(QStringLiteral("%1 at %2..%3 in %4").arg(c->objectName()).arg(topIn(c)).arg(bottomIn(c)).arg(w.height())));
+    }
+    QVERIFY2(topIn(tabs) >= w.height(),
+             qPrintable(QStringLiteral("tab strip from %1 in %2").arg(topIn(tabs)).arg(w.height())));
     w.maximizeButton()->click();
     QCOMPARE(w.height(), h);
+    QCOMPARE(w.pos(), pos);
     QVERIFY(w.minimizeButton()->isEnabled());
     QVERIFY(!w.maximizeButton()->isEnabled());
     QVERIFY(r.wire->events.isEmpty());
+}
+}  // namespace
+
+void TestActiveWindows::minimizeMaximize_data() {
+    QTest::addColumn<bool>("ac");
+    QTest::newRow("engine") << false;
+    QTest::newRow("a/c") << true;
+}
+
+void TestActiveWindows::minimizeMaximize() {
+    QFETCH(bool, ac);
+    if (ac) CheckMinimizeMaximize<ActiveTestACWindow>();
+    else CheckMinimizeMaximize<ActiveTestWindow>();
 }
 
 void TestActiveWindows::enterPressesFocusedWheelsStart() {
@@ -430,10 +464,6 @@ void TestActiveWindows::acLoadAndRender() {
     QString what;
     QVERIFY2(NoOverlaps(w, &what), qPrintable(what));
     SaveRender(w, "active_ac.png");
-    w.minimizeButton()->click();
-    QCOMPARE(w.height(), 74);
-    w.maximizeButton()->click();
-    QCOMPARE(w.height(), 360);
 }
 
 void TestActiveWindows::acButtons_data() {

@@ -1,9 +1,13 @@
 // The CONVERTING window and the View menu's conversion command: the end of
 // the log, CANCEL, a failure, the question before a CSV is replaced, and the
 // main window and the link flag given back afterwards.
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include "TestSupport.h"
@@ -98,6 +102,46 @@ private slots:
         QVERIFY(w);
         QTRY_VERIFY(w.isNull());
         QCOMPARE(readAll(csv), QByteArray("GEAR\r\n176\r\n"));
+    }
+
+    // The real question box is wide enough for its whole title in a title
+    // bar (a bold caption beside the icon and the buttons): the window
+    // manager does not shorten "OBD TARN WELL NISSAN".
+    void replacePromptShowsItsTitle() {
+        twtest::Sandbox box;
+        const QString log = writeLog(box.dir.filePath(QStringLiteral("a.log")), LogFamily::Trans, 1);
+        QFile f(box.dir.filePath(QStringLiteral("a.csv")));
+        f.open(QIODevice::WriteOnly);
+        f.write("keep me");
+        f.close();
+        // real boxes, the log chosen without a file dialog
+        struct BoxesOnly : WidgetPrompter {
+            QString path;
+            using WidgetPrompter::WidgetPrompter;
+            QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return path; }
+        };
+        QWidget main;
+        main.show();
+        BoxesOnly prompter(&main);
+        prompter.path = log;
+        QString title;
+        int width = 0;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!b || !b->isVisible()) return;
+            title = b->windowTitle();
+            width = b->width();
+            b->button(QMessageBox::No)->click();
+        });
+        answer.start();
+        QVERIFY(!StartCsvConversion(*box.state, prompter, &main));
+        QCOMPARE(title, QStringLiteral("OBD TARN WELL NISSAN"));
+        QFont caption = QApplication::font();
+        caption.setBold(true);
+        const int needed = QFontMetrics(caption).horizontalAdvance(title) + 100;
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
     }
 
     void unknownAndCancelledDialog() {

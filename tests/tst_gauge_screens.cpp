@@ -1,4 +1,5 @@
 // The plain and skinned gauge screens driven by an engine value model.
+#include <cstdlib>
 #include <QFile>
 #include <QPointer>
 #include <QtTest>
@@ -198,10 +199,38 @@ private slots:
         QCOMPARE(face.pixel(1, 1) & 0xFFFFFFu, d);
     }
 
-    // The settings' live sample: the plain face, tinted inside the oval only.
+    // The settings' live sample: the gauge screen's MAF (LH) dial (title,
+    // unit, scale numbers, red needle and hub on the plain face), the fill
+    // overlay on top of all of it, inside the oval only.
     void tintSample() {
         const QImage plain = GaugeTintSample(false, "255", "XOR PEN");
-        QCOMPARE(plain, DrawPlainGaugeFace().convertToFormat(plain.format()));
+        QCOMPARE(plain, GaugeSampleDial());
+        const QImage face = DrawPlainGaugeFace().convertToFormat(plain.format());
+        QCOMPARE(plain.size(), face.size());
+        const auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; };
+        const auto isWhite = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; };
+        // the hub and the needle at rest (pivot to the lower left) are red
+        QVERIFY(isRed(plain.pixel(128, 128)));
+        int needle = 0;
+        for (int i = 20; i < 50; ++i) needle += isRed(plain.pixel(128 - i, 128 + i)) ? 1 : 0;
+        QVERIFY2(needle > 20, qPrintable(QString::number(needle)));
+        // title "MAF (LH)" above the pivot and unit "VOLTS" below it: white
+        // text where the bare face has none
+        const auto textIn = [&](const QRect& band) {
+            int n = 0;
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                for (int x = band.left(); x <= band.right(); ++x)
+                    n += isWhite(plain.pixel(x, y)) && plain.pixel(x, y) != face.pixel(x, y) ? 1 : 0;
+            return n;
+        };
+        QVERIFY(textIn(QRect(96, 96, 64, 14)) > 20);   // title, 1440 twips down
+        QVERIFY(textIn(QRect(100, 152, 56, 14)) > 20);  // unit, 2280 twips down
+        // scale numbers: red text along the arc where the face has none
+        int numbers = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                numbers += isRed(plain.pixel(x, y)) && (std::abs(x - 128) > 30 || std::abs(y - 128) > 30) ? 1 : 0;
+        QVERIFY2(numbers > 150, qPrintable(QString::number(numbers)));
         const QImage tinted = GaugeTintSample(true, "255", "XOR PEN");  // 255 is red (0x00BBGGRR)
         const QPoint inside = GaugeTintOval().center();
         QCOMPARE(tinted.pixel(inside) & 0xFFFFFFu, (plain.pixel(inside) ^ 0xFF0000u) & 0xFFFFFFu);

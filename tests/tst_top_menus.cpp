@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -19,6 +20,8 @@
 #include "link/ModuleSession.h"
 #include "logs/LogFiles.h"
 #include "logs/ui/CsvCancelWindow.h"
+#include "memtools/RomRead.h"
+#include "memtools/ui/RomWindow.h"
 #include "shell/ui/ProgramStart.h"
 
 using namespace tw;
@@ -154,11 +157,19 @@ Q_DECLARE_METATYPE(Win)
 Q_DECLARE_METATYPE(Way)
 Q_DECLARE_METATYPE(At)
 
+namespace {
+// What follows View > Rom Log... (F2) at the module menu.
+enum class AfterF2 { AltD, AltE, AltM, CtrlD, F2Again, EcuRomButton, Esc, CloseBox, Start, Disconnect };
+}  // namespace
+Q_DECLARE_METATYPE(AfterF2)
+
 class TestTopMenus : public QObject {
     Q_OBJECT
 private slots:
     void afterWindowCloses_data();
     void afterWindowCloses();
+    void romLogAtModuleMenu_data();
+    void romLogAtModuleMenu();
 };
 
 void TestTopMenus::afterWindowCloses_data() {
@@ -313,6 +324,102 @@ void TestTopMenus::afterWindowCloses() {
         QVERIFY(p.rig.prompter.messages.isEmpty());
     }
     CHECK_MENUS(p.main(), mainMenus, tools);
+}
+
+void TestTopMenus::romLogAtModuleMenu_data() {
+    QTest::addColumn<AfterF2>("after");
+    QTest::newRow("Alt+D opens no data screen") << AfterF2::AltD;
+    QTest::newRow("Alt+E opens no second ROM window") << AfterF2::AltE;
+    QTest::newRow("Alt+M keeps the connection") << AfterF2::AltM;
+    QTest::newRow("Ctrl+D keeps the connection") << AfterF2::CtrlD;
+    QTest::newRow("F2 again opens no second window") << AfterF2::F2Again;
+    QTest::newRow("ECU ROM opens no second window") << AfterF2::EcuRomButton;
+    QTest::newRow("Esc brings the menu back") << AfterF2::Esc;
+    QTest::newRow("close box brings the menu back") << AfterF2::CloseBox;
+    QTest::newRow("START opens the ROM port and reads") << AfterF2::Start;
+    QTest::newRow("the connection ends: the window goes") << AfterF2::Disconnect;
+}
+
+// View > Rom Log... (F2) at the module menu: the ROM window is a screen of
+// the connection, as ECU ROM's: the menu is hidden and takes no key while it
+// is open, one ROM window at most, the five menus off; closing it brings the
+// menu back with the menus on; the connection's end closes it.
+void TestTopMenus::romLogAtModuleMenu() {
+    QFETCH(AfterF2, after);
+    Program p(EcuKind::Engine);
+    QVERIFY(p.connect(EcuKind::Engine));
+    QTRY_VERIFY(p.menu->isVisible());
+    CHECK_MENUS(p.main(), true, false);
+    const auto romWindows = [&p] {
+        int n = 0;
+        for (RomWindow* w : p.main().findChildren<RomWindow*>())
+            if (w->isVisible()) ++n;
+        return n;
+    };
+
+    QVERIFY(p.keyOnMain(Qt::Key_F2));
+    QPointer<RomWindow> rom = p.windows().find<RomWindow>(WindowKind::Rom);
+    QVERIFY(rom);
+    QTRY_VERIFY(rom->isVisible());
+    QVERIFY(!p.menu->isVisible());
+    QVERIFY(rom->cmdStartRom->isEnabled());  // the link is up
+    CHECK_MENUS(p.main(), false, false);
+
+    bool romStays = true;
+    switch (after) {
+        case AfterF2::AltD: QVERIFY(p.keyOnMain(Qt::Key_D, Qt::AltModifier)); break;
+        case AfterF2::AltE: QVERIFY(p.keyOnMain(Qt::Key_E, Qt::AltModifier)); break;
+        case AfterF2::AltM: QVERIFY(p.keyOnMain(Qt::Key_M, Qt::AltModifier)); break;
+        case AfterF2::CtrlD: QVERIFY(p.keyOnMain(Qt::Key_D, Qt::ControlModifier)); break;
+        case AfterF2::F2Again: QVERIFY(p.keyOnMain(Qt::Key_F2)); break;
+        case AfterF2::EcuRomButton: p.menu->cmdRom->click(); break;
+        case AfterF2::Esc:
+            QVERIFY(EscOn(rom));
+            romStays = false;
+            break;
+        case AfterF2::CloseBox:
+            rom->close();
+            romStays = false;
+            break;
+        case AfterF2::Start: {
+            rom->txtRom1->setText(QStringLiteral("8000"));
+            rom->txtRom2->setText(QStringLiteral("8003"));
+            rom->cmdStartRom->click();
+            QVERIFY2(p.rig.prompter.messages.isEmpty(), qPrintable(p.rig.prompter.messages.value(0).text));
+            QVERIFY(p.menu->session().NissanMscommROM.PortOpen());
+            QTRY_VERIFY_WITH_TIMEOUT(rom && !rom->reader().RomReading(), twtest::kPatientMs);
+            QVERIFY2(p.rig.prompter.messages.isEmpty(), qPrintable(p.rig.prompter.messages.value(0).text));
+            QVERIFY(!rom->grid().cell(0x8003).isEmpty());
+            break;
+        }
+        case AfterF2::Disconnect:
+            p.main().enterDisconnectedState();
+            QTRY_VERIFY(!rom);
+            QCOMPARE(romWindows(), 0);
+            QTRY_VERIFY(!p.menu);
+            QCOMPARE(p.main().panelText(1), QStringLiteral("DISCONNECTED"));
+            CHECK_MENUS(p.main(), true, false);
+            return;
+    }
+    QCOMPARE(p.main().panelText(1), QStringLiteral("CONNECTED"));
+    QVERIFY(p.rig.st().LinkUp);
+    QVERIFY(p.menu && !p.menu->isClosed());
+    QVERIFY(!p.menu->dataScreen());
+    QVERIFY(!p.windows().isOpen(WindowKind::EngineData));
+    QVERIFY(!p.main().connectionScreen());
+    if (romStays) {
+        QCOMPARE(romWindows(), 1);
+        QVERIFY(rom && rom->isVisible());
+        QVERIFY(!p.menu->isVisible());
+        CHECK_MENUS(p.main(), false, false);
+        rom->close();
+    }
+    // the menu is back, with the menus on and the ROM port closed
+    QTRY_VERIFY(!rom || !rom->isVisible());
+    QCOMPARE(romWindows(), 0);
+    QVERIFY(p.menu->isVisible());
+    QVERIFY(!p.menu->session().NissanMscommROM.PortOpen());
+    CHECK_MENUS(p.main(), true, false);
 }
 
 QTEST_MAIN(TestTopMenus)

@@ -1,7 +1,11 @@
 #include "common/ui/Prompter.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 
 #include "common/ui/ModalLoop.h"
 
@@ -9,12 +13,29 @@ namespace tw {
 
 namespace {
 
+// Room beside a title in a title bar: the window's icon, its close button
+// (and any other) and the margins.
+constexpr int kTitleBarAllowance = 128;
+
 // A box of the owner stays answerable while a window that covers the main
 // window has disabled it.
 template <class Dialog>
 Dialog* Answerable(Dialog* dialog) {
     dialog->setEnabled(true);
     return dialog;
+}
+
+// A box is at least as wide as its title needs in the window manager's
+// title bar (a bold caption beside the icon and the buttons), so that the
+// title is never shortened.
+void FitTitle(QMessageBox* box) {
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (!grid || box->windowTitle().isEmpty()) return;
+    QFont caption = QApplication::font();
+    caption.setBold(true);
+    const int width = QFontMetrics(caption).horizontalAdvance(box->windowTitle()) + kTitleBarAllowance;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 }  // namespace
@@ -31,6 +52,7 @@ QMessageBox::StandardButton WidgetPrompter::message(QWidget*, const Message& m, 
     }
     QPointer<QMessageBox> box = Answerable(new QMessageBox(icon, m.title, m.text, buttons, owner_));
     if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
+    FitTitle(box);
     // A box that went with its owner answers NoButton.
     const int answer = ExecHoldingDeletions(box);
     delete box.data();

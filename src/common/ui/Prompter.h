@@ -58,7 +58,8 @@ public:
 // that asks: the watchdog or a lost port may close that window while its box
 // waits. While a box runs no window is deleted (ModalLoop.h), so the caller
 // finds its window alive, if closed, when the box returns. `parent` of the
-// calls below only names the asking window.
+// calls below only names the asking window. A message box is wide enough
+// for its whole title in the window manager's title bar.
 class WidgetPrompter : public Prompter {
 public:
     explicit WidgetPrompter(QWidget* owner = nullptr) : owner_(owner) {}

@@ -41,6 +41,7 @@ ActiveTestFrameWindow::ActiveTestFrameWindow(std::unique_ptr<CommandWire> wire, 
     v->setContentsMargins(4, 4, 4, 4);
     v->setSpacing(4);
     auto* top = new QHBoxLayout;
+    topRow_ = top;
     cmdMin_ = new QPushButton(QStringLiteral("&MINIMIZE"), frame_);
     cmdMin_->setObjectName(QStringLiteral("cmdMin"));
     cmdMax_ = new QPushButton(QStringLiteral("MAXIMI&ZE"), frame_);
@@ -111,7 +112,11 @@ void ActiveTestFrameWindow::onMinimize() {
     savedHeight_ = height();
     cmdMax_->setEnabled(true);
     cmdMin_->setEnabled(false);
-    setFixedHeight(Px(1110));
+    // only the top row (MINIMIZE, the banner, MAXIMIZE) stays in view: the
+    // window ends a margin below it, the tab strip and the rows go out of view
+    frame_->layout()->activate();
+    const int rowBottom = frame_->y() + topRow_->geometry().bottom() + 1;
+    setFixedHeight(rowBottom + frame_->layout()->contentsMargins().bottom());
 }
 
 void ActiveTestFrameWindow::onMaximize() {

@@ -19,6 +19,7 @@
 class QCheckBox;
 class QFrame;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QTabWidget;
 class QVBoxLayout;
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<CommandWire> wire_;
     QPointer<QWidget> disabled_;
     QFrame* frame_ = nullptr;
+    QLayout* topRow_ = nullptr;  // MINIMIZE, the banner, MAXIMIZE
     QPushButton* cmdMin_ = nullptr;
     QPushButton* cmdMax_ = nullptr;
     QTabWidget* tabs_ = nullptr;

@@ -7,8 +7,14 @@
 
 #include "displays/GaugeScale.h"
 #include "displays/ui/GaugeFaces.h"
+#include "displays/ui/GaugeScreen.h"
 
 namespace tw {
+
+namespace {
+// The dial of the sample: MAF (LH), scale 0 to 8.0 volts.
+constexpr int kSampleStep = 1;
+}  // namespace
 
 QColor WindowsColour(quint32 value) { return StoredColourToQColor(qint32(value), QApplication::palette()); }
 
@@ -39,8 +45,22 @@ void ApplyGaugeTint(QImage& face, const QRect& oval, const QColor& colour, int c
 
 QRect GaugeTintOval() { return QRect(675 / 15, 675 / 15, 2535 / 15, 2505 / 15); }
 
+QImage GaugeSampleDial() {
+    // the dial of the gauge screen, drawn by its own widget: face, red hub,
+    // scale numbers, title, unit caption and the red needle at rest
+    GaugeDialWidget dial(GaugeStyle::Plain, kSampleStep, DrawPlainGaugeFace(), nullptr);
+    dial.setTitle(QString::fromLatin1(GaugeDials()[kSampleStep].titleLH));
+    dial.setUnitCaption(QStringLiteral("VOLTS"));
+    dial.setReadout(QString());
+    QImage image(dial.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    dial.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 QImage GaugeTintSample(bool tinted, const QString& fillText, const QString& drawModeName) {
-    QImage face = DrawPlainGaugeFace();
+    // the fill overlay lies on top of the whole dial
+    QImage face = GaugeSampleDial();
     if (tinted)
         ApplyGaugeTint(face, GaugeTintOval(), WindowsColour(GaugeFillColour(fillText)),
                        GaugeDrawModeCode(drawModeName));

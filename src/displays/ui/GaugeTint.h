@@ -28,9 +28,14 @@ void ApplyGaugeTint(QImage& face, const QRect& oval, const QColor& colour, int c
 // 2535 x 2505 twips.
 QRect GaugeTintOval();
 
-// A tinted plain dial face for the settings: fill text (decimal colour
-// number) and draw-mode name as the settings hold them. `tinted` false gives
-// the untinted face.
+// The sample dial of the settings' gauge page, 252 x 252 pixels: the gauge
+// screen's plain dial "MAF (LH)" with its unit "VOLTS", its scale "0",
+// "1.0" to "8.0", its red hub and its red needle at rest.
+QImage GaugeSampleDial();
+
+// The sample dial for the settings under the fill overlay: fill text
+// (decimal colour number) and draw-mode name as the settings hold them.
+// `tinted` false gives the dial without the overlay.
 QImage GaugeTintSample(bool tinted, const QString& fillText, const QString& drawModeName);
 
 }  // namespace tw

@@ -219,13 +219,21 @@ void ModuleMenu::cmdCodes_Click() {
     host_.windows().open(WindowKind::Codes, this, session_.get());
 }
 
-void ModuleMenu::cmdRom_Click() {
-    if (!host_.windows().has(WindowKind::Rom)) return;
+void ModuleMenu::cmdRom_Click() { openRomWindow(true); }
+
+void ModuleMenu::openRomLog() { openRomWindow(false); }
+
+void ModuleMenu::openRomWindow(bool openPort) {
+    WindowRegistry& windows = host_.windows();
+    // one ROM window at most, however it is asked for
+    if (closing_ || !windows.has(WindowKind::Rom) || windows.isOpen(WindowKind::Rom)) return;
     const ClickScope click(*this);
-    state_.LinkUp = true;
+    if (openPort) state_.LinkUp = true;
+    // as for every screen of the menu: hidden (no key reaches it) until the
+    // window closes and shows it again
     hide();
-    session_->OpenRomPort();
-    host_.windows().open(WindowKind::Rom, this, session_.get());
+    if (openPort) session_->OpenRomPort();
+    if (!windows.open(WindowKind::Rom, this, session_.get())) showAgain();
 }
 
 void ModuleMenu::cmdLogView_Click() {

@@ -44,6 +44,11 @@ public:
     void cmdLogView_Click();
     void cmdMainMenu_Click();
     void cmdExit_Click();
+    // View > Rom Log... while the menu is open: the ROM window on this
+    // connection's session, the menu hidden until it closes, as ECU ROM
+    // does, but the ROM port is left closed (START opens it). Nothing when
+    // a ROM window is open already.
+    void openRomLog();
 
     // Shown again by a screen that closes while the link is up.
     void showAgain();
@@ -64,6 +69,8 @@ private:
     // is then deleted only once the click has returned.
     class ClickScope;
     void applyLayout();
+    // ECU ROM (`openPort`: link up, ROM port opened) and View > Rom Log....
+    void openRomWindow(bool openPort);
     void onNoDataTimeout();
     void onLinkLost();
     void onRomWatchdog();

@@ -1,5 +1,8 @@
 #include "memtools/ui/MemtoolWindows.h"
 
+#include <QEvent>
+#include <QPointer>
+
 #include "common/ui/ScreenHost.h"
 #include "common/ui/WindowRegistry.h"
 #include "memtools/ui/FileCompareDialog.h"
@@ -8,6 +11,31 @@
 #include "memtools/ui/ScanWindows.h"
 
 namespace tw {
+
+namespace {
+
+// A ROM window on the connection's session (the module menu's ECU ROM or
+// View > Rom Log... at the menu) ends with the connection: as the menu, which
+// owns the session and its ports, closes, a read stops at once and the
+// window closes, as the menu's other screens do.
+class CloseWithConnection : public QObject {
+public:
+    CloseWithConnection(RomWindow* rom, QWidget* menu) : QObject(rom), rom_(rom) { menu->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && rom_) {
+            rom_->stopForQuit(true);
+            rom_->close();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<RomWindow> rom_;
+};
+
+}  // namespace
 
 void RegisterMemtoolWindows(WindowRegistry& registry) {
     registry.add(WindowKind::MemoryScan, [](OpenContext& c) -> QWidget* {
@@ -34,6 +62,9 @@ void RegisterMemtoolWindows(WindowRegistry& registry) {
         QObject::connect(w, &RomWindow::mainMenusOff, w, [host] { host->MainMenusOff(); });
         QObject::connect(w, &RomWindow::mainMenusOn, w, [host] { host->MainMenusOn(); });
         QObject::connect(w, &RomWindow::showModuleMenu, w, [host] { host->showModuleMenuAgain(); });
+        if (c.session) {
+            if (QWidget* menu = c.host.windows().find(WindowKind::ModuleMenu)) new CloseWithConnection(w, menu);
+        }
         return w;
     });
     registry.setStopAction(WindowKind::Rom, [](QWidget* open) {

@@ -27,6 +27,7 @@
 #include "shell/Priority.h"
 #include "shell/ui/AboutWindow.h"
 #include "shell/ui/ConnectionStates.h"
+#include "common/ui/KeyConventions.h"
 #include "common/ui/Prompter.h"
 
 namespace tw {
@@ -95,6 +96,8 @@ protected:
 MainWindow::MainWindow(AppState& state, Prompter& prompter, QWidget* parent)
     : QMainWindow(parent), state_(state), prompter_(prompter) {
     setObjectName(QStringLiteral("frmMain"));
+    // Enter on a focused button presses it, Tab leaves a grid: every window
+    InstallKeyConventions();
     // Boxes belong to the main window, never to a screen that may close
     // while its box waits.
     prompter_.setOwner(this);
@@ -186,7 +189,7 @@ void MainWindow::buildMenus() {
     addItem(view, "mnuViewTransLog", QStringLiteral("Transmission Log..."), QKeySequence(Qt::Key_F9),
             [this] { ViewLog(EcuKind::Trans); });
     addItem(view, "mnuViewRom", QStringLiteral("Rom Log..."), QKeySequence(Qt::Key_F2),
-            [this] { windows_.open(WindowKind::Rom); });
+            [this] { openRomLog(); });
     addSeparator(view, "mnuSep1");
     addItem(view, "mnuViewCvs", QStringLiteral("Convert Log To CSV..."), {},
             [this] { windows_.open(WindowKind::CsvCancel); });
@@ -275,6 +278,23 @@ void MainWindow::stopMonitoring() { StopMonitoring(state_, *this); }
 
 void MainWindow::showModuleMenuAgain() {
     if (auto* menu = qobject_cast<ModuleMenu*>(moduleMenu())) menu->showAgain();
+}
+
+void MainWindow::openRomLog() {
+    // one ROM window at most
+    if (QWidget* rom = windows_.find(WindowKind::Rom)) {
+        rom->raise();
+        rom->activateWindow();
+        return;
+    }
+    // at the module menu the window belongs to the connection, as the
+    // menu's own ECU ROM
+    auto* menu = qobject_cast<ModuleMenu*>(moduleMenu());
+    if (menu && !menu->isClosed()) {
+        menu->openRomLog();
+        return;
+    }
+    windows_.open(WindowKind::Rom);
 }
 
 void MainWindow::closeModuleMenu() {

@@ -102,6 +102,10 @@ public:
 
     // --- menu commands ---
 
+    // View > Rom Log... (F2): the ROM window; at the module menu it is the
+    // connection's (ModuleMenu::openRomLog). One at most: with one open it
+    // is only brought forward.
+    void openRomLog();
     // View > Engine Log ("ENGINE") / Transmission Log ("TRANS").
     void ViewLog(EcuKind kind);
     // View > Windows XP User: Classic Style View (false) / XP Style View (true).
