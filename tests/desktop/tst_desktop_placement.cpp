@@ -29,6 +29,13 @@ QString Text(const QRect& r) {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
+// Waits until `f` holds, for at most kPatientMs of real time (each look at
+// the window manager's view runs X clients, which take their time).
+template <class F>
+bool WaitFor(F f) {
+    return QTest::qWaitFor(f, kPatientMs);
+}
+
 // Mapped on the screen (by the window manager, for a window it manages).
 bool Viewable(const QWidget* w) {
     return w && Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), Hex(Xid(w))}).contains(QLatin1String("IsViewable"));
@@ -87,8 +94,9 @@ private slots:
     void mainWindowCaptionOnScreen() {
         MainWindowRig rig;
         StartMainWindow(*rig.win);
-        QTRY_VERIFY(OnView(rig.win.get()));
-        QTRY_COMPARE(CaptionOffScreen(rig.win.get()), QString());
+        QVERIFY(WaitFor([&] { return OnView(rig.win.get()); }));
+        WaitFor([&] { return CaptionOffScreen(rig.win.get()).isEmpty(); });
+        QCOMPARE(CaptionOffScreen(rig.win.get()), QString());
         // it covers the screen, less what the frame takes
         const QRect client = ClientOf(rig.win.get());
         QVERIFY2(client.width() > ScreenRect().width() - 40 && client.height() > ScreenRect().height() - 80,
@@ -101,17 +109,19 @@ private slots:
         MainWindowRig rig;
         StartMainWindow(*rig.win);
         QWidget* main = rig.win.get();
-        QTRY_VERIFY(OnView(main));
+        QVERIFY(WaitFor([&] { return OnView(main); }));
         QPointer<QWidget> about = rig.win->showAbout();
         QVERIFY(about);
-        QTRY_VERIFY(OnView(about));
+        QVERIFY(WaitFor([&] { return OnView(about); }));
 
         MinimiseSeen minimised(main);
         QVERIFY(Minimise(main));
         QTRY_VERIFY(minimised.seen);
-        QTRY_VERIFY(OnView(main) && about && OnView(about));
+        QVERIFY2(WaitFor([&] { return OnView(main); }), "the main window stays minimised");
+        QVERIFY2(WaitFor([&] { return about && OnView(about); }), "the window it owns stays minimised");
         QTRY_COMPARE(main->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowMaximized);
-        QTRY_COMPARE(CaptionOffScreen(main), QString());
+        WaitFor([&] { return CaptionOffScreen(main).isEmpty(); });
+        QCOMPARE(CaptionOffScreen(main), QString());
     }
 
     // The full-screen displays: on view at once (no outline for the user to
@@ -132,8 +142,9 @@ private slots:
         c.screen->launchButton(button)->click();
         QPointer<QWidget> w = c.rig.main->windows().find(WindowKind(kind));
         QVERIFY(w);
-        QTRY_VERIFY(OnView(w));
-        QTRY_COMPARE(ClientOf(w), ScreenRect());
+        QVERIFY2(WaitFor([&] { return OnView(w); }), "not mapped: waits to be placed by hand");
+        WaitFor([&] { return ClientOf(w) == ScreenRect(); });
+        QCOMPARE(ClientOf(w), ScreenRect());
         // nothing of a frame on view: a title bar, if any, above the screen
         const QRect frame = FrameOf(w);
         QVERIFY2(frame.left() <= 0 && frame.top() <= 0, qPrintable(Text(frame)));
@@ -147,15 +158,16 @@ private slots:
         c.screen->launchButton(QStringLiteral("cmdSkins"))->click();
         QPointer<QWidget> w = c.rig.main->windows().find(WindowKind::SkinMode);
         QVERIFY(w);
-        QTRY_VERIFY(Viewable(w));
-        QTRY_COMPARE(FrameOf(w), ClientOf(w));
+        QVERIFY(WaitFor([&] { return Viewable(w); }));
+        WaitFor([&] { return FrameOf(w) == ClientOf(w); });
+        QCOMPARE(FrameOf(w), ClientOf(w));
         QVERIFY(ScreenRect().contains(ClientOf(w)));
         QTest::qWait(300);  // the window manager has had its say
         QCOMPARE(FrameOf(w), ClientOf(w));
         // it has the keyboard: Esc from the keyboard leaves skin mode
         QVERIFY(Key(QStringLiteral("Escape")));
         QTRY_VERIFY(!w);
-        QTRY_VERIFY(OnView(c.rig.main.get()));
+        QVERIFY(WaitFor([&] { return OnView(c.rig.main.get()); }));
     }
 };
 
