@@ -39,6 +39,7 @@ struct MenuRig {
         if (boxes == Boxes::Real) main = std::make_unique<tw::MainWindow>(s, realPrompter);
         else main = std::make_unique<tw::MainWindow>(s, prompter);
         main->resize(1024, 768);
+        main->move(0, 0);  // a stated position: no window manager asks the user where it goes
         main->show();
         main->activateWindow();
         if (!QTest::qWaitForWindowActive(main.get())) qWarning("main window not active");

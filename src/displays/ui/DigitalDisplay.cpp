@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "common/AppState.h"
+#include "common/ui/ScreenPlacement.h"
 #include "displays/GaugeScale.h"
 #include "params/EngineValues.h"
 
@@ -153,7 +154,7 @@ DigitalDisplay::DigitalDisplay(AppState& state, ValueSet& engine, QWidget* mainW
 
     resize(Px(15360), Px(11520));
     centre(frame);
-    setWindowState(Qt::WindowMaximized);
+    CoverScreen(this);
     follow(engine_, [this] { refresh(); });
     scheduleRefresh();
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/AppState.h"
+#include "common/ui/ScreenPlacement.h"
 #include "displays/ui/GaugeFaces.h"
 #include "displays/ui/GaugeTint.h"
 #include "params/ValueSet.h"
@@ -209,7 +210,7 @@ GaugeScreen::GaugeScreen(AppState& state, ValueSet& engine, QWidget* mainWindow,
     setObjectName(style == GaugeStyle::Plain ? QStringLiteral("frmMultGuage") : QStringLiteral("frmMultGuage2"));
     cover(mainWindow);
     build(face);
-    setWindowState(Qt::WindowMaximized);
+    CoverScreen(this);
     follow(engine_, [this] { refresh(); });
     // The values already shown by the engine screen appear at once.
     scheduleRefresh();

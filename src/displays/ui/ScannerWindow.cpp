@@ -71,6 +71,11 @@ ScannerWindow::ScannerWindow(AppState& state, ScannerHooks hooks, QWidget* paren
     setObjectName(QStringLiteral("FrmTest"));
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         setAttribute(Qt::WA_TranslucentBackground);  // no window shapes there: see-through instead
+    // No border and no caption under any X window manager, also one that
+    // decorates every window it manages whatever the window asks: this one
+    // is not managed. It takes the keyboard when it is shown (the registry
+    // activates it) and again when the user presses on it.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) setWindowFlag(Qt::BypassWindowManagerHint);
     build();
 
     timerSplash_.setSingleShot(true);
@@ -362,6 +367,7 @@ void ScannerWindow::closing() {
 }
 
 void ScannerWindow::mousePressEvent(QMouseEvent* e) {
+    if (!isActiveWindow()) activateWindow();
     // Only the window's own picture starts a drag, not a key, label or the display.
     if (e->button() == Qt::LeftButton && !childAt(e->position().toPoint())) {
         dragging_ = true;

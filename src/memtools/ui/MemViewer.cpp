@@ -3,13 +3,11 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -18,6 +16,7 @@
 #include "memtools/ui/ToolBoxes.h"
 #include "shell/StartupSettings.h"
 #include "common/ui/Prompter.h"
+#include "common/ui/ScreenPlacement.h"
 
 namespace tw {
 
@@ -31,13 +30,9 @@ MemViewer::MemViewer(AppState& state, Prompter& prompter, QWidget* parent)
     setWindowTitle(QString::fromLatin1(kMemViewerCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    // the whole screen with its frame, at the screen's top-left corner
-    // (fitScreen, again whenever the frame's size becomes known)
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.topLeft());  // where the frame goes, title bar included
-        setFixedSize(area.size());
-    }
+    // the whole screen with its frame, at the screen's top-left corner,
+    // again whenever the frame's size becomes known; its border stays fixed
+    FrameFit::install(this, true);
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -187,38 +182,6 @@ void MemViewer::cmdSave_Click() {
     ProgressBar1->setValue(ProgressBar1->maximum());
     hideProgress();
     if (!w.ok) message(w.error, int(Prompter::Icon::None));
-}
-
-void MemViewer::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    fitScreen(true);
-}
-
-void MemViewer::moveEvent(QMoveEvent* e) {
-    QDialog::moveEvent(e);
-    // A window manager adds its frame after the window is on view: the
-    // client area moves inside it.
-    if (isVisible()) fitScreen(false);
-}
-
-// The window with its title bar and border covers the screen's available
-// area, no more: the frame at the area's top-left corner, the client area
-// the area less the frame. The border stays fixed (the size cannot be
-// dragged). Placed again only when the frame's size differs from the last
-// fit (or on show), so a window manager that keeps a window where it
-// chooses is not fought over.
-void MemViewer::fitScreen(bool always) {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect frame = frameGeometry(), inner = geometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                           frame.bottom() - inner.bottom());
-    if (!always && margins == fitMargins_) return;
-    fitMargins_ = margins;
-    const QRect area = screen->availableGeometry();
-    const QSize size = area.size().shrunkBy(margins);
-    if (this->size() != size) setFixedSize(size);
-    if (frame.topLeft() != area.topLeft()) move(area.topLeft());
 }
 
 }  // namespace tw

@@ -4,7 +4,6 @@
 // saves raw 64 KB images (.bin) and ROM text images of 8000 to FFFF (.rom).
 // Modal (the opener runs exec()); touches no serial port.
 #include <QDialog>
-#include <QMargins>
 
 #include "common/AppState.h"
 #include "memtools/RomGrid.h"
@@ -44,21 +43,15 @@ public slots:
     void cmdOpen_Click();
     void cmdSave_Click();
 
-protected:
-    void showEvent(QShowEvent* e) override;
-    void moveEvent(QMoveEvent* e) override;
-
 private:
     void message(const QString& text, int icon);
     void showProgress(const QString& text, int maximum);
     void hideProgress();
-    void fitScreen(bool always);
 
     AppState& state_;
     Prompter& prompter_;
     RomGridModel model_;
     int invalid_ = 0;
-    QMargins fitMargins_;  // the frame's size at the last fit
 };
 
 }  // namespace tw

@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 
 #include "link/ui/ConnectionScreen.h"
@@ -540,16 +541,46 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     emit closed();
 }
 
+namespace {
+
+constexpr Qt::WindowStates kSizeStates = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+
+// Whether `window` belongs to `owner`: its parent widget or the window it
+// is transient for is `owner`, or belongs to it.
+bool OwnedBy(const QWidget* window, const QWidget* owner) {
+    for (const QWidget* w = window->parentWidget(); w; w = w->parentWidget())
+        if (w == owner) return true;
+    const QWindow* ownerWindow = owner->windowHandle();
+    for (const QWindow* w = window->windowHandle() ? window->windowHandle()->transientParent() : nullptr; w;
+         w = w->transientParent())
+        if (ownerWindow && w == ownerWindow) return true;
+    return false;
+}
+
+}  // namespace
+
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && !closing_ && isVisible() &&
-        !(windowState() & Qt::WindowMaximized)) {
-        // the main window stays maximised
+        (windowState() & kSizeStates) != Qt::WindowMaximized) {
+        // the main window stays maximised: restored or minimised, it comes
+        // back at once
         QTimer::singleShot(0, this, [this] {
-            if (!closing_ && isVisible() && !(windowState() & Qt::WindowMaximized))
-                setWindowState(Qt::WindowMaximized);
+            if (!closing_ && isVisible() && (windowState() & kSizeStates) != Qt::WindowMaximized)
+                bringBackMaximised();
         });
     }
+}
+
+// The main window maximised again, and the windows it owns that a window
+// manager minimised with it shown again as they were.
+void MainWindow::bringBackMaximised() {
+    const bool wasMinimised = windowState() & Qt::WindowMinimized;
+    setWindowState((windowState() & ~kSizeStates) | Qt::WindowMaximized);
+    if (!wasMinimised) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && (w->windowState() & Qt::WindowMinimized) && OwnedBy(w, this))
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
 }
 
 // --- menu commands ---

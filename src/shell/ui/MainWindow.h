@@ -163,6 +163,7 @@ private:
     void centreChild(QWidget* child);
     void updateClock();
     void closeScreensInOrder();
+    void bringBackMaximised();
     // Asks the readers on a port to stop and runs `then` once all are idle
     // (at once when they are), from the event loop.
     void afterReadersStopped(std::function<void()> then);

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QScreen>
 #include <QStandardPaths>
 
+#include "common/ui/ScreenPlacement.h"
 #include "displays/ui/DisplayWindows.h"
 #include "diag/ui/DiagWindows.h"
 #include "link/ui/ModuleMenu.h"
@@ -55,7 +55,9 @@ void InstallQuitSignals(MainWindow& window) {
 void StartMainWindow(MainWindow& window) {
     InstallScreens(window);
     QApplication::setQuitOnLastWindowClosed(false);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
+    // placed by its frame over the screen, also where no window manager
+    // maximises it
+    FrameFit::install(&window, false);
     window.showMaximized();
     window.startUp();
 }

@@ -1,0 +1,47 @@
+#pragma once
+// Where top-level windows go on the screen, under any window manager: one
+// that maximises and decorates windows, and one that does neither by itself
+// and, given no position, asks the user to place each new window by hand.
+// A window placed here always states its position (so it is mapped at once
+// where it belongs).
+#include <QMargins>
+#include <QObject>
+#include <QRect>
+
+class QWidget;
+
+namespace tw {
+
+// Keeps a top-level window with its frame, title bar included, over the
+// screen's available area: the frame at the area's top-left corner, the
+// window the area less the frame. A window manager adds its frame after the
+// window is mapped, so the window is fitted again once the frame's size is
+// known (and whenever it changes); a window manager that keeps the window
+// where it chooses is not fought over. With `fixed` the user cannot drag the
+// window's size. The fitter belongs to the window.
+class FrameFit : public QObject {
+public:
+    static FrameFit* install(QWidget* window, bool fixed);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    FrameFit(QWidget* window, bool fixed);
+    void fit(bool always);
+
+    QWidget* window_;
+    bool fixed_;
+    QMargins last_;  // the frame's size at the last fit
+};
+
+// The whole screen `window` is on (the primary screen before it is shown).
+QRect ScreenRect(const QWidget* window);
+
+// A borderless window over the whole screen, under a window manager that
+// maximises it as well as under one that does not: its client area is given
+// the screen's geometry before it is shown (a stated position), and it stays
+// maximised for those that do.
+void CoverScreen(QWidget* window);
+
+}  // namespace tw

@@ -1,0 +1,175 @@
+// Where the program's windows lie under a real window manager: one that
+// maximises and decorates windows by itself (openbox), and one that does
+// neither and, with its default settings, asks the user to place every new
+// window that states no position of its own (twm). Every window is mapped at
+// once where it belongs; the full-screen displays cover the whole screen;
+// skin mode shows no frame at all; the main window's caption stays on the
+// screen and a minimised main window comes back, with the window it owns.
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "DesktopRig.h"
+#include "MainWindowRig.h"
+#include "ModuleMenuRig.h"
+#include "common/ui/WindowRegistry.h"
+#include "displays/ui/DisplayWindows.h"
+#include "params/ui/EngineScreen.h"
+#include "shell/ui/ProgramStart.h"
+
+using namespace tw;
+using namespace twtest;
+using namespace twtest::desk;
+
+namespace {
+
+QString Text(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Waits until `f` holds, for at most kPatientMs of real time (each look at
+// the window manager's view runs X clients, which take their time).
+template <class F>
+bool WaitFor(F f) {
+    return QTest::qWaitFor(f, kPatientMs);
+}
+
+// Mapped on the screen (by the window manager, for a window it manages).
+bool Viewable(const QWidget* w) {
+    return w && Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), Hex(Xid(w))}).contains(QLatin1String("IsViewable"));
+}
+// On view: the window manager has mapped the window (it is not waiting for
+// the user to place it, nor iconified).
+bool OnView(const QWidget* w) { return w && StateOf(w) == WmState::Normal && Viewable(w); }
+
+// The window manager's frame (title bar and border) lies inside the screen,
+// with a title bar above the client area.
+QString CaptionOffScreen(const QWidget* w) {
+    const QRect frame = FrameOf(w), client = ClientOf(w);
+    if (!ScreenRect().contains(frame)) return QStringLiteral("frame %1 outside the screen").arg(Text(frame));
+    if (client.top() <= frame.top()) return QStringLiteral("no title bar above the client %1").arg(Text(client));
+    return {};
+}
+
+// Remembers whether the window was ever minimised (as Qt heard it from the
+// window manager).
+struct MinimiseSeen : QObject {
+    bool seen = false;
+    explicit MinimiseSeen(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange && static_cast<QWidget*>(o)->windowState() & Qt::WindowMinimized)
+            seen = true;
+        return false;
+    }
+};
+
+// The program connected to the simulated engine, its engine screen open.
+struct EngineOpen {
+    MenuRig rig;
+    QPointer<ModuleMenu> menu;
+    QPointer<EngineScreen> screen;
+
+    bool open() {
+        RegisterDisplayWindows(rig.main->windows());
+        if (!rig.startSim()) return false;
+        menu = rig.connect();
+        if (!menu) return false;
+        menu->cmdEngine->click();
+        screen = MenuRig::dataScreenOf<EngineScreen>(menu);
+        return screen != nullptr;
+    }
+};
+
+}  // namespace
+
+class TestDesktopPlacement : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(WaitForWindowManager()); }
+
+    // The main window as the program starts it: on view at once, its frame
+    // and caption on the screen.
+    void mainWindowCaptionOnScreen() {
+        MainWindowRig rig;
+        StartMainWindow(*rig.win);
+        QVERIFY(WaitFor([&] { return OnView(rig.win.get()); }));
+        WaitFor([&] { return CaptionOffScreen(rig.win.get()).isEmpty(); });
+        QCOMPARE(CaptionOffScreen(rig.win.get()), QString());
+        // it covers the screen, less what the frame takes
+        const QRect client = ClientOf(rig.win.get());
+        QVERIFY2(client.width() > ScreenRect().width() - 40 && client.height() > ScreenRect().height() - 80,
+                 qPrintable(Text(client)));
+    }
+
+    // Minimised by the window manager, the main window comes back maximised
+    // at once, and the window it owns with it.
+    void minimisedMainWindowComesBack() {
+        MainWindowRig rig;
+        StartMainWindow(*rig.win);
+        QWidget* main = rig.win.get();
+        QVERIFY(WaitFor([&] { return OnView(main); }));
+        QPointer<QWidget> about = rig.win->showAbout();
+        QVERIFY(about);
+        QVERIFY(WaitFor([&] { return OnView(about); }));
+
+        MinimiseSeen minimised(main);
+        QVERIFY(Minimise(main));
+        QTRY_VERIFY(minimised.seen);
+        QVERIFY2(WaitFor([&] { return OnView(main); }), "the main window stays minimised");
+        QVERIFY2(WaitFor([&] { return about && OnView(about); }), "the window it owns stays minimised");
+        QTRY_COMPARE(main->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowMaximized);
+        WaitFor([&] { return CaptionOffScreen(main).isEmpty(); });
+        QCOMPARE(CaptionOffScreen(main), QString());
+    }
+
+    // The full-screen displays: on view at once (no outline for the user to
+    // place) over the whole screen, whether or not the window manager
+    // maximises them.
+    void fullScreenDisplays_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("GAUGES 1") << "cmdMultGuage" << int(WindowKind::MultGuage);
+        QTest::newRow("GAUGES 2") << "cmdMultGuage2" << int(WindowKind::MultGuage2);
+        QTest::newRow("DIGITAL DISPLAY") << "cmdDigitalGauge" << int(WindowKind::DigitalGauge);
+    }
+    void fullScreenDisplays() {
+        QFETCH(QString, button);
+        QFETCH(int, kind);
+        EngineOpen c;
+        QVERIFY(c.open());
+        c.screen->launchButton(button)->click();
+        QPointer<QWidget> w = c.rig.main->windows().find(WindowKind(kind));
+        QVERIFY(w);
+        QVERIFY2(WaitFor([&] { return OnView(w); }), "not mapped: waits to be placed by hand");
+        WaitFor([&] { return ClientOf(w) == ScreenRect(); });
+        QCOMPARE(ClientOf(w), ScreenRect());
+        // nothing of a frame on view: a title bar, if any, above the screen
+        const QRect frame = FrameOf(w);
+        QVERIFY2(frame.left() <= 0 && frame.top() <= 0, qPrintable(Text(frame)));
+    }
+
+    // Skin mode: the scanner window shows no frame and no title bar at all,
+    // and takes the keyboard.
+    void skinModeHasNoFrame() {
+        EngineOpen c;
+        QVERIFY(c.open());
+        c.screen->launchButton(QStringLiteral("cmdSkins"))->click();
+        QPointer<QWidget> w = c.rig.main->windows().find(WindowKind::SkinMode);
+        QVERIFY(w);
+        QVERIFY(WaitFor([&] { return Viewable(w); }));
+        WaitFor([&] { return FrameOf(w) == ClientOf(w); });
+        QCOMPARE(FrameOf(w), ClientOf(w));
+        QVERIFY(ScreenRect().contains(ClientOf(w)));
+        QTest::qWait(300);  // the window manager has had its say
+        QCOMPARE(FrameOf(w), ClientOf(w));
+        // it has the keyboard: Esc from the keyboard leaves skin mode
+        QVERIFY(Key(QStringLiteral("Escape")));
+        QTRY_VERIFY(!w);
+        QVERIFY(WaitFor([&] { return OnView(c.rig.main.get()); }));
+    }
+};
+
+QTEST_MAIN(TestDesktopPlacement)
+#include "tst_desktop_placement.moc"
