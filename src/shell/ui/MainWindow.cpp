@@ -28,6 +28,7 @@
 #include "shell/ui/AboutWindow.h"
 #include "shell/ui/ConnectionStates.h"
 #include "common/ui/Prompter.h"
+#include "common/ui/WindowOwner.h"
 
 namespace tw {
 
@@ -493,6 +494,13 @@ void MainWindow::afterReadersStopped(std::function<void()> then) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!ending_ && !isEnabled() && event->spontaneous()) {
+        // a disabled main window takes no input, its close box included: the
+        // window that disabled it stays in front and is closed first
+        event->ignore();
+        BringOwnedWindowToFront(this);
+        return;
+    }
     if (!ending_ && (state_.LinkUp || state_.ConnectBusy)) {
         event->ignore();
         return;
