@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs a command on an X display of its own, as a user's desktop would show
+# it: Xvfb at 1024 x 768, a real window manager (openbox or twm, each with
+# its own default settings) and the xcb platform.
+#   desktop-run.sh WM COMMAND [ARG...]
+# Without the tools it skips (exit 77) unless CI is set, where it fails.
+set -uo pipefail
+wm="$1"; shift
+for tool in Xvfb xdotool xprop xwininfo "$wm"; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    if [ -n "${CI:-}" ]; then echo "desktop-run: $tool is not installed" >&2; exit 1; fi
+    echo "desktop-run: skipped, $tool is not installed"
+    exit 77
+  fi
+done
+
+tmp="$(mktemp -d)"
+x_pid=""; wm_pid=""
+cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "$x_pid" ] && kill "$x_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+
+# Xvfb picks a free display and writes its number once it takes clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+x_pid=$!
+for _ in $(seq 1 300); do
+  [ -s "$tmp/display" ] && break
+  kill -0 "$x_pid" 2>/dev/null || { cat "$tmp/xvfb.log" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$tmp/display" ] || { echo "desktop-run: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(tr -dc 0-9 <"$tmp/display")"
+
+# The window manager reads no user's settings: its defaults only.
+mkdir -p "$tmp/home"
+case "$wm" in
+  openbox) HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" openbox --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+  twm)     HOME="$tmp/home" twm >"$tmp/wm.log" 2>&1 & ;;
+  *)       HOME="$tmp/home" "$wm" >"$tmp/wm.log" 2>&1 & ;;
+esac
+wm_pid=$!
+# The test itself waits until the window manager frames a window
+# (DesktopRig's waitForWindowManager), so no guess of how long it takes.
+
+export QT_QPA_PLATFORM=xcb
+export TW_DESKTOP_WM="$wm"
+unset QT_SCALE_FACTOR QT_AUTO_SCREEN_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+"$@"
+status=$?
+if [ "$status" != 0 ]; then
+  echo "--- window manager log ---"; cat "$tmp/wm.log"
+fi
+exit "$status"
