@@ -15,11 +15,14 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QCloseEvent>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 #include <functional>
 
 #include "ModuleMenuRig.h"
+#include "common/ui/WindowOwner.h"
 #include "common/ui/WindowRegistry.h"
 #include "link/ModuleSession.h"
 #include "link/ui/ConnectionScreen.h"
@@ -291,6 +294,40 @@ bool FocusInside(QWidget* w) {
     return f && (f == w || w->isAncestorOf(f));
 }
 
+// Windows of their own that the user can neither move nor resize, and that
+// offer no minimise or maximise.
+bool FixedInPlace(WindowKind kind) {
+    using K = WindowKind;
+    switch (kind) {
+        case K::About: case K::CsvCancel: case K::BalanceTest: case K::SpeedTrial: case K::MemoryScan:
+        case K::MemoryViewer: case K::EcuFinder: case K::RegisterFinder:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A window of its own over the disabled main window: the main window owns
+// it, gives it the activation back (after a box of the main window closed,
+// or a click on it) and its close box, spontaneous, ends nothing.
+QStringList OwnerProblems(QWidget* w, QWidget* main) {
+    QStringList out;
+    if (!w->isWindow() || !main->isVisible() || main->isEnabled() || w->isModal()) return out;
+    if (!w->windowHandle() || w->windowHandle()->transientParent() != main->windowHandle())
+        out << QStringLiteral("not owned by the main window");
+    main->activateWindow();
+    QCoreApplication::processEvents();  // the activation of the main window is in
+    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == w && FocusInside(w); }, twtest::kPatientMs))
+        out << QStringLiteral("the disabled main window kept the activation");
+    // what the window manager's close box does: a close of the native window
+    QCloseEvent close;
+    QCoreApplication::sendEvent(main->windowHandle(), &close);
+    if (!main->isVisible() || !w->isVisible()) out << QStringLiteral("the disabled main window's close box closed it");
+    else if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }, twtest::kPatientMs))
+        out << QStringLiteral("the window is not in front after the main window's close box");
+    return out;
+}
+
 }  // namespace
 
 class TestWindowGuard : public QObject {
@@ -342,6 +379,10 @@ private slots:
                 problems << QStringLiteral("focus on %1")
                                 .arg(QApplication::focusWidget() ? Name(QApplication::focusWidget()) : QStringLiteral("nothing"));
             if (row.disablesMain && p.rig.main->isEnabled()) problems << QStringLiteral("main window enabled");
+            if (FixedInPlace(row.kind) && !IsFixedInPlace(w)) problems << QStringLiteral("the user can move it");
+            if (FixedInPlace(row.kind) && (w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)))
+                problems << QStringLiteral("a minimise or maximise button");
+            for (const QString& o : OwnerProblems(w, p.rig.main.get())) problems << o;
             twtest::Shot(w->isWindow() ? w.data() : p.rig.main.get(),
                          QStringLiteral("guard-") + QString::fromLatin1(row.tag).replace(QLatin1Char('/'), QLatin1Char('-')));
             // The user's way out.

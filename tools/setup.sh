@@ -7,7 +7,7 @@ export DEBIAN_FRONTEND=noninteractive
 PKGS=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libqt6sql6-sqlite
-  libgl-dev fonts-liberation fonts-dejavu-core
+  libgl-dev libxcb1-dev fonts-liberation fonts-dejavu-core
 )
 if [ "${TW_SETUP_EXTRA:-}" != "" ]; then
   # shellcheck disable=SC2206

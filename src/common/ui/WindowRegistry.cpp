@@ -9,6 +9,7 @@
 #include "common/AppState.h"
 #include "common/ui/ModalLoop.h"
 #include "common/ui/ScreenHost.h"
+#include "common/ui/WindowOwner.h"
 #include "link/ModuleSession.h"
 
 namespace tw {
@@ -73,22 +74,6 @@ constexpr bool TableInKindOrder() {
     return true;
 }
 static_assert(TableInKindOrder(), "one traits row per window kind, in the order of WindowKind");
-
-// Keys go to a window as soon as it shows (Esc closes it at once): the focus
-// moves to its first control that takes the keyboard, or to the window
-// itself, unless it is inside the window already.
-void FocusInside(QWidget* w) {
-    if (w->isWindow()) w->activateWindow();
-    const QWidget* now = QApplication::focusWidget();
-    if (now && (now == w || w->isAncestorOf(now))) return;
-    for (QWidget* c = w->nextInFocusChain(); c && c != w; c = c->nextInFocusChain()) {
-        if (w->isAncestorOf(c) && c->isVisibleTo(w) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus)) {
-            c->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
-    w->setFocus(Qt::OtherFocusReason);
-}
 
 }  // namespace
 
@@ -210,8 +195,12 @@ QWidget* WindowRegistry::open(WindowKind kind, QWidget* from, ModuleSession* ses
             host_.showChild(w);
             return w;
         case Placement::Window:
+            // a window of its own that covers the shown main window (and
+            // disables it) belongs to it for the window manager
+            if (QWidget* main = host_.hostWidget(); w->isWindow() && !w->parentWidget() && main && main->isVisible())
+                OwnByMainWindow(w, main);
             w->show();
-            FocusInside(w);
+            GiveFocusInside(w);
             return w;
         case Placement::Modal:
             break;

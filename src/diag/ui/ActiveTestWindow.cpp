@@ -26,7 +26,7 @@ namespace tw {
 
 ActiveTestFrameWindow::ActiveTestFrameWindow(std::unique_ptr<CommandWire> wire, QWidget* disableWhileOpen,
                                              const QString& title, QSize windowTwips, QSize frameTwips)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       wire_(std::move(wire)),
       disabled_(disableWhileOpen) {

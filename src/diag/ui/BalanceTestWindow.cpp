@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "common/AppState.h"
+#include "common/ui/WindowOwner.h"
 #include "diag/ui/ActiveTestParts.h"
 #include "link/StreamRequests.h"
 #include "common/ui/Prompter.h"
@@ -35,7 +36,7 @@ const QString kTitle = QStringLiteral("POWER BALANCE TEST");
 
 BalanceTestWindow::BalanceTestWindow(AppState& state, std::unique_ptr<CommandWire> wire, Prompter& prompter,
                                      QWidget* disableWhileOpen, QWidget* dataScreen)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
       state_(state),
       wire_(std::move(wire)),
@@ -46,6 +47,7 @@ BalanceTestWindow::BalanceTestWindow(AppState& state, std::unique_ptr<CommandWir
     setWindowTitle(kTitle);
     setFont(activeparts::SmallFont());
     setFixedSize(606, 468);  // 9090 x 7020 twips
+    FixInPlace(this);
     build();
 
     connect(test_.get(), &PowerBalanceTest::phaseChanged, this, &BalanceTestWindow::showPhase);

@@ -8,6 +8,7 @@
 
 #include "common/AppState.h"
 #include "common/ui/Prompter.h"
+#include "common/ui/WindowOwner.h"
 
 namespace tw {
 
@@ -35,6 +36,7 @@ CsvCancelWindow::CsvCancelWindow(AppState& state, Prompter& prompter, QWidget* m
     cmdCancel_->setMinimumSize(150, 44);
     layout->addWidget(cmdCancel_);
     setFixedSize(211, 75);
+    FixInPlace(this);
     connect(cmdCancel_, &QPushButton::clicked, this, &CsvCancelWindow::cmdCancel_Click);
 
     // Loading the window disables the main window; the conversion holds the

@@ -15,6 +15,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "common/ui/WindowOwner.h"
+
 namespace tw {
 
 // A traffic-light picture: three lamps in a dark housing, one of them lit.
@@ -253,6 +255,7 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     timer7_.start();
     sync();
     setFixedSize(620, std::max(360, sizeHint().height()));
+    FixInPlace(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -17,6 +17,7 @@
 #include "shell/StartupSettings.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/ScreenPlacement.h"
+#include "common/ui/WindowOwner.h"
 
 namespace tw {
 
@@ -29,6 +30,7 @@ MemViewer::MemViewer(AppState& state, Prompter& prompter, QWidget* parent)
     setObjectName(QStringLiteral("frmMemViewer"));
     setWindowTitle(QString::fromLatin1(kMemViewerCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    FixInPlace(this);
     setModal(true);
     // the whole screen with its frame, at the screen's top-left corner,
     // again whenever the frame's size becomes known; its border stays fixed

@@ -15,6 +15,7 @@
 #include "common/AppState.h"
 #include "common/BitOperations.h"
 #include "common/ui/Prompter.h"
+#include "common/ui/WindowOwner.h"
 #include "memtools/ui/ToolBoxes.h"
 
 namespace tw {
@@ -76,6 +77,7 @@ ScanToolDialog::ScanToolDialog(AppState& state, Prompter& prompter, const char* 
     setObjectName(QString::fromLatin1(name));
     setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    FixInPlace(this);
     setModal(true);
     // Load: the port number from the connection screen's choice; not opened here
     if (link_.PortOpen()) link_.close();

@@ -5,12 +5,15 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "common/ui/WindowOwner.h"
+
 namespace tw {
 
 AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("ABOUT OBD TARN WELL (NISSAN)"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    FixInPlace(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);

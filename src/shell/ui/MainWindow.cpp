@@ -30,6 +30,7 @@
 #include "shell/ui/ConnectionStates.h"
 #include "common/ui/KeyConventions.h"
 #include "common/ui/Prompter.h"
+#include "common/ui/WindowOwner.h"
 
 namespace tw {
 
@@ -516,6 +517,13 @@ void MainWindow::afterReadersStopped(std::function<void()> then) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!ending_ && !isEnabled() && event->spontaneous()) {
+        // a disabled main window takes no input, its close box included: the
+        // window that disabled it stays in front and is closed first
+        event->ignore();
+        BringOwnedWindowToFront(this);
+        return;
+    }
     if (!ending_ && (state_.LinkUp || state_.ConnectBusy)) {
         event->ignore();
         return;

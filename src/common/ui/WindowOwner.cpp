@@ -1,0 +1,193 @@
+#include "common/ui/WindowOwner.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+#include <vector>
+
+#include "common/ui/WmHints.h"
+
+namespace tw {
+
+namespace {
+
+const char* const kKeeperName = "twOwnedWindows";
+const char* const kFixedProperty = "twFixedInPlace";
+
+// Lives on the main window: the windows it owns, newest last, and the watch
+// that hands the activation of the disabled main window on to them.
+class OwnedWindows : public QObject {
+public:
+    explicit OwnedWindows(QWidget* mainWindow) : QObject(mainWindow), main_(mainWindow) {
+        setObjectName(QLatin1String(kKeeperName));
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+            if (focus && main_ && focus == main_->windowHandle()) handOnLater();
+        });
+    }
+
+    void add(QWidget* window) {
+        std::erase_if(windows_, [window](const QPointer<QWidget>& w) { return !w || w == window; });
+        windows_.emplace_back(window);
+        watchMainWindow();
+    }
+
+    QWidget* front() const {
+        for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+            if (*it && (*it)->isVisible() && (*it)->isWindow()) return it->data();
+        return nullptr;
+    }
+
+    // Clicks on the main window reach its native window even while it is
+    // disabled: one of them brings the window in front back.
+    void watchMainWindow() {
+        QWindow* handle = main_ ? main_->windowHandle() : nullptr;
+        if (!handle || handle == watched_) return;
+        if (watched_) watched_->removeEventFilter(this);
+        watched_ = handle;
+        handle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == watched_ && event->type() == QEvent::MouseButtonPress && main_ && !main_->isEnabled())
+            handOnLater();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // After the window manager's and Qt's own handling of the activation.
+    void handOnLater() {
+        if (!main_ || main_->isEnabled() || !front()) return;
+        QTimer::singleShot(0, this, [this] {
+            if (main_) BringOwnedWindowToFront(main_);
+        });
+    }
+
+    QPointer<QWidget> main_;
+    QPointer<QWindow> watched_;
+    std::vector<QPointer<QWidget>> windows_;
+};
+
+OwnedWindows* KeeperOf(const QWidget* mainWindow, bool make) {
+    if (!mainWindow) return nullptr;
+    auto* keeper = mainWindow->findChild<OwnedWindows*>(QLatin1String(kKeeperName), Qt::FindDirectChildrenOnly);
+    if (!keeper && make) keeper = new OwnedWindows(const_cast<QWidget*>(mainWindow));
+    return keeper;
+}
+
+// On each show of an owned or fixed window (its native window exists by
+// then and is not mapped yet): the owner and the window manager's hints.
+class ShowHints : public QObject {
+public:
+    explicit ShowHints(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QStringLiteral("twShowHints"));
+        window->installEventFilter(this);
+    }
+    void setOwner(QWidget* owner) {
+        owner_ = owner;
+        apply();
+    }
+    void setFixed() {
+        fixed_ = true;
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Show) apply();
+        if (watched == window_ && event->type() == QEvent::WindowStateChange) restoreIfMinimised();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // A window without a minimise button that the window manager iconified
+    // anyway (some offer it on every window, and iconify a window's owner
+    // with it) comes back at once: a modal tool or a window over the
+    // disabled main window never leaves the program without a window.
+    void restoreIfMinimised() {
+        if (!window_ || (window_->windowFlags() & Qt::WindowMinimizeButtonHint)) return;
+        if (!(window_->windowState() & Qt::WindowMinimized)) return;
+        QTimer::singleShot(0, this, [this] {
+            if (!window_ || !window_->isVisible() || !(window_->windowState() & Qt::WindowMinimized)) return;
+            window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+            window_->raise();
+            window_->activateWindow();
+        });
+    }
+
+    void apply() {
+        QWindow* handle = window_ ? window_->windowHandle() : nullptr;
+        if (!handle) return;  // again when it shows
+        if (owner_) {
+            if (QWindow* ownerHandle = owner_->windowHandle()) handle->setTransientParent(ownerHandle);
+            if (OwnedWindows* keeper = KeeperOf(owner_, false)) keeper->watchMainWindow();
+        }
+        if (fixed_) SetWmFixedInPlace(handle, window_->windowFlags());
+    }
+
+    QPointer<QWidget> window_;
+    QPointer<QWidget> owner_;
+    bool fixed_ = false;
+};
+
+ShowHints* HintsOf(QWidget* window) {
+    auto* hints = window->findChild<ShowHints*>(QStringLiteral("twShowHints"), Qt::FindDirectChildrenOnly);
+    return hints ? hints : new ShowHints(window);
+}
+
+}  // namespace
+
+void OwnByMainWindow(QWidget* window, QWidget* mainWindow) {
+    if (!window || !mainWindow || window == mainWindow) return;
+    KeeperOf(mainWindow, true)->add(window);
+    HintsOf(window)->setOwner(mainWindow);
+}
+
+QWidget* OwnedWindowInFront(const QWidget* mainWindow) {
+    const OwnedWindows* keeper = KeeperOf(mainWindow, false);
+    return keeper ? keeper->front() : nullptr;
+}
+
+bool BringOwnedWindowToFront(QWidget* mainWindow) {
+    if (!mainWindow || mainWindow->isEnabled()) return false;
+    // A modal box or an open menu keeps the keyboard.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    QWidget* front = OwnedWindowInFront(mainWindow);
+    if (!front) return false;
+    if (front->windowState() & Qt::WindowMinimized) front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
+    front->raise();
+    // the control that had the keyboard has it again
+    if (QWidget* last = front->focusWidget(); last && last != front) {
+        front->activateWindow();
+        last->setFocus(Qt::ActiveWindowFocusReason);
+    } else {
+        GiveFocusInside(front);
+    }
+    return true;
+}
+
+void GiveFocusInside(QWidget* w) {
+    if (!w) return;
+    if (w->isWindow()) w->activateWindow();
+    const QWidget* now = QApplication::focusWidget();
+    if (now && (now == w || w->isAncestorOf(now))) return;
+    for (QWidget* c = w->nextInFocusChain(); c && c != w; c = c->nextInFocusChain()) {
+        if (w->isAncestorOf(c) && c->isVisibleTo(w) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus)) {
+            c->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    w->setFocus(Qt::OtherFocusReason);
+}
+
+void FixInPlace(QWidget* window) {
+    if (!window) return;
+    window->setProperty(kFixedProperty, true);
+    HintsOf(window)->setFixed();
+}
+
+bool IsFixedInPlace(const QWidget* window) { return window && window->property(kFixedProperty).toBool(); }
+
+}  // namespace tw
