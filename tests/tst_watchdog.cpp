@@ -1,6 +1,7 @@
 // The no-data watchdog (sweep order, message, the connection dropped, the
 // data screen closed after it, the arm rules) and the ROM watchdog.
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QThread>
@@ -8,8 +9,12 @@
 #include <QtTest>
 
 #include "ModuleMenuRig.h"
+#include "diag/ui/ActiveTestACWindow.h"
+#include "diag/ui/ActiveTestWindow.h"
 #include "link/ModuleSession.h"
 #include "params/ui/EngineScreen.h"
+#include "params/ui/HicasScreen.h"
+#include "shell/ui/ProgramStart.h"
 
 using namespace tw;
 
@@ -57,7 +62,13 @@ Recorded* OpenRecorded(MainWindow& main, WindowKind kind, QStringList& log) {
     return w;
 }
 
+// What holds the stream while it sends: each step one command (or request)
+// and the stream request that follows it.
+enum class Sender { ACTest, EngineTest, HicasDrive, CustomData };
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Sender)
 
 class TestWatchdog : public QObject {
     Q_OBJECT
@@ -174,6 +185,132 @@ private slots:
         QTest::qWait(800);
         QVERIFY(rig.prompter.messages.isEmpty());
         QVERIFY(rig.st().LinkUp);
+    }
+
+    // The watchdog measures the ECU's silence, not the program's own
+    // sending: commands that hold the stream back to back, each answered,
+    // for longer than the time-out in all (no frame decoded in between) keep
+    // the connection; the time-out runs anew from each stream request.
+    void ownSendingIsNoSilence_data() {
+        QTest::addColumn<Sender>("sender");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("byteDelay");
+        QTest::newRow("a/c active test: HEAT, IN, CLUTCH ON, EXIT") << Sender::ACTest << "AC" << 100;
+        QTest::newRow("engine active test: cuts, all on, EXIT") << Sender::EngineTest << "ENGINE" << 40;
+        QTest::newRow("hicas simulated drive") << Sender::HicasDrive << "HICAS" << 40;
+        QTest::newRow("custom data OK") << Sender::CustomData << "ENGINE" << 40;
+    }
+    void ownSendingIsNoSilence() {
+        QFETCH(Sender, sender);
+        QFETCH(QString, kind);
+        QFETCH(int, byteDelay);
+        twtest::MenuRig rig(kind);
+        InstallScreens(*rig.main);
+        using S = consultsim::EcuKind;
+        const S simKind = kind == QLatin1String("AC") ? S::AC : kind == QLatin1String("HICAS") ? S::Hicas : S::Engine;
+        QVERIFY(rig.startSim(simKind));
+        rig.st().Settings.TimeOutMs = twtest::kQuietTimeOutMs;
+        ModuleMenu* menu = rig.connect();
+        QVERIFY(menu);
+        ModuleSession& session = menu->session();
+        int decoded = 0;
+        connect(&session, &ModuleSession::frameDecoded, menu, [&decoded] { ++decoded; });
+        menu->cmdEngine->click();
+        QPointer<QWidget> screen = menu->dataScreen();
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(decoded > 2, twtest::kPatientMs);
+        QVERIFY(session.TimeOutEngine.isActive());
+
+        QPointer<ActiveTestACWindow> ac;
+        QPointer<ActiveTestWindow> engine;
+        if (sender == Sender::ACTest) {
+            ac = qobject_cast<ActiveTestACWindow*>(rig.main->windows().open(WindowKind::ActiveAC, screen, &session));
+            QVERIFY(ac);
+        } else if (sender == Sender::EngineTest) {
+            engine = qobject_cast<ActiveTestWindow*>(rig.main->windows().open(WindowKind::Active, screen, &session));
+            QVERIFY(engine);
+        }
+        const auto send = [&](int step) {
+            switch (sender) {
+            case Sender::ACTest: {
+                const ACButton buttons[] = {ACButton::ModeHeat, ACButton::IntakeIn, ACButton::ClutchOn};
+                if (step < 3) ac->button(buttons[step])->click();
+                else ac->exitButton()->click();
+                break;
+            }
+            case Sender::EngineTest:
+                if (step < 3) engine->cylinderButton(step == 2 ? 0 : step + 1)->click();
+                else engine->exitButton()->click();
+                break;
+            case Sender::HicasDrive: static_cast<HicasScreen*>(screen.data())->SimulatedDrive(); break;
+            case Sender::CustomData: session.StopAndRestream(); break;
+            }
+        };
+        rig.st().ByteDelay = byteDelay;
+        const int testsBefore = int(rig.sim.activeTests().size());
+        QElapsedTimer one;
+        one.start();
+        send(0);
+        // a time-out longer than one command with its request, shorter than
+        // the three that follow it without a turn of the event loop
+        const int timeOut = int(one.elapsed()) * 5 / 2;
+        session.TimeOutEngine.setInterval(timeOut);  // counts from now
+        for (int step = 1; step < 4; ++step) send(step);
+        const QString counted = QStringLiteral("time-out %1 ms, left %2 ms")
+                                    .arg(timeOut)
+                                    .arg(session.TimeOutEngine.remainingTime());
+        QVERIFY2(session.TimeOutEngine.remainingTime() > 0, qPrintable(counted));
+        if (sender != Sender::CustomData) QVERIFY(rig.sim.activeTests().size() > testsBefore);
+
+        // the stream goes on, the connection stays
+        const int from = decoded;
+        QTRY_VERIFY_WITH_TIMEOUT(decoded > from + 3, twtest::kPatientMs);
+        QVERIFY2(rig.prompter.messages.isEmpty(), qPrintable(counted));
+        QVERIFY(rig.st().LinkUp);
+        QVERIFY(screen && screen->isVisible());
+    }
+
+    // The watchdog gives up on a silent stream with the stop byte as the
+    // last byte on the stream port: the ECU that answers again streams
+    // nothing into the abandoned link.
+    void watchdogLeavesTheStreamStopped_data() {
+        QTest::addColumn<bool>("silent");  // answers nothing; otherwise only the frames stop
+        QTest::newRow("ecu silent") << true;
+        QTest::newRow("frames stop") << false;
+    }
+    void watchdogLeavesTheStreamStopped() {
+        QFETCH(bool, silent);
+        twtest::MenuRig rig;
+        rig.st().Settings.TimeOutMs = twtest::kQuietTimeOutMs;
+        QVERIFY(rig.startSim());
+        ModuleMenu* menu = rig.connect();
+        QVERIFY(menu);
+        ModuleSession& session = menu->session();
+        menu->cmdEngine->click();
+        QPointer<QWidget> screen = menu->dataScreen();
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.framesSent() > 3, twtest::kPatientMs);
+        const int stopsBefore = rig.sim.stopBytesSeen();
+        consultsim::Faults f = rig.sim.faults();
+        (silent ? f.silent : f.noFrames) = true;
+        rig.sim.setFaults(f);
+        session.TimeOutEngine.setInterval(500);
+        session.TimeOutEngine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.prompter.messages.isEmpty(), twtest::kPatientMs);
+        QCOMPARE(rig.prompter.messages.first().title, QStringLiteral("Communication Not Found"));
+        QVERIFY(!rig.st().LinkUp);
+        // the port has closed: what the program sent is all on the line
+        const QByteArray line = rig.sim.receivedNow();
+        const QString seen = QStringLiteral("the line's end: ") + QString::fromLatin1(line.right(24).toHex(' '));
+        QVERIFY2(line.endsWith(char(0x30)), qPrintable(seen));
+        QVERIFY2(line.lastIndexOf(char(0x30)) > line.lastIndexOf(char(0xF0)), qPrintable(seen));
+        QVERIFY(rig.sim.stopBytesSeen() > stopsBefore);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        if (silent) return;  // (the simulator's silence takes no byte to heart)
+        // the ECU answers again: it does not stream
+        f.noFrames = false;
+        rig.sim.setFaults(f);
+        QVERIFY(!rig.sim.streaming());
     }
 
     // A display that loads slowly holds the watchdog while it opens (no false

@@ -192,6 +192,7 @@ ModuleSession::ModuleSession(AppState& state, QObject* parent)
     connect(&TimeOutEngine, &QTimer::timeout, this, [this] {
         TimeOutEngine.stop();
         ending_ = true;  // the connection ends with this
+        silenced_ = true;
         emit noDataTimeout();
     });
     connect(&WatchDogTimerRom, &QTimer::timeout, this, [this] {
@@ -205,6 +206,7 @@ ModuleSession::ModuleSession(AppState& state, QObject* parent)
     // of it, so every window that closes on it knows.
     connect(this, &ModuleSession::linkLost, this, [this] { ending_ = true; });
     connect(&NissanComAuto, &SerialLink::OnComm, this, &ModuleSession::onStreamComm);
+    connect(&NissanComAuto, &SerialLink::streamRequested, this, &ModuleSession::onStreamRequested);
     connect(&NissanComCodes, &SerialLink::OnComm, this, &ModuleSession::onCodesComm);
     for (SerialLink* port : {&NissanComAuto, &NissanComCodes, &NissanMscommROM})
         connect(port, &SerialLink::portLost, this, &ModuleSession::linkLost);
@@ -232,6 +234,7 @@ bool ModuleSession::OpenStreamPort() {
     held_ = false;
     closeStreamPort();
     ending_ = false;
+    silenced_ = false;
     NissanComAuto.setCommPort(portNumber());
     if (!NissanComAuto.PortOpen() && !NissanComAuto.open()) return false;
     NissanComAuto.setInputLen(0);
@@ -279,6 +282,9 @@ void ModuleSession::CloseConnectionPorts() {
     // the windows that command the ECU have their last word before any port
     // closes
     if (NissanComAuto.PortOpen()) emit streamPortClosing();
+    // The connection given up on a silent stream: an ECU that wakes again
+    // must find its stream stopped, not stream into a port nobody reads.
+    if (silenced_ && NissanComAuto.PortOpen()) NissanComAuto.Output(0x30);
     if (NissanMscommROM.PortOpen()) NissanMscommROM.close();
     if (NissanComAuto.PortOpen()) NissanComAuto.close();
     if (NissanComCodes.PortOpen()) NissanComCodes.close();
@@ -350,6 +356,18 @@ void ModuleSession::StopAndRestream() {
 void ModuleSession::onFrame(const QByteArray& frame) {
     RestartTimer(TimeOutEngine);
     lastFrame_ = frame;
+}
+
+void ModuleSession::onStreamRequested(bool answered) {
+    // The watchdog measures the ECU's silence, not the program's own
+    // sending: a request the ECU answered (the stream request after an
+    // active-test command, the balance test, the simulated drive, the custom
+    // data list, ...) is as good as a frame, and the time-out runs anew from
+    // the moment it is out. A request nobody answered leaves the count
+    // running from the last sign of life; a watchdog that is not counting
+    // (not yet started, held, suspended, expired) stays as it is.
+    if (!answered || held_ || ending_ || !state_.LinkUp) return;
+    if (TimeOutEngine.isActive()) RestartTimer(TimeOutEngine);
 }
 
 void ModuleSession::onStreamComm(int commEvent) {

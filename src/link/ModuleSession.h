@@ -115,7 +115,8 @@ public:
     void OpenRomPort();
 
     // Closes every open port in the order ROM, stream, self-diagnosis
-    // (streamPortClosing first when the stream port is open).
+    // (streamPortClosing first when the stream port is open; after the
+    // no-data watchdog expired, then the stop byte 30 on the stream port).
     void CloseConnectionPorts();
     // Stops the four timers.
     void StopTimers();
@@ -130,8 +131,9 @@ public:
     // watches from its load), stopped (a data screen closing, a file dialog
     // of the recorder, a display while it opens), or restarted so that a full
     // time-out runs from now (a display once it is open). Every frame
-    // restarts it. Without a link it is not started, and it stays off while
-    // the stream is held.
+    // restarts it, and so does every stream request the ECU answered while
+    // it counts (the program's own sending is no silence of the ECU). Without
+    // a link it is not started, and it stays off while the stream is held.
     void StartWatchdog();
     void SuspendWatchdog();
     void RestartWatchdog();
@@ -211,6 +213,9 @@ private:
     // Raises streamPortClosing, then closes the stream port (when open).
     void closeStreamPort();
     void onStreamComm(int commEvent);
+    // A stream request went out on the stream port (SerialLink::
+    // streamRequested).
+    void onStreamRequested(bool answered);
     void onCodesComm(int commEvent);
     void onMonitorTick();
     void onAlarm();
@@ -226,6 +231,7 @@ private:
     int fourDigit_ = 0;
     bool held_ = false;  // HoldStream until ResumeStream or the port closes
     bool ending_ = false;  // streamEnding()
+    bool silenced_ = false;  // the no-data watchdog expired on this stream port
 };
 
 }  // namespace tw

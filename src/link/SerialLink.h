@@ -84,12 +84,19 @@ public:
     // True when the device vanished or reported a fatal error since open().
     bool Broken() const { return broken_; }
 
+    // A stream request has gone out whole on this port (its last byte sent);
+    // `answered`: the ECU sent bytes while it went out. Raises
+    // streamRequested.
+    void NoteStreamRequest(bool answered) { emit streamRequested(answered); }
+
 signals:
     // CommEvent 2 = bytes received.
     void OnComm(int commEvent);
     // The device went away (unplugged, pty gone): raised once; Broken() is
     // then true and the port is closed from the event loop.
     void portLost(const QString& error);
+    // See NoteStreamRequest.
+    void streamRequested(bool answered);
 
 private:
     void onReadyRead();

@@ -72,10 +72,15 @@ public:
     // Registers taken so far.
     int taken() const { return taken_; }
 
-    // False when the port refuses a byte.
+    // False when the port refuses a byte. A request that went out whole is
+    // told to the port's listeners, with whether the ECU answered it (bytes
+    // came in during the pauses while it went out).
     bool send(SerialLink& port) {
         message_.append(char(kStreamEnd));
-        return SendMessage(state_, port, message_);
+        const int before = port.InBufferCount();
+        if (!SendMessage(state_, port, message_)) return false;
+        port.NoteStreamRequest(port.InBufferCount() > before);
+        return true;
     }
 
 private:
@@ -137,7 +142,9 @@ void LengthProbeAndStart(AppState& state, SerialLink& port, bool hicas) {
     if (!port.Output(kLengthProbe)) return;
     port.Pause(state.ByteDelay);
     if (!port.Output(kStreamEnd)) return;
+    const bool answered = !reply.isEmpty() || port.InBufferCount() > 0;
     if (hicas) ArmReceive(port);
+    port.NoteStreamRequest(answered);
 }
 
 }  // namespace
