@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
@@ -386,15 +386,19 @@ struct ChildProgram {
     }
 
     // `signal` ends it: a normal exit with status 0, and no sanitizer report.
-    // With `againAfterMs`, the same signal once more that long after the
-    // first, while the program is ending.
-    void end(int signal, int againAfterMs = -1) {
-        QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
-        if (againAfterMs >= 0) {
-            QThread::msleep(ulong(againAfterMs));
-            ::kill(pid_t(child.processId()), signal);
+    // With `againEveryMs`, the same signal again that long after the first
+    // and so on until the program has gone, so one of them comes while it
+    // ends and one during its teardown.
+    void end(int signal, int againEveryMs = -1) {
+        const pid_t pid = pid_t(child.processId());
+        QCOMPARE(::kill(pid, signal), 0);
+        if (againEveryMs >= 0) {
+            QDeadlineTimer deadline(60000);
+            while (!child.waitForFinished(againEveryMs) && child.state() != QProcess::NotRunning &&
+                   !deadline.hasExpired())
+                ::kill(pid, signal);
         }
-        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
         said += child.readAllStandardOutput();
         const QByteArray errors = child.readAllStandardError();
         QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("runtime error"), errors.constData());
@@ -656,8 +660,9 @@ void TestLinkEnd::signalDuringWork_data() {
     QTest::addColumn<int>("signal");
     // what the wire ends with once the program has gone (empty: not checked)
     QTest::addColumn<QByteArray>("tail");
-    // a second signal this long after the first (-1: none)
-    QTest::addColumn<int>("againAfterMs");
+    // the signal again this long after the first, and again, until the
+    // program has gone (-1: once only)
+    QTest::addColumn<int>("againEveryMs");
     // the ROM read ends after a whole exchange (C9 H L F0 30), then STOP's 30
     QTest::newRow("ROM read, SIGTERM") << Work::RomRead << int(SIGTERM) << QByteArray("C9....F03030") << -1;
     QTest::newRow("ROM read, SIGHUP") << Work::RomRead << int(SIGHUP) << QByteArray("C9....F03030") << -1;
@@ -673,23 +678,23 @@ void TestLinkEnd::signalDuringWork_data() {
     QTest::newRow("file dialog over the ROM screen") << Work::FileDialog << int(SIGHUP) << QByteArray() << -1;
     QTest::newRow("ROM screen's FILE COMPARE") << Work::RomCompare << int(SIGTERM) << QByteArray() << -1;
     QTest::newRow("Settings (registry modal)") << Work::SettingsDialog << int(SIGINT) << QByteArray() << -1;
-    // a second signal while the program is ending ends nothing early: the
-    // stream's stop byte last, status 0
-    QTest::newRow("engine screen, two SIGTERMs") << Work::EngineScreen << int(SIGTERM) << QByteArray("30") << 20;
-    QTest::newRow("A/T screen, two SIGTERMs") << Work::TransScreen << int(SIGTERM) << QByteArray("30") << 20;
-    QTest::newRow("ROM read, two SIGTERMs") << Work::RomRead << int(SIGTERM) << QByteArray("C9....F03030") << 20;
-    QTest::newRow("A/C active test, two SIGINTs") << Work::ACActiveTest << int(SIGINT) << QByteArray("30") << 15;
-    QTest::newRow("A/C active test, two SIGTERMs") << Work::ACActiveTest << int(SIGTERM) << QByteArray("30") << 25;
+    // further signals while the program is ending and during its teardown
+    // end nothing early: the stream's stop byte last, status 0
+    QTest::newRow("engine screen, SIGTERMs") << Work::EngineScreen << int(SIGTERM) << QByteArray("30") << 20;
+    QTest::newRow("A/T screen, SIGTERMs") << Work::TransScreen << int(SIGTERM) << QByteArray("30") << 20;
+    QTest::newRow("ROM read, SIGTERMs") << Work::RomRead << int(SIGTERM) << QByteArray("C9....F03030") << 20;
+    QTest::newRow("A/C active test, SIGINTs") << Work::ACActiveTest << int(SIGINT) << QByteArray("30") << 15;
+    QTest::newRow("A/C active test, SIGTERMs") << Work::ACActiveTest << int(SIGTERM) << QByteArray("30") << 25;
     // the start-up routine's box ("Initialization Configuration Error")
     QTest::newRow("start-up box") << Work::StartupBox << int(SIGTERM) << QByteArray() << -1;
-    QTest::newRow("start-up box, two SIGHUPs") << Work::StartupBox << int(SIGHUP) << QByteArray() << 20;
+    QTest::newRow("start-up box, SIGHUPs") << Work::StartupBox << int(SIGHUP) << QByteArray() << 20;
 }
 
 void TestLinkEnd::signalDuringWork() {
     QFETCH(Work, work);
     QFETCH(int, signal);
     QFETCH(QByteArray, tail);
-    QFETCH(int, againAfterMs);
+    QFETCH(int, againEveryMs);
     ChildProgram p;
     QList<QStringList> settings;
     // a bad set of initialisation bytes: the start-up routine's box
@@ -699,7 +704,7 @@ void TestLinkEnd::signalDuringWork() {
             : work == Work::ACActiveTest ? consultsim::EcuKind::AC
                                          : consultsim::EcuKind::Engine);
     if (QTest::currentTestFailed()) return;
-    p.end(signal, againAfterMs);
+    p.end(signal, againEveryMs);
     if (QTest::currentTestFailed()) return;
     consultsim::ConsultSim& sim = p.sim;
 

@@ -174,24 +174,24 @@ private slots:
         QTest::addColumn<QList<QPoint>>("kept");
         // the corner's colour nowhere else: a rectangular window without
         // its top-left pixel
-        QImage corner(400, 300, QImage::Format_RGB32);
+        QImage corner(800, 600, QImage::Format_RGB32);
         corner.fill(0xFF000000u | D);
         corner.setPixel(0, 0, 0xFF000000u | K);
         QTest::newRow("top-left pixel alone") << corner << K << QList<QPoint>{{0, 0}}
-                                              << QList<QPoint>{{1, 0}, {0, 1}, {1, 1}, {200, 150}, {399, 299}};
+                                              << QList<QPoint>{{1, 0}, {0, 1}, {1, 1}, {2, 2}, {400, 300}, {799, 599}};
         // a one-pixel frame round a ground of another colour: the frame goes
-        QImage frame(400, 300, QImage::Format_RGB32);
+        QImage frame(800, 600, QImage::Format_RGB32);
         frame.fill(0xFF000000u | K);
-        for (int x = 0; x < 400; ++x) {
+        for (int x = 0; x < 800; ++x) {
             frame.setPixel(x, 0, 0xFF000000u | D);
-            frame.setPixel(x, 299, 0xFF000000u | D);
+            frame.setPixel(x, 599, 0xFF000000u | D);
         }
-        for (int y = 0; y < 300; ++y) {
+        for (int y = 0; y < 600; ++y) {
             frame.setPixel(0, y, 0xFF000000u | D);
-            frame.setPixel(399, y, 0xFF000000u | D);
+            frame.setPixel(799, y, 0xFF000000u | D);
         }
-        QTest::newRow("one-pixel frame") << frame << D << QList<QPoint>{{0, 0}, {399, 0}, {0, 299}, {200, 299}}
-                                         << QList<QPoint>{{1, 1}, {2, 2}, {200, 150}, {398, 298}};
+        QTest::newRow("one-pixel frame") << frame << D << QList<QPoint>{{0, 0}, {799, 0}, {0, 599}, {400, 599}}
+                                         << QList<QPoint>{{1, 1}, {2, 2}, {400, 300}, {798, 598}};
     }
     void keyIsTheCornerPixel() {
         QFETCH(QImage, picture);

@@ -1,8 +1,8 @@
 #pragma once
 // The road into skin mode: loads the skin picture, sizes a fresh scanner
 // window to it, takes the transparent colour from the picture's top-left
-// pixel (0, 0) (the unscaled picture's), shapes the window and shows it. Any failure is reported and the
-// main window comes back.
+// pixel (0, 0) (the unscaled picture's), shapes the window and shows it.
+// Any failure is reported and the main window comes back.
 #include <QImage>
 #include <QPointer>
 #include <QString>
