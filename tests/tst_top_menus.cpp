@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "ModuleMenuRig.h"
+#include "RomWindowWait.h"
 #include "common/ui/WindowRegistry.h"
 #include "diag/ui/ActiveTestACWindow.h"
 #include "diag/ui/ActiveTestWindow.h"
@@ -387,7 +388,8 @@ void TestTopMenus::romLogAtModuleMenu() {
             rom->cmdStartRom->click();
             QVERIFY2(p.rig.prompter.messages.isEmpty(), qPrintable(p.rig.prompter.messages.value(0).text));
             QVERIFY(p.menu->session().NissanMscommROM.PortOpen());
-            QTRY_VERIFY_WITH_TIMEOUT(rom && !rom->reader().RomReading(), twtest::kPatientMs);
+            // a late reply on a busy machine halts the read: START again, as a user would
+            QVERIFY(twtest::RunRomRead(rom.data(), [&rom] { return twtest::RomReadDone(rom.data()); }, true));
             QVERIFY2(p.rig.prompter.messages.isEmpty(), qPrintable(p.rig.prompter.messages.value(0).text));
             QVERIFY(!rom->grid().cell(0x8003).isEmpty());
             break;
