@@ -98,10 +98,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_ && event->type() == QEvent::Show) apply();
         if (watched == window_ && event->type() == QEvent::WindowStateChange) restoreIfMinimised();
+        if (watched == window_ && event->type() == QEvent::WindowActivate && owner_) keyboardInside();
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // Activated again, the window gives the keyboard to the control that had
+    // it; when that control was disabled meanwhile (RECORD SEQUENCE once the
+    // recording runs) or hidden, to its first control that takes it.
+    void keyboardInside() {
+        QTimer::singleShot(0, this, [this] {
+            if (!window_ || !window_->isActiveWindow()) return;
+            const QWidget* now = QApplication::focusWidget();
+            if (now && (now == window_ || window_->isAncestorOf(now))) return;
+            GiveFocusInside(window_);
+        });
+    }
+
     // A window without a minimise button that the window manager iconified
     // anyway (some offer it on every window, and iconify a window's owner
     // with it) comes back at once: a modal tool or a window over the
@@ -158,13 +171,7 @@ bool BringOwnedWindowToFront(QWidget* mainWindow) {
     if (!front) return false;
     if (front->windowState() & Qt::WindowMinimized) front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
     front->raise();
-    // the control that had the keyboard has it again
-    if (QWidget* last = front->focusWidget(); last && last != front) {
-        front->activateWindow();
-        last->setFocus(Qt::ActiveWindowFocusReason);
-    } else {
-        GiveFocusInside(front);
-    }
+    front->activateWindow();  // the keyboard goes inside once it is active
     return true;
 }
 

@@ -519,7 +519,7 @@ void MainWindow::afterReadersStopped(std::function<void()> then) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!ending_ && !isEnabled() && event->spontaneous()) {
         // a disabled main window takes no input, its close box included: the
-        // window that disabled it stays in front and is closed first
+        // window that disabled it stays in front
         event->ignore();
         BringOwnedWindowToFront(this);
         return;

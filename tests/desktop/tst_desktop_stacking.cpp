@@ -1,0 +1,339 @@
+// The windows that disable the main window, as the window manager shows
+// them: after a box or dialog of the main window closes, after a click on the
+// disabled main window and after its close box, the window that disabled it
+// is still the active one, above the main window, and takes real keys; the
+// windows of fixed size and place offer the user no move, resize or
+// maximise, and one iconified anyway comes back with the main window.
+//
+// The prompter's test double answers the program's boxes; while it answers
+// it shows a real box of the main window (the prompter's owner), modal as
+// the program's boxes are, and closes it with a real Esc, so the window
+// manager hands the focus on as it does after the program's own boxes.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include "DesktopRig.h"
+#include "LogRig.h"
+#include "common/ui/WindowRegistry.h"
+#include "diag/ui/BalanceTestWindow.h"
+#include "diag/ui/DiagWindows.h"
+#include "link/ModuleSession.h"
+#include "logs/LogFiles.h"
+#include "shell/ui/ProgramStart.h"
+
+using namespace tw;
+namespace desk = twtest::desk;
+
+namespace {
+
+// A box of the main window as the program shows it: owned by the main
+// window, application-modal, answerable while the main window is disabled;
+// closed by a real Esc once the window manager has made it the active window.
+bool ShowOwnedBoxAndEscape(QWidget* main) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("OBD TARN WELL (NISSAN)"), QStringLiteral("A box."),
+                    QMessageBox::Ok, main);
+    box.setEnabled(true);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    if (!QTest::qWaitFor([&] { return desk::ActiveWindow() == desk::Xid(&box); }, twtest::kPatientMs)) {
+        qWarning("the box did not become active");
+        return false;
+    }
+    desk::Key(QStringLiteral("Escape"));
+    return QTest::qWaitFor([&] { return !box.isVisible(); }, twtest::kPatientMs);
+}
+
+bool QtFocusInside(const QWidget* w) {
+    const QWidget* f = QApplication::focusWidget();
+    return f && (f == w || w->isAncestorOf(f));
+}
+
+// The window is the active one for the window manager and for Qt, stacked
+// above the main window, with the keyboard inside it.
+bool InFront(QWidget* w, QWidget* main) {
+    const bool ok = QTest::qWaitFor(
+        [&] {
+            return w && desk::ActiveWindow() == desk::Xid(w) && desk::IsAbove(w, main) &&
+                   QApplication::activeWindow() == w && QtFocusInside(w);
+        },
+        twtest::kPatientMs);
+    if (!ok)
+        qWarning("active %s, window %s, main %s, stacking above: %d, Qt focus on %s",
+                 qPrintable(desk::Hex(desk::ActiveWindow())), qPrintable(desk::Hex(desk::Xid(w))),
+                 qPrintable(desk::Hex(desk::Xid(main))), int(w && desk::IsAbove(w, main)),
+                 QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+    return ok;
+}
+
+// A point of the main window's client area that `over` does not cover.
+QPoint MainPointBeside(QWidget* main, QWidget* over) {
+    const QRect covered = over->frameGeometry();
+    const QRect area(main->mapToGlobal(QPoint(0, 0)), main->size());
+    for (const QPoint& p : {area.bottomLeft() + QPoint(20, -40), area.topLeft() + QPoint(20, 60),
+                            area.bottomRight() + QPoint(-20, -40)})
+        if (!covered.contains(p)) return p;
+    return area.bottomLeft() + QPoint(5, -5);
+}
+
+// A click on the close box of the window's frame (openbox: the rightmost
+// button of the title bar), as the user closes a window.
+bool ClickCloseBox(const QWidget* w) {
+    const QStringList extents = desk::AtomsOf(w, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+    const int title = extents.size() == 4 ? extents[2].toInt() : 0;
+    if (title <= 0) return false;
+    const QRect frame = desk::FrameOf(w);
+    return desk::ClickAt(QPoint(frame.right() - title / 2 - 1, frame.top() + title / 2));
+}
+
+// The program over the simulated engine: module menu, engine screen, the
+// log and diagnosis windows offered as the program offers them.
+struct Program {
+    twtest::LogRig rig{false};
+    QPointer<ModuleMenu> menu;
+    QPointer<DataScreen> screen;
+
+    Program() { RegisterDiagWindows(rig.main->windows()); }
+    QWidget* main() { return rig.main.get(); }
+    bool connectEngine() {
+        if (!rig.startValues(false)) return false;
+        menu = rig.connect();
+        screen = rig.openLiveScreen(menu, false);
+        return screen != nullptr;
+    }
+    QWidget* open(WindowKind kind) {
+        rig.main->windows().open(kind, screen, menu ? &menu->session() : nullptr);
+        QWidget* w = rig.main->windows().find(kind);
+        if (w && !QTest::qWaitFor([&] { return desk::StateOf(w) == desk::WmState::Normal; }, twtest::kPatientMs))
+            qWarning("the window manager did not map the window");
+        return w;
+    }
+};
+
+enum class Case { RecorderAfterSave, PlayerAfterPick, PlayerAfterCancel, BalanceAfterBox, ActiveAfterClick, CloseBox };
+
+}  // namespace
+
+class TestDesktopStacking : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        if (desk::Wm().isEmpty()) QSKIP("runs under tests/desktop/desktop-run.sh");
+        if (!desk::WmIsEwmh()) QSKIP("needs the window manager's stacking and active window (openbox)");
+        QVERIFY(desk::WaitForWindowManager());
+    }
+
+    void windowOverDisabledMain_data() {
+        QTest::addColumn<int>("which");
+        QTest::newRow("recorder after RECORD SEQUENCE's save dialog") << int(Case::RecorderAfterSave);
+        QTest::newRow("playback controller after PLAY's dialog, a log picked") << int(Case::PlayerAfterPick);
+        QTest::newRow("playback controller after PLAY's dialog, Cancel") << int(Case::PlayerAfterCancel);
+        QTest::newRow("balance test after its own box") << int(Case::BalanceAfterBox);
+        QTest::newRow("active test after a click on the disabled main window") << int(Case::ActiveAfterClick);
+        QTest::newRow("log controller after the disabled main window's close box") << int(Case::CloseBox);
+    }
+    void windowOverDisabledMain() {
+        QFETCH(int, which);
+        const Case c = Case(which);
+        Program p;
+        auto& prompter = p.rig.prompter;
+        QWidget* main = p.main();
+        const bool live = c == Case::RecorderAfterSave || c == Case::BalanceAfterBox || c == Case::ActiveAfterClick;
+        if (live) QVERIFY(p.connectEngine());
+
+        switch (c) {
+            case Case::RecorderAfterSave: {
+                QPointer<RecorderWindow> rw = qobject_cast<RecorderWindow*>(p.open(WindowKind::Recorder));
+                QVERIFY(rw);
+                QVERIFY(InFront(rw, main));
+                bool answered = false;
+                prompter.onFileDialog = [main, &answered] { answered = ShowOwnedBoxAndEscape(main); };
+                prompter.fileAnswers << p.rig.box.dir.filePath(QStringLiteral("stack.log"));
+                QVERIFY(desk::Click(rw->recordSequenceButton()));
+                QTRY_VERIFY_WITH_TIMEOUT(answered, twtest::kPatientMs);
+                QTRY_VERIFY_WITH_TIMEOUT(rw->stopButton()->isEnabled(), twtest::kPatientMs);
+                QVERIFY(InFront(rw, main));
+                // S&TOP from the keyboard ends the recording
+                QVERIFY(desk::Key(QStringLiteral("alt+t")));
+                QTRY_VERIFY_WITH_TIMEOUT(!rw->stopButton()->isEnabled(), twtest::kPatientMs);
+                rw->close();
+                break;
+            }
+            case Case::PlayerAfterPick:
+            case Case::PlayerAfterCancel: {
+                QPointer<LogPlayWindow> pw = qobject_cast<LogPlayWindow*>(p.open(WindowKind::LogPlayer));
+                QVERIFY(pw);
+                QVERIFY(InFront(pw, main));
+                bool answered = false;
+                prompter.onFileDialog = [main, &answered] { answered = ShowOwnedBoxAndEscape(main); };
+                if (c == Case::PlayerAfterPick) {
+                    const QString path = p.rig.box.dir.filePath(QStringLiteral("play.log"));
+                    SequenceLogWriter log;
+                    QVERIFY(log.open(path, LogFamily::Engine, RecordFlags(LogFamily::Engine, {}), nullptr));
+                    log.close();
+                    prompter.fileAnswers << path;
+                }
+                QVERIFY(desk::Click(pw->playButton()));
+                QTRY_VERIFY_WITH_TIMEOUT(answered, twtest::kPatientMs);
+                QVERIFY(InFront(pw, main));
+                // Esc closes it, and the main window takes input again
+                QVERIFY(desk::Key(QStringLiteral("Escape")));
+                QTRY_VERIFY_WITH_TIMEOUT(!pw || !pw->isVisible(), twtest::kPatientMs);
+                QTRY_VERIFY(main->isEnabled());
+                break;
+            }
+            case Case::BalanceAfterBox: {
+                QPointer<BalanceTestWindow> bw = qobject_cast<BalanceTestWindow*>(p.open(WindowKind::BalanceTest));
+                QVERIFY(bw);
+                QVERIFY(InFront(bw, main));
+                bool boxShown = false;
+                prompter.onMessage = [main, &boxShown](const Prompter::Message&) {
+                    boxShown = ShowOwnedBoxAndEscape(main);
+                };
+                // SAVE is on the OPTION page
+                auto* tabs = bw->findChild<QTabWidget*>();
+                QVERIFY(tabs);
+                int option = -1;
+                for (int i = 0; i < tabs->count(); ++i)
+                    if (tabs->tabText(i) == QLatin1String("OPTION")) option = i;
+                QVERIFY(option >= 0);
+                QVERIFY(desk::Click(tabs->tabBar(), tabs->tabBar()->tabRect(option).center()));
+                QTRY_VERIFY_WITH_TIMEOUT(bw->saveButton()->isVisible(), twtest::kPatientMs);
+                // the seconds box emptied by hand
+                QVERIFY(desk::Click(bw->offSampleBox()));
+                QVERIFY(desk::Key(QStringLiteral("ctrl+a")));
+                QVERIFY(desk::Key(QStringLiteral("BackSpace")));
+                QTRY_VERIFY_WITH_TIMEOUT(bw->offSampleBox()->text().isEmpty(), twtest::kPatientMs);
+                QVERIFY(desk::Click(bw->saveButton()));
+                QTRY_VERIFY_WITH_TIMEOUT(!prompter.messages.isEmpty(), twtest::kPatientMs);
+                QVERIFY(boxShown);
+                QVERIFY(InFront(bw, main));
+                // Esc closes it
+                QVERIFY(desk::Key(QStringLiteral("Escape")));
+                QTRY_VERIFY_WITH_TIMEOUT(!bw || !bw->isVisible(), twtest::kPatientMs);
+                break;
+            }
+            case Case::ActiveAfterClick: {
+                QPointer<QWidget> aw = p.open(WindowKind::Active);
+                QVERIFY(aw);
+                QVERIFY(InFront(aw, main));
+                QVERIFY(desk::ClickAt(MainPointBeside(main, aw)));
+                QVERIFY(InFront(aw, main));
+                // MINIMIZE from the keyboard shrinks the window to its top row
+                const int height = aw->height();
+                QVERIFY(desk::Key(QStringLiteral("alt+m")));
+                QTRY_VERIFY_WITH_TIMEOUT(aw->height() < height, twtest::kPatientMs);
+                aw->close();
+                break;
+            }
+            case Case::CloseBox: {
+                QPointer<QWidget> pw = p.open(WindowKind::LogPlayer);
+                QVERIFY(pw);
+                QVERIFY(InFront(pw, main));
+                QSignalSpy closed(p.rig.main.get(), &MainWindow::closed);
+                QVERIFY(ClickCloseBox(main));
+                QVERIFY(InFront(pw, main));
+                QCOMPARE(closed.count(), 0);
+                QVERIFY(main->isVisible());
+                pw->close();
+                break;
+            }
+        }
+    }
+
+    // The windows of fixed size and place: the window manager lets the user
+    // neither move, resize nor maximise them; iconified all the same (openbox
+    // offers minimise on every window, and takes the owner along), the
+    // window and the main window come back.
+    void fixedWindows_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("about") << int(WindowKind::About);
+        QTest::newRow("power balance test") << int(WindowKind::BalanceTest);
+        QTest::newRow("speed trial") << int(WindowKind::SpeedTrial);
+        QTest::newRow("ecu finder") << int(WindowKind::EcuFinder);
+    }
+    void fixedWindows() {
+        QFETCH(int, kind);
+        const auto k = WindowKind(kind);
+        Program p;
+        QWidget* main = p.main();
+        const bool modal = k == WindowKind::About || k == WindowKind::EcuFinder;
+        if (!modal) QVERIFY(p.connectEngine());
+        if (k == WindowKind::EcuFinder) {
+            InstallScreens(*p.rig.main);
+            p.rig.main->startUp();
+        }
+
+        QStringList problems;
+        bool seen = false;
+        auto inspect = [&](QWidget* w) {
+            seen = true;
+            if (!QTest::qWaitFor([&] { return desk::StateOf(w) == desk::WmState::Normal; }, twtest::kPatientMs)) {
+                problems << QStringLiteral("not mapped");
+                return;
+            }
+            const QStringList actions = desk::AtomsOf(w, "_NET_WM_ALLOWED_ACTIONS");
+            for (const char* a : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                  "_NET_WM_ACTION_MAXIMIZE_VERT"})
+                if (actions.contains(QLatin1String(a))) problems << QLatin1String(a);
+            // Iconified all the same: both come back.
+            bool minimised = false;
+            struct Watch : QObject {
+                bool* seenMinimised;
+                QWidget* w;
+                Watch(bool* s, QWidget* win) : seenMinimised(s), w(win) { win->installEventFilter(this); }
+                bool eventFilter(QObject* o, QEvent* e) override {
+                    if (o == w && e->type() == QEvent::WindowStateChange && (w->windowState() & Qt::WindowMinimized))
+                        *seenMinimised = true;
+                    return false;
+                }
+            } watch(&minimised, w);
+            desk::Minimise(w);
+            if (!QTest::qWaitFor([&] { return minimised; }, twtest::kPatientMs)) {
+                problems << QStringLiteral("the window manager did not iconify it");
+            } else if (!QTest::qWaitFor(
+                           [&] {
+                               return desk::StateOf(w) == desk::WmState::Normal &&
+                                      desk::StateOf(main) == desk::WmState::Normal;
+                           },
+                           twtest::kPatientMs)) {
+                problems << QStringLiteral("left iconified");
+            }
+            w->close();
+        };
+
+        if (modal) {
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget* m = QApplication::activeModalWidget();
+                if (seen || !m || !m->isVisible()) return;
+                poll.stop();
+                inspect(m);
+            });
+            poll.start();
+            if (k == WindowKind::About) {
+                inspect(p.rig.main->showAbout());
+            } else {
+                QAction* item = p.rig.main->action(QStringLiteral("mnuECUFind2"));
+                QVERIFY(item && item->isEnabled());
+                item->trigger();  // returns once the finder has closed
+            }
+        } else {
+            QWidget* w = p.open(k);
+            QVERIFY(w);
+            inspect(w);
+        }
+        QVERIFY(seen);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    }
+};
+
+QTEST_MAIN(TestDesktopStacking)
+#include "tst_desktop_stacking.moc"
