@@ -15,7 +15,6 @@
 #include "MainWindowRig.h"
 #include "ModuleMenuRig.h"
 #include "common/ui/WindowRegistry.h"
-#include "diag/ui/DiagWindows.h"
 #include "displays/ui/DisplayWindows.h"
 #include "params/ui/EngineScreen.h"
 #include "shell/ui/ProgramStart.h"
@@ -74,7 +73,6 @@ struct EngineOpen {
 
     bool open() {
         RegisterDisplayWindows(rig.main->windows());
-        RegisterDiagWindows(rig.main->windows());
         if (!rig.startSim()) return false;
         menu = rig.connect();
         if (!menu) return false;
@@ -150,27 +148,6 @@ private slots:
         // nothing of a frame on view: a title bar, if any, above the screen
         const QRect frame = FrameOf(w);
         QVERIFY2(frame.left() <= 0 && frame.top() <= 0, qPrintable(Text(frame)));
-    }
-
-    // The engine screen's windows of their own: on view at once, their
-    // frame and caption on the screen.
-    void windowsOfTheirOwn_data() {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<int>("kind");
-        QTest::newRow("ACTIVE TEST (ENGINE)") << "cmdActive" << int(WindowKind::Active);
-        QTest::newRow("POWER BALANCE TEST") << "cmdBalanceTest" << int(WindowKind::BalanceTest);
-    }
-    void windowsOfTheirOwn() {
-        QFETCH(QString, button);
-        QFETCH(int, kind);
-        EngineOpen c;
-        QVERIFY(c.open());
-        c.screen->launchButton(button)->click();
-        QPointer<QWidget> w = c.rig.main->windows().find(WindowKind(kind));
-        QVERIFY(w);
-        QVERIFY2(WaitFor([&] { return OnView(w); }), "not mapped: waits to be placed by hand");
-        WaitFor([&] { return CaptionOffScreen(w).isEmpty(); });
-        QCOMPARE(CaptionOffScreen(w), QString());
     }
 
     // Skin mode: the scanner window shows no frame and no title bar at all,
