@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
@@ -236,13 +237,31 @@ private slots:
         QCOMPARE(rig.win->panelText(3), QStringLiteral("COM PORT:  1"));
     }
 
-    // The main window stays maximised whatever the user does.
+    // The main window stays maximised whatever the user does: restored or
+    // minimised, it comes back maximised; a window it owns that was
+    // minimised with it comes back too.
+    void staysMaximised_data() {
+        QTest::addColumn<bool>("minimise");
+        QTest::newRow("restored") << false;
+        QTest::newRow("minimised with the window it owns") << true;
+    }
     void staysMaximised() {
+        QFETCH(bool, minimise);
         Rig rig;
         rig.win->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(rig.win.get()));
-        rig.win->showNormal();
-        QTRY_VERIFY(rig.win->windowState() & Qt::WindowMaximized);
+        if (!minimise) {
+            rig.win->showNormal();
+            QTRY_VERIFY(rig.win->windowState() & Qt::WindowMaximized);
+            return;
+        }
+        QPointer<QWidget> about = rig.win->showAbout();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        about->setWindowState(about->windowState() | Qt::WindowMinimized);
+        rig.win->setWindowState(rig.win->windowState() | Qt::WindowMinimized);
+        const Qt::WindowStates sizeStates = Qt::WindowMinimized | Qt::WindowMaximized;
+        QTRY_COMPARE(rig.win->windowState() & sizeStates, Qt::WindowStates(Qt::WindowMaximized));
+        QTRY_VERIFY(about && !(about->windowState() & Qt::WindowMinimized));
     }
 
     void childScreensAreCentred() {
