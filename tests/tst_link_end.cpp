@@ -176,10 +176,16 @@ void TestLinkEnd::endMidCut() {
     ModuleSession& session = menu->session();
     CloseTap tap;
     tap.attach(session.NissanComAuto, rig.sim);
+    // frames the program took, not only frames the simulator sent: the
+    // click below holds the event loop and its stream request empties the
+    // input, and the A/C screen's watchdog counts from its first frame
+    int decoded = 0;
+    QObject::connect(&session, &ModuleSession::frameDecoded, &session, [&decoded] { ++decoded; });
     menu->cmdEngine_Click();
     QPointer<QWidget> screen = menu->dataScreen();
     QVERIFY(screen);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.sim.framesSent() > 3, twtest::kPatientMs);
+    QTRY_VERIFY_WITH_TIMEOUT(decoded > 3, twtest::kPatientMs);
+    QVERIFY(session.TimeOutEngine.isActive());
 
     QPointer<QWidget> window;
     const ActiveTestCommand acCommand = ACButtonCommand(ACButton::ClutchOn);

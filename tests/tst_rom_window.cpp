@@ -236,11 +236,17 @@ void TestRomWindow::readRangeIntoGrid() {
     QCOMPARE(rig.win->grid().cell(0x9000), Expected(0x9000));
     if (rig.resumes == resumes) {
         const QByteArray exchange = QByteArray::fromHex("C99000F030");
-        QTRY_VERIFY_WITH_TIMEOUT(rig.sim->received().endsWith(exchange), twtest::kPatientMs);
-        // the stop byte of the read before may reach the ECU after the record was cleared
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim->received().contains(exchange), twtest::kPatientMs);
+        // the stop byte of the read before may reach the ECU after the record
+        // was cleared; a machine that stalled the read past the (shortened)
+        // ROM watchdog once the cell was in has the watchdog's STOP send one
+        // more stop byte after it
         QByteArray got = rig.sim->received();
         while (got.size() > exchange.size() && got.startsWith('\x30')) got.remove(0, 1);
-        QCOMPARE(got, exchange);
+        const QString seen = QString::fromLatin1(got.toHex(' '));
+        QVERIFY2(got.startsWith(exchange), qPrintable(seen));
+        const QByteArray after = got.mid(exchange.size());
+        QVERIFY2(after.count('\x30') == after.size(), qPrintable(seen));
     }
 }
 

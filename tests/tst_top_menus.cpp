@@ -107,12 +107,17 @@ struct Program {
         menu = rig.connect();
         return menu != nullptr;
     }
-    // The data button, and frames coming in.
+    // The data button, and frames coming in: taken by the program (the
+    // A/C screen's watchdog counts from its first frame).
     bool stream() {
+        int decoded = 0;
+        const QMetaObject::Connection c = QObject::connect(
+            &menu->session(), &ModuleSession::frameDecoded, menu, [&decoded] { ++decoded; });
         menu->cmdEngine->click();
         screen = menu->dataScreen();
-        const int from = rig.sim.framesSent();
-        return screen && QTest::qWaitFor([&] { return rig.sim.framesSent() > from + 3; }, twtest::kPatientMs);
+        const bool streaming = screen && QTest::qWaitFor([&] { return decoded > 3; }, twtest::kPatientMs);
+        QObject::disconnect(c);
+        return streaming && menu->session().TimeOutEngine.isActive();
     }
     // A sequence log of three engine frames, chosen in the open-file dialog
     // that comes next.
