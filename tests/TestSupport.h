@@ -2,6 +2,7 @@
 // Per-test settings store and data folder, so no test touches the user's.
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QList>
 #include <QMetaType>
 #include <QTemporaryDir>
@@ -36,6 +37,16 @@ constexpr int kPatientMs = 30000;
 #define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, twtest::kPatientMs)
 
 namespace twtest {
+
+// Activates a window and waits until it holds the keyboard itself. A window
+// the main window owns reports itself active while its owner is
+// (QWindow::isActive follows the owner), so qWaitForWindowActive alone can
+// return before the activation has moved to it.
+inline bool ActivateAndWait(QWidget* w) {
+    if (!w) return false;
+    w->activateWindow();
+    return QTest::qWaitFor([w] { return QApplication::activeWindow() == w->window(); }, kPatientMs);
+}
 
 // The no-data time-out for tests in which the watchdog must not fire: the
 // longest the setting allows, more than any pause between frames on a busy

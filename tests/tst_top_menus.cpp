@@ -143,8 +143,7 @@ struct Program {
 };
 
 bool EscOn(QWidget* w) {
-    w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w)) return false;
+    if (!twtest::ActivateAndWait(w)) return false;
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus && (focus == w || w->isAncestorOf(focus)) ? focus : w, Qt::Key_Escape);
     return true;

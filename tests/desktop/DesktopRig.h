@@ -171,13 +171,6 @@ inline bool Minimise(const QWidget* w) {
     Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), Hex(Xid(w))}, &ok);
     return ok;
 }
-// The window manager is asked to close the window (its close box: WM_DELETE_WINDOW).
-inline bool CloseBox(const QWidget* w) {
-    bool ok = false;
-    Run(QStringLiteral("xdotool"), {QStringLiteral("windowclose"), Hex(Xid(w))}, &ok);
-    return ok;
-}
-
 // Waits until the window manager frames a window: a probe window shown with
 // a position of its own is reparented into a frame. A probe mapped while the
 // window manager was still starting may stay unmanaged, so it is mapped again

@@ -84,6 +84,13 @@ public:
     explicit ShowHints(QWidget* window) : QObject(window), window_(window) {
         setObjectName(QStringLiteral("twShowHints"));
         window->installEventFilter(this);
+        // The control with the keyboard disabled or hidden while the window
+        // stays active (RECORD SEQUENCE once the recording runs): Qt may
+        // leave the window without a focus, and no activation follows to
+        // give it one; keys (Esc, the access keys) would go nowhere.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (owner_ && window_ && !now && old && window_->isAncestorOf(old)) keyboardInside();
+        });
     }
     void setOwner(QWidget* owner) {
         owner_ = owner;
