@@ -287,6 +287,17 @@ void TestLinkEnd::endMidCut() {
 
 namespace {
 
+// Connected, and the module menu's data button pressed: the data screen of
+// the current module (null when none opened) and the connection's session.
+QWidget* OpenDataScreen(AppState& state, MainWindow& window, ModuleSession*& session) {
+    EnterConnectedState(state, window);
+    ModuleMenu* menu = FindModuleMenu(window);
+    if (!menu) return nullptr;
+    session = &menu->session();
+    menu->cmdEngine_Click();
+    return menu->dataScreen();
+}
+
 // The child: the program's main window and screens over the simulator,
 // connected, the engine screen streaming into a sequence log, a power
 // balance test in its first cut phase (or, with TW_LINK_END_ACTIVE set, the
@@ -307,13 +318,10 @@ int RunSignalChild(int argc, char** argv, const QString& dir) {
     QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     InstallQuitSignals(window);
 
-    EnterConnectedState(state, window);
-    ModuleMenu* menu = FindModuleMenu(window);
-    if (!menu) return 3;
-    ModuleSession& session = menu->session();
-    menu->cmdEngine_Click();
-    QWidget* screen = menu->dataScreen();
+    ModuleSession* link = nullptr;
+    QWidget* screen = OpenDataScreen(state, window, link);
     if (!screen) return 4;
+    ModuleSession& session = *link;
     qint64 frames = 0;
     QObject::connect(&session, &ModuleSession::sequenceLogFrame, [&frames] { ++frames; });
     auto* recorder =
@@ -543,13 +551,10 @@ int RunWorkChild(int argc, char** argv, const QString& dir, Work work) {
     case Work::EngineScreen:
     case Work::TransScreen:
     case Work::ACActiveTest: {
-        EnterConnectedState(state, window);
-        ModuleMenu* menu = FindModuleMenu(window);
-        if (!menu) return 3;
-        ModuleSession& session = menu->session();
-        menu->cmdEngine_Click();
-        QWidget* screen = menu->dataScreen();
+        ModuleSession* link = nullptr;
+        QWidget* screen = OpenDataScreen(state, window, link);
         if (!screen) return 4;
+        ModuleSession& session = *link;
         QObject::connect(&session, &ModuleSession::frameDecoded, [&frames] { ++frames; });
         if (work == Work::ACActiveTest) {
             auto* ac =
