@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -512,14 +513,17 @@ void TestBalance::overSimulator() {
     QWidget main;
     auto* win = BalanceTestWindow::Create(rig.st(), rig.session->NissanComAuto, prompter, &main, nullptr);
     QPointer<BalanceTestWindow> guard(win);
+    // a failed check leaves no window running over the rig's freed state
+    const auto closeAtEnd = qScopeGuard([&guard] { delete guard.data(); });
     win->test().setMsPerSecond(400);  // a phase "second" of 400 ms
     win->show();
     win->startButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!guard || !win->test().running(), 60000);
     QVERIFY(guard);
     QCOMPARE(win->test().status(), QStringLiteral("End Of Testing"));
-    // every cut went out in order, and all cylinders are on at the end
-    QCOMPARE(rig.cuts().toHex(), QByteArray("000100020004000800"));
+    // every cut went out in order, and all cylinders are on at the end (the
+    // simulator takes the last command a moment after it went out)
+    QTRY_COMPARE(rig.cuts().toHex(), QByteArray("000100020004000800"));
     QTRY_COMPARE_WITH_TIMEOUT(rig.sim->cylinderCut(), quint8(0), twtest::kPatientMs);
     // the stream resumed after the last command
     const QByteArray line = rig.sim->received();

@@ -278,6 +278,8 @@ void TestRomWindow::shortReplyHaltAndResume() {
     consultsim::Faults faults;
     faults.noFrames = true;
     rig.sim->setFaults(faults);  // the first reply is cut short
+    // the halted read is looked at before the watchdog may stop it
+    rig.session->WatchDogTimerRom.setInterval(twtest::kQuietTimeOutMs);
     rig.win->cmdStartRom->click();
     QTRY_COMPARE_WITH_TIMEOUT(rig.win->lblRomPos->text(), QStringLiteral("ERROR AT:  A000"), twtest::kPatientMs);
     QCOMPARE(rig.win->txtRom1->text(), QStringLiteral("A000"));
@@ -287,6 +289,7 @@ void TestRomWindow::shortReplyHaltAndResume() {
     QVERIFY(rig.win->isVisible());
     QCOMPARE(rig.win->grid().cell(0xA000), QString());
     // the watchdog runs STOP
+    rig.session->WatchDogTimerRom.setInterval(300);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idleButtons(), twtest::kPatientMs);
     QVERIFY(!rig.win->reader().RomReading());
     QVERIFY(rig.prompter.messages.isEmpty());
