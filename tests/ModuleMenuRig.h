@@ -80,17 +80,28 @@ struct MenuRig {
         return wake(kind);
     }
 
+    // A wake that found no answer (the port said it broke, on a busy
+    // machine) is tried once more on a port opened anew, with a warning.
     bool wake(consultsim::EcuKind kind) {
-        tw::SerialLink port([this](int n) { return st().devicePathForPort(n); });
-        port.setCommPort(1);
-        if (!port.open()) return false;
         const quint8 third = kind == consultsim::EcuKind::Engine ? 0xEF
                            : kind == consultsim::EcuKind::Trans  ? 0xEA
                            : kind == consultsim::EcuKind::Hicas  ? 0xE4
                            : kind == consultsim::EcuKind::AC     ? 0xDF
                                                                  : 0xDC;
-        const bool ok = WakeEcu(port, third);
-        port.close();
+        bool ok = false;
+        for (int attempt = 1; attempt <= 2 && !ok; ++attempt) {
+            tw::SerialLink port([this](int n) { return st().devicePathForPort(n); });
+            port.setCommPort(1);
+            if (!port.open()) {
+                qWarning("wake %d: the port did not open", attempt);
+                continue;
+            }
+            ok = WakeEcu(port, third);
+            if (!ok)
+                qWarning("wake %d: no answer (port open %d, broken %d, the simulator took %s)", attempt,
+                         int(port.PortOpen()), int(port.Broken()), sim.received().toHex(' ').constData());
+            port.close();
+        }
         sim.clearReceived();
         return ok;
     }

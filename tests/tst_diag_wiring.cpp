@@ -251,7 +251,10 @@ private slots:
         QPointer<CodesScreen> screen = rig.openCodes();
         QVERIFY(screen);
         QVERIFY(!rig.menu->session().NissanComCodes.PortOpen());
-        QTRY_VERIFY(screen->isVisible());
+        // looked at before the event loop runs: once the hang-up of a port
+        // the connection still holds is noticed (late on a busy machine),
+        // the connection ends and the screen with it, as tested above
+        QVERIFY(screen->isVisible());
         for (const char* n : {"cmdRequestCodes", "cmdCurrentCodes", "cmdClearCodes", "cmdSelfLearn", "cmdEcuNum"}) {
             QPushButton* b = screen->findChild<QPushButton*>(QString::fromLatin1(n));
             QVERIFY2(b && !b->isEnabled(), n);
