@@ -521,9 +521,13 @@ private slots:
         prompter.fileAnswers << base;
         prompter.filterAnswers << QStringLiteral("Tarn Well Memory (*.twm)");
         w.cmdStart->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.scanner().address() >= 0x7FFB, 30000);
+        // sixteen exchanges, each waiting on the simulator's thread: on a
+        // busy machine with a sanitizer build the whole scan may take
+        // minutes; the wait ends as soon as the scan has
+        const int scanMs = 8 * twtest::kPatientMs;
+        QTRY_VERIFY_WITH_TIMEOUT(w.scanner().address() >= 0x7FFB, scanMs);
         QVERIFY(w.grab().save(Shot("memscan-running.png")));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.scanner().busy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.scanner().busy(), scanMs);
         QCOMPARE(w.StatusBar1->panel(2), QStringLiteral("END OF PROGRESS..."));
         QCOMPARE(w.StatusBar1->panel(4), QStringLiteral("80 7"));
         w.close();
