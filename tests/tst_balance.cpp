@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
+#include "common/ui/InputHold.h"
 #include "ActiveTestWire.h"
 #include "ConsultSim.h"
 #include "SimWait.h"
@@ -342,7 +343,7 @@ void TestBalance::window() {
     RecordingWire* w = wire.get();
     BalanceTestWindow win(*box.state, std::move(wire), prompter, &main, &engine);
     win.show();
-    QVERIFY(!main.isEnabled());
+    QVERIFY(!TakesInput(&main));
     QVERIFY(!engine.isVisible());
     QCOMPARE(win.windowTitle(), QStringLiteral("POWER BALANCE TEST"));
     QVERIFY(win.cylinderOption(4)->isChecked());
@@ -423,7 +424,7 @@ void TestBalance::window() {
     QVERIFY(QTest::qWaitForWindowActive(&win));
     QTest::keyClick(win.offSampleBox(), Qt::Key_Escape);
     QTRY_VERIFY(!win.isVisible());
-    QVERIFY(main.isEnabled());
+    QVERIFY(TakesInput(&main));
     QVERIFY(engine.isVisible());
     QVERIFY(!win.test().sampler().isActive());
 }
@@ -446,7 +447,7 @@ void TestBalance::windowClosesOnLinkLoss() {
     w->clear();
     box.state->LinkUp = false;  // the sampler's next tick closes the window
     QTRY_VERIFY(guard.isNull());
-    QVERIFY(main.isEnabled());
+    QVERIFY(TakesInput(&main));
     // the cut is undone while the port takes bytes (the stream request that
     // follows sends nothing with the link down)
     QCOMPARE(w->bytes(), Cut("00"));
@@ -579,7 +580,7 @@ void TestBalance::overSimulatorStopAndClose() {
     QCOMPARE(rig.cuts().toHex(), QByteArray("0001000200"));
     QTRY_VERIFY_WITH_TIMEOUT(rig.sim->received().endsWith(QByteArray::fromHex("300A88005A005A01F0")),
                              twtest::kPatientMs);
-    QCOMPARE(main.isEnabled(), byClose);  // STOP leaves the window open
+    QCOMPARE(TakesInput(&main), byClose);  // STOP leaves the window open
     // nothing more is sent afterwards
     const int tests = int(rig.sim->activeTests().size());
     QTest::qWait(700);

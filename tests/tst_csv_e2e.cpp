@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "common/ui/InputHold.h"
 #include "LogRig.h"
 #include "link/ModuleSession.h"
 #include "logs/CsvExport.h"
@@ -131,10 +132,10 @@ private slots:
         QPointer<CsvCancelWindow> cw = TriggerConversion(rig, logPath);
         QVERIFY(cw);
         QCOMPARE(cw->windowTitle(), QStringLiteral("CONVERTING..."));
-        QVERIFY(!rig.main->isEnabled());
+        QVERIFY(!TakesInput(rig.main.get()));
         QTRY_VERIFY_WITH_TIMEOUT(!cw, twtest::kPatientMs);
         QVERIFY(rig.prompter.messages.isEmpty());
-        QVERIFY(rig.main->isEnabled());
+        QVERIFY(TakesInput(rig.main.get()));
 
         // The connection is still up and still streams.
         QVERIFY(rig.st().LinkUp);
@@ -199,7 +200,7 @@ private slots:
         QPointer<CsvCancelWindow> cw = TriggerConversion(rig, logPath);
         QVERIFY(cw);
         QVERIFY(cw->isVisible());
-        QVERIFY(!rig.main->isEnabled());
+        QVERIFY(!TakesInput(rig.main.get()));
         QVERIFY(rig.st().LinkUp);
         const QPoint offset = cw->geometry().center() - rig.main->geometry().center();
         QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
@@ -220,7 +221,7 @@ private slots:
 
         cw->cancelButton()->click();
         QTRY_VERIFY(!cw);
-        QVERIFY(rig.main->isEnabled());
+        QVERIFY(TakesInput(rig.main.get()));
         QVERIFY(rig.st().LinkUp);
         QVERIFY(menu->isVisible());
         QVERIFY(rig.prompter.messages.isEmpty());
@@ -266,7 +267,7 @@ private slots:
         QVERIFY(w);
         QVERIFY(w->isVisible());
         QVERIFY(!screen->isVisible());
-        QVERIFY(!rig.main->isEnabled());
+        QVERIFY(!TakesInput(rig.main.get()));
         QCOMPARE(rig.st().Settings.RefreshDelayMs, qint16(0));
         QCOMPARE(rig.main->panelText(4), QStringLiteral("REFRESH DELAY:  0"));
         QCOMPARE(w->unitLabel()->text(), QStringLiteral("KPH"));
@@ -318,7 +319,7 @@ private slots:
                                       QStringLiteral("40"), twtest::kPatientMs);
             QVERIFY(rig.prompter.messages.isEmpty());
         }
-        QVERIFY(rig.main->isEnabled());
+        QVERIFY(TakesInput(rig.main.get()));
         QCOMPARE(rig.st().Settings.RefreshDelayMs, qint16(30));
         QCOMPARE(rig.main->panelText(4), QStringLiteral("REFRESH DELAY:  30"));
         // Only the value in memory changed.

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "common/ui/InputHold.h"
 #include "TestSupport.h"
 #include "common/ui/Prompter.h"
 #include "logs/CsvExport.h"
@@ -62,13 +63,13 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("CONVERTING..."));
         QCOMPARE(w->cancelButton()->text(), QStringLiteral("&CANCEL"));
-        QVERIFY(!main.isEnabled());
+        QVERIFY(!TakesInput(&main));
         QVERIFY(s.LinkUp);
         QVERIFY(!s.Log.CsvCancel);
         QVERIFY(s.Registers.RegisterRequested == liveRequested);
         w->show();
         QTRY_VERIFY(w.isNull());
-        QVERIFY(main.isEnabled());
+        QVERIFY(TakesInput(&main));
         QCOMPARE(s.LinkUp, linkUpBefore);
         QVERIFY(s.Registers.RegisterRequested == liveRequested);
         QVERIFY(prompter.messages.isEmpty());
@@ -94,7 +95,7 @@ private slots:
         QCOMPARE(prompter.messages.size(), 1);
         QVERIFY(prompter.messages[0].text.contains(QStringLiteral("a.csv")));
         QCOMPARE(readAll(csv), QByteArray("keep me"));
-        QVERIFY(main.isEnabled());
+        QVERIFY(TakesInput(&main));
 
         prompter.fileAnswers << log;
         prompter.answers << QMessageBox::Yes;
@@ -182,7 +183,7 @@ private slots:
         const qint64 before = w->exporter().rowsWritten();
         w->cancelButton()->click();
         QTRY_VERIFY(w.isNull());
-        QVERIFY(main.isEnabled());
+        QVERIFY(TakesInput(&main));
         QVERIFY(!s.LinkUp);
         QVERIFY(prompter.messages.isEmpty());
         const QByteArray csv = readAll(box.dir.filePath(QStringLiteral("big.csv")));
@@ -206,7 +207,7 @@ private slots:
         QTRY_COMPARE(prompter.messages.size(), 1);
         QCOMPARE(prompter.messages[0].title, QStringLiteral("Export Log Error"));
         QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Critical);
-        QVERIFY(main.isEnabled());
+        QVERIFY(TakesInput(&main));
         QVERIFY(QFile::exists(box.dir.filePath(QStringLiteral("cut.csv"))));
         QCOMPARE(readAll(box.dir.filePath(QStringLiteral("cut.csv"))), QByteArray());
     }

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "common/ui/InputHold.h"
 #include "DisplayRig.h"
 #include "MainWindowRig.h"
 #include "common/ui/WindowRegistry.h"
@@ -39,7 +40,7 @@ private slots:
         EngineValues eng;
         QWidget main;
         auto* d = new DigitalDisplay(*sb.state, eng, &main);
-        QVERIFY(!main.isEnabled());
+        QVERIFY(!TakesInput(&main));
         QCOMPARE(d->unitLabel(Coolant)->text(), QStringLiteral("Deg C"));
         QCOMPARE(d->unitLabel(Intake)->text(), QStringLiteral("Deg C"));
         QCOMPARE(d->unitLabel(Speed)->text(), QStringLiteral("KPH"));
@@ -78,7 +79,7 @@ private slots:
         QPointer<DigitalDisplay> p = d;
         QTest::keyClick(d, Qt::Key_Escape);
         QTRY_VERIFY(p.isNull());
-        QVERIFY(main.isEnabled());
+        QVERIFY(TakesInput(&main));
     }
 
     void digitalClosesOnLinkDown() {
@@ -89,7 +90,7 @@ private slots:
         sb.state->LinkUp = false;
         eng.setText(Eng::RPMpos, "900");
         QTRY_VERIFY(d.isNull());
-        QVERIFY(main.isEnabled());
+        QVERIFY(TakesInput(&main));
     }
 
     void largeQuadrants() {
@@ -100,7 +101,7 @@ private slots:
         main.show();
         QWidget engineScreen;
         auto* l = new LargeDisplay(*sb.state, eng, &engineScreen, &main);
-        QVERIFY(!engineScreen.isEnabled());
+        QVERIFY(!TakesInput(&engineScreen));
         QCOMPARE(LargeDisplay::Entries().size(), 22);
         QCOMPARE(LargeDisplay::Entries().first().size(), 95);
         QCOMPARE(LargeDisplay::Entries().first().trimmed(), QStringLiteral("-SELECT-"));
@@ -136,14 +137,14 @@ private slots:
         QPointer<LargeDisplay> p = l;
         QTest::keyClick(l->list(2), Qt::Key_Escape);
         QTRY_VERIFY(p.isNull());
-        QVERIFY(engineScreen.isEnabled());
+        QVERIFY(TakesInput(&engineScreen));
 
         l = new LargeDisplay(*sb.state, eng, &engineScreen, &main);
         p = l;
         sb.state->LinkUp = false;
         eng.setText(Eng::RPMpos, "900");
         QTRY_VERIFY(p.isNull());
-        QVERIFY(engineScreen.isEnabled());
+        QVERIFY(TakesInput(&engineScreen));
     }
 
     // However often and however a display is closed, its closing steps run
@@ -178,19 +179,19 @@ private slots:
         }
         QPointer<DisplayBase> p = w;
         QSignalSpy closed(w, &DisplayBase::closed);
-        QVERIFY(!screen.isEnabled());
+        QVERIFY(!TakesInput(&screen));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         if (escape) QTest::keyClick(w, Qt::Key_Escape);
         else w->closeForLinkLost();
         QCOMPARE(closed.count(), 1);
-        QVERIFY(screen.isEnabled());
+        QVERIFY(TakesInput(&screen));
         screen.setEnabled(false);  // as the next window opened over it does
         w->close();
         w->closeForLinkLost();
         QTRY_VERIFY(p.isNull());
         QCOMPARE(closed.count(), 1);
-        QVERIFY(!screen.isEnabled());
+        QVERIFY(!TakesInput(&screen));
     }
 
     void minMaxEngine() {
@@ -201,7 +202,7 @@ private slots:
         main.show();
         QWidget engineScreen;
         auto* m = new MinMaxWindow(*sb.state, MinMaxKind::Engine, eng, &engineScreen, &main);
-        QVERIFY(!engineScreen.isEnabled());
+        QVERIFY(!TakesInput(&engineScreen));
         QCOMPARE(m->list()->count(), 21);
         QCOMPARE(m->unitsCaption(), QStringLiteral("RPM"));
         m->choose(15);  // IGNITION TIMING
@@ -230,7 +231,7 @@ private slots:
         sb.state->LinkUp = false;
         eng.setText(Eng::Timing, "3");
         QTRY_VERIFY(p.isNull());
-        QVERIFY(engineScreen.isEnabled());
+        QVERIFY(TakesInput(&engineScreen));
         QVERIFY(!engineScreen.isHidden());
     }
 
@@ -240,7 +241,7 @@ private slots:
         QWidget transScreen;
         transScreen.hide();
         auto* m = new MinMaxWindow(*sb.state, MinMaxKind::Trans, at, &transScreen);
-        QVERIFY(transScreen.isEnabled());  // the A/T screen is not disabled
+        QVERIFY(TakesInput(&transScreen));  // the A/T screen is not disabled
         QCOMPARE(m->list()->count(), 10);
         m->list()->setCurrentRow(7);  // second "TPS": the throttle percentage
         QCOMPARE(m->unitsCaption(), QStringLiteral("%"));
@@ -263,7 +264,7 @@ private slots:
         main.show();
         QWidget engineScreen;
         auto* s = new ScopeWindow(*sb.state, eng, sampler, &engineScreen, &main);
-        QVERIFY(!engineScreen.isEnabled());
+        QVERIFY(!TakesInput(&engineScreen));
         s->timer().stop();  // ticks by hand
         for (int k = 0; k < 7; ++k) {
             QCOMPARE(s->nameLabel(k)->text(), QStringLiteral("N/A"));
@@ -303,7 +304,7 @@ private slots:
         QPointer<ScopeWindow> p = s;
         s->closeForLinkLost();
         QTRY_VERIFY(p.isNull());
-        QVERIFY(engineScreen.isEnabled());
+        QVERIFY(TakesInput(&engineScreen));
 
         // A new window starts with every channel off; the samples stay.
         s = new ScopeWindow(*sb.state, eng, sampler, &engineScreen, &main);

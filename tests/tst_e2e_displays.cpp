@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "common/ui/InputHold.h"
 #include "ModuleMenuRig.h"
 #include "common/ui/WindowRegistry.h"
 #include "displays/ui/DisplayWindows.h"
@@ -126,7 +127,7 @@ private slots:
         w->close();
         QTRY_VERIFY(!w);
         QVERIFY(c.screen);
-        QTRY_VERIFY(c.screen && c.screen->isVisible() && c.screen->isEnabled());
+        QTRY_VERIFY(c.screen && c.screen->isVisible() && TakesInput(c.screen));
         c.rig.sim.setRegisterValue(consultsim::EcuKind::Engine, 0x01, 96);  // 1200 RPM
         QTRY_COMPARE_WITH_TIMEOUT(c.rpm(), QStringLiteral("1200"), twtest::kPatientMs);
 
@@ -146,7 +147,7 @@ private slots:
         QTRY_VERIFY(!c.screen);
         QVERIFY(!c.rig.prompter.messages.isEmpty());
         QCOMPARE(c.rig.prompter.messages[0].title, QStringLiteral("Communication Not Found"));
-        QVERIFY(c.rig.main->isVisible() && c.rig.main->isEnabled());
+        QVERIFY(c.rig.main->isVisible() && TakesInput(c.rig.main.get()));
     }
 
     void silentAsTheDisplayOpens_data() {
@@ -183,7 +184,7 @@ private slots:
         QCOMPARE(c.rig.prompter.messages[0].title, QStringLiteral("Communication Not Found"));
         QTRY_VERIFY(!c.screen);
         QCOMPARE(c.rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
-        QTRY_VERIFY(c.rig.main->isVisible() && c.rig.main->isEnabled());
+        QTRY_VERIFY(c.rig.main->isVisible() && TakesInput(c.rig.main.get()));
     }
 
     void linkLostClosesDisplay_data() {
@@ -203,10 +204,10 @@ private slots:
         c.screen->launchButton(button)->click();
         QPointer<QWidget> w = c.rig.main->windows().find(WindowKind(kind));
         QVERIFY(w);
-        QVERIFY(!c.screen->isEnabled());
+        QVERIFY(!TakesInput(c.screen));
         emit c.menu->session().linkLost(QStringLiteral("port gone"));
         QTRY_VERIFY(!w);
-        QVERIFY(c.screen && c.screen->isEnabled());
+        QVERIFY(c.screen && TakesInput(c.screen));
     }
 
     // The monitoring centre: a coolant alarm at 80 and above fires on the
@@ -223,7 +224,7 @@ private slots:
         QPointer<MonitorCentreWindow> w = openCentre();
         QVERIFY(w);
         QTRY_VERIFY(w->isVisible());
-        QVERIFY(!c.screen->isEnabled());
+        QVERIFY(!TakesInput(c.screen));
         w->checkBox(MonCoolant)->click();
         QVERIFY(w->highOption(MonCoolant)->isEnabled());
         w->highOption(MonCoolant)->click();
@@ -231,7 +232,7 @@ private slots:
         w->applyButton()->click();
         QTRY_VERIFY(!w);
         QVERIFY(c.rig.prompter.messages.isEmpty());
-        QVERIFY(c.screen && c.screen->isEnabled());
+        QVERIFY(c.screen && TakesInput(c.screen));
         QTRY_COMPARE_WITH_TIMEOUT(c.rig.main->panelText(5), QStringLiteral("COOLANT TEMP"), twtest::kPatientMs);
         c.rig.screenshot(QStringLiteral("monitor-alarm"));
 

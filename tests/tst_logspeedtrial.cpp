@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "common/ui/InputHold.h"
 #include "TestSupport.h"
 #include "logs/ui/SpeedTrialWindow.h"
 
@@ -178,7 +179,7 @@ private slots:
         QCOMPARE(s.Settings.RefreshDelayMs, qint16(0));
         QCOMPARE(panel4, QStringList{QStringLiteral("REFRESH DELAY:  0")});
         QCOMPARE(w->unitLabel()->text(), QStringLiteral("KPH"));
-        QVERIFY(!main.isEnabled());
+        QVERIFY(!TakesInput(&main));
         QCOMPARE(w->stopBox(4)->text(), QStringLiteral("100"));
         QVERIFY(!w->cancelButton()->isEnabled());
 
@@ -218,7 +219,7 @@ private slots:
         QCOMPARE(s.Settings.RefreshDelayMs, qint16(40));
         QCOMPARE(panel4.last(), QStringLiteral("REFRESH DELAY:  40"));
         QVERIFY(engineScreen.isVisible());
-        QVERIFY(main.isEnabled());
+        QVERIFY(TakesInput(&main));
     }
 
     void speedBoxesTakeThreeDigits() {

@@ -6,6 +6,7 @@
 #include <QSlider>
 #include <QtTest>
 
+#include "common/ui/InputHold.h"
 #include "TestSupport.h"
 #include "logs/LogFiles.h"
 #include "logs/LogPlayer.h"
@@ -354,12 +355,12 @@ private slots:
         QCOMPARE(w->pauseButton()->text(), QStringLiteral("PA&USE"));
         QCOMPARE(w->panel(1), QStringLiteral("STATUS:  -----"));
         QCOMPARE(w->panel(2), QStringLiteral("FRAME:"));
-        QVERIFY(!screen.isEnabled() && !main.isEnabled());
+        QVERIFY(!TakesInput(&screen) && !TakesInput(&main));
         w->speedSlider()->setValue(120);
         QCOMPARE(w->speedText(), QStringLiteral("120"));
         QCOMPARE(w->player().frameDelay(), 120);
         w->close();
-        QVERIFY(screen.isEnabled() && main.isEnabled());
+        QVERIFY(TakesInput(&screen) && TakesInput(&main));
     }
 
     void windowRefusals_data() {
@@ -519,7 +520,7 @@ private slots:
         QTRY_VERIFY(w.isNull());
         QCOMPARE(closedScreens, 1);
         QVERIFY(!s.Log.LogPlaybackMode);
-        QVERIFY(screen.isEnabled() && main.isEnabled());
+        QVERIFY(TakesInput(&screen) && TakesInput(&main));
     }
 
     void renderPicture() {

@@ -21,6 +21,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "common/ui/InputHold.h"
 #include "ModuleMenuRig.h"
 #include "common/ui/WindowOwner.h"
 #include "common/ui/WindowRegistry.h"
@@ -312,7 +313,7 @@ bool FixedInPlace(WindowKind kind) {
 // or a click on it) and its close box, spontaneous, ends nothing.
 QStringList OwnerProblems(QWidget* w, QWidget* main) {
     QStringList out;
-    if (!w->isWindow() || !main->isVisible() || main->isEnabled() || w->isModal()) return out;
+    if (!w->isWindow() || !main->isVisible() || TakesInput(main) || w->isModal()) return out;
     if (!w->windowHandle() || w->windowHandle()->transientParent() != main->windowHandle())
         out << QStringLiteral("not owned by the main window");
     main->activateWindow();
@@ -378,7 +379,7 @@ private slots:
             if (!FocusInside(w))
                 problems << QStringLiteral("focus on %1")
                                 .arg(QApplication::focusWidget() ? Name(QApplication::focusWidget()) : QStringLiteral("nothing"));
-            if (row.disablesMain && p.rig.main->isEnabled()) problems << QStringLiteral("main window enabled");
+            if (row.disablesMain && TakesInput(p.rig.main.get())) problems << QStringLiteral("main window enabled");
             if (FixedInPlace(row.kind) && !IsFixedInPlace(w)) problems << QStringLiteral("the user can move it");
             if (FixedInPlace(row.kind) && (w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)))
                 problems << QStringLiteral("a minimise or maximise button");
@@ -436,7 +437,7 @@ private slots:
 
         if (closedByUser && row.disablesMain) {
             QTRY_VERIFY(!w || !w->isVisible());
-            if (!p.rig.main->isEnabled()) problems << QStringLiteral("main window still disabled after closing");
+            if (!TakesInput(p.rig.main.get())) problems << QStringLiteral("main window still disabled after closing");
         }
         if (w && w->isVisible()) w->close();
 

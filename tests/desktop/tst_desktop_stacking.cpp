@@ -11,6 +11,7 @@
 // manager hands the focus on as it does after the program's own boxes.
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "common/ui/InputHold.h"
 #include "DesktopRig.h"
 #include "LogRig.h"
 #include "common/ui/WindowRegistry.h"
@@ -185,7 +187,7 @@ private slots:
                 // Esc closes it, and the main window takes input again
                 QVERIFY(desk::Key(QStringLiteral("Escape")));
                 QTRY_VERIFY_WITH_TIMEOUT(!pw || !pw->isVisible(), twtest::kPatientMs);
-                QTRY_VERIFY(main->isEnabled());
+                QTRY_VERIFY(TakesInput(main));
                 break;
             }
             case Case::BalanceAfterBox: {
@@ -332,6 +334,61 @@ private slots:
         }
         QVERIFY(seen);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    }
+
+    // The main window under these windows is drawn as before but takes no
+    // input: a real click on its menu bar or on a button of its data screen,
+    // and real keys sent to it (a menu's access key, a menu item's shortcut)
+    // do nothing, and the window in front stays in front.
+    void heldMainTakesNoInput_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("recorder") << int(WindowKind::Recorder);
+        QTest::newRow("playback controller") << int(WindowKind::LogPlayer);
+        QTest::newRow("engine active test") << int(WindowKind::Active);
+        QTest::newRow("power balance test") << int(WindowKind::BalanceTest);
+    }
+    void heldMainTakesNoInput() {
+        QFETCH(int, kind);
+        Program p;
+        QWidget* main = p.main();
+        QVERIFY(p.connectEngine());
+        QPointer<QWidget> w = p.open(WindowKind(kind));
+        QVERIFY(w);
+        QVERIFY(InFront(w, main));
+        QVERIFY(IsInputHeld(main));
+        QList<int> opened;
+        for (int k = 0; k < kWindowKindCount; ++k)
+            if (p.rig.main->windows().isOpen(WindowKind(k))) opened << k;
+
+        // a button of the data screen the window leaves in view
+        QPushButton* button = nullptr;
+        if (p.screen && p.screen->isVisible()) {
+            for (QPushButton* b : p.screen->findChildren<QPushButton*>()) {
+                const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+                if (b->isVisible() && b->isEnabled() && !w->frameGeometry().intersects(r)) button = b;
+            }
+        }
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        if (button) QVERIFY(desk::Click(button));
+        QVERIFY(InFront(w, main));
+        // the menu bar's first menu
+        QMenuBar* bar = p.rig.main->menuBar();
+        QVERIFY(desk::Click(bar, bar->actionGeometry(bar->actions().first()).center()));
+        QVERIFY(InFront(w, main));
+        QVERIFY(!QApplication::activePopupWidget());
+        // keys sent to the main window itself
+        for (const char* keys : {"alt+f", "ctrl+d", "F8"})
+            desk::Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"),
+                                                  desk::Hex(desk::Xid(main)), QLatin1String(keys)});
+        QTest::qWait(200);
+        QVERIFY(!QApplication::activePopupWidget());
+        if (button) QCOMPARE(clicked.count(), 0);
+        for (int k = 0; k < kWindowKindCount; ++k)
+            QCOMPARE(p.rig.main->windows().isOpen(WindowKind(k)), opened.contains(k));
+        QVERIFY(p.rig.st().LinkUp);  // Ctrl+D, Disconnect, did not reach the menu
+        QVERIFY(w && w->isVisible());
+        w->close();
+        QTRY_VERIFY(TakesInput(main));
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "common/ui/InputHold.h"
+
 namespace tw {
 
 namespace {
@@ -16,7 +18,7 @@ QPushButton* EnterButton(QObject* receiver, const QKeyEvent* key) {
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return nullptr;
     auto* button = qobject_cast<QPushButton*>(receiver);
     if (!button || button != QApplication::focusWidget()) return nullptr;
-    if (!button->isEnabled() || !button->isVisible()) return nullptr;
+    if (!TakesInput(button) || !button->isVisible()) return nullptr;
     return button;
 }
 

@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <vector>
 
+#include "common/ui/InputHold.h"
 #include "common/ui/WmHints.h"
 
 namespace tw {
@@ -17,7 +18,7 @@ const char* const kKeeperName = "twOwnedWindows";
 const char* const kFixedProperty = "twFixedInPlace";
 
 // Lives on the main window: the windows it owns, newest last, and the watch
-// that hands the activation of the disabled main window on to them.
+// that hands the activation of the held main window on to them.
 class OwnedWindows : public QObject {
 public:
     explicit OwnedWindows(QWidget* mainWindow) : QObject(mainWindow), main_(mainWindow) {
@@ -40,7 +41,7 @@ public:
     }
 
     // Clicks on the main window reach its native window even while it is
-    // disabled: one of them brings the window in front back.
+    // held: one of them brings the window in front back.
     void watchMainWindow() {
         QWindow* handle = main_ ? main_->windowHandle() : nullptr;
         if (!handle || handle == watched_) return;
@@ -51,7 +52,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == watched_ && event->type() == QEvent::MouseButtonPress && main_ && !main_->isEnabled())
+        if (watched == watched_ && event->type() == QEvent::MouseButtonPress && main_ && IsInputHeld(main_))
             handOnLater();
         return QObject::eventFilter(watched, event);
     }
@@ -59,7 +60,7 @@ protected:
 private:
     // After the window manager's and Qt's own handling of the activation.
     void handOnLater() {
-        if (!main_ || main_->isEnabled() || !front()) return;
+        if (!main_ || !IsInputHeld(main_) || !front()) return;
         QTimer::singleShot(0, this, [this] {
             if (main_) BringOwnedWindowToFront(main_);
         });
@@ -125,7 +126,7 @@ private:
     // A window without a minimise button that the window manager iconified
     // anyway (some offer it on every window, and iconify a window's owner
     // with it) comes back at once: a modal tool or a window over the
-    // disabled main window never leaves the program without a window.
+    // held main window never leaves the program without a window.
     void restoreIfMinimised() {
         if (!window_ || (window_->windowFlags() & Qt::WindowMinimizeButtonHint)) return;
         if (!(window_->windowState() & Qt::WindowMinimized)) return;
@@ -171,7 +172,7 @@ QWidget* OwnedWindowInFront(const QWidget* mainWindow) {
 }
 
 bool BringOwnedWindowToFront(QWidget* mainWindow) {
-    if (!mainWindow || mainWindow->isEnabled()) return false;
+    if (!mainWindow || !IsInputHeld(mainWindow)) return false;
     // A modal box or an open menu keeps the keyboard.
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
     QWidget* front = OwnedWindowInFront(mainWindow);
@@ -188,7 +189,7 @@ void GiveFocusInside(QWidget* w) {
     const QWidget* now = QApplication::focusWidget();
     if (now && (now == w || w->isAncestorOf(now))) return;
     for (QWidget* c = w->nextInFocusChain(); c && c != w; c = c->nextInFocusChain()) {
-        if (w->isAncestorOf(c) && c->isVisibleTo(w) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus)) {
+        if (w->isAncestorOf(c) && c->isVisibleTo(w) && TakesInput(c) && (c->focusPolicy() & Qt::TabFocus)) {
             c->setFocus(Qt::TabFocusReason);
             return;
         }

@@ -1,13 +1,13 @@
 #pragma once
-// Top-level windows that disable the main window while they are open (the
+// Top-level windows that hold the main window while they are open (the
 // log controllers, the speed trial, CONVERTING, the active tests, the
-// balance test, the full-screen displays). They cannot be children of the
-// main window, which would disable them with it; the main window owns them
-// for the window manager instead (their transient parent), so they stay
-// above it. Whenever the disabled main window is activated (a box or dialog
+// balance test, the full-screen displays; common/ui/InputHold.h). They are
+// windows without a parent; the main window owns them for the window
+// manager (their transient parent), so they stay above it. Whenever the
+// held main window is activated (a box or dialog
 // of the main window has closed, a click on it, its close box) the newest
 // of these windows takes the activation and the keyboard back, restored if
-// it was minimised: a disabled main window never holds the keyboard.
+// it was minimised: a held main window never keeps the keyboard.
 #include <QWidget>
 
 namespace tw {
@@ -17,11 +17,11 @@ namespace tw {
 // either window.
 void OwnByMainWindow(QWidget* window, QWidget* mainWindow);
 
-// The window that a disabled main window hands the activation to: the newest
+// The window that a held main window hands the activation to: the newest
 // shown window it owns; null when none is shown.
 QWidget* OwnedWindowInFront(const QWidget* mainWindow);
 
-// Gives the activation to the window in front of a disabled main window;
+// Gives the activation to the window in front of a held main window;
 // false when there is none.
 bool BringOwnedWindowToFront(QWidget* mainWindow);
 

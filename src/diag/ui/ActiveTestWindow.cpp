@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "common/AppState.h"
+#include "common/ui/InputHold.h"
 #include "diag/ui/ActiveTestParts.h"
 #include "diag/ui/Wheel.h"
 #include "link/SerialLink.h"
@@ -69,11 +70,11 @@ ActiveTestFrameWindow::ActiveTestFrameWindow(std::unique_ptr<CommandWire> wire, 
     connect(cmdMax_, &QPushButton::clicked, this, &ActiveTestFrameWindow::onMaximize);
 
     // load: the main window takes no input while this one is open
-    if (disabled_) disabled_->setEnabled(false);
+    if (disabled_) HoldInput(disabled_, true);
 }
 
 ActiveTestFrameWindow::~ActiveTestFrameWindow() {
-    if (!closed_ && disabled_) disabled_->setEnabled(true);
+    if (!closed_ && disabled_) HoldInput(disabled_, false);
 }
 
 void ActiveTestFrameWindow::runClosingSteps() {
@@ -88,7 +89,7 @@ void ActiveTestFrameWindow::runClosingSteps() {
         sendClosingMessage();
     } catch (...) {
     }
-    if (disabled_) disabled_->setEnabled(true);
+    if (disabled_) HoldInput(disabled_, false);
 }
 
 void ActiveTestFrameWindow::resizeEvent(QResizeEvent* e) {

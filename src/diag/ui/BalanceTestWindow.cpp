@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "common/AppState.h"
+#include "common/ui/InputHold.h"
 #include "common/ui/WindowOwner.h"
 #include "diag/ui/ActiveTestParts.h"
 #include "link/StreamRequests.h"
@@ -58,7 +59,7 @@ BalanceTestWindow::BalanceTestWindow(AppState& state, std::unique_ptr<CommandWir
 
     // load: settings, main window off, grid, 4 cylinders, the sampler on
     test_->loadSettings();
-    if (disabled_) disabled_->setEnabled(false);
+    if (disabled_) HoldInput(disabled_, true);
     showPhase();
     optCyl_[0]->setChecked(true);
     test_->setCylinderCount(4);
@@ -73,7 +74,7 @@ BalanceTestWindow::~BalanceTestWindow() {
     if (!closed_) {
         test_->close();
         if (dataScreen_) dataScreen_->show();
-        if (disabled_) disabled_->setEnabled(true);
+        if (disabled_) HoldInput(disabled_, false);
     }
 }
 
@@ -307,7 +308,7 @@ void BalanceTestWindow::closeEvent(QCloseEvent* e) {
         closed_ = true;
         test_->close();
         if (dataScreen_) dataScreen_->show();
-        if (disabled_) disabled_->setEnabled(true);
+        if (disabled_) HoldInput(disabled_, false);
     }
     e->accept();
 }

@@ -6,6 +6,7 @@
 
 #include "common/AppState.h"
 #include "common/ui/CaptionBar.h"
+#include "common/ui/InputHold.h"
 #include "displays/ui/GaugeRefresh.h"
 
 namespace tw {
@@ -22,13 +23,13 @@ DisplayBase::~DisplayBase() {
 void DisplayBase::cover(QWidget* screen, bool disable, bool showAgain) {
     covered_ = screen;
     showCoveredAgain_ = showAgain;
-    if (covered_ && disable) covered_->setEnabled(false);
+    if (covered_ && disable) HoldInput(covered_, true);
 }
 
 void DisplayBase::giveBack() {
     if (!covered_) return;
     if (showCoveredAgain_) covered_->show();
-    covered_->setEnabled(true);
+    HoldInput(covered_, false);
 }
 
 void DisplayBase::centre(QWidget* content) {

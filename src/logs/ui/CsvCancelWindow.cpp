@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "common/AppState.h"
+#include "common/ui/InputHold.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/WindowOwner.h"
 
@@ -41,7 +42,7 @@ CsvCancelWindow::CsvCancelWindow(AppState& state, Prompter& prompter, QWidget* m
 
     // Loading the window disables the main window; the conversion holds the
     // link flag up while it runs and puts back what was there before.
-    if (mainWindow_) mainWindow_->setEnabled(false);
+    if (mainWindow_) HoldInput(mainWindow_, true);
     linkUpBefore_ = state_.LinkUp;
     state_.LinkUp = true;
 
@@ -101,7 +102,7 @@ void CsvCancelWindow::unload() {
     }
     state_.LinkUp = linkUpBefore_;
     if (mainWindow_) {
-        mainWindow_->setEnabled(true);
+        HoldInput(mainWindow_, false);
         mainWindow_->activateWindow();
         mainWindow_->setFocus();
     }

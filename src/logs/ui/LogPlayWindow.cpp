@@ -12,6 +12,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "common/ui/InputHold.h"
 #include "logs/ui/ControllerParts.h"
 #include "shell/StartupSettings.h"
 #include "common/ui/Prompter.h"
@@ -140,8 +141,8 @@ LogPlayWindow::LogPlayWindow(AppState& state, Prompter& prompter, LogFamily fami
     CloseOnEscape(this);
 
     // Load.
-    if (dataScreen_) dataScreen_->setEnabled(false);
-    if (mainWindow_) mainWindow_->setEnabled(false);
+    if (dataScreen_) HoldInput(dataScreen_, true);
+    if (mainWindow_) HoldInput(mainWindow_, true);
     sldSpeed_->setValue(50);
     lblSpeed_->setText(QStringLiteral("50"));
     player_.setFrameDelay(50);
@@ -251,8 +252,8 @@ void LogPlayWindow::cmdPause_Click() {
 void LogPlayWindow::closeEvent(QCloseEvent* event) {
     player_.stop();
     state_.Log.LogPlaybackMode = false;
-    if (dataScreen_) dataScreen_->setEnabled(true);
-    if (mainWindow_) mainWindow_->setEnabled(true);
+    if (dataScreen_) HoldInput(dataScreen_, false);
+    if (mainWindow_) HoldInput(mainWindow_, false);
     if (closeDataScreens_) closeDataScreens_();
     // A screen that closed took its stream with it; one that stays gets it
     // back.

@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+#include "common/ui/InputHold.h"
 #include "logs/ui/ControllerParts.h"
 #include "shell/StartupSettings.h"
 #include "common/ui/Prompter.h"
@@ -65,8 +66,8 @@ RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder&
 
     // Load.
     if (family_ == LogFamily::Engine) rndBtn_->setEnabled(true);
-    if (dataScreen_) dataScreen_->setEnabled(false);
-    if (mainWindow_) mainWindow_->setEnabled(false);
+    if (dataScreen_) HoldInput(dataScreen_, true);
+    if (mainWindow_) HoldInput(mainWindow_, true);
     if (state_.LinkUp) {
         stopBtn_->setEnabled(false);
         seqBtn_->setEnabled(true);
@@ -162,8 +163,8 @@ void RecorderWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (dataScreen_) dataScreen_->setEnabled(true);
-    if (mainWindow_) mainWindow_->setEnabled(true);
+    if (dataScreen_) HoldInput(dataScreen_, false);
+    if (mainWindow_) HoldInput(mainWindow_, false);
     closed_ = true;
     event->accept();
 }

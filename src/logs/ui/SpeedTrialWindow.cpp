@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "common/ui/InputHold.h"
 #include "common/ui/WindowOwner.h"
 
 namespace tw {
@@ -251,7 +252,7 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     if (showRefreshDelay_) showRefreshDelay_(RefreshDelayPanelText(0));
     lblWhatSpeed_->setText(state_.Settings.SpeedUnit == QLatin1String("KPH") ? QStringLiteral("KPH")
                                                                               : QStringLiteral("MPH"));
-    if (mainWindow_) mainWindow_->setEnabled(false);
+    if (mainWindow_) HoldInput(mainWindow_, true);
     timer7_.start();
     sync();
     setFixedSize(620, std::max(360, sizeHint().height()));
@@ -360,7 +361,7 @@ void SpeedTrialWindow::closeEvent(QCloseEvent* event) {
     timer7_.stop();
     autoTimer_.stop();
     if (engineScreen_) engineScreen_->show();
-    if (mainWindow_) mainWindow_->setEnabled(true);
+    if (mainWindow_) HoldInput(mainWindow_, false);
 }
 
 }  // namespace tw

@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "common/ui/InputHold.h"
 #include "link/ModuleSession.h"
 #include "params/UnitCaptions.h"
 #include "params/ui/DataScreen.h"
@@ -149,7 +150,7 @@ void CustomDataScreen::sync() {
 }
 
 void CustomDataScreen::setEngineScreenEnabled(bool on) {
-    if (engine_) engine_->setEnabled(on);
+    if (engine_) HoldInput(engine_, !on);
 }
 
 void CustomDataScreen::Ok() {

@@ -28,6 +28,7 @@
 #include "shell/Priority.h"
 #include "shell/ui/AboutWindow.h"
 #include "shell/ui/ConnectionStates.h"
+#include "common/ui/InputHold.h"
 #include "common/ui/KeyConventions.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/WindowOwner.h"
@@ -517,9 +518,9 @@ void MainWindow::afterReadersStopped(std::function<void()> then) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!ending_ && !isEnabled() && event->spontaneous()) {
-        // a disabled main window takes no input, its close box included: the
-        // window that disabled it stays in front
+    if (!ending_ && IsInputHeld(this) && event->spontaneous()) {
+        // a held main window takes no input, its close box included: the
+        // window that holds it stays in front
         event->ignore();
         BringOwnedWindowToFront(this);
         return;
