@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "common/ui/InputHold.h"
 #include "ActiveTestWire.h"
 #include "ConsultSim.h"
 #include "SimWait.h"
@@ -109,7 +110,7 @@ private slots:
 void TestActiveWindows::engineLoadAndRender() {
     Rig<ActiveTestWindow> r;
     ActiveTestWindow& w = *r.window;
-    QVERIFY(!r.main.isEnabled());
+    QVERIFY(!TakesInput(&r.main));
     QCOMPARE(w.windowTitle(), QStringLiteral("ACTIVE TEST (ENGINE)"));
     QCOMPARE(w.size(), QSize(732, 476));
     QVERIFY(!w.maximizeButton()->isEnabled());
@@ -125,7 +126,7 @@ void TestActiveWindows::engineLoadAndRender() {
     QVERIFY2(NoOverlaps(w, &what), qPrintable(what));
     SaveRender(w, "active_engine.png");
     w.close();
-    QVERIFY(r.main.isEnabled());
+    QVERIFY(TakesInput(&r.main));
 }
 
 void TestActiveWindows::engineSwitches_data() {
@@ -295,7 +296,7 @@ void TestActiveWindows::closeWhileCycling() {
     QCOMPARE(r.wire->trace(), QStringLiteral("W:30 R"));  // the closing message only
     QTest::qWait(150);
     QCOMPARE(r.wire->trace(), QStringLiteral("W:30 R"));  // no tick after the close
-    QVERIFY(r.main.isEnabled());
+    QVERIFY(TakesInput(&r.main));
 }
 
 // Whatever closes the window, a cylinder left cut is switched on again
@@ -347,7 +348,7 @@ void TestActiveWindows::closeUndoesCut() {
         delete w;
     }
     QCOMPARE(recorder.trace(), trace);
-    QVERIFY(main.isEnabled());
+    QVERIFY(TakesInput(&main));
 }
 
 // A window deleted without a close (its owner went away) still ends
@@ -363,7 +364,7 @@ void TestActiveWindows::deletedWithoutClose() {
     recorder.clear();
     delete w;
     QCOMPARE(recorder.trace(), QStringLiteral("W:30 R"));
-    QVERIFY(main.isEnabled());
+    QVERIFY(TakesInput(&main));
     QTest::qWait(100);
     QCOMPARE(recorder.trace(), QStringLiteral("W:30 R"));
     auto* a = new ActiveTestACWindow(std::make_unique<twtest::ForwardingWire>(recorder), &main);
@@ -456,7 +457,7 @@ void TestActiveWindows::escDoesNotClose() {
 void TestActiveWindows::acLoadAndRender() {
     Rig<ActiveTestACWindow> r;
     ActiveTestACWindow& w = *r.window;
-    QVERIFY(!r.main.isEnabled());
+    QVERIFY(!TakesInput(&r.main));
     QCOMPARE(w.windowTitle(), QStringLiteral("ACTIVE TEST (A/C)"));
     QCOMPARE(w.size(), QSize(718, 360));
     QCOMPARE(w.setTempLabel()->text(), QStringLiteral("0"));
@@ -536,7 +537,7 @@ void TestActiveWindows::acClose() {
     Rig<ActiveTestACWindow> r;
     r.window->exitButton()->click();
     QCOMPARE(r.wire->trace(), QStringLiteral("W:30 R"));
-    QVERIFY(r.main.isEnabled());
+    QVERIFY(TakesInput(&r.main));
     // the stream ends with the window: the stop byte alone, after a command
     Rig<ActiveTestACWindow> e;
     e.window->button(ACButton::ClutchOn)->click();
@@ -544,13 +545,13 @@ void TestActiveWindows::acClose() {
     e.wire->ending = true;
     e.window->close();
     QCOMPARE(e.wire->trace(), QStringLiteral("W:30"));
-    QVERIFY(e.main.isEnabled());
+    QVERIFY(TakesInput(&e.main));
     // a closed port: nothing on the wire, the main window enabled all the same
     Rig<ActiveTestACWindow> c;
     c.wire->open = false;
     c.window->close();
     QVERIFY(c.wire->events.isEmpty());
-    QVERIFY(c.main.isEnabled());
+    QVERIFY(TakesInput(&c.main));
 }
 
 namespace {
@@ -649,7 +650,7 @@ void TestActiveWindows::engineOverSimulator() {
     QCOMPARE(rig.sim.cylinderCut(), quint8(0x00));
     const int frames = rig.sim.framesSent();
     QTRY_VERIFY_WITH_TIMEOUT(rig.sim.framesSent() > frames + 1, twtest::kPatientMs);
-    QVERIFY(main.isEnabled());
+    QVERIFY(TakesInput(&main));
 }
 
 void TestActiveWindows::acOverSimulator() {
@@ -676,7 +677,7 @@ void TestActiveWindows::acOverSimulator() {
     QTRY_VERIFY(guard.isNull());
     QTRY_COMPARE_WITH_TIMEOUT(rig.sim.received().toHex(' '), (QByteArray(1, char(0x30)) + rig.request()).toHex(' '),
                               twtest::kPatientMs);
-    QVERIFY(main.isEnabled());
+    QVERIFY(TakesInput(&main));
 }
 
 QTEST_MAIN(TestActiveWindows)

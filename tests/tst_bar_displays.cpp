@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "common/ui/InputHold.h"
 #include "DisplayRig.h"
 #include "displays/ui/BarDisplay.h"
 #include "displays/ui/CustomBarDisplay.h"
@@ -49,7 +50,7 @@ private slots:
         QWidget host;
         host.resize(1100, 800);
         auto* w = new BarDisplay(s, &engine, &host);
-        QVERIFY(!engine.isEnabled());
+        QVERIFY(!TakesInput(&engine));
         QCOMPARE(w->size(), host.size());
         QCOMPARE(w->windowTitle(), QStringLiteral("BAR DISPLAY"));
         QCOMPARE(w->contentFrame()->geometry().center(), w->rect().adjusted(0, w->captionHeight(), 0, 0).center());
@@ -77,7 +78,7 @@ private slots:
         QCOMPARE(w->mirrorLabel(coolant)->text(), QStringLiteral("N/A"));
         QVERIFY(w->mirrorLabel(coolant)->isVisible() || !host.isVisible());
         delete w;
-        QVERIFY(engine.isEnabled());
+        QVERIFY(TakesInput(&engine));
     }
 
     void captionsFollowUnitsButScalesDoNot_data() {
@@ -131,7 +132,7 @@ private slots:
                                        : new BarDisplay(s, &engine);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.data()));
-        QVERIFY(!engine.isEnabled());
+        QVERIFY(!TakesInput(&engine));
         switch (how) {
             case 0:
                 s.LinkUp = false;
@@ -147,7 +148,7 @@ private slots:
             case 3: w->linkLost(); break;
         }
         QTRY_VERIFY(w.isNull());
-        QVERIFY(engine.isEnabled());
+        QVERIFY(TakesInput(&engine));
     }
 
     // With no frame arriving at all, a lost link still closes the window.

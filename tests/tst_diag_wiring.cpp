@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "common/ui/InputHold.h"
 #include "ModuleMenuRig.h"
 #include "diag/ui/ActiveTestACWindow.h"
 #include "diag/ui/ActiveTestWindow.h"
@@ -104,7 +105,7 @@ struct Rig : twtest::MenuRig {
         QTRY_VERIFY_WITH_TIMEOUT(!w, twtest::kPatientMs);
         QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
         QTRY_VERIFY(!m);
-        QVERIFY(main->isEnabled());
+        QVERIFY(TakesInput(main.get()));
     }
 };
 
@@ -348,7 +349,7 @@ private slots:
         QVERIFY(screen);
         QPointer<ActiveTestWindow> w = rig.launch<ActiveTestWindow>(screen, "cmdActive", WindowKind::Active);
         QVERIFY(w);
-        QVERIFY(!rig.main->isEnabled());
+        QVERIFY(!TakesInput(rig.main.get()));
 
         QVERIFY(w->wheel(EngineAdjust::Coolant)->setValue(90));
         QVERIFY(rig.streamResumes([&] { w->startButton(EngineAdjust::Coolant)->click(); }));
@@ -361,7 +362,7 @@ private slots:
         // the close: 30 and the engine stream request; values keep coming
         QVERIFY(rig.streamResumes([&] { w->close(); }));
         QTRY_VERIFY(!w);
-        QVERIFY(rig.main->isEnabled());
+        QVERIFY(TakesInput(rig.main.get()));
         QVERIFY(screen && screen->isVisible());
         QCOMPARE(rig.sim.activeTests().size(), 1);
     }
@@ -377,11 +378,11 @@ private slots:
             rig.launch<BalanceTestWindow>(screen, "cmdBalanceTest", WindowKind::BalanceTest);
         QVERIFY(w);
         QVERIFY(!screen->isVisible());
-        QVERIFY(!rig.main->isEnabled());
+        QVERIFY(!TakesInput(rig.main.get()));
         w->close();
         QTRY_VERIFY(!w);
         QVERIFY(screen && screen->isVisible());
-        QVERIFY(rig.main->isEnabled());
+        QVERIFY(TakesInput(rig.main.get()));
     }
 
     // ACTIVE TEST on the A/C screen: a command the A/C ECU takes, the A/C
@@ -402,7 +403,7 @@ private slots:
         cmdActive->click();
         QPointer<ActiveTestACWindow> w = rig.main->windows().find<ActiveTestACWindow>(WindowKind::ActiveAC);
         QVERIFY(w);
-        QVERIFY(!rig.main->isEnabled());
+        QVERIFY(!TakesInput(rig.main.get()));
 
         QVERIFY(rig.streamResumes([&] { w->button(ACButton::ClutchOff)->click(); }));
         const QList<consultsim::ActiveTest> tests = rig.sim.activeTests();

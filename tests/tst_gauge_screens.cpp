@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QtTest>
 
+#include "common/ui/InputHold.h"
 #include "DisplayRig.h"
 #include "displays/ui/GaugeFaces.h"
 #include "displays/ui/GaugeScreen.h"
@@ -35,7 +36,7 @@ private slots:
         EngineValues eng;
         QWidget main;
         auto* g = new GaugeScreen(*sb.state, eng, &main);
-        QVERIFY(!main.isEnabled());
+        QVERIFY(!TakesInput(&main));
         QVERIFY(g->windowState() & Qt::WindowMaximized);
         QVERIFY(g->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(g->dial(0)->readout(), QStringLiteral("-"));
@@ -60,7 +61,7 @@ private slots:
         g->show();
         twtest::Snapshot(*g, "gauges1");
         g->close();
-        QVERIFY(main.isEnabled());
+        QVERIFY(TakesInput(&main));
     }
 
     // "N/A" rests every needle at the scale start and shows in the readout.
@@ -124,7 +125,7 @@ private slots:
         sb.state->LinkUp = false;
         eng.setText(Eng::TPS, "1.00");
         QTRY_VERIFY(g.isNull());
-        QVERIFY(main.isEnabled());
+        QVERIFY(TakesInput(&main));
 
         sb.state->LinkUp = true;
         g = new GaugeScreen(*sb.state, eng, &main);
@@ -133,12 +134,12 @@ private slots:
         g->dial(3)->setFocus();
         QTest::keyClick(g->dial(3), Qt::Key_Escape);
         QTRY_VERIFY(g.isNull());
-        QVERIFY(main.isEnabled());
+        QVERIFY(TakesInput(&main));
 
         g = new GaugeScreen(*sb.state, eng, &main);
         g->closeForLinkLost();
         QTRY_VERIFY(g.isNull());
-        QVERIFY(main.isEnabled());
+        QVERIFY(TakesInput(&main));
     }
 
     void tint() {

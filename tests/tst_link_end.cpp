@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "common/ui/InputHold.h"
 #include "ModuleMenuRig.h"
 #include "diag/ui/ActiveTestACWindow.h"
 #include "diag/ui/ActiveTestWindow.h"
@@ -280,7 +281,7 @@ void TestLinkEnd::endMidCut() {
         QVERIFY(!rig.sim.streaming());
     }
     QCOMPARE(rig.sim.cylinderCut(), quint8(0x00));
-    QVERIFY(rig.main->isEnabled());
+    QVERIFY(TakesInput(rig.main.get()));
 }
 
 // ---- the program ending on a signal ---------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QtTest>
 
+#include "common/ui/InputHold.h"
 #include "LogRig.h"
 #include "link/ModuleSession.h"
 
@@ -53,8 +54,8 @@ private slots:
         QPointer<RecorderWindow> rw = rig.recorder();
         QVERIFY(rw);
         QVERIFY(rw->isVisible());
-        QVERIFY(!screen->isEnabled());
-        QVERIFY(!rig.main->isEnabled());
+        QVERIFY(!TakesInput(screen));
+        QVERIFY(!TakesInput(rig.main.get()));
         QCOMPARE(rw->recordRandomButton()->isEnabled(), !trans);
 
         const QString path = rig.box.dir.filePath(QStringLiteral("wired.log"));
@@ -74,8 +75,8 @@ private slots:
         QVERIFY(menu->session().TimeOutEngine.isActive() || trans);
         rw->close();
         QTRY_VERIFY(!rw);
-        QVERIFY(screen->isEnabled());
-        QVERIFY(rig.main->isEnabled());
+        QVERIFY(TakesInput(screen));
+        QVERIFY(TakesInput(rig.main.get()));
 
         const LogContents log = ReadLog(path, random, fam);
         QCOMPARE(int(log.lines.size()), frames);
@@ -110,7 +111,7 @@ private slots:
         QPointer<LogPlayWindow> pw = rig.player();
         QVERIFY(pw);
         QVERIFY(pw->isVisible());
-        QVERIFY(!rig.main->isEnabled());
+        QVERIFY(!TakesInput(rig.main.get()));
         pw->speedSlider()->setValue(pw->speedSlider()->minimum());
         // The screen opened for playback starts without values.
         QCOMPARE(live.text(rpmField), QStringLiteral("N/A"));
@@ -135,7 +136,7 @@ private slots:
         pw->close();
         QTRY_VERIFY(!pw);
         QTRY_VERIFY_WITH_TIMEOUT(!played, twtest::kPatientMs);
-        QVERIFY(rig.main->isEnabled());
+        QVERIFY(TakesInput(rig.main.get()));
         QVERIFY(!rig.st().Log.LogPlaybackMode);
     }
 
@@ -343,7 +344,7 @@ private slots:
         QVERIFY(!rig.st().Log.SequenceRecording);
         QVERIFY(!rig.st().Log.RandomRecording);
         QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
-        QVERIFY(rig.main->isEnabled());
+        QVERIFY(TakesInput(rig.main.get()));
         const int frames = rig.st().Log.LogFrameCount;
 
         const LogContents log = ReadLog(path, random, LogFamily::Engine);

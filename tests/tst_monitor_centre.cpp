@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "common/ui/InputHold.h"
 #include "DisplayRig.h"
 #include "displays/MonitorCentre.h"
 #include "displays/ui/MonitorCentreWindow.h"
@@ -202,7 +203,7 @@ private slots:
         r.open();
         QVERIFY(!r.session.TimerMonitor.isActive());
         QVERIFY(!r.session.TimeMonitorMessage.isActive());
-        QVERIFY(!r.engine.isEnabled());
+        QVERIFY(!TakesInput(&r.engine));
         QTRY_COMPARE(r.panel, QStringList{"MONITORING ON"});
         QVERIFY(r.w->checkBox(MonSpeed)->isChecked());
         QVERIFY(r.w->lowOption(MonSpeed)->isChecked());
@@ -218,7 +219,7 @@ private slots:
         r.s.Engine.setColour(Eng::Speed, kColourRed);
         r.w->closeButton()->click();
         QTRY_VERIFY(r.w.isNull());
-        QVERIFY(r.engine.isEnabled());
+        QVERIFY(TakesInput(&r.engine));
         QVERIFY(r.session.TimerMonitor.isActive());
         QVERIFY(!r.session.TimeMonitorMessage.isActive());
         QCOMPARE(r.s.Engine.colour(Eng::Speed), kColourWhite);
@@ -296,7 +297,7 @@ private slots:
             QVERIFY(!ch.Alarm);
         }
         QVERIFY(!r.session.TimerMonitor.isActive());
-        QVERIFY(r.engine.isEnabled());
+        QVERIFY(TakesInput(&r.engine));
     }
 
     void escInTheBoxCloses() {
@@ -307,7 +308,7 @@ private slots:
         r.w->thresholdBox(MonRpm)->setFocus();
         QTest::keyClick(r.w->thresholdBox(MonRpm), Qt::Key_Escape);
         QTRY_VERIFY(r.w.isNull());
-        QVERIFY(r.engine.isEnabled());
+        QVERIFY(TakesInput(&r.engine));
     }
 
     void linkDownCloses() {
@@ -316,7 +317,7 @@ private slots:
         r.open();
         r.s.LinkUp = false;
         QTRY_VERIFY(r.w.isNull());
-        QVERIFY(r.engine.isEnabled());
+        QVERIFY(TakesInput(&r.engine));
     }
 
     void renders() {

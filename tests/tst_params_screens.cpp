@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <memory>
 
+#include "common/ui/InputHold.h"
 #include "ConsultSim.h"
 #include "SimWait.h"
 #include "TestSupport.h"
@@ -448,7 +449,7 @@ private slots:
         customData->click();
         auto* list = rig.main->windows().find<CustomDataScreen>(WindowKind::CustomData);
         QVERIFY(list && list->isVisible());
-        QVERIFY(!engine->isEnabled());
+        QVERIFY(!TakesInput(engine));
         auto box = [list](int i) { return list->findChild<QCheckBox*>(QStringLiteral("Check1_%1").arg(i)); };
         // The request trimmed the selection to 19 (14/15 and after deselected).
         QCOMPARE(list->list().TickedCount(), 19);
@@ -470,7 +471,7 @@ private slots:
                          "Injection Time."));
         QCOMPARE(rig.prompter.messages[0].icon, Prompter::Icon::Exclamation);
         QVERIFY(list->isVisible());
-        QVERIFY(engine->isEnabled());  // OK enables the engine screen first
+        QVERIFY(TakesInput(engine));  // OK enables the engine screen first
         QTest::qWait(50);
         QVERIFY(!rig.sim.received().contains(char(0x30)));
 
@@ -486,7 +487,7 @@ private slots:
         list->findChild<QPushButton*>("cmdOk")->click();
         QCOMPARE(rig.prompter.messages.size(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!alive, twtest::kPatientMs);
-        QVERIFY(engine->isEnabled());
+        QVERIFY(TakesInput(engine));
 
         // On the wire: the stop byte, then the new request of the 19 registers.
         QByteArray expected("\x30", 1);
@@ -518,17 +519,17 @@ private slots:
         list->findChild<QPushButton*>("cmdCancel")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!alive, twtest::kPatientMs);
         QCOMPARE(rig.state().Registers.RegisterSelected, before);
-        QVERIFY(engine->isEnabled());
+        QVERIFY(TakesInput(engine));
         QTest::qWait(50);
         QVERIFY(!rig.sim.received().contains(char(0x30)));
 
         for (const char* control : {"Check1_8", "cmdOk", "Check2"}) {
             list = OpenCustomDataList(*rig.main, rig.state(), engine, &rig.menu->session());
             alive = list;
-            QVERIFY(!engine->isEnabled());
+            QVERIFY(!TakesInput(engine));
             QTest::keyClick(list->findChild<QWidget*>(control), Qt::Key_Escape);
             QTRY_VERIFY_WITH_TIMEOUT(!alive, twtest::kPatientMs);
-            QVERIFY(engine->isEnabled());
+            QVERIFY(TakesInput(engine));
         }
         QCOMPARE(rig.state().Registers.RegisterSelected, before);
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <cstdio>
 
+#include "common/ui/InputHold.h"
 #include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "logs/LogFiles.h"
@@ -363,11 +364,11 @@ private slots:
         QCOMPARE(w->recordSequenceButton()->text(), QStringLiteral("&RECORD SEQUENCE"));
         QCOMPARE(w->recordRandomButton()->text(), QStringLiteral("RECORD  RAN&DOM"));
         QCOMPARE(w->stopButton()->toolTip(), QStringLiteral("STOP"));
-        QVERIFY(!screen.isEnabled());
-        QVERIFY(!main.isEnabled());
+        QVERIFY(!TakesInput(&screen));
+        QVERIFY(!TakesInput(&main));
         QVERIFY(w->close());
-        QVERIFY(screen.isEnabled());
-        QVERIFY(main.isEnabled());
+        QVERIFY(TakesInput(&screen));
+        QVERIFY(TakesInput(&main));
     }
 
     void recordRandomFromTheWindow() {
@@ -411,7 +412,7 @@ private slots:
         QVERIFY(rd.open(path, nullptr));
         QCOMPARE(*rd.readText(101), QStringLiteral("3"));
         QVERIFY(w->close());
-        QVERIFY(screen.isEnabled() && main.isEnabled());
+        QVERIFY(TakesInput(&screen) && TakesInput(&main));
     }
 
     void sequenceFromTheATScreen() {
@@ -458,7 +459,7 @@ private slots:
         w->stopAndClose();
         QTRY_VERIFY(w.isNull());
         QVERIFY(!rec.recording());
-        QVERIFY(screen.isEnabled());
+        QVERIFY(TakesInput(&screen));
     }
 
     void renderPicture() {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "common/ui/InputHold.h"
 #include "ModuleMenuRig.h"
 #include "RomWindowWait.h"
 #include "common/ui/WindowRegistry.h"
@@ -67,7 +68,7 @@ QStringList MenuFaults(MainWindow& w, bool mainMenus, bool tools) {
         {"mnuFile", "&File"},       {"mnuHelp", "&Help"}, {"mnuOption", "&Option"},
         {"mnuVehicle", "&Vehicle"}, {"mnuView", "Vi&ew"}, {"mnuTools", "&Tools"}};
     QStringList faults;
-    if (!w.isEnabled()) faults << QStringLiteral("main window disabled");
+    if (!TakesInput(&w)) faults << QStringLiteral("main window disabled");
     for (const auto& [name, caption] : kMenus) {
         const bool want = qstrcmp(name, "mnuTools") == 0 ? tools : mainMenus;
         QAction* a = w.action(QString::fromLatin1(name));
@@ -272,7 +273,7 @@ void TestTopMenus::afterWindowCloses() {
     }
     QVERIFY(w);
     QTRY_VERIFY(w->isVisible());
-    QVERIFY(!p.main().isEnabled());
+    QVERIFY(!TakesInput(&p.main()));
 
     switch (way) {
         case Way::OwnButton:
@@ -302,7 +303,7 @@ void TestTopMenus::afterWindowCloses() {
             break;
     }
     QTRY_VERIFY_WITH_TIMEOUT(!w || !w->isVisible(), twtest::kPatientMs);
-    QTRY_VERIFY(p.main().isEnabled());
+    QTRY_VERIFY(TakesInput(&p.main()));
 
     if (at == At::Playback) {
         // The screen of the log stays on view a moment, stopped: still off.
