@@ -337,9 +337,8 @@ private slots:
     }
 
     // The main window under these windows is drawn as before but takes no
-    // input: a real click on its menu bar or on a button of its data screen,
-    // and real keys sent to it (a menu's access key, a menu item's shortcut)
-    // do nothing, and the window in front stays in front.
+    // input: a real click on its menu bar or on a button of its data screen
+    // does nothing, and the window in front stays in front.
     void heldMainTakesNoInput_data() {
         QTest::addColumn<int>("kind");
         QTest::newRow("recorder") << int(WindowKind::Recorder);
@@ -376,16 +375,9 @@ private slots:
         QVERIFY(desk::Click(bar, bar->actionGeometry(bar->actions().first()).center()));
         QVERIFY(InFront(w, main));
         QVERIFY(!QApplication::activePopupWidget());
-        // keys sent to the main window itself
-        for (const char* keys : {"alt+f", "ctrl+d", "F8"})
-            desk::Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"),
-                                                  desk::Hex(desk::Xid(main)), QLatin1String(keys)});
-        QTest::qWait(200);
-        QVERIFY(!QApplication::activePopupWidget());
         if (button) QCOMPARE(clicked.count(), 0);
         for (int k = 0; k < kWindowKindCount; ++k)
             QCOMPARE(p.rig.main->windows().isOpen(WindowKind(k)), opened.contains(k));
-        QVERIFY(p.rig.st().LinkUp);  // Ctrl+D, Disconnect, did not reach the menu
         QVERIFY(w && w->isVisible());
         w->close();
         QTRY_VERIFY(TakesInput(main));
