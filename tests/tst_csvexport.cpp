@@ -126,7 +126,21 @@ private slots:
           "P/REG CONTROL VALVE,WASTEGATE SOLENOID,IACV - FICD SOLENOID,EGR SOLENOID", "ON,OFF,ON,OFF");
         e("bank", {0x21}, false, "80", "BANK - LH,BANK - RH", "LEAN,RICH");
         e("partner alone", {0x01}, false, "12", "", "");
-        e("forced not supported 0E", {0x0E, 0x0F}, false, "5A", "FUEL TEMPERATURE C", "40");
+        // Registers the recorder writes as "NOT SUPPORTED", asked for by a
+        // hand-edited log: each takes its two characters and gives its own
+        // column ("N/A" for 10, nameless for the others) with empty cells.
+        e("hand-edited 10", {0x0D, 0x10, 0x11}, false, "32FF5A", "TPS,N/A,INTAKE AIR TEMPERATURE C", "1.00,,40");
+        e("hand-edited 0E", {0x0D, 0x0E, 0x0F}, true, "32FF5A", "TPS,,FUEL TEMPERATURE F", "1.00,,104");
+        e("hand-edited 18 19", {0x17, 0x18, 0x19, 0x1A}, false, "030000FF", "AAC VALVE,,,A/F ALPHA LH", "2,,,255");
+        e("hand-edited 20 between bits", {0x1F, 0x20, 0x21}, false, "48FF80",
+          "P/REG CONTROL VALVE,WASTEGATE SOLENOID,IACV - FICD SOLENOID,EGR SOLENOID,,BANK - LH,BANK - RH",
+          "ON,OFF,ON,OFF,,LEAN,RICH");
+        e("hand-edited 20 before a pair", {0x1D, 0x20, 0x22, 0x23}, false, "64FF00FA",
+          "A/F ALPHA RH (SELF LEARN),,INJECTOR TIME RH", "100,,2.50");
+        e("hand-edited 10 first", {0x10, 0x11}, false, "FF5A", "N/A,INTAKE AIR TEMPERATURE C", ",40");
+        // A nameless first column joins to nothing, in the header and the rows.
+        e("hand-edited 0E first", {0x0E, 0x0F}, false, "FF5A", "FUEL TEMPERATURE C", "40");
+        e("hand-edited, all five", {0x0E, 0x10, 0x18, 0x19, 0x20}, false, "0102030405", "N/A,,,", ",,,");
         e("none", none, false, "1234", "", "");
         e("lower-case hex", {0x0B}, false, "ff", "VEHICLE SPEED KPH", "510");
 
@@ -153,7 +167,13 @@ private slots:
         t("gear 00", {0x0C}, false, "00", "GEAR", "1");
         t("vehicle speed mph", {0x0E}, true, "64", "VEHICLE SPEED MPH", "124");
         t("tcc", {0x11}, false, "7F", "TCC S/V DUTY", "127");
-        t("forced 05 07 0B", {0x05, 0x07, 0x0B, 0x0C}, false, "02", "GEAR", "3");
+        t("hand-edited 05", {0x04, 0x05, 0x06}, false, "9CAA10", "BATTERY,,ENGINE SPEED", "12.48,,512");
+        t("hand-edited 07", {0x06, 0x07, 0x08}, false, "10FF41",
+          "ENGINE SPEED,,KICKDOWN SWITCH,CLOSED THROTTLE SWITCH,POWER SHIFT SWITCH,W/O THROTTLE / P-SWITCH,"
+          "ASCD-OD CUT,ASCD-CRUISE,R-POSITION SWITCH,OD SWITCH",
+          "512,,OFF,ON,OFF,OFF,OFF,OFF,OFF,ON");
+        t("hand-edited 0B", {0x0A, 0x0B, 0x0C}, true, "C0FF02", "POS P/N,POS D,POS 2,POS 1,,GEAR", "ON,ON,OFF,OFF,,3");
+        t("hand-edited 05 07 0B first", {0x05, 0x07, 0x0B, 0x0C}, false, "AABBCC02", "GEAR", "3");
     }
     void columns() {
         QFETCH(int, family);
@@ -229,15 +249,15 @@ private slots:
     }
 
     void flagEdgeCases() {
-        // Lower-case "true" requests nothing; the forced registers take no
-        // characters even when the file says TRUE.
+        // Lower-case "true" requests nothing; a "TRUE" on 0E takes its
+        // characters and gives its nameless, empty column.
         QByteArray log = SequenceLine(QString::fromLatin1(kEngineLogHeader));
         for (int r = 0; r < 36; ++r)
             log += SequenceLine(r == 0x08 ? QStringLiteral("true") : r == 0x0E || r == 0x0B ? QStringLiteral("TRUE")
                                                                                               : QStringLiteral("FALSE"));
-        log += SequenceLine(QStringLiteral("32"));
+        log += SequenceLine(QStringLiteral("32FF"));
         const QList<QByteArray> lines = convert(LogFamily::Engine, log, {});
-        QCOMPARE(lines, (QList<QByteArray>{"VEHICLE SPEED KPH", "100"}));
+        QCOMPARE(lines, (QList<QByteArray>{"VEHICLE SPEED KPH,", "100,"}));
         // No frame line: the header row only.
         QCOMPARE(convert(LogFamily::Engine, LogText(LogFamily::Engine, {0x0B}, {}), {}),
                  (QList<QByteArray>{"VEHICLE SPEED KPH"}));
@@ -346,9 +366,9 @@ private slots:
         QByteArray log = LogText(LogFamily::Engine, regs, {});
         QRandomGenerator rng(7);
         for (int i = 0; i < 20000; ++i) {
-            QByteArray frame(62, '0');
+            QByteArray frame(72, '0');
             for (char& c : frame) c = "0123456789ABCDEF"[rng.bounded(16)];
-            if (i % 97 == 0) frame.truncate(rng.bounded(62));
+            if (i % 97 == 0) frame.truncate(rng.bounded(72));
             if (i % 89 == 0) frame[rng.bounded(int(frame.size()) + 1) % qMax(1, int(frame.size()))] = 'x';
             log += SequenceLine(QString::fromLatin1(frame));
         }
@@ -362,7 +382,7 @@ private slots:
         QFile f(CsvPathForLog(path));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const int columns = int(f.readLine().count(',')) + 1;
-        QCOMPARE(columns, 37);
+        QCOMPARE(columns, 42);  // 37 value columns and the five registers never streamed
         int rows = 0;
         while (!f.atEnd()) {
             const QByteArray line = f.readLine();

@@ -167,6 +167,55 @@ private slots:
         QCOMPARE(s.Trans.text(Trans::Speed), QStringLiteral("5"));
     }
 
+    // A hand-edited log that says "TRUE" for a register the recorder writes
+    // as "NOT SUPPORTED": playback treats it as not supported, so it takes
+    // no characters and the next register reads the byte after the last
+    // one taken (the CSV conversion reads such a log otherwise).
+    void handEditedFlagsOnNeverStreamedRegisters_data() {
+        QTest::addColumn<bool>("trans");
+        QTest::addColumn<QList<int>>("trueRegs");
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QList<int>>("fields");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("engine 10") << false << QList<int>{0x0D, 0x10, 0x11} << "32FF5A"
+                                   << QList<int>{Eng::TPS, Eng::Intake} << QStringList{"1.00", "205"};
+        QTest::newRow("engine 0E 18 19 20")
+            << false << QList<int>{0x0D, 0x0E, 0x17, 0x18, 0x19, 0x1A, 0x20, 0x21} << "320364C0"
+            << QList<int>{Eng::TPS, Eng::AirValve, Eng::AlphaLH, Eng::Bank1LH, Eng::Bank1RH}
+            << QStringList{"1.00", "2", "100", "LEAN", "LEAN"};
+        QTest::newRow("A/T 05") << true << QList<int>{0x04, 0x05, 0x06} << "9CAA10"
+                                << QList<int>{Trans::Battery, Trans::RPM} << QStringList{"12.48", "5440"};
+        QTest::newRow("A/T 07 0B") << true << QList<int>{0x06, 0x07, 0x0B, 0x0C, 0x0E} << "101002"
+                                   << QList<int>{Trans::RPM, Trans::Gear, Trans::Speed}
+                                   << QStringList{"512", "17", "2"};
+    }
+    void handEditedFlagsOnNeverStreamedRegisters() {
+        QFETCH(bool, trans);
+        QFETCH(QList<int>, trueRegs);
+        QFETCH(QString, frame);
+        QFETCH(QList<int>, fields);
+        QFETCH(QStringList, texts);
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        Units(s);
+        const LogFamily fam = trans ? LogFamily::Trans : LogFamily::Engine;
+        QStringList flags = RecordFlags(fam, {});
+        for (int r : trueRegs) flags[r] = QStringLiteral("TRUE");
+        const QString path = WriteSequence(box.dir.filePath(QStringLiteral("h.log")), fam, flags, {frame});
+        LogPlayer p(s);
+        QVERIFY(Ready(p, path, fam));
+        QSignalSpy ended(&p, &LogPlayer::ended);
+        QVERIFY(p.start());
+        QTRY_COMPARE(ended.size(), 1);
+        const QList<int> neverStreamed = trans ? QList<int>{0x05, 0x07, 0x0B} : QList<int>{0x0E, 0x10, 0x18, 0x19, 0x20};
+        for (int r = 0; r < LogRegisterCount(fam); ++r)
+            QCOMPARE(bool(s.Registers.RegisterRequested[std::size_t(r)]),
+                     trueRegs.contains(r) && !neverStreamed.contains(r));
+        QStringList got;
+        for (int f : fields) got << (trans ? s.Trans.text(f) : s.Engine.text(f));
+        QCOMPARE(got, texts);
+    }
+
     void repeatCountsAgainFromOne() {
         twtest::Sandbox box;
         AppState& s = *box.state;

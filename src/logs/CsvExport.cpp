@@ -74,8 +74,13 @@ struct Position {
 constexpr Position kTransPositions[] = {
     {128, "POS D"}, {129, "POS 2"}, {130, "POS 1"}, {131, "POS P/N"}, {135, "POS R"}};
 
+// Every register that a "TRUE" flag asks for takes its characters of the
+// frame text and gives its column, except the low halves of the two-byte
+// engine values, which are read with their high halves. The registers the
+// recorder never streams (only a hand-edited log asks for them) give one
+// column of their own, whose cells stay empty.
 bool GivesColumn(LogFamily family, int reg) {
-    if (reg < 0 || reg >= LogRegisterCount(family) || IsForcedNotSupported(family, reg)) return false;
+    if (reg < 0 || reg >= LogRegisterCount(family)) return false;
     if (family == LogFamily::Engine && reg > 0 && IsEnginePairHigh(reg - 1)) return false;  // low half
     return true;
 }
@@ -186,6 +191,8 @@ QString CsvPathForLog(const QString& logPath) {
 
 QStringList CsvColumnNames(LogFamily family, int reg, CsvUnits u) {
     if (!GivesColumn(family, reg)) return {};
+    if (IsForcedNotSupported(family, reg))
+        return {family == LogFamily::Engine && reg == 0x10 ? QStringLiteral("N/A") : QString()};
     if (const auto* bits = BitsOf(family, reg)) {
         QStringList names;
         for (const Bit& b : *bits) names << QString::fromLatin1(b.name);
@@ -270,6 +277,7 @@ std::optional<LogFamily> SequenceLogKind(const QString& logPath, QString* error)
 struct CsvExporter::Column {
     int reg = 0;
     bool pair = false;
+    bool shown = true;  // false: takes its characters, gives no cell
     QByteArray missing;  // the empty cells of a missing byte
     // One-byte registers: the cells of byte x are pool[offset[x] .. offset[x+1]).
     QByteArray pool;
@@ -324,11 +332,18 @@ CsvExporter::Result CsvExporter::start(const QString& logPath, const QString& cs
             return fail(QStringLiteral("Input past end of file"));
         }
         if (SequenceValueView(line) != QByteArrayView(kFlagTrue) || !GivesColumn(family, reg)) continue;
+        // Join rule: a text appended to an empty header row becomes the
+        // row. A nameless column before any named one therefore leaves no
+        // column, in the header and in every row; its register still takes
+        // its characters of each frame.
+        const QByteArray names = CsvColumnNames(family, reg, units).join(QLatin1Char(',')).toLatin1();
+        const bool shown = !header_.isEmpty() || !names.isEmpty();
         if (!header_.isEmpty()) header_ += ',';
-        header_ += CsvColumnNames(family, reg, units).join(QLatin1Char(',')).toLatin1();
+        header_ += names;
 
         Column& c = columns_[std::size_t(columnCount_++)];
         c.reg = reg;
+        c.shown = shown;
         c.pair = family == LogFamily::Engine && IsEnginePairHigh(reg);
         c.missing = QByteArray(ColumnCountOf(family, reg) - 1, ',');
         if (!c.pair) {
@@ -352,9 +367,15 @@ void CsvExporter::convertFrame(QByteArrayView frame) {
     char* const start = out_.data() + base;
     char* p = start;
     qsizetype pos = 0;
+    bool firstCell = true;
     for (int i = 0; i < columnCount_; ++i) {
         const Column& c = columns_[std::size_t(i)];
-        if (i > 0) *p++ = ',';
+        if (!c.shown) {
+            pos += c.pair ? 4 : 2;
+            continue;
+        }
+        if (!firstCell) *p++ = ',';
+        firstCell = false;
         const int first = ByteAt(frame, pos);
         if (c.pair) {
             const int second = ByteAt(frame, pos + 2);

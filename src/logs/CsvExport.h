@@ -20,7 +20,10 @@
 // Cells follow the requested registers position by position, so every row
 // has the header's column count: a register whose byte is missing from a
 // short line, or is not hex, gives empty cells (never a value taken from
-// another register), and a two-byte value needs both of its bytes.
+// another register), and a two-byte value needs both of its bytes. The
+// header row is joined by the rule "an empty row becomes the text, any
+// other row gets "," and the text", so a nameless column at its start
+// leaves no column; the rows leave that column out as well.
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
@@ -46,9 +49,12 @@ struct CsvUnits {
     }
 };
 
-// The header column names of one register when its flag reads "TRUE" (empty
-// for a register that gives no column: the forced "NOT SUPPORTED" ones and
-// the low halves of the two-byte engine values).
+// The header column names of one register when its flag reads "TRUE" (none
+// for the low halves of the two-byte engine values, which give no column).
+// The registers the recorder writes as "NOT SUPPORTED" (engine 0E, 10, 18,
+// 19, 20; A/T 05, 07, 0B) are asked for only by a hand-edited log: each
+// takes its two characters and gives one column, named "N/A" for engine 10
+// and without a name for the others, whose cells are always empty.
 QStringList CsvColumnNames(LogFamily family, int reg, CsvUnits units);
 // The cells of one register, joined by ",": `first` is its byte (the high
 // byte of a two-byte value), `second` the low byte; a missing byte (nullopt)
