@@ -3,11 +3,17 @@
 #include <QApplication>
 
 #include "common/AppState.h"
+#include "shell/QuitSignals.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/ProgramStart.h"
 #include "common/ui/Prompter.h"
 
 int main(int argc, char** argv) {
+    // Log-out, shutdown and Ctrl+C end the program in order from its first
+    // step to the exit: one that comes while the application and the main
+    // window are being built waits for RunMainWindow, which ends the program
+    // before it shows anything.
+    tw::CatchQuitSignals();
     QApplication app(argc, argv);
     tw::NameApplication();
 
@@ -18,7 +24,5 @@ int main(int argc, char** argv) {
     tw::AppState state;
     tw::WidgetPrompter prompter;
     tw::MainWindow window(state, prompter);
-    // Log-out, shutdown and Ctrl+C end the program in order from before the
-    // first start-up box to the exit.
     return tw::RunMainWindow(window);
 }

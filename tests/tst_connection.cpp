@@ -11,8 +11,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -20,6 +22,7 @@
 #include "EcuProtocol.h"
 #include "TestSupport.h"
 #include "link/ui/ConnectionScreen.h"
+#include "link/ui/ModuleMenu.h"
 #include "shell/ui/MainWindow.h"
 #include "common/ui/Prompter.h"
 
@@ -51,6 +54,12 @@ QList<int> ValidRegisters(const AppState& s) {
     for (int r = 0; r < kRegisterCount; ++r)
         if (s.Registers.RegisterValid[size_t(r)]) regs << r;
     return regs;
+}
+
+// No button of `window` is held down (a press still to act).
+bool NoButtonDown(const QWidget& window) {
+    const QList<QAbstractButton*> buttons = window.findChildren<QAbstractButton*>();
+    return std::none_of(buttons.begin(), buttons.end(), [](const QAbstractButton* b) { return b->isDown(); });
 }
 
 // The program and its main window over simulated adaptors. COM1 is the
@@ -368,6 +377,78 @@ private slots:
             const WindowKind tool = control == QLatin1String("Command2") ? WindowKind::EcuFinder : WindowKind::InitEditor;
             QTRY_COMPARE(opened, QList<WindowKind>{tool});
         }
+    }
+
+    // Keys typed while AUTO SCAN runs wait until it has ended and then act
+    // one after another, each on the window that has the keyboard once the
+    // key before has acted: after CONNECT that is the module menu, not the
+    // connection screen they were typed on.
+    void keysTypedDuringTheScan_data() {
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        QTest::addColumn<bool>("connected");
+        // what the keys opened, in order
+        QTest::addColumn<QList<WindowKind>>("opened");
+        // Alt+D: the module menu's DATA PARAMETERS, not the screen's ADVANCE
+        QTest::newRow("Alt+O then Alt+D") << QList<QKeyCombination>{Qt::ALT | Qt::Key_O, Qt::ALT | Qt::Key_D} << true
+                                          << QList<WindowKind>{WindowKind::HicasData};
+        // Esc: the module menu's MAIN MENU, back on the connection screen
+        QTest::newRow("Alt+O then Esc") << QList<QKeyCombination>{Qt::ALT | Qt::Key_O, QKeyCombination(Qt::Key_Escape)}
+                                        << false << QList<WindowKind>{};
+        // ENGINE chosen disables CONNECT: Alt+O then finds nothing to press
+        QTest::newRow("Alt+E then Alt+O") << QList<QKeyCombination>{Qt::ALT | Qt::Key_E, Qt::ALT | Qt::Key_O} << false
+                                          << QList<WindowKind>{};
+        // the screen stays current: its own ADVANCE
+        QTest::newRow("Alt+D alone") << QList<QKeyCombination>{Qt::ALT | Qt::Key_D} << false
+                                     << QList<WindowKind>{WindowKind::InitEditor};
+    }
+    void keysTypedDuringTheScan() {
+        QFETCH(QList<QKeyCombination>, keys);
+        QFETCH(bool, connected);
+        QFETCH(QList<WindowKind>, opened);
+        Rig rig;
+        rig.sim->setSupportedRegisters(SimKind::Hicas, {0x01, 0x02});
+        rig.sim->setUnsupportedRegisterReply(0xEE);
+        rig.start();
+        InstallModuleMenu(*rig.win);
+        QList<WindowKind> seen;
+        for (WindowKind kind : {WindowKind::InitEditor, WindowKind::HicasData})
+            rig.win->windows().add(kind, [&seen, kind](OpenContext&) -> QWidget* {
+                seen << kind;
+                return nullptr;
+            });
+        rig.choose("optHICAS");
+        rig.win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.win.get()));
+
+        // Typed once the scan has begun; the window system hands them over
+        // when the program takes input again, one after the other, each to
+        // whatever has the keyboard then.
+        bool typed = false;
+        bool handedOver = false;
+        QObject::connect(&rig.screen()->activity(), &ConnectionActivity::textChanged, rig.screen(), [&] {
+            if (typed || !rig.state().ConnectBusy) return;
+            typed = true;
+            QTimer::singleShot(0, rig.win.get(), [&rig, &handedOver, keys] {
+                handedOver = true;
+                for (const QKeyCombination key : keys) {
+                    QWidget* focus = QApplication::focusWidget();
+                    QTest::keyClick(focus ? focus : rig.win.get(), key.key(), key.keyboardModifiers());
+
+                }
+            });
+        });
+        rig.scan();
+        QVERIFY(typed);
+        QVERIFY(!ValidRegisters(rig.state()).isEmpty());
+        QTRY_VERIFY(handedOver);
+
+        // every press has acted (no button is still on its way down)
+        QTRY_VERIFY(NoButtonDown(*rig.win));
+        QTRY_COMPARE(seen, opened);
+        QCOMPARE(rig.state().LinkUp, connected);
+        QCOMPARE(bool(rig.win->moduleMenu()), connected);
+        if (!connected) QVERIFY(rig.screen() && rig.screen()->isVisible());
+        QCOMPARE(seen, opened);
     }
 
     void autoConnectBoxIsSaved() {

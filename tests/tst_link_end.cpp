@@ -19,6 +19,7 @@
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
@@ -37,6 +38,7 @@
 #include "memtools/ui/RomWindow.h"
 #include "memtools/ui/ScanWindows.h"
 #include "params/ui/ParamsScreens.h"
+#include "shell/QuitSignals.h"
 #include "shell/ui/ProgramStart.h"
 
 using namespace tw;
@@ -124,6 +126,8 @@ private slots:
     void signalEndsInOrder();
     void signalDuringWork_data();
     void signalDuringWork();
+    void signalAtStart_data();
+    void signalAtStart();
 };
 
 void TestLinkEnd::endMidCut_data() {
@@ -379,7 +383,6 @@ struct ChildProgram {
         {
             AppState s(dir.filePath(QStringLiteral("settings.ini")), dir.filePath(QStringLiteral("data")));
             s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
-            for (const QStringList& setting : settings) s.settings().WriteSetting(setting[0], setting[1], setting[2]);
             SerialLink wake([this](int) { return sim.slavePath(); });
             QVERIFY(wake.open());
             QVERIFY(twtest::WakeEcu(wake, kind == consultsim::EcuKind::Trans ? 0xEA
@@ -387,17 +390,36 @@ struct ChildProgram {
                                                                              : 0xEF));
         }
         sim.clearReceived();
+        launch(settings, env);
+        QTRY_VERIFY_WITH_TIMEOUT(said.contains("READY") || child.state() == QProcess::NotRunning, 60000);
+        QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
+    }
 
+    // Writes `settings` (as start() takes them) and starts the child with
+    // `env`. `held`: SIGTERM, SIGHUP and SIGINT blocked in the child from
+    // before its exec, as a launcher may leave them, so one sent while the
+    // loader still maps the libraries waits for the program.
+    void launch(const QList<QStringList>& settings, const QList<QPair<QString, QString>>& env, bool held = false) {
+        {
+            AppState s(dir.filePath(QStringLiteral("settings.ini")), dir.filePath(QStringLiteral("data")));
+            for (const QStringList& setting : settings) s.settings().WriteSetting(setting[0], setting[1], setting[2]);
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TW_LINK_END_CHILD"), dir.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         for (const auto& [name, value] : env) environment.insert(name, value);
         child.setProcessEnvironment(environment);
+        if (held) {
+            child.setChildProcessModifier([] {
+                sigset_t quit;
+                sigemptyset(&quit);
+                for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&quit, signal);
+                sigprocmask(SIG_BLOCK, &quit, nullptr);
+            });
+        }
         QObject::connect(&child, &QProcess::readyReadStandardOutput, [this] { said += child.readAllStandardOutput(); });
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(said.contains("READY") || child.state() == QProcess::NotRunning, 60000);
-        QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
     }
 
     // `signal` ends it: a normal exit with status 0, and no sanitizer report.
@@ -487,10 +509,29 @@ void TestLinkEnd::signalEndsInOrder() {
 
 namespace {
 
+// Says BOX whenever a message box is shown.
+class BoxSpy : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
+            std::printf("BOX\n");
+            std::fflush(stdout);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The child: the program as main() runs it, its settings in `dir`; says
-// READY once the start-up routine's first box is open.
+// BEGUN once it has taken its first step (the quit signals caught), BOX for
+// each message box it shows, and READY once the start-up routine's first
+// box is open.
 int RunStartupChild(int argc, char** argv, const QString& dir) {
+    CatchQuitSignals();
+    std::printf("BEGUN\n");
+    std::fflush(stdout);
     QApplication app(argc, argv);
+    BoxSpy boxes;
+    app.installEventFilter(&boxes);
     AppState state(dir + QStringLiteral("/settings.ini"), dir + QStringLiteral("/data"));
     WidgetPrompter prompter;
     MainWindow window(state, prompter);
@@ -725,6 +766,54 @@ void TestLinkEnd::signalDuringWork() {
         const QString wire = QString::fromLatin1(sim.receivedNow().toHex().toUpper());
         const QRegularExpression end(QString::fromLatin1(tail) + QStringLiteral("$"));
         QVERIFY2(end.match(wire).hasMatch(), qPrintable(wire.right(40)));
+    }
+}
+
+// A signal while the program is still starting (the application and the
+// main window being built, before any box) ends it in order as a later one
+// does: status 0, a normal exit. The moment is a race, so each row starts
+// the program several times.
+void TestLinkEnd::signalAtStart_data() {
+    QTest::addColumn<int>("signal");
+    // how long after the program's first step the signal comes; -1: sent the
+    // moment the process has started, held back (blocked) from before its
+    // exec until the program lets it through
+    QTest::addColumn<int>("afterMs");
+    // the signal again this long after the first until the program has gone
+    // (-1: once only)
+    QTest::addColumn<int>("againEveryMs");
+    QTest::newRow("SIGTERM as it starts, held") << int(SIGTERM) << -1 << -1;
+    QTest::newRow("SIGINT as it starts, held") << int(SIGINT) << -1 << -1;
+    QTest::newRow("SIGTERM at its first step") << int(SIGTERM) << 0 << -1;
+    QTest::newRow("SIGHUP 2 ms in") << int(SIGHUP) << 2 << -1;
+    QTest::newRow("SIGINT 5 ms in") << int(SIGINT) << 5 << -1;
+    QTest::newRow("SIGTERM 12 ms in") << int(SIGTERM) << 12 << -1;
+    QTest::newRow("SIGTERM 25 ms in") << int(SIGTERM) << 25 << -1;
+    QTest::newRow("SIGTERM 50 ms in") << int(SIGTERM) << 50 << -1;
+    QTest::newRow("SIGHUPs every 4 ms from its first step") << int(SIGHUP) << 0 << 4;
+}
+
+void TestLinkEnd::signalAtStart() {
+    QFETCH(int, signal);
+    QFETCH(int, afterMs);
+    QFETCH(int, againEveryMs);
+    const bool held = afterMs < 0;
+    for (int run = 0; run < 4; ++run) {
+        ChildProgram p;
+        // a bad set of initialisation bytes: a start-up box, were the start
+        // to get that far
+        p.launch({{"Settings", "EngineInit", "FFF"}},
+                 {{QStringLiteral("TW_LINK_END_WORK"), QString::number(int(Work::StartupBox))}}, held);
+        if (QTest::currentTestFailed()) return;
+        if (!held) {
+            while (!p.said.contains("BEGUN") && p.child.waitForReadyRead(60000)) {}
+            QVERIFY2(p.said.contains("BEGUN"), p.child.readAllStandardError().constData());
+            if (afterMs > 0) QThread::msleep(ulong(afterMs));
+        }
+        p.end(signal, againEveryMs);
+        if (QTest::currentTestFailed()) return;
+        // taken before the main window existed: nothing shown
+        if (held) QVERIFY2(!p.said.contains("BOX"), p.said.constData());
     }
 }
 

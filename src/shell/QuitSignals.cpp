@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -20,8 +21,12 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
-// The write end for the handler; -1 while no watcher is installed.
+// The write end for the handler; -1 while nothing is installed.
 volatile sig_atomic_t gWriteFd = -1;
+// The read end, kept for the watcher from CatchQuitSignals on.
+int gReadFd = -1;
+// A watcher has the pair.
+bool gWatched = false;
 
 extern "C" void OnQuitSignal(int signal) {
     const int saved = errno;
@@ -45,16 +50,30 @@ void SetDisposition(void (*handler)(int)) {
 
 }  // namespace
 
-QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
-    if (gWriteFd >= 0) return;  // another watcher has them
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds_) != 0) {
-        fds_[0] = fds_[1] = -1;
-        return;
-    }
-    gWriteFd = fds_[0];
-    notifier_ = new QSocketNotifier(qintptr(fds_[1]), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &QuitSignals::onReadable);
+bool CatchQuitSignals() {
+    if (gWriteFd >= 0) return true;
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0) return false;
+    gReadFd = fds[1];
+    gWriteFd = fds[0];  // before the handler, which writes there
     SetDisposition(OnQuitSignal);
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kSignals) sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    return true;
+}
+
+QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
+    if (gWatched) return;  // another watcher has them
+    if (!CatchQuitSignals()) return;
+    gWatched = true;
+    fds_[0] = gWriteFd;
+    fds_[1] = gReadFd;
+    // readable at once when signals came before: the first pass of the
+    // event loop raises them
+    notifier_ = new QSocketNotifier(qintptr(fds_[1]), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &QuitSignals::takeWaiting);
     installed_ = true;
 }
 
@@ -65,6 +84,8 @@ QuitSignals::~QuitSignals() {
         // here to the exit, before the write end goes.
         SetDisposition(SIG_IGN);
         gWriteFd = -1;
+        gReadFd = -1;
+        gWatched = false;
     }
     delete notifier_;
     for (int& fd : fds_) {
@@ -73,7 +94,8 @@ QuitSignals::~QuitSignals() {
     }
 }
 
-void QuitSignals::onReadable() {
+void QuitSignals::takeWaiting() {
+    if (fds_[1] < 0) return;
     QByteArray got;
     unsigned char buf[16];
     for (;;) {
@@ -91,9 +113,10 @@ void QuitSignals::onReadable() {
 
 #else
 
+bool CatchQuitSignals() { return false; }
 QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {}
 QuitSignals::~QuitSignals() = default;
-void QuitSignals::onReadable() {}
+void QuitSignals::takeWaiting() {}
 
 #endif
 

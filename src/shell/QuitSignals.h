@@ -6,6 +6,11 @@
 // notifier on the other end raises received() from the event loop, where
 // the program can end in order.
 //
+// The handlers go in first of all (CatchQuitSignals, the first step of
+// main(), before the application object and the main window exist): a
+// signal from then on waits in the socket until the watcher is there to
+// take it, so there is no moment at which one kills the program.
+//
 // One watcher at a time: a second one installs nothing. The handling lasts
 // until the process exits: once the watcher has gone (the program's
 // teardown after its end) a further signal is ignored, so it cannot cut the
@@ -16,22 +21,34 @@ class QSocketNotifier;
 
 namespace tw {
 
+// Installs the handlers and the socket pair, without a watcher yet, and
+// lets the three signals through should whoever started the program have
+// blocked them (one held back until now arrives at once and waits). Needs
+// no application object. Does nothing when they are installed already.
+// Whether they are.
+bool CatchQuitSignals();
+
 class QuitSignals : public QObject {
     Q_OBJECT
 public:
+    // Takes over what CatchQuitSignals installed (installing it now when it
+    // was not), the signals waiting in it included: they are raised by the
+    // event loop, or at once by takeWaiting().
     explicit QuitSignals(QObject* parent = nullptr);
     ~QuitSignals() override;
 
     // The handlers are in place.
     bool installed() const { return installed_; }
 
+    // Raises received() now for every signal that has come and not been
+    // raised yet (those from before the watcher existed included).
+    void takeWaiting();
+
 signals:
     // A signal asked the program to end (raised once per signal received).
     void received(int signal);
 
 private:
-    void onReadable();
-
     int fds_[2] = {-1, -1};
     QSocketNotifier* notifier_ = nullptr;
     bool installed_ = false;

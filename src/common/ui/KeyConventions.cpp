@@ -1,10 +1,13 @@
 #include "common/ui/KeyConventions.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcutEvent>
+#include <utility>
 
 #include "common/ui/InputHold.h"
 
@@ -33,14 +36,34 @@ protected:
                 // Tab moves the focus on, not the grid's current cell
                 if (auto* view = qobject_cast<QAbstractItemView*>(watched)) view->setTabKeyNavigation(false);
                 break;
-            case QEvent::ShortcutOverride:
+            case QEvent::ShortcutOverride: {
+                auto* key = static_cast<QKeyEvent*>(event);
+                heldKey_ = key->isAutoRepeat();
                 // the button takes the key before any shortcut of its window
                 // (a default button's Enter) sees it
-                if (EnterButton(watched, static_cast<QKeyEvent*>(event))) {
+                if (EnterButton(watched, key)) {
                     event->accept();
                     return true;
                 }
                 break;
+            }
+            case QEvent::Shortcut: {
+                // A button's access key presses it at once, as Enter does,
+                // not by a timer a moment later: keys that waited while the
+                // program was busy (a scan holds the event loop) then act
+                // one after the other, each on the window the key before
+                // left with the keyboard, never on one that has gone since.
+                auto* button = qobject_cast<QAbstractButton*>(watched);
+                if (!button || static_cast<QShortcutEvent*>(event)->isAmbiguous()) break;
+                if (button->shortcut() != static_cast<QShortcutEvent*>(event)->key()) break;
+                const bool held = std::exchange(heldKey_, false);
+                if (!held) {
+                    if (button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus))
+                        button->setFocus(Qt::ShortcutFocusReason);
+                    button->click();
+                }
+                return true;
+            }
             case QEvent::KeyPress: {
                 auto* key = static_cast<QKeyEvent*>(event);
                 QPushButton* button = EnterButton(watched, key);
@@ -53,6 +76,10 @@ protected:
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    // The key now on its way to the shortcuts is a held key's repeat.
+    bool heldKey_ = false;
 };
 
 QPointer<KeyConventions> g_installed;

@@ -341,6 +341,11 @@ void ConnectionScreen::closeEvent(QCloseEvent* event) {
     window_.MainMenusOn();
     window_.setToolsMenuEnabled(false);
     event->accept();
+    // Gone for the program from here, though deleted a moment later: a
+    // screen asked for meanwhile (MAIN MENU of a module menu that a key
+    // right after CONNECT pressed) is a new one, and the port is free for it.
+    port_.close();
+    window_.windows().forget(this);
 }
 
 // --- small parts ---

@@ -50,6 +50,9 @@ void InstallQuitSignals(MainWindow& window) {
     // loops too, and is not refused by a window that would not close.
     QObject::connect(
         &window, &MainWindow::ended, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    // Signals from before the window existed end it now, before it shows
+    // anything (there is nothing to undo yet).
+    watcher->takeWaiting();
 }
 
 void StartMainWindow(MainWindow& window) {
@@ -65,6 +68,8 @@ void StartMainWindow(MainWindow& window) {
 int RunMainWindow(MainWindow& window) {
     QObject::connect(&window, &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     InstallQuitSignals(window);
+    // Ended by a signal from before the window existed: nothing shown.
+    if (window.hasEnded()) return 0;
     StartMainWindow(window);
     // Ended during a start-up box: the box's loop took the exit, and an
     // event loop started now would never end.

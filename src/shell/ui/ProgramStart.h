@@ -23,12 +23,15 @@ void StartMainWindow(MainWindow& window);
 // SIGTERM, SIGHUP and SIGINT end the program through the main window's
 // EndProgram; once it has finished (MainWindow::ended) the event loop ends
 // (every running loop returns), even where File > Exit would refuse. Lasts
-// as long as the window; after it, to the exit, they are ignored.
+// as long as the window; after it, to the exit, they are ignored. Takes the
+// handlers CatchQuitSignals installed; a signal that came before (while the
+// application and the window were being built) runs EndProgram at once.
 void InstallQuitSignals(MainWindow& window);
 
 // The program in `window` from its start to its end: the quit signals taken
-// first (a signal while a start-up box is open ends the program in order),
-// then StartMainWindow and the event loop until the window has closed or the
+// first (one that came before the window existed ends the program with
+// nothing shown; one while a start-up box is open ends it in order), then
+// StartMainWindow and the event loop until the window has closed or the
 // program has ended. The exit status.
 int RunMainWindow(MainWindow& window);
 
