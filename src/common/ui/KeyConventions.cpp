@@ -54,6 +54,7 @@ protected:
                 // one after the other, each on the window the key before
                 // left with the keyboard, never on one that has gone since.
                 auto* button = qobject_cast<QAbstractButton*>(watched);
+                if (button && IsInputHeld(button)) return true;  // a held window takes no key
                 if (!button || static_cast<QShortcutEvent*>(event)->isAmbiguous()) break;
                 if (button->shortcut() != static_cast<QShortcutEvent*>(event)->key()) break;
                 const bool held = std::exchange(heldKey_, false);
