@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
 
 #include "TestSupport.h"
 #include "common/ui/Prompter.h"
@@ -164,6 +165,39 @@ private slots:
         QCOMPARE(prompter.messages[0].title, QStringLiteral("OBD TARN WELL NISSAN"));
         QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Information);
         QVERIFY(!QFile::exists(box.dir.filePath(QStringLiteral("x.csv"))));
+    }
+
+    // A log that cannot be opened, or is no regular file: its description
+    // under the program's title, no conversion, no CSV; a pipe is refused at
+    // once, never waited on.
+    void openFailures_data() {
+        QTest::addColumn<twtest::BadFile>("kind");
+        QTest::addColumn<QString>("message");
+        using twtest::BadFile;
+        const QString pipe = QStringLiteral("Is a named pipe, not a file");
+        QTest::newRow("missing") << BadFile::Missing << qt_error_string(ENOENT);
+        QTest::newRow("a folder") << BadFile::Directory << qt_error_string(EISDIR);
+        QTest::newRow("a pipe") << BadFile::Pipe << pipe;
+        QTest::newRow("a link to a pipe") << BadFile::LinkToPipe << pipe;
+        QTest::newRow("a device") << BadFile::Device << QStringLiteral("Is a device, not a file");
+    }
+    void openFailures() {
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(QString, message);
+        twtest::Sandbox box;
+        const QString log = box.dir.filePath(QStringLiteral("k.log"));
+        QVERIFY(twtest::MakeBadFile(log, kind));
+        const twtest::PipeGuard guard(log);
+        RecordingPrompter prompter;
+        prompter.fileAnswers << log;
+        QWidget main;
+        QVERIFY(!StartCsvConversion(*box.state, prompter, &main));
+        QCOMPARE(prompter.messages.size(), 1);
+        QCOMPARE(prompter.messages[0].text, message);
+        QCOMPARE(prompter.messages[0].title, QStringLiteral("OBD TARN WELL NISSAN"));
+        QCOMPARE(prompter.messages[0].icon, Prompter::Icon::None);
+        QVERIFY(main.isEnabled());
+        QVERIFY(!QFile::exists(box.dir.filePath(QStringLiteral("k.csv"))));
     }
 
     // CANCEL stops before the next frame line; the rows so far are kept.

@@ -237,6 +237,31 @@ private slots:
         QCOMPARE(tinted.pixel(2, 2), plain.pixel(2, 2));
     }
 
+    // A pipe or a folder where the skin picture should be: the screen opens
+    // at once with plain dials (the pipe never waited on, nothing written in
+    // its place) and works as usual.
+    void skinnedWithoutAPictureFile_data() {
+        QTest::addColumn<twtest::BadFile>("kind");
+        QTest::newRow("a pipe") << twtest::BadFile::Pipe;
+        QTest::newRow("a link to a pipe") << twtest::BadFile::LinkToPipe;
+        QTest::newRow("a folder") << twtest::BadFile::Directory;
+    }
+    void skinnedWithoutAPictureFile() {
+        QFETCH(twtest::BadFile, kind);
+        twtest::LinkedSandbox sb;
+        EngineValues eng;
+        const QString path = SkinGaugeFacePath(sb.state->dataFolder());
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(twtest::MakeBadFile(path, kind));
+        const twtest::PipeGuard guard(path);
+        std::unique_ptr<SkinGaugeScreen> g(new SkinGaugeScreen(*sb.state, eng, nullptr));
+        QVERIFY(!g->skinLoaded());
+        QVERIFY(!QFileInfo(path).isFile());
+        SetEngine(eng);
+        eng.setText(Eng::RPMpos, "6000");
+        QTRY_COMPARE(g->dial(2)->readout(), QStringLiteral("6000"));
+    }
+
     void skinned() {
         twtest::LinkedSandbox sb;
         EngineValues eng;

@@ -375,6 +375,36 @@ private slots:
         QVERIFY(QFile::exists(played.first()));
     }
 
+    // A pipe or a folder where the tone should be: no player is given it
+    // (a player would wait on the pipe for ever), nothing is written in its
+    // place, and the names rotate as without a sound.
+    void alarmSoundSkipsWhatIsNoFile_data() {
+        QTest::addColumn<twtest::BadFile>("kind");
+        QTest::newRow("a pipe") << twtest::BadFile::Pipe;
+        QTest::newRow("a link to a pipe") << twtest::BadFile::LinkToPipe;
+        QTest::newRow("a folder") << twtest::BadFile::Directory;
+    }
+    void alarmSoundSkipsWhatIsNoFile() {
+        QFETCH(twtest::BadFile, kind);
+        twtest::MenuRig rig;
+        ModuleMenu* menu = rig.connect();
+        const QString path = AlertSoundPath(rig.st());
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(twtest::MakeBadFile(path, kind));
+        const twtest::PipeGuard guard(path);
+        QStringList played;
+        menu->playAlarmSound = [&played](const QString& p) { played << p; };
+        rig.st().Engine.setText(Eng::Coolant, QStringLiteral("120"));
+        rig.st().Engine.setText(Eng::RPMpos, QStringLiteral("7000"));
+        rig.st().Monitor.Channels[MonCoolant] = {true, 1, QStringLiteral("100"), false};
+        rig.st().Monitor.Channels[MonRpm] = {true, 1, QStringLiteral("6500"), false};
+        menu->session().TimerMonitor.start();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("COOLANT TEMP"), twtest::kPatientMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("RPM"), twtest::kPatientMs);
+        QCOMPARE(played, QStringList());
+        QVERIFY(!QFileInfo(path).isFile());
+    }
+
     // The program's own player: whatever the machine's audio, the alarm
     // goes on rotating.
     void alarmWithTheDefaultPlayer() {

@@ -1,10 +1,12 @@
 // Sequence and random playback through the decoders, and the playback
 // controller window with its refusals, pause, timeline, repeat and close.
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QtTest>
+#include <cerrno>
 
 #include "TestSupport.h"
 #include "logs/LogFiles.h"
@@ -218,6 +220,27 @@ private slots:
         QTRY_COMPARE(unknown.size(), 1);
     }
 
+    // A REPEAT that finds a pipe where the log was fails with why, at once.
+    void repeatFindsAPipe() {
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        const QString path = WriteSequence(box.dir.filePath(QStringLiteral("x.log")), LogFamily::Engine,
+                                           RecordFlags(LogFamily::Engine, Regs({0x0B})), {QStringLiteral("01")});
+        LogPlayer p(s);
+        QVERIFY(Ready(p, path, LogFamily::Engine, /*repeat=*/true));
+        QSignalSpy failed(&p, &LogPlayer::failed);
+        QSignalSpy unknown(&p, &LogPlayer::repeatFoundUnknown);
+        const twtest::PipeGuard guard(path);
+        connect(&p, &LogPlayer::frameDecoded, this, [&] {
+            if (QFile::exists(path) && QFileInfo(path).isFile())
+                QVERIFY(QFile::remove(path) && twtest::MakeBadFile(path, twtest::BadFile::Pipe));
+        });
+        QVERIFY(p.start());
+        QTRY_COMPARE(failed.size() + unknown.size(), 1);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed[0][0].toString(), QStringLiteral("Is a named pipe, not a file"));
+    }
+
     void tooFewFlagLinesFail() {
         twtest::Sandbox box;
         AppState& s = *box.state;
@@ -388,6 +411,38 @@ private slots:
         QCOMPARE(rig.prompter.messages[0].text, message);
         QCOMPARE(rig.prompter.messages[0].icon, Prompter::Icon::Information);
         QVERIFY(rig.w.playButton()->isEnabled());
+        QVERIFY(!box.state->Log.LogPlaybackMode);
+    }
+
+    // PLAY of a file that cannot be opened, or of no regular file: its
+    // description with the exclamation icon, nothing plays; a pipe is
+    // refused at once, never waited on.
+    void windowOpenFailures_data() {
+        QTest::addColumn<twtest::BadFile>("kind");
+        QTest::addColumn<QString>("message");
+        using twtest::BadFile;
+        const QString pipe = QStringLiteral("Is a named pipe, not a file");
+        QTest::newRow("missing") << BadFile::Missing << qt_error_string(ENOENT);
+        QTest::newRow("a folder") << BadFile::Directory << qt_error_string(EISDIR);
+        QTest::newRow("a pipe") << BadFile::Pipe << pipe;
+        QTest::newRow("a link to a pipe") << BadFile::LinkToPipe << pipe;
+        QTest::newRow("a device") << BadFile::Device << QStringLiteral("Is a device, not a file");
+    }
+    void windowOpenFailures() {
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(QString, message);
+        twtest::Sandbox box;
+        const QString path = box.dir.filePath(QStringLiteral("k.log"));
+        QVERIFY(twtest::MakeBadFile(path, kind));
+        const twtest::PipeGuard guard(path);
+        PlayRig rig(*box.state);
+        rig.play(path);
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].text, message);
+        QCOMPARE(rig.prompter.messages[0].icon, Prompter::Icon::Exclamation);
+        QVERIFY(rig.w.playButton()->isEnabled());
+        QVERIFY(!rig.w.stopButton()->isEnabled());
+        QCOMPARE(rig.w.windowTitle(), QStringLiteral("LOG CONTROLLER"));
         QVERIFY(!box.state->Log.LogPlaybackMode);
     }
 
