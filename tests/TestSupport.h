@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
@@ -141,6 +142,8 @@ public:
         cv_.notify_all();
         thread_.join();
     }
+    // Whether a reader was found waiting on the pipe and freed.
+    bool freedAReader() const { return freed_; }
     PipeGuard(const PipeGuard&) = delete;
     PipeGuard& operator=(const PipeGuard&) = delete;
 
@@ -153,7 +156,10 @@ private:
             if (::stat(path_.constData(), &st) != 0 || !S_ISFIFO(st.st_mode)) continue;
             // Succeeds only while a reader has the pipe open (or waits to).
             const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0) {
+                ::close(fd);
+                freed_ = true;
+            }
         }
     }
 
@@ -161,6 +167,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     bool stop_ = false;
+    std::atomic<bool> freed_{false};
     std::thread thread_;
 };
 

@@ -242,6 +242,7 @@ private slots:
         QFile f;
         QString why = QStringLiteral("untouched");
         QCOMPARE(OpenUserFileForReading(f, path, &why), error.isEmpty());
+        QVERIFY(!guard.freedAReader());  // the open never waited
         QString checked;
         QCOMPARE(IsRegularUserFile(path, &checked), error.isEmpty());
         if (!error.isEmpty()) {

@@ -256,6 +256,7 @@ private slots:
         const twtest::PipeGuard guard(path);
         std::unique_ptr<SkinGaugeScreen> g(new SkinGaugeScreen(*sb.state, eng, nullptr));
         QVERIFY(!g->skinLoaded());
+        QVERIFY(!guard.freedAReader());  // nothing waited on the pipe
         QVERIFY(!QFileInfo(path).isFile());
         SetEngine(eng);
         eng.setText(Eng::RPMpos, "6000");
