@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
@@ -121,6 +122,23 @@ inline bool MakeBadFile(const QString& path, BadFile kind, const QByteArray& byt
     case BadFile::Device: return QFile::link(QStringLiteral("/dev/null"), path);
     }
     return false;
+}
+
+// What the readers say of a file that is no regular file.
+inline const QString kPipeText = QStringLiteral("Is a named pipe, not a file");
+inline const QString kDeviceText = QStringLiteral("Is a device, not a file");
+
+// The rows of a table of paths a reader refuses at once (a pipe never waited
+// on): columns "kind" and "message" (the failure's description the reader
+// gives), a missing file first when `missing`.
+inline void NoRegularFileRows(bool missing) {
+    QTest::addColumn<BadFile>("kind");
+    QTest::addColumn<QString>("message");
+    if (missing) QTest::newRow("missing") << BadFile::Missing << qt_error_string(ENOENT);
+    QTest::newRow("a folder") << BadFile::Directory << qt_error_string(EISDIR);
+    QTest::newRow("a pipe") << BadFile::Pipe << kPipeText;
+    QTest::newRow("a link to a pipe") << BadFile::LinkToPipe << kPipeText;
+    QTest::newRow("a device") << BadFile::Device << kDeviceText;
 }
 
 // Frees a reader that waits in open() on the named pipe at `path` (or on a

@@ -216,8 +216,8 @@ private slots:
         QTest::addColumn<bool>("link");  // a symbolic link to the file made so
         QTest::addColumn<QString>("error");  // empty: opens, reads the bytes
         using twtest::BadFile;
-        const QString pipe = QStringLiteral("Is a named pipe, not a file");
-        const QString device = QStringLiteral("Is a device, not a file");
+        const QString pipe = twtest::kPipeText;
+        const QString device = twtest::kDeviceText;
         QTest::newRow("a file") << BadFile::Bytes << false << QString();
         QTest::newRow("a link to a file") << BadFile::Bytes << true << QString();
         QTest::newRow("missing") << BadFile::Missing << false << qt_error_string(ENOENT);

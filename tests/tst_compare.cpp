@@ -106,7 +106,7 @@ void TestCompare::unreadableFileFails_data() {
     QTest::addColumn<QString>("failing");  // the name the message gives
     QTest::addColumn<QString>("why");
     using twtest::BadFile;
-    const QString pipe = QStringLiteral("Is a named pipe, not a file");
+    const QString pipe = twtest::kPipeText;
     QTest::newRow("second missing") << BadFile::Bytes << BadFile::Missing << "second" << qt_error_string(ENOENT);
     QTest::newRow("second a folder") << BadFile::Bytes << BadFile::Directory << "second" << qt_error_string(EISDIR);
     QTest::newRow("first a pipe") << BadFile::Pipe << BadFile::Bytes << "first" << pipe;
@@ -114,7 +114,7 @@ void TestCompare::unreadableFileFails_data() {
     QTest::newRow("both pipes") << BadFile::Pipe << BadFile::Pipe << "first" << pipe;
     QTest::newRow("second a link to a pipe") << BadFile::Bytes << BadFile::LinkToPipe << "second" << pipe;
     QTest::newRow("first a device") << BadFile::Device << BadFile::Device << "first"
-                                    << QStringLiteral("Is a device, not a file");
+                                    << twtest::kDeviceText;
 }
 
 void TestCompare::unreadableFileFails() {

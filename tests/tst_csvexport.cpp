@@ -265,7 +265,7 @@ private slots:
     void startRefusesWhatIsNoFile_data() {
         QTest::addColumn<twtest::BadFile>("kind");
         QTest::addColumn<QString>("why");
-        QTest::newRow("a pipe") << twtest::BadFile::Pipe << QStringLiteral("Is a named pipe, not a file");
+        QTest::newRow("a pipe") << twtest::BadFile::Pipe << twtest::kPipeText;
         QTest::newRow("a folder") << twtest::BadFile::Directory << qt_error_string(EISDIR);
     }
     void startRefusesWhatIsNoFile() {

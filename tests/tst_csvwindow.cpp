@@ -170,17 +170,7 @@ private slots:
     // A log that cannot be opened, or is no regular file: its description
     // under the program's title, no conversion, no CSV; a pipe is refused at
     // once, never waited on.
-    void openFailures_data() {
-        QTest::addColumn<twtest::BadFile>("kind");
-        QTest::addColumn<QString>("message");
-        using twtest::BadFile;
-        const QString pipe = QStringLiteral("Is a named pipe, not a file");
-        QTest::newRow("missing") << BadFile::Missing << qt_error_string(ENOENT);
-        QTest::newRow("a folder") << BadFile::Directory << qt_error_string(EISDIR);
-        QTest::newRow("a pipe") << BadFile::Pipe << pipe;
-        QTest::newRow("a link to a pipe") << BadFile::LinkToPipe << pipe;
-        QTest::newRow("a device") << BadFile::Device << QStringLiteral("Is a device, not a file");
-    }
+    void openFailures_data() { twtest::NoRegularFileRows(true); }
     void openFailures() {
         QFETCH(twtest::BadFile, kind);
         QFETCH(QString, message);

@@ -343,24 +343,15 @@ private slots:
     // The driver is never given a pipe, a folder or a device: refused at
     // once with why, in both modes, and the editor reports it as any other
     // failed open.
-    void openRefusesWhatIsNoFile_data() {
-        QTest::addColumn<twtest::BadFile>("kind");
-        QTest::addColumn<QString>("why");
-        using twtest::BadFile;
-        const QString pipe = QStringLiteral("Is a named pipe, not a file");
-        QTest::newRow("a pipe") << BadFile::Pipe << pipe;
-        QTest::newRow("a link to a pipe") << BadFile::LinkToPipe << pipe;
-        QTest::newRow("a folder") << BadFile::Directory << qt_error_string(EISDIR);
-        QTest::newRow("a device") << BadFile::Device << QStringLiteral("Is a device, not a file");
-    }
+    void openRefusesWhatIsNoFile_data() { twtest::NoRegularFileRows(false); }
     void openRefusesWhatIsNoFile() {
         QFETCH(twtest::BadFile, kind);
-        QFETCH(QString, why);
+        QFETCH(QString, message);
         QTemporaryDir dir;
         const QString path = dir.filePath("odd.sqlite");
         QVERIFY(twtest::MakeBadFile(path, kind));
         const twtest::PipeGuard guard(path);
-        const QString expected = QDir::toNativeSeparators(path) + QStringLiteral(": ") + why;
+        const QString expected = QDir::toNativeSeparators(path) + QStringLiteral(": ") + message;
         for (CodeDatabase::Mode mode : {CodeDatabase::Mode::ReadOnly, CodeDatabase::Mode::ReadWrite}) {
             CodeDatabase db;
             QString error;
@@ -373,7 +364,7 @@ private slots:
         QVERIFY(!m.openDatabase(path));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].title, QStringLiteral("ERROR"));
-        QVERIFY2(shown[0].text.contains(why), qPrintable(shown[0].text));
+        QVERIFY2(shown[0].text.contains(message), qPrintable(shown[0].text));
         QVERIFY(!m.database().isOpen());
     }
 

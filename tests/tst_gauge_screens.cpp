@@ -237,15 +237,10 @@ private slots:
         QCOMPARE(tinted.pixel(2, 2), plain.pixel(2, 2));
     }
 
-    // A pipe or a folder where the skin picture should be: the screen opens
+    // A pipe, a folder or a device where the skin picture should be: the screen opens
     // at once with plain dials (the pipe never waited on, nothing written in
     // its place) and works as usual.
-    void skinnedWithoutAPictureFile_data() {
-        QTest::addColumn<twtest::BadFile>("kind");
-        QTest::newRow("a pipe") << twtest::BadFile::Pipe;
-        QTest::newRow("a link to a pipe") << twtest::BadFile::LinkToPipe;
-        QTest::newRow("a folder") << twtest::BadFile::Directory;
-    }
+    void skinnedWithoutAPictureFile_data() { twtest::NoRegularFileRows(false); }
     void skinnedWithoutAPictureFile() {
         QFETCH(twtest::BadFile, kind);
         twtest::LinkedSandbox sb;

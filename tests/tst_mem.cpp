@@ -229,12 +229,12 @@ void TestMem::viewerOpenFailureKeepsGrid_data() {
     QTest::newRow(".bin a folder") << "folder.bin" << BadFile::Directory << QByteArray() << QString();
     QTest::newRow(".bin read fails") << "fails.bin" << BadFile::ReadFails << QByteArray() << QString();
     // Refused at once, never waited on.
-    const QString pipe = QStringLiteral("Is a named pipe, not a file");
+    const QString pipe = twtest::kPipeText;
     QTest::newRow(".twm a pipe") << "pipe.twm" << BadFile::Pipe << QByteArray() << pipe;
     QTest::newRow(".bin a pipe") << "pipe.bin" << BadFile::Pipe << QByteArray() << pipe;
     QTest::newRow(".twm a link to a pipe") << "link.twm" << BadFile::LinkToPipe << QByteArray() << pipe;
     QTest::newRow(".bin a device") << "null.bin" << BadFile::Device << QByteArray()
-                                   << QStringLiteral("Is a device, not a file");
+                                   << twtest::kDeviceText;
 }
 
 void TestMem::viewerOpenFailureKeepsGrid() {

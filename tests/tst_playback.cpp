@@ -203,7 +203,17 @@ private slots:
         QCOMPARE(int(passes.size()), after);
     }
 
+    // A REPEAT that finds another header says so; one that finds a pipe
+    // where the log was fails with why, at once.
+    void repeatFindsAnotherFile_data() {
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<QString>("failure");  // empty: "Unknown Data Type"
+        QTest::newRow("another header") << false << QString();
+        QTest::newRow("a pipe") << true << twtest::kPipeText;
+    }
     void repeatFindsAnotherFile() {
+        QFETCH(bool, pipe);
+        QFETCH(QString, failure);
         twtest::Sandbox box;
         AppState& s = *box.state;
         const QString path = WriteSequence(box.dir.filePath(QStringLiteral("x.log")), LogFamily::Engine,
@@ -211,34 +221,22 @@ private slots:
         LogPlayer p(s);
         QVERIFY(Ready(p, path, LogFamily::Engine, /*repeat=*/true));
         QSignalSpy unknown(&p, &LogPlayer::repeatFoundUnknown);
+        QSignalSpy failed(&p, &LogPlayer::failed);
+        const twtest::PipeGuard guard(path);
         connect(&p, &LogPlayer::frameDecoded, this, [&] {
+            if (!QFileInfo(path).isFile()) return;  // the pipe is there already
+            if (pipe) {
+                QVERIFY(QFile::remove(path) && twtest::MakeBadFile(path, twtest::BadFile::Pipe));
+                return;
+            }
             QFile f(path);
             f.open(QIODevice::WriteOnly | QIODevice::Truncate);
             f.write("\"SOMETHING ELSE\"\r\n");
         });
         QVERIFY(p.start());
-        QTRY_COMPARE(unknown.size(), 1);
-    }
-
-    // A REPEAT that finds a pipe where the log was fails with why, at once.
-    void repeatFindsAPipe() {
-        twtest::Sandbox box;
-        AppState& s = *box.state;
-        const QString path = WriteSequence(box.dir.filePath(QStringLiteral("x.log")), LogFamily::Engine,
-                                           RecordFlags(LogFamily::Engine, Regs({0x0B})), {QStringLiteral("01")});
-        LogPlayer p(s);
-        QVERIFY(Ready(p, path, LogFamily::Engine, /*repeat=*/true));
-        QSignalSpy failed(&p, &LogPlayer::failed);
-        QSignalSpy unknown(&p, &LogPlayer::repeatFoundUnknown);
-        const twtest::PipeGuard guard(path);
-        connect(&p, &LogPlayer::frameDecoded, this, [&] {
-            if (QFile::exists(path) && QFileInfo(path).isFile())
-                QVERIFY(QFile::remove(path) && twtest::MakeBadFile(path, twtest::BadFile::Pipe));
-        });
-        QVERIFY(p.start());
-        QTRY_COMPARE(failed.size() + unknown.size(), 1);
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed[0][0].toString(), QStringLiteral("Is a named pipe, not a file"));
+        QTRY_COMPARE(unknown.size() + failed.size(), 1);
+        QCOMPARE(failed.size(), failure.isEmpty() ? 0 : 1);
+        if (!failure.isEmpty()) QCOMPARE(failed[0][0].toString(), failure);
     }
 
     void tooFewFlagLinesFail() {
@@ -417,17 +415,7 @@ private slots:
     // PLAY of a file that cannot be opened, or of no regular file: its
     // description with the exclamation icon, nothing plays; a pipe is
     // refused at once, never waited on.
-    void windowOpenFailures_data() {
-        QTest::addColumn<twtest::BadFile>("kind");
-        QTest::addColumn<QString>("message");
-        using twtest::BadFile;
-        const QString pipe = QStringLiteral("Is a named pipe, not a file");
-        QTest::newRow("missing") << BadFile::Missing << qt_error_string(ENOENT);
-        QTest::newRow("a folder") << BadFile::Directory << qt_error_string(EISDIR);
-        QTest::newRow("a pipe") << BadFile::Pipe << pipe;
-        QTest::newRow("a link to a pipe") << BadFile::LinkToPipe << pipe;
-        QTest::newRow("a device") << BadFile::Device << QStringLiteral("Is a device, not a file");
-    }
+    void windowOpenFailures_data() { twtest::NoRegularFileRows(true); }
     void windowOpenFailures() {
         QFETCH(twtest::BadFile, kind);
         QFETCH(QString, message);

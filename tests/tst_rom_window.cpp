@@ -572,12 +572,12 @@ void TestRomWindow::openFailureKeepsGrid_data() {
     QTest::newRow(".bin read fails") << "fails.bin" << BadFile::ReadFails << QByteArray() << QString();
     // Refused at once, never waited on: a pipe without a writer would hold
     // the window in open() for ever.
-    const QString pipe = QStringLiteral("Is a named pipe, not a file");
+    const QString pipe = twtest::kPipeText;
     QTest::newRow(".rom a pipe") << "pipe.rom" << BadFile::Pipe << QByteArray() << pipe;
     QTest::newRow(".bin a pipe") << "pipe.bin" << BadFile::Pipe << QByteArray() << pipe;
     QTest::newRow(".bin a link to a pipe") << "link.bin" << BadFile::LinkToPipe << QByteArray() << pipe;
     QTest::newRow(".rom a device") << "null.rom" << BadFile::Device << QByteArray()
-                                   << QStringLiteral("Is a device, not a file");
+                                   << twtest::kDeviceText;
 }
 
 void TestRomWindow::openFailureKeepsGrid() {

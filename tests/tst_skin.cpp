@@ -116,16 +116,7 @@ private slots:
     // A pipe, a folder or a device where the skin picture should be: the
     // road into skin mode reports why at once (never waits on the pipe),
     // writes nothing in its place and brings the main window back.
-    void noPictureFileReportsAndReturns_data() {
-        QTest::addColumn<twtest::BadFile>("kind");
-        QTest::addColumn<QString>("message");
-        using twtest::BadFile;
-        const QString pipe = QStringLiteral("Is a named pipe, not a file");
-        QTest::newRow("a pipe") << BadFile::Pipe << pipe;
-        QTest::newRow("a link to a pipe") << BadFile::LinkToPipe << pipe;
-        QTest::newRow("a folder") << BadFile::Directory << qt_error_string(EISDIR);
-        QTest::newRow("a device") << BadFile::Device << QStringLiteral("Is a device, not a file");
-    }
+    void noPictureFileReportsAndReturns_data() { twtest::NoRegularFileRows(false); }
     void noPictureFileReportsAndReturns() {
         QFETCH(twtest::BadFile, kind);
         QFETCH(QString, message);
