@@ -7,7 +7,16 @@
 #include <QMetaType>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "common/AppState.h"
 #include "common/EcuKind.h"
@@ -91,6 +100,9 @@ enum class BadFile {
     Directory,   // a folder of that name
     ReadFails,   // opens, but its first read fails (a link to /proc/self/mem,
                  // whose address 0 cannot be read)
+    Pipe,        // a named pipe nobody writes to (keep a PipeGuard on it)
+    LinkToPipe,  // a symbolic link to such a pipe
+    Device,      // a symbolic link to the device /dev/null
 };
 
 // Makes `path` so; false when it could not be made.
@@ -103,9 +115,79 @@ inline bool MakeBadFile(const QString& path, BadFile kind, const QByteArray& byt
     case BadFile::Missing: return !QFile::exists(path);
     case BadFile::Directory: return QDir().mkpath(path);
     case BadFile::ReadFails: return QFile::link(QStringLiteral("/proc/self/mem"), path);
+    case BadFile::Pipe: return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    case BadFile::LinkToPipe:
+        return MakeBadFile(path + QStringLiteral(".pipe"), BadFile::Pipe) &&
+               QFile::link(path + QStringLiteral(".pipe"), path);
+    case BadFile::Device: return QFile::link(QStringLiteral("/dev/null"), path);
     }
     return false;
 }
+
+// What the readers say of a file that is no regular file.
+inline const QString kPipeText = QStringLiteral("Is a named pipe, not a file");
+inline const QString kDeviceText = QStringLiteral("Is a device, not a file");
+
+// The rows of a table of paths a reader refuses at once (a pipe never waited
+// on): columns "kind" and "message" (the failure's description the reader
+// gives), a missing file first when `missing`.
+inline void NoRegularFileRows(bool missing) {
+    QTest::addColumn<BadFile>("kind");
+    QTest::addColumn<QString>("message");
+    if (missing) QTest::newRow("missing") << BadFile::Missing << qt_error_string(ENOENT);
+    QTest::newRow("a folder") << BadFile::Directory << qt_error_string(EISDIR);
+    QTest::newRow("a pipe") << BadFile::Pipe << kPipeText;
+    QTest::newRow("a link to a pipe") << BadFile::LinkToPipe << kPipeText;
+    QTest::newRow("a device") << BadFile::Device << kDeviceText;
+}
+
+// Frees a reader that waits in open() on the named pipe at `path` (or on a
+// link to one) for a writer: from `graceMs` on, the pipe's write end is
+// opened and closed again every few milliseconds, so such a reader returns
+// with an empty file and fails its test on what it read, instead of hanging
+// the run until its time-out. A reader that never waits never meets it; on
+// any other kind of path it does nothing.
+class PipeGuard {
+public:
+    explicit PipeGuard(const QString& path, int graceMs = 2000) : path_(QFile::encodeName(path)) {
+        thread_ = std::thread([this, graceMs] { run(graceMs); });
+    }
+    ~PipeGuard() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    // Whether a reader was found waiting on the pipe and freed.
+    bool freedAReader() const { return freed_; }
+    PipeGuard(const PipeGuard&) = delete;
+    PipeGuard& operator=(const PipeGuard&) = delete;
+
+private:
+    void run(int graceMs) {
+        std::unique_lock<std::mutex> lock(m_);
+        if (cv_.wait_for(lock, std::chrono::milliseconds(graceMs), [this] { return stop_; })) return;
+        while (!cv_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_; })) {
+            struct stat st {};
+            if (::stat(path_.constData(), &st) != 0 || !S_ISFIFO(st.st_mode)) continue;
+            // Succeeds only while a reader has the pipe open (or waits to).
+            const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                freed_ = true;
+            }
+        }
+    }
+
+    const QByteArray path_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    std::atomic<bool> freed_{false};
+    std::thread thread_;
+};
 
 }  // namespace twtest
 

@@ -6,6 +6,9 @@
 #include "common/NumberFormat.h"
 #include "common/SettingsStore.h"
 #include "common/TimeIt.h"
+#include "common/UserFiles.h"
+
+#include <cerrno>
 
 using namespace tw;
 
@@ -205,6 +208,58 @@ private slots:
         QVERIFY(!s.WriteSetting("Settings", "Temp", "C", &err));
         QVERIFY(!err.isEmpty());
     }
+    // A file the user names is read only when it is a regular file (or a
+    // link to one); anything else is refused at once with why, a pipe
+    // without a writer included (a waiting open would hang here).
+    void userFileOpening_data() {
+        QTest::addColumn<twtest::BadFile>("kind");
+        QTest::addColumn<bool>("link");  // a symbolic link to the file made so
+        QTest::addColumn<QString>("error");  // empty: opens, reads the bytes
+        using twtest::BadFile;
+        const QString pipe = twtest::kPipeText;
+        const QString device = twtest::kDeviceText;
+        QTest::newRow("a file") << BadFile::Bytes << false << QString();
+        QTest::newRow("a link to a file") << BadFile::Bytes << true << QString();
+        QTest::newRow("missing") << BadFile::Missing << false << qt_error_string(ENOENT);
+        QTest::newRow("a dangling link") << BadFile::Missing << true << qt_error_string(ENOENT);
+        QTest::newRow("a pipe") << BadFile::Pipe << false << pipe;
+        QTest::newRow("a link to a pipe") << BadFile::Pipe << true << pipe;
+        QTest::newRow("a folder") << BadFile::Directory << false << qt_error_string(EISDIR);
+        QTest::newRow("a link to a folder") << BadFile::Directory << true << qt_error_string(EISDIR);
+        QTest::newRow("a device") << BadFile::Device << false << device;
+    }
+    void userFileOpening() {
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(bool, link);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("target"));
+        const QString path = link ? dir.filePath(QStringLiteral("link")) : target;
+        QVERIFY(twtest::MakeBadFile(target, kind, "bytes\r\n"));
+        if (link) QVERIFY(QFile::link(target, path));
+        const twtest::PipeGuard guard(path);
+
+        QFile f;
+        QString why = QStringLiteral("untouched");
+        QCOMPARE(OpenUserFileForReading(f, path, &why), error.isEmpty());
+        QVERIFY(!guard.freedAReader());  // the open never waited
+        QString checked;
+        QCOMPARE(IsRegularUserFile(path, &checked), error.isEmpty());
+        if (!error.isEmpty()) {
+            QCOMPARE(why, error);
+            QCOMPARE(checked, error);
+            QVERIFY(!f.isOpen());
+            return;
+        }
+        QCOMPARE(why, QStringLiteral("untouched"));
+        QCOMPARE(::fcntl(f.handle(), F_GETFL) & O_NONBLOCK, 0);  // reads wait for the disk as ever
+        QCOMPARE(f.size(), 7);
+        QCOMPARE(f.readAll(), QByteArray("bytes\r\n"));
+        QVERIFY(f.atEnd());
+        QVERIFY(f.seek(2));
+        QCOMPARE(f.readAll(), QByteArray("tes\r\n"));
+    }
+
     void settingKinds() {
         bool b = true;
         QVERIFY(SettingToBool("false", b)); QCOMPARE(b, false);

@@ -33,7 +33,8 @@ private slots:
     void outcomes_data();
     void outcomes();
     void progressAndCancel();
-    void missingFileFails();
+    void unreadableFileFails_data();
+    void unreadableFileFails();
     void window();
     void windowCancelAndClose();
 };
@@ -97,14 +98,40 @@ void TestCompare::progressAndCancel() {
     QCOMPARE(done.at(2).at(0).value<Outcome>(), Outcome::Same);
 }
 
-void TestCompare::missingFileFails() {
+// Either file missing or no regular file: failed, the message naming the
+// file and why. A pipe is refused at once, never waited on.
+void TestCompare::unreadableFileFails_data() {
+    QTest::addColumn<twtest::BadFile>("firstKind");
+    QTest::addColumn<twtest::BadFile>("secondKind");
+    QTest::addColumn<QString>("failing");  // the name the message gives
+    QTest::addColumn<QString>("why");
+    using twtest::BadFile;
+    const QString pipe = twtest::kPipeText;
+    QTest::newRow("second missing") << BadFile::Bytes << BadFile::Missing << "second" << qt_error_string(ENOENT);
+    QTest::newRow("second a folder") << BadFile::Bytes << BadFile::Directory << "second" << qt_error_string(EISDIR);
+    QTest::newRow("first a pipe") << BadFile::Pipe << BadFile::Bytes << "first" << pipe;
+    QTest::newRow("second a pipe") << BadFile::Bytes << BadFile::Pipe << "second" << pipe;
+    QTest::newRow("both pipes") << BadFile::Pipe << BadFile::Pipe << "first" << pipe;
+    QTest::newRow("second a link to a pipe") << BadFile::Bytes << BadFile::LinkToPipe << "second" << pipe;
+    QTest::newRow("first a device") << BadFile::Device << BadFile::Device << "first"
+                                    << twtest::kDeviceText;
+}
+
+void TestCompare::unreadableFileFails() {
+    QFETCH(twtest::BadFile, firstKind);
+    QFETCH(twtest::BadFile, secondKind);
+    QFETCH(QString, failing);
+    QFETCH(QString, why);
     QTemporaryDir dir;
-    const QString a = Write(dir, "a", "abc");
+    const QString first = dir.filePath(QStringLiteral("first"));
+    const QString second = dir.filePath(QStringLiteral("second"));
+    QVERIFY(twtest::MakeBadFile(first, firstKind, "abc"));
+    QVERIFY(twtest::MakeBadFile(second, secondKind, "abc"));
+    const twtest::PipeGuard guardFirst(first);
+    const twtest::PipeGuard guardSecond(second);
     QString error;
-    QCOMPARE(CompareFilesNow(a, dir.filePath(QStringLiteral("gone")), &error), Outcome::Failed);
-    // The message says which file is missing, and why.
-    QVERIFY2(error.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("gone")))), qPrintable(error));
-    QVERIFY2(error.contains(qt_error_string(ENOENT)), qPrintable(error));
+    QCOMPARE(CompareFilesNow(first, second, &error), Outcome::Failed);
+    QCOMPARE(error, QDir::toNativeSeparators(dir.filePath(failing)) + QStringLiteral(": ") + why);
 }
 
 void TestCompare::window() {

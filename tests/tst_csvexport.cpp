@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "FileSizeLimit.h"
+#include "TestSupport.h"
 #include "common/NumberFormat.h"
 #include "logs/CsvExport.h"
 
@@ -277,6 +278,31 @@ private slots:
             QVERIFY(QFile::exists(csv));
             QCOMPARE(QFileInfo(csv).size(), 0);
         }
+    }
+
+    // The exporter takes a regular file only: a pipe or folder of the log's
+    // name fails at once with why, and no CSV is made.
+    void startRefusesWhatIsNoFile_data() {
+        QTest::addColumn<twtest::BadFile>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a pipe") << twtest::BadFile::Pipe << twtest::kPipeText;
+        QTest::newRow("a folder") << twtest::BadFile::Directory << qt_error_string(EISDIR);
+    }
+    void startRefusesWhatIsNoFile() {
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(QString, why);
+        QTemporaryDir here;
+        const QString path = here.filePath(QStringLiteral("odd.log"));
+        QVERIFY(twtest::MakeBadFile(path, kind));
+        const twtest::PipeGuard guard(path);
+        const QString csv = CsvPathForLog(path);
+        CsvExporter ex;
+        QCOMPARE(ex.start(path, csv, LogFamily::Engine, {}), CsvExporter::Result::Failed);
+        QCOMPARE(ex.error(), why);
+        QVERIFY(!QFile::exists(csv));
+        QString err;
+        QVERIFY(!SequenceLogKind(path, &err));
+        QCOMPARE(err, why);
     }
 
     void unwritableCsvFails() {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
 
 #include "common/ui/InputHold.h"
 #include "TestSupport.h"
@@ -165,6 +166,29 @@ private slots:
         QCOMPARE(prompter.messages[0].title, QStringLiteral("OBD TARN WELL NISSAN"));
         QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Information);
         QVERIFY(!QFile::exists(box.dir.filePath(QStringLiteral("x.csv"))));
+    }
+
+    // A log that cannot be opened, or is no regular file: its description
+    // under the program's title, no conversion, no CSV; a pipe is refused at
+    // once, never waited on.
+    void openFailures_data() { twtest::NoRegularFileRows(true); }
+    void openFailures() {
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(QString, message);
+        twtest::Sandbox box;
+        const QString log = box.dir.filePath(QStringLiteral("k.log"));
+        QVERIFY(twtest::MakeBadFile(log, kind));
+        const twtest::PipeGuard guard(log);
+        RecordingPrompter prompter;
+        prompter.fileAnswers << log;
+        QWidget main;
+        QVERIFY(!StartCsvConversion(*box.state, prompter, &main));
+        QCOMPARE(prompter.messages.size(), 1);
+        QCOMPARE(prompter.messages[0].text, message);
+        QCOMPARE(prompter.messages[0].title, QStringLiteral("OBD TARN WELL NISSAN"));
+        QCOMPARE(prompter.messages[0].icon, Prompter::Icon::None);
+        QVERIFY(main.isEnabled());
+        QVERIFY(!QFile::exists(box.dir.filePath(QStringLiteral("k.csv"))));
     }
 
     // CANCEL stops before the next frame line; the rows so far are kept.

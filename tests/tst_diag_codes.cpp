@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <cerrno>
 
 #include "TestSupport.h"
 #include "diag/CodeDatabase.h"
@@ -337,6 +338,34 @@ private slots:
         QVERIFY(second.open(f.path, CodeDatabase::Mode::ReadWrite));
         QVERIFY(second.add("12", "B"));
         QCOMPARE(db.describe("12").value_or(QString()), QStringLiteral("B"));
+    }
+
+    // The driver is never given a pipe, a folder or a device: refused at
+    // once with why, in both modes, and the editor reports it as any other
+    // failed open.
+    void openRefusesWhatIsNoFile_data() { twtest::NoRegularFileRows(false); }
+    void openRefusesWhatIsNoFile() {
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("odd.sqlite");
+        QVERIFY(twtest::MakeBadFile(path, kind));
+        const twtest::PipeGuard guard(path);
+        const QString expected = QDir::toNativeSeparators(path) + QStringLiteral(": ") + message;
+        for (CodeDatabase::Mode mode : {CodeDatabase::Mode::ReadOnly, CodeDatabase::Mode::ReadWrite}) {
+            CodeDatabase db;
+            QString error;
+            QVERIFY(!db.open(path, mode, &error));
+            QCOMPARE(error, expected);
+            QVERIFY(!db.isOpen());
+        }
+        QList<CodeEditorModel::Message> shown;
+        CodeEditorModel m([&](const CodeEditorModel::Message& msg) { shown << msg; });
+        QVERIFY(!m.openDatabase(path));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("ERROR"));
+        QVERIFY2(shown[0].text.contains(message), qPrintable(shown[0].text));
+        QVERIFY(!m.database().isOpen());
     }
 
     // Every operation on a closed database, or on a rowid no record has,

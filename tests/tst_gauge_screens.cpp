@@ -238,6 +238,27 @@ private slots:
         QCOMPARE(tinted.pixel(2, 2), plain.pixel(2, 2));
     }
 
+    // A pipe, a folder or a device where the skin picture should be: the screen opens
+    // at once with plain dials (the pipe never waited on, nothing written in
+    // its place) and works as usual.
+    void skinnedWithoutAPictureFile_data() { twtest::NoRegularFileRows(false); }
+    void skinnedWithoutAPictureFile() {
+        QFETCH(twtest::BadFile, kind);
+        twtest::LinkedSandbox sb;
+        EngineValues eng;
+        const QString path = SkinGaugeFacePath(sb.state->dataFolder());
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(twtest::MakeBadFile(path, kind));
+        const twtest::PipeGuard guard(path);
+        std::unique_ptr<SkinGaugeScreen> g(new SkinGaugeScreen(*sb.state, eng, nullptr));
+        QVERIFY(!g->skinLoaded());
+        QVERIFY(!guard.freedAReader());  // nothing waited on the pipe
+        QVERIFY(!QFileInfo(path).isFile());
+        SetEngine(eng);
+        eng.setText(Eng::RPMpos, "6000");
+        QTRY_COMPARE(g->dial(2)->readout(), QStringLiteral("6000"));
+    }
+
     void skinned() {
         twtest::LinkedSandbox sb;
         EngineValues eng;

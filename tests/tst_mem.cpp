@@ -228,6 +228,13 @@ void TestMem::viewerOpenFailureKeepsGrid_data() {
     QTest::newRow(".bin missing") << "missing.bin" << BadFile::Missing << QByteArray() << QString();
     QTest::newRow(".bin a folder") << "folder.bin" << BadFile::Directory << QByteArray() << QString();
     QTest::newRow(".bin read fails") << "fails.bin" << BadFile::ReadFails << QByteArray() << QString();
+    // Refused at once, never waited on.
+    const QString pipe = twtest::kPipeText;
+    QTest::newRow(".twm a pipe") << "pipe.twm" << BadFile::Pipe << QByteArray() << pipe;
+    QTest::newRow(".bin a pipe") << "pipe.bin" << BadFile::Pipe << QByteArray() << pipe;
+    QTest::newRow(".twm a link to a pipe") << "link.twm" << BadFile::LinkToPipe << QByteArray() << pipe;
+    QTest::newRow(".bin a device") << "null.bin" << BadFile::Device << QByteArray()
+                                   << twtest::kDeviceText;
 }
 
 void TestMem::viewerOpenFailureKeepsGrid() {
@@ -248,6 +255,7 @@ void TestMem::viewerOpenFailureKeepsGrid() {
     const QString frame = v.Frame1->title();
     const QString path = box.dir.filePath(name);
     QVERIFY(twtest::MakeBadFile(path, kind, bytes));
+    const twtest::PipeGuard guard(path);
 
     prompter.fileAnswers << path;
     v.cmdOpen->click();

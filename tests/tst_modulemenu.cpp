@@ -391,15 +391,37 @@ private slots:
         QVERIFY(QFile::exists(AlertSoundPath(rig.st())));
     }
 
-    // Without a sound file or audio device only the sound is missing.
+    // Without a sound file only the sound is missing: a file where the
+    // folder should be (the tone cannot be written), or a pipe, folder or
+    // device where the tone should be. No player is given such a path (a
+    // player would wait on the pipe for ever), nothing is written in its
+    // place, and the names rotate.
+    void alarmWithoutSoundStillRotates_data() {
+        QTest::addColumn<QString>("at");  // below the data folder
+        QTest::addColumn<twtest::BadFile>("kind");
+        QTest::addColumn<bool>("ownPlayer");  // the program's player, else a recording one
+        using twtest::BadFile;
+        const QString tone = QStringLiteral("Sound/MonitorAlert.wav");
+        QTest::newRow("a file for the folder") << QStringLiteral("Sound") << BadFile::Bytes << false;
+        QTest::newRow("a pipe") << tone << BadFile::Pipe << false;
+        QTest::newRow("a pipe, own player") << tone << BadFile::Pipe << true;
+        QTest::newRow("a link to a pipe") << tone << BadFile::LinkToPipe << false;
+        QTest::newRow("a folder") << tone << BadFile::Directory << false;
+        QTest::newRow("a device") << tone << BadFile::Device << false;
+    }
     void alarmWithoutSoundStillRotates() {
+        QFETCH(QString, at);
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(bool, ownPlayer);
         twtest::MenuRig rig;
         ModuleMenu* menu = rig.connect();
-        // A file where the folder should be: the tone cannot be written.
-        QFile blocker(rig.st().dataFolder() + QStringLiteral("/Sound"));
-        QDir().mkpath(rig.st().dataFolder());
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        const QString path = QDir(rig.st().dataFolder()).filePath(at);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(twtest::MakeBadFile(path, kind));
+        const twtest::PipeGuard guard(path);
+        QStringList played;
+        if (ownPlayer) menu->playAlarmSound = nullptr;
+        else menu->playAlarmSound = [&played](const QString& p) { played << p; };
         rig.st().Engine.setText(Eng::Coolant, QStringLiteral("120"));
         rig.st().Engine.setText(Eng::RPMpos, QStringLiteral("7000"));
         rig.st().Monitor.Channels[MonCoolant] = {true, 1, QStringLiteral("100"), false};
@@ -407,6 +429,8 @@ private slots:
         menu->session().TimerMonitor.start();
         QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("COOLANT TEMP"), twtest::kPatientMs);
         QTRY_COMPARE_WITH_TIMEOUT(rig.main->panelText(5), QStringLiteral("RPM"), twtest::kPatientMs);
+        QCOMPARE(played, QStringList());
+        QVERIFY(!QFileInfo(AlertSoundPath(rig.st())).isFile());
     }
 };
 

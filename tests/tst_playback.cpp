@@ -1,10 +1,12 @@
 // Sequence and random playback through the decoders, and the playback
 // controller window with its refusals, pause, timeline, repeat and close.
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QtTest>
+#include <cerrno>
 
 #include "common/ui/InputHold.h"
 #include "TestSupport.h"
@@ -251,7 +253,17 @@ private slots:
         QCOMPARE(int(passes.size()), after);
     }
 
+    // A REPEAT that finds another header says so; one that finds a pipe
+    // where the log was fails with why, at once.
+    void repeatFindsAnotherFile_data() {
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<QString>("failure");  // empty: "Unknown Data Type"
+        QTest::newRow("another header") << false << QString();
+        QTest::newRow("a pipe") << true << twtest::kPipeText;
+    }
     void repeatFindsAnotherFile() {
+        QFETCH(bool, pipe);
+        QFETCH(QString, failure);
         twtest::Sandbox box;
         AppState& s = *box.state;
         const QString path = WriteSequence(box.dir.filePath(QStringLiteral("x.log")), LogFamily::Engine,
@@ -259,13 +271,22 @@ private slots:
         LogPlayer p(s);
         QVERIFY(Ready(p, path, LogFamily::Engine, /*repeat=*/true));
         QSignalSpy unknown(&p, &LogPlayer::repeatFoundUnknown);
+        QSignalSpy failed(&p, &LogPlayer::failed);
+        const twtest::PipeGuard guard(path);
         connect(&p, &LogPlayer::frameDecoded, this, [&] {
+            if (!QFileInfo(path).isFile()) return;  // the pipe is there already
+            if (pipe) {
+                QVERIFY(QFile::remove(path) && twtest::MakeBadFile(path, twtest::BadFile::Pipe));
+                return;
+            }
             QFile f(path);
             f.open(QIODevice::WriteOnly | QIODevice::Truncate);
             f.write("\"SOMETHING ELSE\"\r\n");
         });
         QVERIFY(p.start());
-        QTRY_COMPARE(unknown.size(), 1);
+        QTRY_COMPARE(unknown.size() + failed.size(), 1);
+        QCOMPARE(failed.size(), failure.isEmpty() ? 0 : 1);
+        if (!failure.isEmpty()) QCOMPARE(failed[0][0].toString(), failure);
     }
 
     void tooFewFlagLinesFail() {
@@ -438,6 +459,28 @@ private slots:
         QCOMPARE(rig.prompter.messages[0].text, message);
         QCOMPARE(rig.prompter.messages[0].icon, Prompter::Icon::Information);
         QVERIFY(rig.w.playButton()->isEnabled());
+        QVERIFY(!box.state->Log.LogPlaybackMode);
+    }
+
+    // PLAY of a file that cannot be opened, or of no regular file: its
+    // description with the exclamation icon, nothing plays; a pipe is
+    // refused at once, never waited on.
+    void windowOpenFailures_data() { twtest::NoRegularFileRows(true); }
+    void windowOpenFailures() {
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(QString, message);
+        twtest::Sandbox box;
+        const QString path = box.dir.filePath(QStringLiteral("k.log"));
+        QVERIFY(twtest::MakeBadFile(path, kind));
+        const twtest::PipeGuard guard(path);
+        PlayRig rig(*box.state);
+        rig.play(path);
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].text, message);
+        QCOMPARE(rig.prompter.messages[0].icon, Prompter::Icon::Exclamation);
+        QVERIFY(rig.w.playButton()->isEnabled());
+        QVERIFY(!rig.w.stopButton()->isEnabled());
+        QCOMPARE(rig.w.windowTitle(), QStringLiteral("LOG CONTROLLER"));
         QVERIFY(!box.state->Log.LogPlaybackMode);
     }
 

@@ -570,6 +570,14 @@ void TestRomWindow::openFailureKeepsGrid_data() {
     QTest::newRow(".bin missing") << "missing.bin" << BadFile::Missing << QByteArray() << QString();
     QTest::newRow(".bin a folder") << "folder.bin" << BadFile::Directory << QByteArray() << QString();
     QTest::newRow(".bin read fails") << "fails.bin" << BadFile::ReadFails << QByteArray() << QString();
+    // Refused at once, never waited on: a pipe without a writer would hold
+    // the window in open() for ever.
+    const QString pipe = twtest::kPipeText;
+    QTest::newRow(".rom a pipe") << "pipe.rom" << BadFile::Pipe << QByteArray() << pipe;
+    QTest::newRow(".bin a pipe") << "pipe.bin" << BadFile::Pipe << QByteArray() << pipe;
+    QTest::newRow(".bin a link to a pipe") << "link.bin" << BadFile::LinkToPipe << QByteArray() << pipe;
+    QTest::newRow(".rom a device") << "null.rom" << BadFile::Device << QByteArray()
+                                   << twtest::kDeviceText;
 }
 
 void TestRomWindow::openFailureKeepsGrid() {
@@ -584,6 +592,7 @@ void TestRomWindow::openFailureKeepsGrid() {
     QCOMPARE(rig.filled(), 4);
     const QString path = rig.box.dir.filePath(name);
     QVERIFY(twtest::MakeBadFile(path, kind, bytes));
+    const twtest::PipeGuard guard(path);
 
     rig.prompter.fileAnswers << path;
     rig.win->cmdOpen->click();

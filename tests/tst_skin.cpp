@@ -4,6 +4,7 @@
 // failure path.
 #include <QScreen>
 #include <QtTest>
+#include <cerrno>
 
 #include "TestSupport.h"
 #include "displays/SkinRegion.h"
@@ -110,6 +111,29 @@ private slots:
         QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Critical);
         QVERIFY(prompter.messages[0].text.contains(QLatin1String("not found"), Qt::CaseInsensitive));
         QCOMPARE(shown, 1);
+    }
+
+    // A pipe, a folder or a device where the skin picture should be: the
+    // road into skin mode reports why at once (never waits on the pipe),
+    // writes nothing in its place and brings the main window back.
+    void noPictureFileReportsAndReturns_data() { twtest::NoRegularFileRows(false); }
+    void noPictureFileReportsAndReturns() {
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(QString, message);
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        const QString path = SkinLoader::SkinPath(*sb.state);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(twtest::MakeBadFile(path, kind));
+        const twtest::PipeGuard guard(path);
+        RecordingPrompter prompter;
+        int shown = 0;
+        QVERIFY(!EnterSkinMode(*sb.state, prompter, {nullptr, [&shown] { ++shown; }}));
+        QCOMPARE(prompter.messages.size(), 1);
+        QCOMPARE(prompter.messages[0].text, message);
+        QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Critical);
+        QCOMPARE(shown, 1);
+        QVERIFY(!QFileInfo(path).isFile());
     }
 
     void notAPicture() {

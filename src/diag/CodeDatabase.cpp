@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "common/UserFiles.h"
+
 namespace tw {
 
 namespace {
@@ -139,8 +141,15 @@ bool CodeDatabase::Create(const QString& path, QString* error) {
 bool CodeDatabase::open(const QString& path, Mode mode, QString* error) {
     close();
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || !info.isFile()) {
+    if (path.isEmpty() || !info.exists()) {
         SetError(error, QStringLiteral("%1 was not found.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    // The driver opens the path itself and would wait on a pipe for ever:
+    // it is given regular files only.
+    QString why;
+    if (!IsRegularUserFile(path, &why)) {
+        SetError(error, QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
         return false;
     }
     bool ok = false;

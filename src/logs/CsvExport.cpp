@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "common/NumberFormat.h"
+#include "common/UserFiles.h"
 
 namespace tw {
 
@@ -259,11 +260,8 @@ QByteArray CsvCells(LogFamily family, int reg, CsvUnits u, std::optional<quint8>
 }
 
 std::optional<LogFamily> SequenceLogKind(const QString& logPath, QString* error) {
-    QFile f(logPath);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = f.errorString();
-        return std::nullopt;
-    }
+    QFile f;
+    if (!OpenUserFileForReading(f, logPath, error)) return std::nullopt;
     const QByteArray line = f.readLine(kSequenceLineMax);
     const QByteArrayView value = SequenceValueView(line);
     if (value == QByteArrayView(kEngineLogHeader)) return LogFamily::Engine;
@@ -305,12 +303,7 @@ CsvExporter::Result CsvExporter::start(const QString& logPath, const QString& cs
     out_.clear();
     columnCount_ = 0;
 
-    log_.close();
-    log_.setFileName(logPath);
-    if (!log_.open(QIODevice::ReadOnly)) {
-        error_ = log_.errorString();
-        return Result::Failed;
-    }
+    if (!OpenUserFileForReading(log_, logPath, &error_)) return Result::Failed;
     csv_.setFileName(csvPath);
     // No write buffer: a write the disk refuses is known at once, with its
     // cause.

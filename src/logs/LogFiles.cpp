@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/BitOperations.h"
+#include "common/UserFiles.h"
 
 namespace tw {
 
@@ -72,13 +73,6 @@ bool FileFailed(QFile& file, QString* error) {
     if (error) *error = file.errorString();
     file.close();
     return false;
-}
-
-// A log file (re)opened for reading.
-bool OpenForReading(QFile& file, const QString& path, QString* error) {
-    file.close();
-    file.setFileName(path);
-    return file.open(QIODevice::ReadOnly) || FileFailed(file, error);
 }
 
 // The first line's value of a device, read as a sequence value.
@@ -296,7 +290,7 @@ void SequenceLogWriter::close() {
     file_.close();
 }
 
-bool SequenceLogReader::open(const QString& path, QString* error) { return OpenForReading(file_, path, error); }
+bool SequenceLogReader::open(const QString& path, QString* error) { return OpenUserFileForReading(file_, path, error); }
 
 std::optional<QString> SequenceLogReader::readValue() {
     if (atEnd()) return std::nullopt;
@@ -385,7 +379,7 @@ bool RandomLogWriter::close() {
     return ok;
 }
 
-bool RandomLogReader::open(const QString& path, QString* error) { return OpenForReading(file_, path, error); }
+bool RandomLogReader::open(const QString& path, QString* error) { return OpenUserFileForReading(file_, path, error); }
 
 std::optional<QString> RandomLogReader::readText(qint64 record) {
     if (!file_.isOpen()) return std::nullopt;
@@ -442,11 +436,8 @@ LogKind RecogniseDevice(QIODevice& dev, qint64 size) {
 }  // namespace
 
 std::optional<LogKind> RecogniseLog(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString();
-        return std::nullopt;
-    }
+    QFile file;
+    if (!OpenUserFileForReading(file, path, error)) return std::nullopt;
     return RecogniseDevice(file, file.size());
 }
 

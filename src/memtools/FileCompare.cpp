@@ -4,13 +4,15 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "common/UserFiles.h"
+
 namespace tw {
 
 namespace {
 // A failure names the file it happened on ("C:/Rom Data/a.rom: No such
 // file or directory"), so the user knows which of the two it was.
-QString FileFailure(const QFile& file) {
-    return QDir::toNativeSeparators(file.fileName()) + QStringLiteral(": ") + file.errorString();
+QString FileFailure(const QString& path, const QString& error) {
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + error;
 }
 }  // namespace
 
@@ -23,10 +25,13 @@ void FileComparer::start(const QString& first, const QString& second) {
     cancel_ = false;
     running_ = true;
     done_ = 0;
-    a_ = std::make_unique<QFile>(first);
-    b_ = std::make_unique<QFile>(second);
-    if (!a_->open(QIODevice::ReadOnly)) return finish(Outcome::Failed, FileFailure(*a_));
-    if (!b_->open(QIODevice::ReadOnly)) return finish(Outcome::Failed, FileFailure(*b_));
+    a_ = std::make_unique<QFile>();
+    b_ = std::make_unique<QFile>();
+    aPath_ = first;
+    bPath_ = second;
+    QString error;
+    if (!OpenUserFileForReading(*a_, first, &error)) return finish(Outcome::Failed, FileFailure(first, error));
+    if (!OpenUserFileForReading(*b_, second, &error)) return finish(Outcome::Failed, FileFailure(second, error));
     length_ = a_->size();
     max_ = length_ + 1;
     value_ = 1;
@@ -52,8 +57,8 @@ void FileComparer::step() {
     const qint64 n = std::min(block_, length_ - done_);
     const QByteArray x = a_->read(n);
     const QByteArray y = b_->read(n);
-    if (x.size() != n) return finish(Outcome::Failed, FileFailure(*a_));
-    if (y.size() != n) return finish(Outcome::Failed, FileFailure(*b_));
+    if (x.size() != n) return finish(Outcome::Failed, FileFailure(aPath_, a_->errorString()));
+    if (y.size() != n) return finish(Outcome::Failed, FileFailure(bPath_, b_->errorString()));
     if (x != y) {
         value_ = max_;
         emit progress(value_, max_);

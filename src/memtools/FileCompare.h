@@ -45,6 +45,7 @@ private:
     void finish(Outcome o, const QString& error = {});
 
     std::unique_ptr<QFile> a_, b_;
+    QString aPath_, bPath_;  // for the messages (a file opened by handle has no name)
     qint64 length_ = 0;
     qint64 done_ = 0;
     qint64 max_ = 100;

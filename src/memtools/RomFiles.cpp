@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "common/BitOperations.h"
+#include "common/UserFiles.h"
 #include "memtools/RomGrid.h"
 
 namespace tw {
@@ -105,11 +106,8 @@ RomTextRead ParseRomText(const QByteArray& bytes) {
 
 bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& out, QString& error) {
     out.clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = f.errorString();
-        return false;
-    }
+    QFile f;
+    if (!OpenUserFileForReading(f, path, &error)) return false;
     out = f.read(maxBytes);
     if (f.error() != QFileDevice::NoError) {
         // a read that failed part way gives nothing of the file

@@ -48,8 +48,10 @@ Read ReadFailure(const QString& error) {
 }
 
 // Up to `maxBytes` of the file at `path` into `out`. False with the
-// failure's description in `error` when the file cannot be opened or a read
-// fails (nothing of such a file is to be taken).
+// failure's description in `error` when the file cannot be opened, is no
+// regular file (a pipe, folder or device: refused without waiting, see
+// OpenUserFileForReading) or a read fails (nothing of such a file is to be
+// taken).
 bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& out, QString& error);
 
 struct RomTextRead {

@@ -1,9 +1,11 @@
 #include "displays/ui/SkinLoader.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
 
+#include "common/UserFiles.h"
 #include "displays/SkinRegion.h"
 #include "displays/ui/SkinArtwork.h"
 #include "shell/StartupSettings.h"
@@ -19,7 +21,15 @@ QString SkinLoader::SkinPath(const AppState& state) {
 }
 
 bool SkinLoader::LoadSkinPicture(const QString& path, QString& error) {
-    QImageReader reader(path);
+    // The reader gets the opened file, never the path: a pipe or a folder
+    // of that name is refused before anything waits on it.
+    QFile file;
+    if (!OpenUserFileForReading(file, path, &error)) {
+        // a missing picture in the image reader's own words
+        if (!QFileInfo::exists(path)) error = QImageReader::tr("File not found");
+        return false;
+    }
+    QImageReader reader(&file);
     QImage img;
     if (!reader.read(&img) || img.isNull() || img.width() <= 0 || img.height() <= 0) {
         error = reader.errorString();

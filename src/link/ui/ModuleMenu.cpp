@@ -1,7 +1,6 @@
 #include "link/ui/ModuleMenu.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QPainter>
 #include <QShortcut>
@@ -12,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "common/UserFiles.h"
 #include "common/ui/CaptionBar.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/ScreenHost.h"
@@ -305,12 +305,15 @@ void ModuleMenu::onRomWatchdog() {
 void ModuleMenu::onAlarmSound() {
     const QString path = AlertSoundPath(state_);
     EnsureAlertSound(path);
+    // A player is given a regular file only: a missing file, or a pipe or
+    // folder of that name (which a player would wait on for ever), silences
+    // the sound; the names still rotate.
+    if (!IsRegularUserFile(path, nullptr)) return;
     if (playAlarmSound) playAlarmSound(path);
     else playWithSoundEffect(path);
 }
 
 void ModuleMenu::playWithSoundEffect(const QString& path) {
-    if (!QFileInfo::exists(path)) return;  // no file: silent, the names still rotate
     if (!sound_) {
         sound_ = new QSoundEffect(this);
         sound_->setSource(QUrl::fromLocalFile(path));

@@ -57,7 +57,9 @@ public:
     bool isClosed() const { return closing_; }
 
     // The alarm sound's player; tests replace it. Receives the path of the
-    // wave file; a missing file or audio device silences only the sound.
+    // wave file, called only while that is a regular file (a missing file,
+    // or a pipe or folder of its name, silences the sound); a missing audio
+    // device silences only the sound.
     std::function<void(const QString& wavPath)> playAlarmSound;
 
 protected:

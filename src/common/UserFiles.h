@@ -1,0 +1,26 @@
+#pragma once
+// Files the user names: ROM and memory images, logs, code databases, skin
+// pictures, the alarm sound. A path may name anything: a named pipe, a
+// folder, a device, a socket. An open() of a pipe without a writer waits for
+// one, and a read of a device may wait for ever; so every reader of such a
+// file takes regular files only (a link to one is fine) and never waits.
+#include <QFile>
+#include <QString>
+
+namespace tw {
+
+// Opens `path` into `file` for reading: the path is opened without
+// waiting, the opened file itself is checked, and anything but a regular
+// file is refused, so even a path swapped for a pipe between a check and the
+// open cannot block. The file is opened by its handle (its fileName() is
+// empty: a caller that names the file in a message keeps `path`). False
+// with the failure's description in `error` ("No such file or directory",
+// "Is a directory", "Is a named pipe, not a file", ...), the file closed.
+bool OpenUserFileForReading(QFile& file, const QString& path, QString* error);
+
+// For readers that open the path themselves (the sound player, the database
+// driver): whether `path` names a regular file now, or a link to one. False
+// with the description in `error`, as OpenUserFileForReading gives it.
+bool IsRegularUserFile(const QString& path, QString* error);
+
+}  // namespace tw
