@@ -10,6 +10,7 @@
 // test's event loop goes on, so the program answers the window manager
 // meanwhile (focus hand-over, configure requests) as it would on a desktop.
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -22,10 +23,10 @@
 
 namespace twtest::desk {
 
-// The window manager the suite runs under ("openbox", "twm").
+// The window manager the suite runs under ("openbox", "twm", "xfwm4", "metacity").
 inline QString Wm() { return qEnvironmentVariable("TW_DESKTOP_WM"); }
 // Whether it keeps the EWMH lists (active window, stacking, allowed actions).
-inline bool WmIsEwmh() { return Wm() == QLatin1String("openbox"); }
+inline bool WmIsEwmh() { return Wm() != QLatin1String("twm"); }
 
 // Runs an X client and returns what it printed; the event loop runs while it works.
 inline QString Run(const QString& program, const QStringList& args, bool* ok = nullptr) {
@@ -171,6 +172,18 @@ inline bool Minimise(const QWidget* w) {
     Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), Hex(Xid(w))}, &ok);
     return ok;
 }
+// Remembers whether the window was ever minimised (as Qt heard it from the
+// window manager).
+struct MinimiseSeen : QObject {
+    bool seen = false;
+    explicit MinimiseSeen(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange && static_cast<QWidget*>(o)->windowState() & Qt::WindowMinimized)
+            seen = true;
+        return false;
+    }
+};
+
 // Waits until the window manager frames a window: a probe window shown with
 // a position of its own is reparented into a frame. A probe mapped while the
 // window manager was still starting may stay unmanaged, so it is mapped again

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on an X display of its own, as a user's desktop would show
-# it: Xvfb at 1024 x 768, a real window manager (openbox or twm, each with
-# its own default settings) and the xcb platform.
+# it: Xvfb at 1024 x 768, a real window manager (openbox, twm, xfwm4,
+# metacity or icewm, each with its own default settings) and the xcb platform.
 #   desktop-run.sh WM COMMAND [ARG...]
 # Without the tools it skips (exit 77) unless CI is set, where it fails.
 set -uo pipefail
@@ -41,6 +41,9 @@ mkdir -p "$tmp/home"
 case "$wm" in
   openbox) HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" openbox --sm-disable >"$tmp/wm.log" 2>&1 & ;;
   twm)     HOME="$tmp/home" twm >"$tmp/wm.log" 2>&1 & ;;
+  # GSettings and xfconf keep no store here: their built-in defaults.
+  metacity) HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" GSETTINGS_BACKEND=memory metacity --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+  xfwm4)   HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" GSETTINGS_BACKEND=memory xfwm4 --sm-client-disable >"$tmp/wm.log" 2>&1 & ;;
   *)       HOME="$tmp/home" "$wm" >"$tmp/wm.log" 2>&1 & ;;
 esac
 wm_pid=$!

@@ -1,5 +1,6 @@
-// Where the program's windows lie under a real window manager: one that
-// maximises and decorates windows by itself (openbox), and one that does
+// Where the program's windows lie under a real window manager: those that
+// maximise and decorate windows by themselves (openbox, xfwm4, metacity,
+// icewm), and one that does
 // neither and, with its default settings, asks the user to place every new
 // window that states no position of its own (twm). Every window is mapped at
 // once where it belongs; the full-screen displays cover the whole screen;
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "DesktopRig.h"
@@ -44,26 +46,25 @@ bool Viewable(const QWidget* w) {
 // the user to place it, nor iconified).
 bool OnView(const QWidget* w) { return w && StateOf(w) == WmState::Normal && Viewable(w); }
 
-// The window manager's frame (title bar and border) lies inside the screen,
-// with a title bar above the client area.
+// The window manager's frame lies inside the screen with a title bar above
+// the client area; a maximised window's border may lie beyond the screen's
+// edges (icewm), its title bar not.
 QString CaptionOffScreen(const QWidget* w) {
     const QRect frame = FrameOf(w), client = ClientOf(w);
-    if (!ScreenRect().contains(frame)) return QStringLiteral("frame %1 outside the screen").arg(Text(frame));
-    if (client.top() <= frame.top()) return QStringLiteral("no title bar above the client %1").arg(Text(client));
+    const int border = std::max(0, client.left() - frame.left());
+    if (!ScreenRect().marginsAdded(QMargins(border, border, border, border)).contains(frame) ||
+        !ScreenRect().contains(client))
+        return QStringLiteral("frame %1 outside the screen").arg(Text(frame));
+    if (client.top() - std::max(frame.top(), 0) < 10)
+        return QStringLiteral("no title bar above the client %1").arg(Text(client));
     return {};
 }
 
-// Remembers whether the window was ever minimised (as Qt heard it from the
-// window manager).
-struct MinimiseSeen : QObject {
-    bool seen = false;
-    explicit MinimiseSeen(QWidget* w) { w->installEventFilter(this); }
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::WindowStateChange && static_cast<QWidget*>(o)->windowState() & Qt::WindowMinimized)
-            seen = true;
-        return false;
-    }
-};
+// What a full-screen display covers: the whole screen, or the screen less
+// the panel of a window manager that keeps one in view (icewm's taskbar).
+bool CoversScreen(const QRect& client, const QWidget* w) {
+    return client == ScreenRect() || (w && w->screen() && client == w->screen()->availableGeometry());
+}
 
 // The program connected to the simulated engine, its engine screen open.
 struct EngineOpen {
@@ -101,6 +102,13 @@ private slots:
         const QRect client = ClientOf(rig.win.get());
         QVERIFY2(client.width() > ScreenRect().width() - 40 && client.height() > ScreenRect().height() - 80,
                  qPrintable(Text(client)));
+        // maximised, where the window manager maximises windows
+        if (WmIsEwmh()) {
+            const QStringList state = AtomsOf(rig.win.get(), "_NET_WM_STATE");
+            QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_VERT")) &&
+                         state.contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_HORZ")),
+                     qPrintable(state.join(QLatin1Char(','))));
+        }
     }
 
     // Minimised by the window manager, the main window comes back maximised
@@ -143,15 +151,16 @@ private slots:
         QPointer<QWidget> w = c.rig.main->windows().find(WindowKind(kind));
         QVERIFY(w);
         QVERIFY2(WaitFor([&] { return OnView(w); }), "not mapped: waits to be placed by hand");
-        WaitFor([&] { return ClientOf(w) == ScreenRect(); });
-        QCOMPARE(ClientOf(w), ScreenRect());
+        WaitFor([&] { return CoversScreen(ClientOf(w), w); });
+        QVERIFY2(CoversScreen(ClientOf(w), w), qPrintable(Text(ClientOf(w))));
         // nothing of a frame on view: a title bar, if any, above the screen
         const QRect frame = FrameOf(w);
         QVERIFY2(frame.left() <= 0 && frame.top() <= 0, qPrintable(Text(frame)));
     }
 
     // Skin mode: the scanner window shows no frame and no title bar at all,
-    // and takes the keyboard.
+    // and takes the keyboard; once it ends, the main window's content fills
+    // the window again.
     void skinModeHasNoFrame() {
         EngineOpen c;
         QVERIFY(c.open());
@@ -167,7 +176,11 @@ private slots:
         // it has the keyboard: Esc from the keyboard leaves skin mode
         QVERIFY(Key(QStringLiteral("Escape")));
         QTRY_VERIFY(!w);
-        QVERIFY(WaitFor([&] { return OnView(c.rig.main.get()); }));
+        QWidget* main = c.rig.main.get();
+        QVERIFY(WaitFor([&] { return OnView(main); }));
+        // the main window's content is laid out over the whole window again
+        WaitFor([&] { return ClientOf(main).size() == main->size(); });
+        QCOMPARE(main->size(), ClientOf(main).size());
     }
 };
 

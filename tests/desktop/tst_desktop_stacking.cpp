@@ -23,6 +23,7 @@
 #include "common/ui/InputHold.h"
 #include "DesktopRig.h"
 #include "LogRig.h"
+#include "ModuleMenuRig.h"
 #include "common/ui/WindowRegistry.h"
 #include "diag/ui/BalanceTestWindow.h"
 #include "diag/ui/DiagWindows.h"
@@ -117,6 +118,40 @@ struct Program {
         return w;
     }
 };
+
+// The program over the simulated A/C unit, its data screen streaming.
+struct AcProgram {
+    twtest::MenuRig rig{QStringLiteral("A/C")};
+    QPointer<ModuleMenu> menu;
+    QPointer<QWidget> screen;
+
+    AcProgram() { InstallScreens(*rig.main); }
+    bool connect() {
+        if (!rig.startSim(consultsim::EcuKind::AC)) return false;
+        rig.st().CurrentModule = EcuKind::AC;
+        menu = rig.connect();
+        if (!menu) return false;
+        menu->cmdEngine->click();
+        screen = menu->dataScreen();
+        return screen != nullptr;
+    }
+};
+
+// Waits until the main window, minimised by the window manager, is back on
+// view with `front` (a window it owns, or itself).
+bool MinimiseAndWaitBack(QWidget* main, QWidget* front) {
+    desk::MinimiseSeen minimised(main);
+    if (!desk::Minimise(main) || !QTest::qWaitFor([&] { return minimised.seen; }, twtest::kPatientMs)) {
+        qWarning("the window manager did not iconify the main window");
+        return false;
+    }
+    return QTest::qWaitFor(
+        [&] {
+            return desk::StateOf(main) == desk::WmState::Normal && front &&
+                   desk::StateOf(front) == desk::WmState::Normal && !(main->windowState() & Qt::WindowMinimized);
+        },
+        twtest::kPatientMs);
+}
 
 enum class Case { RecorderAfterSave, PlayerAfterPick, PlayerAfterCancel, BalanceAfterBox, ActiveAfterClick, CloseBox };
 
@@ -250,9 +285,9 @@ private slots:
     }
 
     // The windows of fixed size and place: the window manager lets the user
-    // neither move, resize nor maximise them; iconified all the same (openbox
-    // offers minimise on every window, and takes the owner along), the
-    // window and the main window come back.
+    // neither move, resize nor maximise them; iconified all the same where
+    // the window manager offers it (openbox offers minimise on every window,
+    // and takes the owner along), the window and the main window come back.
     void fixedWindows_data() {
         QTest::addColumn<int>("kind");
         QTest::newRow("about") << int(WindowKind::About);
@@ -284,20 +319,15 @@ private slots:
             for (const char* a : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
                                   "_NET_WM_ACTION_MAXIMIZE_VERT"})
                 if (actions.contains(QLatin1String(a))) problems << QLatin1String(a);
-            // Iconified all the same: both come back.
-            bool minimised = false;
-            struct Watch : QObject {
-                bool* seenMinimised;
-                QWidget* w;
-                Watch(bool* s, QWidget* win) : seenMinimised(s), w(win) { win->installEventFilter(this); }
-                bool eventFilter(QObject* o, QEvent* e) override {
-                    if (o == w && e->type() == QEvent::WindowStateChange && (w->windowState() & Qt::WindowMinimized))
-                        *seenMinimised = true;
-                    return false;
-                }
-            } watch(&minimised, w);
+            // Iconified all the same where the window manager offers it
+            // (openbox offers minimise on every window): both come back.
+            if (!actions.contains(QLatin1String("_NET_WM_ACTION_MINIMIZE"))) {
+                w->close();
+                return;
+            }
+            desk::MinimiseSeen minimised(w);
             desk::Minimise(w);
-            if (!QTest::qWaitFor([&] { return minimised; }, twtest::kPatientMs)) {
+            if (!QTest::qWaitFor([&] { return minimised.seen; }, twtest::kPatientMs)) {
                 problems << QStringLiteral("the window manager did not iconify it");
             } else if (!QTest::qWaitFor(
                            [&] {
@@ -381,6 +411,120 @@ private slots:
         QVERIFY(w && w->isVisible());
         w->close();
         QTRY_VERIFY(TakesInput(main));
+    }
+
+    // The main window minimised and back: the window in front of it takes
+    // the keyboard again at once, with no click (metacity activates nothing
+    // by itself then).
+    void keyboardAfterMinimise_data() {
+        QTest::addColumn<int>("kind");  // -1: a box of the main window; -2: the engine screen alone
+        QTest::newRow("recorder, recording") << int(WindowKind::Recorder);
+        QTest::newRow("engine active test") << int(WindowKind::Active);
+        QTest::newRow("power balance test") << int(WindowKind::BalanceTest);
+        QTest::newRow("about") << int(WindowKind::About);
+        QTest::newRow("a box of the main window") << -1;
+        QTest::newRow("the engine screen alone") << -2;
+    }
+    void keyboardAfterMinimise() {
+        QFETCH(int, kind);
+        Program p;
+        QWidget* main = p.main();
+        QVERIFY(p.connectEngine());
+        QPointer<QWidget> front;
+        QPointer<RecorderWindow> recorder;
+        std::unique_ptr<QMessageBox> box;
+        if (kind == int(WindowKind::Recorder)) {
+            recorder = qobject_cast<RecorderWindow*>(p.open(WindowKind::Recorder));
+            QVERIFY(recorder);
+            p.rig.prompter.fileAnswers << p.rig.box.dir.filePath(QStringLiteral("minimised.log"));
+            recorder->recordSequenceButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(recorder->stopButton()->isEnabled(), twtest::kPatientMs);
+            front = recorder;
+        } else if (kind == int(WindowKind::About)) {
+            front = p.rig.main->showAbout();
+        } else if (kind == -1) {
+            box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("OBD TARN WELL (NISSAN)"),
+                                                QStringLiteral("A box."), QMessageBox::Ok, main);
+            box->setWindowModality(Qt::ApplicationModal);
+            box->show();
+            front = box.get();
+        } else if (kind == -2) {
+            front = main;
+        } else {
+            front = p.open(WindowKind(kind));
+        }
+        QVERIFY(front);
+        QTRY_VERIFY_WITH_TIMEOUT(desk::ActiveWindow() == desk::Xid(front), twtest::kPatientMs);
+
+        QVERIFY(MinimiseAndWaitBack(main, front));
+        const bool active = QTest::qWaitFor(
+            [&] { return front && desk::ActiveWindow() == desk::Xid(front) && QApplication::activeWindow() == front; },
+            twtest::kPatientMs);
+        QVERIFY2(active, qPrintable(QStringLiteral("active: %1, front: %2")
+                                        .arg(desk::Hex(desk::ActiveWindow()), desk::Hex(desk::Xid(front)))));
+        if (front != main) QVERIFY(desk::IsAbove(front, main));
+        // a real key reaches it
+        if (recorder) {
+            QVERIFY(desk::Key(QStringLiteral("alt+t")));  // S&TOP
+            QTRY_VERIFY_WITH_TIMEOUT(!recorder->stopButton()->isEnabled(), twtest::kPatientMs);
+            recorder->close();
+        } else if (front == main) {
+            QVERIFY(desk::Key(QStringLiteral("alt+r")));  // &RECORDER
+            QTRY_VERIFY_WITH_TIMEOUT(p.rig.main->windows().isOpen(WindowKind::Recorder), twtest::kPatientMs);
+            p.rig.main->windows().find(WindowKind::Recorder)->close();
+        } else {
+            // E&XIT ends an active test; Esc closes the others
+            const bool test = kind == int(WindowKind::Active);
+            QVERIFY(desk::Key(test ? QStringLiteral("alt+x") : QStringLiteral("Escape")));
+            QTRY_VERIFY_WITH_TIMEOUT(!front || !front->isVisible(), twtest::kPatientMs);
+        }
+    }
+
+    // The windows with a minimise box of their own (the active tests, the
+    // playback controller) can be minimised while the main window stays on
+    // view; a click on the held main window brings them back in front.
+    void ownedWindowsMinimise_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("engine active test") << int(WindowKind::Active);
+        QTest::newRow("a/c active test") << int(WindowKind::ActiveAC);
+        QTest::newRow("playback controller") << int(WindowKind::LogPlayer);
+    }
+    void ownedWindowsMinimise() {
+        QFETCH(int, kind);
+        const auto k = WindowKind(kind);
+        std::unique_ptr<Program> p;
+        std::unique_ptr<AcProgram> ac;
+        QWidget* main = nullptr;
+        QPointer<QWidget> w;
+        if (k == WindowKind::ActiveAC) {
+            ac = std::make_unique<AcProgram>();
+            QVERIFY(ac->connect());
+            main = ac->rig.main.get();
+            w = ac->rig.main->windows().open(k, ac->screen, &ac->menu->session());
+        } else {
+            p = std::make_unique<Program>();
+            if (k == WindowKind::Active) QVERIFY(p->connectEngine());
+            main = p->main();
+            w = p->open(k);
+        }
+        QVERIFY(w);
+        QVERIFY(InFront(w, main));
+        QVERIFY(desk::AtomsOf(w, "_NET_WM_ALLOWED_ACTIONS").contains(QLatin1String("_NET_WM_ACTION_MINIMIZE")));
+
+        desk::MinimiseSeen minimised(w);
+        QVERIFY(desk::Minimise(w));
+        QTRY_VERIFY_WITH_TIMEOUT(minimised.seen, twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(desk::StateOf(w) == desk::WmState::Iconic, twtest::kPatientMs);
+        QCOMPARE(desk::StateOf(main), desk::WmState::Normal);  // the data screen can be watched
+        QVERIFY(w->isVisible());
+        QVERIFY(IsInputHeld(main));
+
+        QVERIFY(desk::ClickAt(MainPointBeside(main, w)));
+        QTRY_VERIFY_WITH_TIMEOUT(desk::StateOf(w) == desk::WmState::Normal, twtest::kPatientMs);
+        QVERIFY(InFront(w, main));
+        // E&XIT ends an active test; Esc closes the playback controller
+        QVERIFY(desk::Key(k == WindowKind::LogPlayer ? QStringLiteral("Escape") : QStringLiteral("alt+x")));
+        QTRY_VERIFY_WITH_TIMEOUT(!w || !w->isVisible(), twtest::kPatientMs);
     }
 };
 

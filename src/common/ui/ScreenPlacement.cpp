@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "common/ui/WmHints.h"
+
 namespace tw {
 
 namespace {
@@ -63,6 +65,8 @@ bool FrameFit::eventFilter(QObject* watched, QEvent* event) {
 void FrameFit::fit(bool always) {
     const QScreen* screen = ScreenOf(window_);
     if (!screen || window_->windowState() & (Qt::WindowMinimized | Qt::WindowFullScreen)) return;
+    // maximised by the window manager: it places the window
+    if (window_->windowState() & Qt::WindowMaximized && WmMaximisesWindows()) return;
     const QRect frame = window_->frameGeometry(), inner = window_->geometry();
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                            frame.bottom() - inner.bottom());

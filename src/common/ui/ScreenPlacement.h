@@ -17,7 +17,8 @@ namespace tw {
 // window the area less the frame. A window manager adds its frame after the
 // window is mapped, so the window is fitted again once the frame's size is
 // known (and whenever it changes); a window manager that keeps the window
-// where it chooses is not fought over. With `fixed` the user cannot drag the
+// where it chooses is not fought over, nor one that maximised the window
+// itself (WmMaximisesWindows). With `fixed` the user cannot drag the
 // window's size. The fitter belongs to the window.
 class FrameFit : public QObject {
 public:

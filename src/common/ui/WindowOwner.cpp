@@ -24,7 +24,7 @@ public:
     explicit OwnedWindows(QWidget* mainWindow) : QObject(mainWindow), main_(mainWindow) {
         setObjectName(QLatin1String(kKeeperName));
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-            if (focus && main_ && focus == main_->windowHandle()) handOnLater();
+            if (focus && main_ && focus == main_->windowHandle()) handOnLater(false);
         });
     }
 
@@ -53,16 +53,23 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == watched_ && event->type() == QEvent::MouseButtonPress && main_ && IsInputHeld(main_))
-            handOnLater();
+            handOnLater(true);
         return QObject::eventFilter(watched, event);
     }
 
 private:
     // After the window manager's and Qt's own handling of the activation.
-    void handOnLater() {
+    // A window in front that the user minimised with its own minimise box
+    // (the data screen under an active test is watched) stays so until a
+    // click on the main window; the activation alone does not bring it back.
+    void handOnLater(bool byClick) {
         if (!main_ || !IsInputHeld(main_) || !front()) return;
-        QTimer::singleShot(0, this, [this] {
-            if (main_) BringOwnedWindowToFront(main_);
+        QTimer::singleShot(0, this, [this, byClick] {
+            const QWidget* w = front();
+            if (!main_ || !w) return;
+            if (!byClick && (w->windowState() & Qt::WindowMinimized) && (w->windowFlags() & Qt::WindowMinimizeButtonHint))
+                return;
+            BringOwnedWindowToFront(main_);
         });
     }
 
@@ -104,7 +111,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::Show) apply();
+        if (watched == window_ && event->type() == QEvent::Show) {
+            // of fixed size: a window manager that sees a minimum and no
+            // maximum offers a resize whatever the frame's hints say
+            if (fixed_ && window_->minimumSize() != window_->maximumSize()) window_->setFixedSize(window_->size());
+            apply();
+        }
         if (watched == window_ && event->type() == QEvent::WindowStateChange) restoreIfMinimised();
         if (watched == window_ && event->type() == QEvent::WindowActivate && owner_) keyboardInside();
         return QObject::eventFilter(watched, event);
@@ -181,6 +193,20 @@ bool BringOwnedWindowToFront(QWidget* mainWindow) {
     front->raise();
     front->activateWindow();  // the keyboard goes inside once it is active
     return true;
+}
+
+void ActivateWindowInFront(QWidget* mainWindow) {
+    if (!mainWindow || !mainWindow->isVisible()) return;
+    if (QApplication::activePopupWidget()) return;
+    QWidget* front = QApplication::activeModalWidget();
+    if (front && front->isVisible()) {
+        front->raise();
+        front->activateWindow();
+        return;
+    }
+    if (BringOwnedWindowToFront(mainWindow)) return;
+    mainWindow->raise();
+    mainWindow->activateWindow();
 }
 
 void GiveFocusInside(QWidget* w) {

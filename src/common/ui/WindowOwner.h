@@ -12,6 +12,14 @@
 
 namespace tw {
 
+// An owned window with a minimise box of its own (the active tests, the
+// playback controller): a normal window rather than a dialog, since the
+// window managers of the GNOME and Xfce families offer no minimise on an
+// owned dialog; as the main window's transient it still stays above it.
+inline constexpr Qt::WindowFlags kOwnedWindowWithMinimise = Qt::Window | Qt::CustomizeWindowHint |
+                                                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                                           Qt::WindowMinimizeButtonHint;
+
 // Makes the main window the owner of `window`, a top-level window without a
 // parent; shown again and again, it keeps its owner. Does nothing without
 // either window.
@@ -25,6 +33,13 @@ QWidget* OwnedWindowInFront(const QWidget* mainWindow);
 // false when there is none.
 bool BringOwnedWindowToFront(QWidget* mainWindow);
 
+// Gives the keyboard to the window the user sees in front: an open box or
+// modal dialog, else the window in front of a held main window, else the
+// main window itself. For a main window back from the icon: some window
+// managers (metacity) activate nothing then, and keys would go nowhere
+// until a click.
+void ActivateWindowInFront(QWidget* mainWindow);
+
 // Keys go to a window as soon as it shows (Esc closes it at once): the focus
 // moves to its first control that takes the keyboard, or to the window
 // itself, unless it is inside the window already.
@@ -32,7 +47,7 @@ void GiveFocusInside(QWidget* window);
 
 // A window of fixed size and place: the window manager offers neither
 // minimise nor maximise (unless its flags ask for them), no resize and no
-// move. Applied each time the window shows. A window manager that iconifies
+// move; its size is fixed as it first shows. Applied each time the window shows. A window manager that iconifies
 // it all the same (openbox offers minimise on every window) sees it come
 // back at once; so does an owned window without a minimise button.
 void FixInPlace(QWidget* window);

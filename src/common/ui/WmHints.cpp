@@ -73,4 +73,37 @@ bool SetWmFixedInPlace(QWindow* window, Qt::WindowFlags flags) {
 #endif
 }
 
+bool WmMaximisesWindows() {
+#ifdef TW_HAVE_XCB
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return false;
+    static const xcb_atom_t supported = Atom(c, "_NET_SUPPORTED");
+    static const xcb_atom_t vertical = Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
+    static const xcb_atom_t horizontal = Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
+    if (!screen || supported == XCB_ATOM_NONE) return false;
+    // the list is a few hundred atoms at most
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(c, 0, screen->root, supported, XCB_ATOM_ATOM, 0, 4096);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    if (!reply) return false;
+    bool vert = false, horz = false;
+    if (reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        for (int i = 0; i < count; ++i) {
+            vert = vert || atoms[i] == vertical;
+            horz = horz || atoms[i] == horizontal;
+        }
+    }
+    std::free(reply);
+    return vert && horz;
+#else
+    return false;
+#endif
+}
+
 }  // namespace tw

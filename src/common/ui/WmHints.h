@@ -13,4 +13,11 @@ namespace tw {
 // the platform has no such hint or the window has no native window yet.
 bool SetWmFixedInPlace(QWindow* window, Qt::WindowFlags flags);
 
+// Whether the running window manager maximises windows itself (it lists the
+// maximised states among what it supports, _NET_SUPPORTED). A window it has
+// maximised is its to place: a move or resize from the program would undo
+// the maximised state (icewm) or leave the window's content smaller than the
+// window. False without X11 or without such a window manager (twm).
+bool WmMaximisesWindows();
+
 }  // namespace tw

@@ -16,6 +16,7 @@
 
 #include "common/AppState.h"
 #include "common/ui/InputHold.h"
+#include "common/ui/WindowOwner.h"
 #include "diag/ui/ActiveTestParts.h"
 #include "diag/ui/Wheel.h"
 #include "link/SerialLink.h"
@@ -27,8 +28,7 @@ namespace tw {
 
 ActiveTestFrameWindow::ActiveTestFrameWindow(std::unique_ptr<CommandWire> wire, QWidget* disableWhileOpen,
                                              const QString& title, QSize windowTwips, QSize frameTwips)
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                           Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(nullptr, kOwnedWindowWithMinimise | Qt::MSWindowsFixedSizeDialogHint),
       wire_(std::move(wire)),
       disabled_(disableWhileOpen) {
     setWindowTitle(title);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "common/ui/InputHold.h"
+#include "common/ui/WindowOwner.h"
 #include "logs/ui/ControllerParts.h"
 #include "shell/StartupSettings.h"
 #include "common/ui/Prompter.h"
@@ -32,8 +33,7 @@ const QString kUnpause = QStringLiteral("UNPA&USE");
 
 LogPlayWindow::LogPlayWindow(AppState& state, Prompter& prompter, LogFamily family, QWidget* dataScreen,
                              QWidget* mainWindow, std::function<void()> closeDataScreens, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMinimizeButtonHint),
+    : QWidget(parent, kOwnedWindowWithMinimise),
       state_(state),
       prompter_(prompter),
       family_(family),

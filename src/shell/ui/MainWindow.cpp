@@ -590,6 +590,8 @@ void MainWindow::bringBackMaximised() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible() && (w->windowState() & Qt::WindowMinimized) && OwnedBy(w, this))
             w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    // back from the icon, the window in front takes the keyboard
+    ActivateWindowInFront(this);
 }
 
 // --- menu commands ---
