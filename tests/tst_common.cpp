@@ -7,6 +7,8 @@
 #include "common/SettingsStore.h"
 #include "common/TimeIt.h"
 #include "common/UserFiles.h"
+#include "logs/LogFiles.h"
+#include "memtools/MemFiles.h"
 
 #include <cerrno>
 
@@ -258,6 +260,77 @@ private slots:
         QVERIFY(f.atEnd());
         QVERIFY(f.seek(2));
         QCOMPARE(f.readAll(), QByteArray("tes\r\n"));
+    }
+
+    // A writer that streams into a file the user names (a recording, a
+    // memory scan) writes regular files only: a pipe, with or without a
+    // reader, a folder or a device is refused at once with why, never
+    // waited on; a file there already is emptied, a missing one made.
+    void userFileWriting_data() {
+        QTest::addColumn<int>("writer");  // 0: the opening alone; 1: a sequence log; 2: a memory scan
+        QTest::addColumn<twtest::BadFile>("kind");
+        QTest::addColumn<bool>("reader");  // the pipe is open for reading meanwhile
+        QTest::addColumn<QString>("error");  // empty: written
+        using twtest::BadFile;
+        const QString pipe = twtest::kPipeText;
+        QTest::newRow("a file") << 0 << BadFile::Bytes << false << QString();
+        QTest::newRow("missing") << 0 << BadFile::Missing << false << QString();
+        QTest::newRow("a pipe") << 0 << BadFile::Pipe << false << pipe;
+        QTest::newRow("a pipe with a reader") << 0 << BadFile::Pipe << true << pipe;
+        QTest::newRow("a link to a pipe") << 0 << BadFile::LinkToPipe << false << pipe;
+        QTest::newRow("a folder") << 0 << BadFile::Directory << false << qt_error_string(EISDIR);
+        QTest::newRow("a device") << 0 << BadFile::Device << false << twtest::kDeviceText;
+        QTest::newRow("sequence log, a file") << 1 << BadFile::Bytes << false << QString();
+        QTest::newRow("sequence log, a pipe") << 1 << BadFile::Pipe << false << pipe;
+        QTest::newRow("sequence log, a pipe with a reader") << 1 << BadFile::Pipe << true << pipe;
+        QTest::newRow("memory scan, a file") << 2 << BadFile::Bytes << false << QString();
+        QTest::newRow("memory scan, a pipe with a reader") << 2 << BadFile::Pipe << true << pipe;
+    }
+    void userFileWriting() {
+        QFETCH(int, writer);
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(bool, reader);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(writer == 2 ? QStringLiteral("scan.txt") : QStringLiteral("out.log"));
+        QVERIFY(twtest::MakeBadFile(path, kind, "old bytes, longer than what is written\r\n"));
+        const int readEnd = reader ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK) : -1;
+        if (reader) QVERIFY(readEnd >= 0);
+        const auto closeReadEnd = qScopeGuard([readEnd] {
+            if (readEnd >= 0) ::close(readEnd);
+        });
+
+        QString why = QStringLiteral("untouched");
+        QFile f;
+        SequenceLogWriter log;
+        MemScanWriter scan;
+        bool opened = false;
+        QByteArray expected;
+        switch (writer) {
+            case 0:
+                opened = OpenUserFileForWriting(f, path, QIODevice::WriteOnly | QIODevice::Truncate, &why);
+                if (opened) QCOMPARE(f.write("new"), 3);
+                f.close();
+                expected = "new";
+                break;
+            case 1:
+                opened = log.open(path, LogFamily::Engine, {}, &why);
+                log.close();
+                expected = SequenceLine(LogHeader(LogFamily::Engine));
+                break;
+            default:
+                opened = scan.open(path, 0x8000, &why);
+                scan.close();
+                break;
+        }
+        QCOMPARE(opened, error.isEmpty());
+        if (!error.isEmpty()) {
+            QCOMPARE(why, error);
+            return;
+        }
+        QFile back(path);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), expected);
     }
 
     void settingKinds() {

@@ -25,39 +25,54 @@ bool Fail(QString* error, const QString& text) {
 
 }  // namespace
 
-bool OpenUserFileForReading(QFile& file, const QString& path, QString* error) {
+namespace {
+
+// Opens `path` with `flags` into `file` without waiting: anything but a
+// regular file is refused, then the handle blocks again as files do and is
+// handed to `file` with `mode`.
+bool OpenRegular(QFile& file, const QString& path, int flags, QIODevice::OpenMode mode, QString* error) {
     file.close();
     if (path.isEmpty()) return Fail(error, qt_error_string(ENOENT));
     const QByteArray native = QFile::encodeName(path);
-    // Non-blocking: a pipe opens at once, writer or not (and is refused
-    // below); no terminal becomes the controlling one.
+    // Non-blocking: a pipe opens at once or fails at once (a pipe without
+    // a reader refuses a writer), and is refused below; no terminal becomes
+    // the controlling one.
     int fd = -1;
     do {
-        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(native.constData(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Fail(error, qt_error_string(errno));
+    if (fd < 0) {
+        const int e = errno;
+        struct stat st {};
+        if (e == ENXIO && ::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return Fail(error, NotRegularText(st.st_mode));
+        return Fail(error, qt_error_string(e));
+    }
+    auto failClosed = [fd, error](const QString& text) {
+        ::close(fd);
+        return Fail(error, text);
+    };
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int e = errno;
-        ::close(fd);
-        return Fail(error, qt_error_string(e));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Fail(error, NotRegularText(st.st_mode));
-    }
-    // A regular file reads as it always does: blocking again.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int e = errno;
-        ::close(fd);
-        return Fail(error, qt_error_string(e));
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Fail(error, file.errorString());
-    }
+    if (::fstat(fd, &st) != 0) return failClosed(qt_error_string(errno));
+    if (!S_ISREG(st.st_mode)) return failClosed(NotRegularText(st.st_mode));
+    // A regular file reads and writes as it always does: blocking again.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return failClosed(qt_error_string(errno));
+    // emptied only once it is known to be a regular file
+    if (mode & QIODevice::Truncate && ::ftruncate(fd, 0) != 0) return failClosed(qt_error_string(errno));
+    if (!file.open(fd, mode & ~QIODevice::Truncate, QFileDevice::AutoCloseHandle)) return failClosed(file.errorString());
     return true;
+}
+
+}  // namespace
+
+bool OpenUserFileForReading(QFile& file, const QString& path, QString* error) {
+    return OpenRegular(file, path, O_RDONLY, QIODevice::ReadOnly, error);
+}
+
+bool OpenUserFileForWriting(QFile& file, const QString& path, QIODevice::OpenMode mode, QString* error) {
+    const int access = (mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY;
+    return OpenRegular(file, path, access | O_CREAT, mode, error);
 }
 
 bool IsRegularUserFile(const QString& path, QString* error) {

@@ -2,8 +2,10 @@
 // Files the user names: ROM and memory images, logs, code databases, skin
 // pictures, the alarm sound. A path may name anything: a named pipe, a
 // folder, a device, a socket. An open() of a pipe without a writer waits for
-// one, and a read of a device may wait for ever; so every reader of such a
-// file takes regular files only (a link to one is fine) and never waits.
+// one, and a read of a device may wait for ever (as does a writer's open of
+// a pipe without a reader); so every reader, and every writer that streams
+// into such a file, takes regular files only (a link to one is fine) and
+// never waits.
 #include <QFile>
 #include <QString>
 
@@ -17,6 +19,13 @@ namespace tw {
 // with the failure's description in `error` ("No such file or directory",
 // "Is a directory", "Is a named pipe, not a file", ...), the file closed.
 bool OpenUserFileForReading(QFile& file, const QString& path, QString* error);
+
+// Opens `path` into `file` for writing with `mode` (WriteOnly or ReadWrite,
+// with Truncate, Unbuffered as asked), made if it does not exist: as for
+// reading, anything but a regular file is refused at once (a pipe's open
+// for writing would wait for a reader), and Truncate empties only a regular
+// file. The file is opened by its handle (its fileName() is empty).
+bool OpenUserFileForWriting(QFile& file, const QString& path, QIODevice::OpenMode mode, QString* error);
 
 // For readers that open the path themselves (the sound player, the database
 // driver): whether `path` names a regular file now, or a link to one. False

@@ -249,8 +249,8 @@ SequenceLogWriter::~SequenceLogWriter() { close(); }
 bool SequenceLogWriter::open(const QString& path, LogFamily family, const QStringList& flags, QString* error) {
     close();
     error_.clear();
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return FileFailed(file_, error);
+    if (!OpenUserFileForWriting(file_, path, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered, error))
+        return false;
     QByteArray head = SequenceLine(LogHeader(family));
     for (const QString& f : flags) head += SequenceLine(f);
     if (!WriteAt(file_, 0, head, &error_)) {

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "common/BitOperations.h"
+#include "common/UserFiles.h"
 #include "memtools/RomFiles.h"
 #include "memtools/RomGrid.h"
 
@@ -45,11 +46,7 @@ bool MemScanWriter::open(const QString& path, int firstAddress, QString* error) 
         if (error) *error = QStringLiteral("Unknown File Type");
         return false;
     }
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error) *error = file_.errorString();
-        return false;
-    }
+    if (!OpenUserFileForWriting(file_, path, QIODevice::WriteOnly | QIODevice::Truncate, error)) return false;
     if (kind_ == MemFileKind::Twm) {
         const QByteArray head = MemFileHeaderLines(firstAddress);
         if (file_.write(head) != head.size()) {

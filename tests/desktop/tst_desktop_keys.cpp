@@ -1,13 +1,20 @@
 // Keys through real X input on a desktop with a window manager: after View >
 // Rom Log... (F2) at the module menu the ROM window covers the menu, and the
 // menu's access keys (Alt+D, Alt+E, Alt+M) reach nothing: no data screen, no
-// second ROM window, the connection stays up.
+// second ROM window, the connection stays up. Keys typed while AUTO SCAN
+// runs act in order once it ends, each on the window current then.
 #include <QApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QtTest>
 
 #include "DesktopRig.h"
 #include "ModuleMenuRig.h"
 #include "common/ui/WindowRegistry.h"
+#include "link/ConnectionScan.h"
+#include "link/ui/ConnectionScreen.h"
 #include "memtools/ui/RomWindow.h"
 #include "shell/ui/ProgramStart.h"
 
@@ -20,6 +27,7 @@ private slots:
     void initTestCase() { QVERIFY2(desk::WaitForWindowManager(), "no window manager frames windows"); }
     void romLogAtModuleMenu_data();
     void romLogAtModuleMenu();
+    void keysTypedDuringTheScan();
 };
 
 void TestDesktopKeys::romLogAtModuleMenu_data() {
@@ -55,6 +63,55 @@ void TestDesktopKeys::romLogAtModuleMenu() {
     QVERIFY(rig.st().LinkUp);
     QCOMPARE(rig.main->panelText(1), QStringLiteral("CONNECTED"));
     QTRY_VERIFY(menu && !menu->isClosed() && menu->isVisible());
+}
+
+// Alt+O (CONNECT) then Alt+D, 0.3 s apart, typed while the scan runs at the
+// wire's own pace: CONNECT once the scan has ended, then the module menu's
+// DATA PARAMETERS, not the connection screen's ADVANCE.
+void TestDesktopKeys::keysTypedDuringTheScan() {
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    rig.sim.setFastMode(false);
+    QString error;
+    QVERIFY2(rig.sim.start(&error), qPrintable(error));
+    rig.st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), rig.sim.slavePath());
+    rig.main->startUp();
+    QPointer<ConnectionScreen> screen = rig.main->connectionScreen();
+    QVERIFY(screen);
+    QTRY_VERIFY(screen->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(desk::ActiveWindow(), desk::Xid(rig.main.get()), twtest::kPatientMs);
+    screen->findChild<QRadioButton*>(QStringLiteral("optEngine"))->click();
+
+    // typed as soon as the scan has begun
+    bool typed = false;
+    QObject::connect(&screen->activity(), &ConnectionActivity::textChanged, screen, [&] {
+        if (typed || !rig.st().ConnectBusy) return;
+        typed = QProcess::startDetached(QStringLiteral("xdotool"),
+                                        {QStringLiteral("key"), QStringLiteral("alt+o"), QStringLiteral("sleep"),
+                                         QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("alt+d")});
+    });
+    // a window the keys should not have opened (ADVANCE is modal) is
+    // closed again, so that the test goes on to fail rather than wait
+    QStringList modals;
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&modals] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            modals << m->windowTitle();
+            m->close();
+        }
+    });
+    closer.start();
+    QPushButton* scan = screen->findChild<QPushButton*>(QStringLiteral("cmdScan"));
+    QVERIFY(scan && scan->isEnabled());
+    QVERIFY(desk::Click(scan));
+    QTRY_VERIFY_WITH_TIMEOUT(typed, twtest::kPatientMs);
+
+    QTRY_VERIFY_WITH_TIMEOUT(rig.main->windows().isOpen(WindowKind::EngineData), twtest::kPatientMs);
+    QVERIFY(rig.st().LinkUp);
+    // Alt+D has been taken: it opened the engine screen, and nothing else
+    QVERIFY2(modals.isEmpty(), qPrintable(modals.join(QLatin1Char(','))));
+    QVERIFY(!rig.main->windows().isOpen(WindowKind::InitEditor));
 }
 
 QTEST_MAIN(TestDesktopKeys)
