@@ -162,7 +162,7 @@ class TestDesktopStacking : public QObject {
 private slots:
     void initTestCase() {
         if (desk::Wm().isEmpty()) QSKIP("runs under tests/desktop/desktop-run.sh");
-        if (!desk::WmIsEwmh()) QSKIP("needs the window manager's stacking and active window (openbox)");
+        if (!desk::WmIsEwmh()) QSKIP("needs the window manager's stacking and active window (openbox, xfwm4, metacity)");
         QVERIFY(desk::WaitForWindowManager());
     }
 
