@@ -99,8 +99,11 @@ struct Program {
         screen = menu->dataScreen();
         if (!screen) return false;
         int frames = 0;
-        QObject::connect(&menu->session(), &ModuleSession::frameDecoded, screen, [&frames] { ++frames; });
-        return QTest::qWaitFor([&] { return frames >= 5; }, 20000);
+        const QMetaObject::Connection counting =
+            QObject::connect(&menu->session(), &ModuleSession::frameDecoded, screen, [&frames] { ++frames; });
+        const bool streaming = QTest::qWaitFor([&] { return frames >= 5; }, 20000);
+        QObject::disconnect(counting);  // `frames` ends here
+        return streaming;
     }
 
     // Waits until two looks in a row agree (the last frame's repaint done).

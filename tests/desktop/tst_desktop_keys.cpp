@@ -84,12 +84,13 @@ void TestDesktopKeys::keysTypedDuringTheScan() {
 
     // typed as soon as the scan has begun
     bool typed = false;
-    QObject::connect(&screen->activity(), &ConnectionActivity::textChanged, screen, [&] {
+    const auto typing = QObject::connect(&screen->activity(), &ConnectionActivity::textChanged, screen, [&] {
         if (typed || !rig.st().ConnectBusy) return;
         typed = QProcess::startDetached(QStringLiteral("xdotool"),
                                         {QStringLiteral("key"), QStringLiteral("alt+o"), QStringLiteral("sleep"),
                                          QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("alt+d")});
     });
+    const auto untype = qScopeGuard([typing] { QObject::disconnect(typing); });  // before `typed` ends
     // a window the keys should not have opened (ADVANCE is modal) is
     // closed again, so that the test goes on to fail rather than wait
     QStringList modals;
