@@ -62,13 +62,16 @@ private:
     // A window in front that the user minimised with its own minimise box
     // (the data screen under an active test is watched) stays so until a
     // click on the main window; the activation alone does not bring it back.
+    // The window manager unmaps it before it activates the main window, but
+    // may tell its new state only after: unmapped counts as minimised.
     void handOnLater(bool byClick) {
         if (!main_ || !IsInputHeld(main_) || !front()) return;
         QTimer::singleShot(0, this, [this, byClick] {
             const QWidget* w = front();
             if (!main_ || !w) return;
-            if (!byClick && (w->windowState() & Qt::WindowMinimized) && (w->windowFlags() & Qt::WindowMinimizeButtonHint))
-                return;
+            const QWindow* handle = w->windowHandle();
+            const bool minimised = (w->windowState() & Qt::WindowMinimized) || (handle && !handle->isExposed());
+            if (!byClick && minimised && (w->windowFlags() & Qt::WindowMinimizeButtonHint)) return;
             BringOwnedWindowToFront(main_);
         });
     }

@@ -1,0 +1,1 @@
+// Compiles the tests' precompiled Qt headers (tests/CMakeLists.txt).
