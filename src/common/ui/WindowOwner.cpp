@@ -62,15 +62,15 @@ private:
     // A window in front that the user minimised with its own minimise box
     // (the data screen under an active test is watched) stays so until a
     // click on the main window; the activation alone does not bring it back.
-    // The window manager unmaps it before it activates the main window, but
-    // may tell its new state only after: unmapped counts as minimised.
+    // The window manager iconifies it before it activates the main window,
+    // but Qt may hear of it only after: the window manager's own record
+    // (WM_STATE) is asked too.
     void handOnLater(bool byClick) {
         if (!main_ || !IsInputHeld(main_) || !front()) return;
         QTimer::singleShot(0, this, [this, byClick] {
             const QWidget* w = front();
             if (!main_ || !w) return;
-            const QWindow* handle = w->windowHandle();
-            const bool minimised = (w->windowState() & Qt::WindowMinimized) || (handle && !handle->isExposed());
+            const bool minimised = (w->windowState() & Qt::WindowMinimized) || WmShowsIconified(w->windowHandle());
             if (!byClick && minimised && (w->windowFlags() & Qt::WindowMinimizeButtonHint)) return;
             BringOwnedWindowToFront(main_);
         });

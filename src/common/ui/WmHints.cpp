@@ -73,6 +73,29 @@ bool SetWmFixedInPlace(QWindow* window, Qt::WindowFlags flags) {
 #endif
 }
 
+bool WmShowsIconified(const QWindow* window) {
+#ifdef TW_HAVE_XCB
+    if (!window || !window->handle() || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return false;
+    static const xcb_atom_t stateAtom = Atom(c, "WM_STATE");
+    if (stateAtom == XCB_ATOM_NONE) return false;
+    constexpr quint32 kIconicState = 3;
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(c, 0, xcb_window_t(window->winId()), stateAtom, stateAtom, 0, 2);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    if (!reply) return false;
+    const bool iconic = reply->format == 32 && xcb_get_property_value_length(reply) >= 4 &&
+                        *static_cast<const quint32*>(xcb_get_property_value(reply)) == kIconicState;
+    std::free(reply);
+    return iconic;
+#else
+    Q_UNUSED(window);
+    return false;
+#endif
+}
+
 bool WmMaximisesWindows() {
 #ifdef TW_HAVE_XCB
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;

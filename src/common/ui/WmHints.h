@@ -13,6 +13,12 @@ namespace tw {
 // the platform has no such hint or the window has no native window yet.
 bool SetWmFixedInPlace(QWindow* window, Qt::WindowFlags flags);
 
+// Whether the window manager shows the window iconified now (its WM_STATE
+// is IconicState), asked of the X server itself: Qt learns it later, and a
+// window manager may move the activation on before it does. False without
+// X11.
+bool WmShowsIconified(const QWindow* window);
+
 // Whether the running window manager maximises windows itself (it lists the
 // maximised states among what it supports, _NET_SUPPORTED). A window it has
 // maximised is its to place: a move or resize from the program would undo
