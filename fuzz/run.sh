@@ -3,7 +3,7 @@
 # for a bounded time from the committed seed corpus.
 #   fuzz/run.sh                 # every target, 10 minutes each
 #   fuzz/run.sh 60              # every target, 60 s each
-#   TW_FUZZ_TOTAL=480 fuzz/run.sh   # 480 s shared among all targets (what CI runs)
+#   TW_FUZZ_TOTAL=240 fuzz/run.sh   # 240 s shared among all targets (what CI runs)
 #   fuzz/run.sh 3600 fuzz_stream
 # Environment: TW_FUZZ_BUILD (build folder, default build-fuzz),
 # TW_FUZZ_JOBS (parallel fuzzing processes per target, default 1).
