@@ -38,14 +38,19 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     return atom;
 }
 
+// The X server's connection; null on any other platform.
+xcb_connection_t* XConnection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 }  // namespace
 #endif
 
 bool SetWmFixedInPlace(QWindow* window, Qt::WindowFlags flags) {
 #ifdef TW_HAVE_XCB
-    if (!window || !window->handle() || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
     if (!c) return false;
     static const xcb_atom_t hintsAtom = Atom(c, "_MOTIF_WM_HINTS");
     if (hintsAtom == XCB_ATOM_NONE) return false;
@@ -75,9 +80,7 @@ bool SetWmFixedInPlace(QWindow* window, Qt::WindowFlags flags) {
 
 bool WmShowsIconified(const QWindow* window) {
 #ifdef TW_HAVE_XCB
-    if (!window || !window->handle() || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
     if (!c) return false;
     static const xcb_atom_t stateAtom = Atom(c, "WM_STATE");
     if (stateAtom == XCB_ATOM_NONE) return false;
@@ -98,9 +101,7 @@ bool WmShowsIconified(const QWindow* window) {
 
 bool WmMaximisesWindows() {
 #ifdef TW_HAVE_XCB
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = XConnection();
     if (!c) return false;
     static const xcb_atom_t supported = Atom(c, "_NET_SUPPORTED");
     static const xcb_atom_t vertical = Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
