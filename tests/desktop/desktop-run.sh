@@ -15,9 +15,10 @@ for tool in Xvfb xdotool xprop xwininfo "$wm"; do
 done
 
 tmp="$(mktemp -d)"
-x_pid=""; wm_pid=""
+x_pid=""; wm_pid=""; bus_pid=""
 cleanup() {
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
   [ -n "$x_pid" ] && kill "$x_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$tmp"
@@ -38,12 +39,36 @@ export DISPLAY=":$(tr -dc 0-9 <"$tmp/display")"
 
 # The window manager reads no user's settings: its defaults only.
 mkdir -p "$tmp/home"
+
+# xfwm4 keeps its settings in xfconf, which it reaches over the session bus:
+# without a bus it gives up at once. It gets a private session bus of its
+# own, as a desktop session has one (xfconf is started on it when asked
+# for); the program under test is not given it. No accessibility bridge.
+case "$wm" in
+  xfwm4)
+    if ! command -v dbus-daemon >/dev/null 2>&1; then
+      if [ -n "${CI:-}" ]; then echo "desktop-run: dbus-daemon is not installed" >&2; exit 1; fi
+      echo "desktop-run: skipped, dbus-daemon is not installed"
+      exit 77
+    fi
+    HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" \
+      dbus-daemon --session --nofork --nopidfile --print-address=4 4>"$tmp/bus" >"$tmp/bus.log" 2>&1 &
+    bus_pid=$!
+    for _ in $(seq 1 300); do
+      [ -s "$tmp/bus" ] && break
+      kill -0 "$bus_pid" 2>/dev/null || { cat "$tmp/bus.log" >&2; exit 1; }
+      sleep 0.1
+    done
+    [ -s "$tmp/bus" ] || { echo "desktop-run: the session bus did not start" >&2; exit 1; }
+    wm_bus="$(head -n1 "$tmp/bus")"
+    ;;
+esac
 case "$wm" in
   openbox) HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" openbox --sm-disable >"$tmp/wm.log" 2>&1 & ;;
   twm)     HOME="$tmp/home" twm >"$tmp/wm.log" 2>&1 & ;;
   # GSettings and xfconf keep no store here: their built-in defaults.
   metacity) HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" GSETTINGS_BACKEND=memory metacity --sm-disable >"$tmp/wm.log" 2>&1 & ;;
-  xfwm4)   HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" GSETTINGS_BACKEND=memory xfwm4 --sm-client-disable >"$tmp/wm.log" 2>&1 & ;;
+  xfwm4)   DBUS_SESSION_BUS_ADDRESS="$wm_bus" NO_AT_BRIDGE=1 HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" GSETTINGS_BACKEND=memory xfwm4 --sm-client-disable >"$tmp/wm.log" 2>&1 & ;;
   *)       HOME="$tmp/home" "$wm" >"$tmp/wm.log" 2>&1 & ;;
 esac
 wm_pid=$!
@@ -57,5 +82,6 @@ unset QT_SCALE_FACTOR QT_AUTO_SCREEN_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 status=$?
 if [ "$status" != 0 ]; then
   echo "--- window manager log ---"; cat "$tmp/wm.log"
+  [ -s "$tmp/bus.log" ] && { echo "--- session bus log ---"; cat "$tmp/bus.log"; }
 fi
 exit "$status"
