@@ -67,7 +67,7 @@ struct MenuRig {
             qWarning("simulator: %s", qPrintable(error));
             return false;
         }
-        st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
+        st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.portPath());
         for (int r = 0; r < tw::kRegisterCount; ++r) {
             st().Registers.RegisterValid[std::size_t(r)] = false;
             st().Registers.RegisterSelected[std::size_t(r)] = false;

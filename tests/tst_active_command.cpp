@@ -252,7 +252,7 @@ void TestActiveCommand::overSimulator() {
     s.ByteDelay = delay;
     const QList<int> regs = ac ? QList<int>{0x20, 0x21} : QList<int>{0x08, 0x0C};
     twtest::SelectRegisters(s, regs);
-    const QString path = sim.slavePath();
+    const QString path = sim.portPath();
     SerialLink port([path](int) { return path; });
     QVERIFY(port.open());
     QVERIFY(twtest::WakeEcu(port, ac ? 0xDF : 0xEF));

@@ -575,7 +575,7 @@ struct SimRig {
         s.ByteDelay = 0;
         regs = ac ? QList<int>{0x20, 0x21} : QList<int>{0x00, 0x01, 0x08};
         twtest::SelectRegisters(s, regs);
-        const QString path = sim.slavePath();
+        const QString path = sim.portPath();
         port = std::make_unique<SerialLink>([path](int) { return path; });
         if (!port->open() || !twtest::WakeEcu(*port, ac ? 0xDF : 0xEF)) return false;
         port->EmptyInput();

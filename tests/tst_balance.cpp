@@ -478,7 +478,7 @@ struct SessionRig {
         sim->setCutRpm(0x02, 700);
         sim->setCutRpm(0x04, 650);
         sim->setCutRpm(0x08, 600);
-        s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim->slavePath());
+        s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim->portPath());
         s.settings().WriteSetting(kSection, QStringLiteral("CylOff"), QStringLiteral("1"));
         s.settings().WriteSetting(kSection, QStringLiteral("Stable"), QStringLiteral("1"));
         {

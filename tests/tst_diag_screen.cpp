@@ -52,7 +52,7 @@ struct Rig {
     bool startSim(SimKind kind, quint8 third) {
         sim.setFastMode(true);
         if (!sim.start()) return false;
-        st().settings().WriteSetting("Ports", "COM1", sim.slavePath());
+        st().settings().WriteSetting("Ports", "COM1", sim.portPath());
         session = std::make_unique<ModuleSession>(st());
         session->OpenCodesPort();
         if (!session->NissanComCodes.PortOpen()) return false;
@@ -63,7 +63,7 @@ struct Rig {
     bool portOnly() {
         sim.setFastMode(true);
         if (!sim.start()) return false;
-        st().settings().WriteSetting("Ports", "COM1", sim.slavePath());
+        st().settings().WriteSetting("Ports", "COM1", sim.portPath());
         session = std::make_unique<ModuleSession>(st());
         session->OpenCodesPort();
         return session->NissanComCodes.PortOpen();

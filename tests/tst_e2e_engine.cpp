@@ -75,7 +75,7 @@ private slots:
         store.WriteSetting(d, QStringLiteral("D3"), QStringLiteral("300"));
         for (const char* k : {"D4", "D5"}) store.WriteSetting(d, QString::fromLatin1(k), QStringLiteral("5"));
         store.WriteSetting(d, QStringLiteral("BYTE DELAY"), QStringLiteral("1"));
-        store.WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
+        store.WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.portPath());
 
         // Built as main.cpp builds the program.
         AppState& state = *box.state;

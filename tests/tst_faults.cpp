@@ -70,7 +70,7 @@ struct StreamRig {
         sim->setRegisterValue(SimKind::Engine, 0x0B, 0x1E);  // 60 km/h
         sim->setRegisterValue(SimKind::Engine, 0x0C, 0x96);  // 12.00 V
         sim->setRegisterValue(SimKind::Engine, 0x0D, 0x19);  // 0.50 V
-        st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim->slavePath());
+        st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim->portPath());
         SerialLink wake([this](int n) { return st().devicePathForPort(n); });
         wake.setCommPort(1);
         if (!wake.open()) return false;

@@ -382,8 +382,8 @@ struct ChildProgram {
         QVERIFY(sim.start());
         {
             AppState s(dir.filePath(QStringLiteral("settings.ini")), dir.filePath(QStringLiteral("data")));
-            s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
-            SerialLink wake([this](int) { return sim.slavePath(); });
+            s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.portPath());
+            SerialLink wake([this](int) { return sim.portPath(); });
             QVERIFY(wake.open());
             QVERIFY(twtest::WakeEcu(wake, kind == consultsim::EcuKind::Trans ? 0xEA
                                           : kind == consultsim::EcuKind::AC  ? 0xDF

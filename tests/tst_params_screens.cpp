@@ -50,7 +50,7 @@ struct Rig {
         sim.setFastMode(true);
         if (!sim.start()) return false;
         AppState& s = state();
-        s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
+        s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.portPath());
         s.Settings.ComPortText = QStringLiteral("1");
         s.Settings.TempUnit = QStringLiteral("C");
         s.Settings.SpeedUnit = QStringLiteral("KPH");
@@ -61,7 +61,7 @@ struct Rig {
         twtest::SelectRegisters(s, valid);
         // The scan woke the ECU on the connection screen's port.
         {
-            SerialLink wake([this](int) { return sim.slavePath(); });
+            SerialLink wake([this](int) { return sim.portPath(); });
             if (!wake.open() || !twtest::WakeEcu(wake, initByte)) return false;
             wake.close();
         }

@@ -45,7 +45,7 @@ struct Link {
     bool start() {
         sim.setFastMode(true);
         if (!sim.start()) return false;
-        const QString path = sim.slavePath();
+        const QString path = sim.portPath();
         port = std::make_unique<SerialLink>([path](int) { return path; });
         AppState& s = state();
         s.LinkUp = true;

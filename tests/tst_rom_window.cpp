@@ -63,7 +63,7 @@ struct RomRig {
             sim->setFastMode(true);
             sim->setFrameGapMs(2);
             if (!sim->start()) return;
-            st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim->slavePath());
+            st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim->portPath());
             SerialLink wake([this](int n) { return st().devicePathForPort(n); });
             wake.setCommPort(1);
             if (!wake.open() || !twtest::WakeEcu(wake, 0xEF)) return;

@@ -69,7 +69,7 @@ void TwiceRows() {
 bool SimOnCom1(twtest::Sandbox& sb, ConsultSim& sim) {
     sim.setFastMode(true);
     if (!sim.start()) return false;
-    sb.state->settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
+    sb.state->settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.portPath());
     sb.state->Settings.ComPortText = QStringLiteral("1");
     return true;
 }

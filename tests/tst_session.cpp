@@ -24,7 +24,7 @@ struct Rig {
         sim.setFastMode(true);
         if (!sim.start()) return false;
         AppState& s = *box.state;
-        s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.slavePath());
+        s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.portPath());
         s.Settings.ComPortText = QStringLiteral("1");
         s.Settings.TimeOutMs = twtest::kQuietTimeOutMs;
         s.Settings.TempUnit = QStringLiteral("C");

@@ -74,7 +74,7 @@ void TestDesktopKeys::keysTypedDuringTheScan() {
     rig.sim.setFastMode(false);
     QString error;
     QVERIFY2(rig.sim.start(&error), qPrintable(error));
-    rig.st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), rig.sim.slavePath());
+    rig.st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), rig.sim.portPath());
     rig.main->startUp();
     QPointer<ConnectionScreen> screen = rig.main->connectionScreen();
     QVERIFY(screen);

@@ -1,5 +1,6 @@
 #include "ConsultSim.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -30,7 +31,10 @@ QString errnoText(const char* what) { return QStringLiteral("%1: %2").arg(QStrin
 
 ConsultSim::ConsultSim() = default;
 
-ConsultSim::~ConsultSim() { stop(); }
+ConsultSim::~ConsultSim() {
+    stop();
+    if (!portDir_.isEmpty()) ::rmdir(portDir_.toLocal8Bit().constData());
+}
 
 bool ConsultSim::start(QString* error) {
     if (running_) return true;
@@ -59,6 +63,14 @@ bool ConsultSim::start(QString* error) {
     const int flags = fcntl(master_, F_GETFL);
     if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) return fail(errnoText("fcntl"));
     if (pipe2(wakePipe_, O_NONBLOCK | O_CLOEXEC) != 0) return fail(errnoText("pipe2"));
+    if (portDir_.isEmpty()) {
+        QByteArray dir = QDir::tempPath().toLocal8Bit() + "/consult-sim-XXXXXX";
+        if (!::mkdtemp(dir.data())) return fail(errnoText("mkdtemp"));
+        portDir_ = QString::fromLocal8Bit(dir);
+    }
+    const QByteArray port = portPath().toLocal8Bit();
+    ::unlink(port.constData());
+    if (::symlink(name, port.constData()) != 0) return fail(errnoText("symlink"));
 
     quit_ = false;
     running_ = true;
@@ -67,16 +79,19 @@ bool ConsultSim::start(QString* error) {
 }
 
 void ConsultSim::stop() {
+    // The names go first: once the pty is closed its number is free for the
+    // next pty made on the machine, and no name of ours may lead there.
+    if (!portDir_.isEmpty()) ::unlink(portPath().toLocal8Bit().constData());
+    if (!linkPath_.isEmpty()) {
+        QFileInfo fi(linkPath_);
+        if (fi.isSymLink()) QFile::remove(linkPath_);
+    }
     if (thread_.joinable()) {
         quit_ = true;
         wake();
         thread_.join();
     }
     closeAll();
-    if (!linkPath_.isEmpty()) {
-        QFileInfo fi(linkPath_);
-        if (fi.isSymLink()) QFile::remove(linkPath_);
-    }
     running_ = false;
     changed_.notify_all();
 }

@@ -39,8 +39,16 @@ public:
     // Stops the thread, closes both sides and removes the link.
     void stop();
     bool running() const { return running_; }
-    // The device path the program opens ("/dev/pts/N").
+    // The device path of the pty ("/dev/pts/N"). Once the simulator stops,
+    // the system may hand the same number to the next pty made anywhere on
+    // the machine, so a program told this path may later open another's.
     QString slavePath() const { return slavePath_; }
+    // The path to give the program as its port: a link to the pty in a
+    // folder of this simulator's own, there while it runs and gone as soon
+    // as it stops or vanishes, as an unplugged adaptor's device is gone.
+    // The same path again after a new start(), as a plugged-in adaptor
+    // comes back under its old name.
+    QString portPath() const { return portDir_.isEmpty() ? QString() : portDir_ + QStringLiteral("/port"); }
     // A symlink at `linkPath` to the slave (replacing what is there), so a
     // settings file can name a stable path. Removed by stop().
     bool createLink(const QString& linkPath);
@@ -159,6 +167,7 @@ private:
     int wakePipe_[2] = {-1, -1};
     QString slavePath_;
     QString linkPath_;
+    QString portDir_;
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<bool> quit_{false};
