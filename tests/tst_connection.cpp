@@ -846,7 +846,7 @@ private slots:
         rig.find<QPushButton>("cmdAutoDetect")->click();
         QCOMPARE(rig.activity(), QStringLiteral("KEEP"));
         QTest::qWait(50);
-        QVERIFY(rig.sim->received().isEmpty());
+        QVERIFY2(rig.sim->received().isEmpty(), rig.sim->received().toHex(' ').constData());
         QVERIFY(!rig.state().ConnectBusy);
     }
 

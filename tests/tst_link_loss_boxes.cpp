@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QtTest>
 #include <functional>
+#include <utility>
 
 #include "ModuleMenuRig.h"
 #include "common/ui/WindowRegistry.h"
@@ -38,8 +39,12 @@ const QString kNoData =
 // Steps run from a timer in whichever event loop is innermost (the boxes'
 // own loops included), each once its condition holds. A script that does not
 // get on closes every box, so the test ends instead of hanging.
+class Script;
+Script* g_script = nullptr;  // the script of the row running, while it lives
+
 class Script : public QObject {
 public:
+    ~Script() override { g_script = nullptr; }
     struct Step {
         QString what;
         std::function<bool()> ready;
@@ -50,6 +55,7 @@ public:
         steps_.push_back({what, std::move(ready), std::move(act)});
     }
     void start() {
+        g_script = this;
         deadline_ = QDeadlineTimer(2 * twtest::kPatientMs);
         tick_.setInterval(10);
         connect(&tick_, &QTimer::timeout, this, &Script::poll);
@@ -57,16 +63,25 @@ public:
     }
     bool done() const { return next_ == steps_.size(); }
     QString failure() const { return failure_; }
+    // The boxes that came after the script was over.
+    QStringList unexpected() const { return unexpected_; }
 
 private:
     void poll() {
-        if (busy_ || done() || !failure_.isEmpty()) return;
+        if (busy_) return;
+        if (done() || !failure_.isEmpty()) {
+            // Once the script is over, a box that still comes would wait
+            // for an answer nobody gives: it is closed and named.
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                unexpected_ << (box ? box->text() : modal->metaObject()->className());
+                closeModals();
+            }
+            return;
+        }
         if (deadline_.hasExpired()) {
             failure_ = QStringLiteral("no progress at: ") + steps_[next_].what;
-            tick_.stop();
-            while (QWidget* modal = QApplication::activeModalWidget())
-                if (auto* d = qobject_cast<QDialog*>(modal)) d->done(QDialog::Rejected);
-                else modal->close();
+            closeModals();
             return;
         }
         if (!steps_[next_].ready()) return;
@@ -74,14 +89,21 @@ private:
         const Step step = steps_[next_++];
         step.act();
         busy_ = false;
-        if (done()) tick_.stop();
+    }
+public:
+    static void closeModals() {
+        while (QWidget* modal = QApplication::activeModalWidget())
+            if (auto* d = qobject_cast<QDialog*>(modal)) d->done(QDialog::Rejected);
+            else modal->close();
     }
 
+private:
     QList<Step> steps_;
     qsizetype next_ = 0;
     QTimer tick_;
     QDeadlineTimer deadline_;
     QString failure_;
+    QStringList unexpected_;
     bool busy_ = false;
 };
 
@@ -139,7 +161,26 @@ struct Program {
 class TestLinkLossBoxes : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { DataScreen::setUnloadDelay(20); }
+    void initTestCase() {
+        DataScreen::setUnloadDelay(20);
+        // Outside a row's script (the row's windows being made or freed) a
+        // box that comes would wait forever for an answer: it is closed,
+        // and the row fails naming it.
+        guard_.setInterval(50);
+        connect(&guard_, &QTimer::timeout, this, [this] {
+            if (g_script) return;
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                strayBoxes_ << (box ? box->text() : QString::fromLatin1(modal->metaObject()->className()));
+                Script::closeModals();
+            }
+        });
+        guard_.start();
+    }
+    void cleanup() {
+        const QStringList stray = std::exchange(strayBoxes_, {});
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(QStringLiteral(" | "))));
+    }
 
     void boxOpenWhenTheLinkEnds_data() {
         QTest::addColumn<int>("kind");
@@ -297,7 +338,13 @@ private slots:
             QCOMPARE(p.rig.main->panelText(1), QStringLiteral("DISCONNECTED"));
             QTRY_VERIFY(!p.screen);
         }
+        QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(QStringLiteral(" | "))));
     }
+
+private:
+    QTimer guard_;
+    QStringList strayBoxes_;
+
 };
 
 QTEST_MAIN(TestLinkLossBoxes)
