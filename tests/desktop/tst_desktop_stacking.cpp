@@ -325,9 +325,13 @@ private slots:
                 w->close();
                 return;
             }
+            // The window manager iconifies the owner with it, and the owner
+            // coming back may bring the window back before Qt has read the
+            // window's own iconic state: either one seen iconified will do.
             desk::MinimiseSeen minimised(w);
+            desk::MinimiseSeen ownerMinimised(main);
             desk::Minimise(w);
-            if (!QTest::qWaitFor([&] { return minimised.seen; }, twtest::kPatientMs)) {
+            if (!QTest::qWaitFor([&] { return minimised.seen || ownerMinimised.seen; }, twtest::kPatientMs)) {
                 problems << QStringLiteral("the window manager did not iconify it");
             } else if (!QTest::qWaitFor(
                            [&] {
