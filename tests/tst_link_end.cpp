@@ -782,7 +782,8 @@ void TestLinkEnd::signalDuringWork() {
 // A signal while the program is still starting (the application and the
 // main window being built, before any box) ends it in order as a later one
 // does: status 0, a normal exit. The moment is a race, so each row starts
-// the program several times.
+// the program several times. A hang-up or an interrupt the program starts
+// with ignored (nohup) never ends it; SIGTERM still does.
 void TestLinkEnd::signalAtStart_data() {
     QTest::addColumn<int>("signal");
     // how long after the program's first step the signal comes; -1: sent the
@@ -818,7 +819,10 @@ void TestLinkEnd::signalAtStart() {
     QFETCH(int, ignored);
     const bool held = afterMs < 0;
     const bool ignoredFirst = ignored != 0 && ignored != signal;
-    for (int run = 0; run < 4; ++run) {
+    // the moment is a race, so several starts; an ignored signal is dropped
+    // whenever it comes, so one start each
+    const int runs = ignored != 0 ? 1 : 4;
+    for (int run = 0; run < runs; ++run) {
         ChildProgram p;
         // a bad set of initialisation bytes: a start-up box, were the start
         // to get that far
