@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -103,6 +104,8 @@ enum class BadFile {
     Pipe,        // a named pipe nobody writes to (keep a PipeGuard on it)
     LinkToPipe,  // a symbolic link to such a pipe
     Device,      // a symbolic link to the device /dev/null
+    DeviceNode,  // a device node of its own with the numbers of /dev/null
+                 // (only where the test may make one: see CanMakeDeviceNode)
 };
 
 // Makes `path` so; false when it could not be made.
@@ -120,8 +123,29 @@ inline bool MakeBadFile(const QString& path, BadFile kind, const QByteArray& byt
         return MakeBadFile(path + QStringLiteral(".pipe"), BadFile::Pipe) &&
                QFile::link(path + QStringLiteral(".pipe"), path);
     case BadFile::Device: return QFile::link(QStringLiteral("/dev/null"), path);
+    case BadFile::DeviceNode:
+        return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
     }
     return false;
+}
+
+// Whether this process may make a device node (root, or CAP_MKNOD).
+inline bool CanMakeDeviceNode() {
+    QTemporaryDir dir;
+    return MakeBadFile(dir.filePath(QStringLiteral("node")), BadFile::DeviceNode);
+}
+
+// What the name `path` itself stands for (not followed when a link): its
+// type, its node and, for a device, the device's numbers. Two equal values
+// are the same node, untouched in kind; a name that is gone reads
+// "missing".
+inline QString NodeIdentity(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("missing");
+    return QStringLiteral("type %1 node %2 device %3")
+        .arg(st.st_mode & S_IFMT, 0, 8)
+        .arg(qulonglong(st.st_ino))
+        .arg(qulonglong(st.st_rdev));
 }
 
 // What the readers say of a file that is no regular file.

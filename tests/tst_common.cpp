@@ -7,8 +7,10 @@
 #include "common/SettingsStore.h"
 #include "common/TimeIt.h"
 #include "common/UserFiles.h"
+#include "logs/DataFile.h"
 #include "logs/LogFiles.h"
 #include "memtools/MemFiles.h"
+#include "shell/ConnectionLog.h"
 
 #include <cerrno>
 
@@ -267,7 +269,9 @@ private slots:
     // reader, a folder or a device is refused at once with why, never
     // waited on; a file there already is emptied, a missing one made.
     void userFileWriting_data() {
-        QTest::addColumn<int>("writer");  // 0: the opening alone; 1: a sequence log; 2: a memory scan
+        // 0: the opening alone; 1: a sequence log; 2: a memory scan; 3: a
+        // random log; 4: a data file; 5: the connection log
+        QTest::addColumn<int>("writer");
         QTest::addColumn<twtest::BadFile>("kind");
         QTest::addColumn<bool>("reader");  // the pipe is open for reading meanwhile
         QTest::addColumn<QString>("error");  // empty: written
@@ -280,20 +284,38 @@ private slots:
         QTest::newRow("a link to a pipe") << 0 << BadFile::LinkToPipe << false << pipe;
         QTest::newRow("a folder") << 0 << BadFile::Directory << false << qt_error_string(EISDIR);
         QTest::newRow("a device") << 0 << BadFile::Device << false << twtest::kDeviceText;
+        QTest::newRow("a device node") << 0 << BadFile::DeviceNode << false << twtest::kDeviceText;
         QTest::newRow("sequence log, a file") << 1 << BadFile::Bytes << false << QString();
         QTest::newRow("sequence log, a pipe") << 1 << BadFile::Pipe << false << pipe;
         QTest::newRow("sequence log, a pipe with a reader") << 1 << BadFile::Pipe << true << pipe;
         QTest::newRow("memory scan, a file") << 2 << BadFile::Bytes << false << QString();
         QTest::newRow("memory scan, a pipe with a reader") << 2 << BadFile::Pipe << true << pipe;
+        // a random log deletes an old file of its name, and nothing else
+        QTest::newRow("random log, a file") << 3 << BadFile::Bytes << false << QString();
+        QTest::newRow("random log, missing") << 3 << BadFile::Missing << false << QString();
+        QTest::newRow("random log, a pipe") << 3 << BadFile::Pipe << false << pipe;
+        QTest::newRow("random log, a pipe with a reader") << 3 << BadFile::Pipe << true << pipe;
+        QTest::newRow("random log, a link to a pipe") << 3 << BadFile::LinkToPipe << false << pipe;
+        QTest::newRow("random log, a folder") << 3 << BadFile::Directory << false << qt_error_string(EISDIR);
+        QTest::newRow("random log, a link to a device") << 3 << BadFile::Device << false << twtest::kDeviceText;
+        QTest::newRow("random log, a device node") << 3 << BadFile::DeviceNode << false << twtest::kDeviceText;
+        QTest::newRow("data file, a file") << 4 << BadFile::Bytes << false << QString();
+        QTest::newRow("data file, a pipe with a reader") << 4 << BadFile::Pipe << true << pipe;
+        QTest::newRow("data file, a link to a device") << 4 << BadFile::Device << false << twtest::kDeviceText;
+        QTest::newRow("connection log, a file") << 5 << BadFile::Bytes << false << QString();
+        QTest::newRow("connection log, a pipe with a reader") << 5 << BadFile::Pipe << true << pipe;
+        QTest::newRow("connection log, a link to a device") << 5 << BadFile::Device << false << twtest::kDeviceText;
     }
     void userFileWriting() {
         QFETCH(int, writer);
         QFETCH(twtest::BadFile, kind);
         QFETCH(bool, reader);
         QFETCH(QString, error);
+        if (kind == twtest::BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
         QTemporaryDir dir;
         const QString path = dir.filePath(writer == 2 ? QStringLiteral("scan.txt") : QStringLiteral("out.log"));
         QVERIFY(twtest::MakeBadFile(path, kind, "old bytes, longer than what is written\r\n"));
+        const QString node = twtest::NodeIdentity(path);
         const int readEnd = reader ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK) : -1;
         if (reader) QVERIFY(readEnd >= 0);
         const auto closeReadEnd = qScopeGuard([readEnd] {
@@ -304,6 +326,10 @@ private slots:
         QFile f;
         SequenceLogWriter log;
         MemScanWriter scan;
+        RandomLogWriter random;
+        const QDate date(2026, 12, 13);
+        DataFile data;
+        ConnectionLog connections;
         bool opened = false;
         QByteArray expected;
         switch (writer) {
@@ -318,14 +344,42 @@ private slots:
                 log.close();
                 expected = SequenceLine(LogHeader(LogFamily::Engine));
                 break;
-            default:
+            case 2:
                 opened = scan.open(path, 0x8000, &why);
                 scan.close();
+                break;
+            case 3:
+                opened = random.open(path, {}, date, &why);
+                QVERIFY(random.close());
+                // no byte of the old file: records 100, 101 and 102 only
+                expected = QByteArray((kRandomHeaderRecord - 1) * kLogRecordSize, '\0') +
+                           RandomTextRecord(QString::fromLatin1(kRandomLogHeader)) +
+                           RandomTextRecord(QStringLiteral("0")) + RandomDateRecord(date);
+                break;
+            case 5:
+                opened = connections.open(path, &why);
+                connections.WriteEntry(QStringLiteral("new"));
+                connections.close();
+                expected = QByteArray("old bytes, longer than what is written\r\n\"new\"\r\n");
+                break;
+            default:
+                data.setFilename(path);
+                try {
+                    data.OpenFile();
+                    data.WriteStrFixed(QStringLiteral("new"));
+                    opened = true;
+                } catch (const DataFileError& e) {
+                    why = QString::fromStdString(e.what());
+                }
+                expected = QByteArray("new") + QByteArray("old bytes, longer than what is written\r\n").mid(3);
                 break;
         }
         QCOMPARE(opened, error.isEmpty());
         if (!error.isEmpty()) {
             QCOMPARE(why, error);
+            // the name stands for what it stood for: nothing deleted or
+            // put in its place
+            QCOMPARE(twtest::NodeIdentity(path), node);
             return;
         }
         QFile back(path);

@@ -398,8 +398,11 @@ struct ChildProgram {
     // Writes `settings` (as start() takes them) and starts the child with
     // `env`. `held`: SIGTERM, SIGHUP and SIGINT blocked in the child from
     // before its exec, as a launcher may leave them, so one sent while the
-    // loader still maps the libraries waits for the program.
-    void launch(const QList<QStringList>& settings, const QList<QPair<QString, QString>>& env, bool held = false) {
+    // loader still maps the libraries waits for the program. `ignored`: the
+    // signals the child starts with ignored (as nohup leaves SIGHUP); the
+    // others start with their default action, whatever this test inherited.
+    void launch(const QList<QStringList>& settings, const QList<QPair<QString, QString>>& env, bool held = false,
+                int ignored = 0) {
         {
             AppState s(dir.filePath(QStringLiteral("settings.ini")), dir.filePath(QStringLiteral("data")));
             for (const QStringList& setting : settings) s.settings().WriteSetting(setting[0], setting[1], setting[2]);
@@ -409,14 +412,14 @@ struct ChildProgram {
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         for (const auto& [name, value] : env) environment.insert(name, value);
         child.setProcessEnvironment(environment);
-        if (held) {
-            child.setChildProcessModifier([] {
-                sigset_t quit;
-                sigemptyset(&quit);
-                for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&quit, signal);
-                sigprocmask(SIG_BLOCK, &quit, nullptr);
-            });
-        }
+        child.setChildProcessModifier([held, ignored] {
+            for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
+            if (!held) return;
+            sigset_t quit;
+            sigemptyset(&quit);
+            for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&quit, signal);
+            sigprocmask(SIG_BLOCK, &quit, nullptr);
+        });
         QObject::connect(&child, &QProcess::readyReadStandardOutput, [this] { said += child.readAllStandardOutput(); });
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForStarted());
@@ -523,8 +526,9 @@ protected:
 
 // The child: the program as main() runs it, its settings in `dir`; says
 // BEGUN once it has taken its first step (the quit signals caught), BOX for
-// each message box it shows, and READY once the start-up routine's first
-// box is open.
+// each message box it shows, READY once the start-up routine's first box is
+// open, and from then on SIGNAL and the number of each quit signal the
+// program takes.
 int RunStartupChild(int argc, char** argv, const QString& dir) {
     CatchQuitSignals();
     std::printf("BEGUN\n");
@@ -537,9 +541,15 @@ int RunStartupChild(int argc, char** argv, const QString& dir) {
     MainWindow window(state, prompter);
     QTimer poll;
     poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&poll] {
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &window] {
         if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
         poll.stop();
+        if (auto* watcher = window.findChild<QuitSignals*>()) {
+            QObject::connect(watcher, &QuitSignals::received, [](int signal) {
+                std::printf("SIGNAL %d\n", signal);
+                std::fflush(stdout);
+            });
+        }
         std::printf("READY\n");
         std::fflush(stdout);
     });
@@ -772,7 +782,8 @@ void TestLinkEnd::signalDuringWork() {
 // A signal while the program is still starting (the application and the
 // main window being built, before any box) ends it in order as a later one
 // does: status 0, a normal exit. The moment is a race, so each row starts
-// the program several times.
+// the program several times. A hang-up or an interrupt the program starts
+// with ignored (nohup) never ends it; SIGTERM still does.
 void TestLinkEnd::signalAtStart_data() {
     QTest::addColumn<int>("signal");
     // how long after the program's first step the signal comes; -1: sent the
@@ -782,38 +793,66 @@ void TestLinkEnd::signalAtStart_data() {
     // the signal again this long after the first until the program has gone
     // (-1: once only)
     QTest::addColumn<int>("againEveryMs");
-    QTest::newRow("SIGTERM as it starts, held") << int(SIGTERM) << -1 << -1;
-    QTest::newRow("SIGINT as it starts, held") << int(SIGINT) << -1 << -1;
-    QTest::newRow("SIGTERM at its first step") << int(SIGTERM) << 0 << -1;
-    QTest::newRow("SIGHUP 2 ms in") << int(SIGHUP) << 2 << -1;
-    QTest::newRow("SIGINT 5 ms in") << int(SIGINT) << 5 << -1;
-    QTest::newRow("SIGTERM 12 ms in") << int(SIGTERM) << 12 << -1;
-    QTest::newRow("SIGTERM 25 ms in") << int(SIGTERM) << 25 << -1;
-    QTest::newRow("SIGTERM 50 ms in") << int(SIGTERM) << 50 << -1;
-    QTest::newRow("SIGHUPs every 4 ms from its first step") << int(SIGHUP) << 0 << 4;
+    // a signal the program starts with ignored (0: none); when it is not
+    // `signal`, it comes first (with the start, and again once the start-up
+    // box is open) and must not end the program
+    QTest::addColumn<int>("ignored");
+    QTest::newRow("SIGTERM as it starts, held") << int(SIGTERM) << -1 << -1 << 0;
+    QTest::newRow("SIGINT as it starts, held") << int(SIGINT) << -1 << -1 << 0;
+    QTest::newRow("SIGTERM at its first step") << int(SIGTERM) << 0 << -1 << 0;
+    QTest::newRow("SIGHUP 2 ms in") << int(SIGHUP) << 2 << -1 << 0;
+    QTest::newRow("SIGINT 5 ms in") << int(SIGINT) << 5 << -1 << 0;
+    QTest::newRow("SIGTERM 12 ms in") << int(SIGTERM) << 12 << -1 << 0;
+    QTest::newRow("SIGTERM 25 ms in") << int(SIGTERM) << 25 << -1 << 0;
+    QTest::newRow("SIGTERM 50 ms in") << int(SIGTERM) << 50 << -1 << 0;
+    QTest::newRow("SIGHUPs every 4 ms from its first step") << int(SIGHUP) << 0 << 4 << 0;
+    QTest::newRow("SIGHUP ignored at start (nohup), SIGTERM ends it") << int(SIGTERM) << 0 << -1 << int(SIGHUP);
+    QTest::newRow("SIGHUP ignored and held at start, SIGTERM ends it") << int(SIGTERM) << -1 << -1 << int(SIGHUP);
+    QTest::newRow("SIGINT ignored at start, SIGTERM ends it") << int(SIGTERM) << 0 << -1 << int(SIGINT);
+    QTest::newRow("SIGTERM ignored at start ends it all the same") << int(SIGTERM) << 0 << -1 << int(SIGTERM);
 }
 
 void TestLinkEnd::signalAtStart() {
     QFETCH(int, signal);
     QFETCH(int, afterMs);
     QFETCH(int, againEveryMs);
+    QFETCH(int, ignored);
     const bool held = afterMs < 0;
-    for (int run = 0; run < 4; ++run) {
+    const bool ignoredFirst = ignored != 0 && ignored != signal;
+    // the moment is a race, so several starts; an ignored signal is dropped
+    // whenever it comes, so one start each
+    const int runs = ignored != 0 ? 1 : 4;
+    for (int run = 0; run < runs; ++run) {
         ChildProgram p;
         // a bad set of initialisation bytes: a start-up box, were the start
         // to get that far
         p.launch({{"Settings", "EngineInit", "FFF"}},
-                 {{QStringLiteral("TW_LINK_END_WORK"), QString::number(int(Work::StartupBox))}}, held);
+                 {{QStringLiteral("TW_LINK_END_WORK"), QString::number(int(Work::StartupBox))}}, held, ignored);
         if (QTest::currentTestFailed()) return;
+        const pid_t pid = pid_t(p.child.processId());
+        auto waitFor = [&p](const char* word) {
+            while (!p.said.contains(word) && p.child.waitForReadyRead(60000)) {}
+            return p.said.contains(word);
+        };
         if (!held) {
-            while (!p.said.contains("BEGUN") && p.child.waitForReadyRead(60000)) {}
-            QVERIFY2(p.said.contains("BEGUN"), p.child.readAllStandardError().constData());
+            QVERIFY2(waitFor("BEGUN"), p.child.readAllStandardError().constData());
             if (afterMs > 0) QThread::msleep(ulong(afterMs));
+        }
+        if (ignoredFirst) {
+            // while it starts and once it is up: neither ends it, and the
+            // program never hears of them
+            QCOMPARE(::kill(pid, ignored), 0);
+            QVERIFY2(waitFor("READY"), (p.said + p.child.readAllStandardError()).constData());
+            QCOMPARE(::kill(pid, ignored), 0);
         }
         p.end(signal, againEveryMs);
         if (QTest::currentTestFailed()) return;
+        if (ignoredFirst) {
+            QVERIFY2(p.said.contains(QByteArray("SIGNAL ") + QByteArray::number(signal) + '\n'), p.said.constData());
+            QVERIFY2(!p.said.contains(QByteArray("SIGNAL ") + QByteArray::number(ignored) + '\n'), p.said.constData());
+        }
         // taken before the main window existed: nothing shown
-        if (held) QVERIFY2(!p.said.contains("BOX"), p.said.constData());
+        if (held && !ignoredFirst) QVERIFY2(!p.said.contains("BOX"), p.said.constData());
     }
 }
 

@@ -444,6 +444,56 @@ private slots:
         QVERIFY(!rig.w->stopButton()->isEnabled());
     }
 
+    // A name that is no regular file: both RECORD buttons refuse it at once
+    // with the same box, nothing records, and the name keeps what it stood
+    // for (nothing deleted, nothing put in its place).
+    void recordRefusesWhatIsNoFile_data() {
+        QTest::addColumn<bool>("random");
+        QTest::addColumn<twtest::BadFile>("kind");
+        QTest::addColumn<QString>("message");
+        using twtest::BadFile;
+        const struct {
+            const char* name;
+            BadFile kind;
+            QString message;
+        } kinds[] = {
+            {"a pipe", BadFile::Pipe, twtest::kPipeText},
+            {"a link to a pipe", BadFile::LinkToPipe, twtest::kPipeText},
+            {"a device node", BadFile::DeviceNode, twtest::kDeviceText},
+            {"a link to a device", BadFile::Device, twtest::kDeviceText},
+            {"a folder", BadFile::Directory, qt_error_string(EISDIR)},
+        };
+        for (bool random : {false, true}) {
+            for (const auto& k : kinds) {
+                QTest::addRow("%s, %s", random ? "RANDOM" : "SEQUENCE", k.name) << random << k.kind << k.message;
+            }
+        }
+    }
+    void recordRefusesWhatIsNoFile() {
+        QFETCH(bool, random);
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(QString, message);
+        if (kind == twtest::BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
+        WindowRig rig(LogFamily::Engine);
+        const QString path = rig.box.dir.filePath(QStringLiteral("drive.log"));
+        QVERIFY(twtest::MakeBadFile(path, kind));
+        const QString node = twtest::NodeIdentity(path);
+        rig.prompter.fileAnswers << path;
+        if (random) rig.w->recordRandomButton()->click();
+        else rig.w->recordSequenceButton()->click();
+
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].text, message);
+        QCOMPARE(rig.prompter.messages[0].icon, Prompter::Icon::None);
+        QVERIFY(!rig.rec.recording());
+        QVERIFY(!rig.s.Log.SequenceRecording && !rig.s.Log.RandomRecording);
+        QVERIFY(!rig.w->stopButton()->isEnabled());
+        QVERIFY(rig.w->recordSequenceButton()->isEnabled() && rig.w->recordRandomButton()->isEnabled());
+        QCOMPARE(rig.w->panel(1), QStringLiteral("STATUS:  -----"));
+        QCOMPARE(twtest::NodeIdentity(path), node);
+        QVERIFY(!QFileInfo(path).isFile());
+    }
+
     void watchdogShutdownStopsAndCloses() {
         twtest::Sandbox box;
         AppState& s = *box.state;

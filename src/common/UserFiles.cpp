@@ -71,7 +71,8 @@ bool OpenUserFileForReading(QFile& file, const QString& path, QString* error) {
 }
 
 bool OpenUserFileForWriting(QFile& file, const QString& path, QIODevice::OpenMode mode, QString* error) {
-    const int access = (mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY;
+    int access = (mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY;
+    if (mode & QIODevice::Append) access |= O_APPEND;
     return OpenRegular(file, path, access | O_CREAT, mode, error);
 }
 

@@ -21,7 +21,7 @@ namespace tw {
 bool OpenUserFileForReading(QFile& file, const QString& path, QString* error);
 
 // Opens `path` into `file` for writing with `mode` (WriteOnly or ReadWrite,
-// with Truncate, Unbuffered as asked), made if it does not exist: as for
+// with Truncate, Append, Unbuffered as asked), made if it does not exist: as for
 // reading, anything but a regular file is refused at once (a pipe's open
 // for writing would wait for a reader), and Truncate empties only a regular
 // file. The file is opened by its handle (its fileName() is empty).

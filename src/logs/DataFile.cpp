@@ -2,14 +2,18 @@
 
 #include <limits>
 
+#include "common/UserFiles.h"
+
 namespace tw {
 
 DataFile::~DataFile() { file_.close(); }
 
 void DataFile::OpenFile() {
-    file_.close();
-    file_.setFileName(filename_);
-    if (!file_.open(QIODevice::ReadWrite)) throw DataFileError(file_.errorString().toStdString());
+    // A regular file only: a pipe or a device would take the writes (or
+    // keep a read waiting) as if it were one.
+    QString error;
+    if (!OpenUserFileForWriting(file_, filename_, QIODevice::ReadWrite, &error))
+        throw DataFileError(error.toStdString());
 }
 
 void DataFile::advance(qint64 by) {

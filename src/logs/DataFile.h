@@ -31,7 +31,8 @@ public:
     void setPosition(qint32 position) { position_ = position < 1 ? 1 : position; }
 
     // Opens Filename for reading and writing (created when missing); an
-    // open file is closed first.
+    // open file is closed first. A name that is no regular file (a pipe, a
+    // device, a folder, or a link to one) is refused.
     void OpenFile();
 
     quint8 ReadByte();

@@ -5,6 +5,7 @@
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/BitOperations.h"
@@ -65,14 +66,6 @@ bool WriteAt(QFile& file, qint64 offset, const QByteArray& bytes, QString* cause
         return false;
     }
     return true;
-}
-
-// A failed open or write of a log file: the file's error text for the
-// caller, the file closed.
-bool FileFailed(QFile& file, QString* error) {
-    if (error) *error = file.errorString();
-    file.close();
-    return false;
 }
 
 // The first line's value of a device, read as a sequence value.
@@ -340,10 +333,18 @@ bool RandomLogWriter::writeRecord(qint64 record, const QByteArray& bytes) {
 bool RandomLogWriter::open(const QString& path, const QStringList& flags, const QDate& date, QString* error) {
     close();
     error_.clear();
-    QFile::remove(path);
-    file_.setFileName(path);
     frames_ = 0;
-    if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) return FileFailed(file_, error);
+    // No record of an old log survives: a regular file of that name goes
+    // first (a failure to delete it is no failure: it may not exist, or its
+    // folder may be closed to changes, and then it is emptied below). Any
+    // other name (a pipe, a device, a folder, a link) is left as it is; the
+    // opening refuses it unless it is a link to a regular file, which is
+    // emptied and written as the sequence recorder writes one.
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (!path.isEmpty() && ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(native.constData());
+    if (!OpenUserFileForWriting(file_, path, QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered, error))
+        return false;
     bool ok = writeRecord(kRandomHeaderRecord, RandomTextRecord(QString::fromLatin1(kRandomLogHeader)));
     ok = ok && writeRecord(kRandomDateRecord, RandomDateRecord(date));
     for (int r = 0; ok && r < flags.size() && r < 36; ++r) ok = writeRecord(r + 1, RandomTextRecord(flags[r]));

@@ -179,8 +179,11 @@ QString RandomDateText(const QDate& date);
 class RandomLogWriter {
 public:
     ~RandomLogWriter();
-    // Deletes any file of that name, then writes records 100, 102, 1..36 and
-    // the frame count 0 (record 101), flushed to the disk.
+    // Deletes a regular file of that name (or empties one a link names), then
+    // writes records 100, 102, 1..36 and the frame count 0 (record 101),
+    // flushed to the disk. A name that is no regular file (a pipe, a device,
+    // a folder, or a link to one) is refused as the sequence writer refuses
+    // it, and left as it is.
     bool open(const QString& path, const QStringList& flags, const QDate& date, QString* error);
     // Writes frame `count` of the log into record 120 + count, then record
     // 101 with the new count, so a log whose stop never came is whole up to

@@ -3,17 +3,18 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "common/UserFiles.h"
+
 namespace tw {
 
 ConnectionLog::ConnectionLog(DateSource today) : today_(std::move(today)) {}
 
 ConnectionLog::~ConnectionLog() { close(); }
 
-bool ConnectionLog::open(const QString& path) {
+bool ConnectionLog::open(const QString& path, QString* error) {
     close();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    file_.setFileName(path);
-    return file_.open(QIODevice::WriteOnly | QIODevice::Append);
+    return OpenUserFileForWriting(file_, path, QIODevice::WriteOnly | QIODevice::Append, error);
 }
 
 void ConnectionLog::close() {

@@ -26,8 +26,10 @@ public:
     void setDateSource(DateSource today) { today_ = std::move(today); }
 
     // Closes the log when open, then opens `path` for appending (created when
-    // missing, with its folder). Returns false when it cannot be opened.
-    bool open(const QString& path);
+    // missing, with its folder). Returns false when it cannot be opened or
+    // is no regular file (a pipe, a device: refused at once, never waited
+    // on), with why in `error`.
+    bool open(const QString& path, QString* error = nullptr);
     void close();
     bool isOpen() const { return file_.isOpen(); }
     QString path() const { return file_.fileName(); }

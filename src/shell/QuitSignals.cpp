@@ -7,6 +7,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -27,6 +28,16 @@ volatile sig_atomic_t gWriteFd = -1;
 int gReadFd = -1;
 // A watcher has the pair.
 bool gWatched = false;
+// Which of kSignals the program started with ignored (as nohup leaves a
+// hang-up, or a shell an interrupt for a program it runs in the
+// background): read once, at the first installation, so a later one after a
+// watcher's teardown (which ignores all three) keeps the start's choice.
+bool gStartChecked = false;
+bool gIgnoredAtStart[std::size(kSignals)] = {};
+
+// A hang-up or an interrupt ignored by whoever started the program stays
+// ignored, as command-line programs keep it; a termination is always taken.
+bool KeptIgnored(std::size_t i) { return kSignals[i] != SIGTERM && gIgnoredAtStart[i]; }
 
 extern "C" void OnQuitSignal(int signal) {
     const int saved = errno;
@@ -45,7 +56,20 @@ void SetDisposition(void (*handler)(int)) {
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int signal : kSignals) sigaction(signal, &sa, nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        if (KeptIgnored(i)) continue;
+        sigaction(kSignals[i], &sa, nullptr);
+    }
+}
+
+void ReadStartDispositions() {
+    if (gStartChecked) return;
+    gStartChecked = true;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        struct sigaction old = {};
+        gIgnoredAtStart[i] = sigaction(kSignals[i], nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
+                             old.sa_handler == SIG_IGN;
+    }
 }
 
 }  // namespace
@@ -56,6 +80,7 @@ bool CatchQuitSignals() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0) return false;
     gReadFd = fds[1];
     gWriteFd = fds[0];  // before the handler, which writes there
+    ReadStartDispositions();
     SetDisposition(OnQuitSignal);
     sigset_t set;
     sigemptyset(&set);

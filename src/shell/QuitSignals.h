@@ -11,6 +11,10 @@
 // signal from then on waits in the socket until the watcher is there to
 // take it, so there is no moment at which one kills the program.
 //
+// A hang-up or an interrupt that the program was started with ignored (run
+// under nohup, or in the background by a shell) stays ignored, as
+// command-line programs keep it; a termination is always taken.
+//
 // One watcher at a time: a second one installs nothing. The handling lasts
 // until the process exits: once the watcher has gone (the program's
 // teardown after its end) a further signal is ignored, so it cannot cut the
@@ -21,8 +25,9 @@ class QSocketNotifier;
 
 namespace tw {
 
-// Installs the handlers and the socket pair, without a watcher yet, and
-// lets the three signals through should whoever started the program have
+// Installs the handlers and the socket pair, without a watcher yet (none
+// for a hang-up or an interrupt ignored at start), and lets the three
+// signals through should whoever started the program have
 // blocked them (one held back until now arrives at once and waits). Needs
 // no application object. Does nothing when they are installed already.
 // Whether they are.
