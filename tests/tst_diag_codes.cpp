@@ -407,28 +407,43 @@ private slots:
         QCOMPARE(after[0].code + after[0].description, QStringLiteral("11A"));
     }
 
-    void searchIsLiteralPrefix_data() {
-        QTest::addColumn<QString>("prefix");
+    // The search pattern: "*", "?", "#" and lists are patterns, every
+    // other character ("%", "_", "\\", a quote) is itself; the codes found
+    // begin with what the pattern matches. A list left open fails.
+    void searchPattern_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("ok");
         QTest::addColumn<QStringList>("codes");
-        QTest::newRow("1") << "1" << QStringList{"11", "12", "1%", "1_2"};
-        QTest::newRow("percent") << "1%" << QStringList{"1%"};
-        QTest::newRow("underscore") << "1_" << QStringList{"1_2"};
-        QTest::newRow("backslash") << "\\" << QStringList{"\\x"};
-        QTest::newRow("quote") << "'" << QStringList{"'q"};
-        QTest::newRow("injection") << "' OR '1'='1" << QStringList{};
-        QTest::newRow("star is literal") << "*" << QStringList{};
-        QTest::newRow("none") << "9" << QStringList{};
-        QTest::newRow("empty: all") << "" << QStringList{"11", "12", "21", "1%", "1_2", "\\x", "'q"};
+        QTest::newRow("1") << "1" << true << QStringList{"11", "12", "1%", "1_2"};
+        QTest::newRow("percent") << "1%" << true << QStringList{"1%"};
+        QTest::newRow("underscore") << "1_" << true << QStringList{"1_2"};
+        QTest::newRow("backslash") << "\\" << true << QStringList{"\\x"};
+        QTest::newRow("quote") << "'" << true << QStringList{"'q"};
+        QTest::newRow("injection") << "' OR '1'='1" << true << QStringList{};
+        QTest::newRow("star: any run") << "*2" << true << QStringList{"12", "21", "1_2"};
+        QTest::newRow("question mark: one character") << "?1" << true << QStringList{"11", "21"};
+        QTest::newRow("hash: one digit") << "1#" << true << QStringList{"11", "12"};
+        QTest::newRow("list") << "[2\\]" << true << QStringList{"21", "\\x"};
+        QTest::newRow("negated list with a range") << "1[!1-2]" << true << QStringList{"1%", "1_2"};
+        QTest::newRow("a pattern character in a list") << "1[%*]" << true << QStringList{"1%"};
+        QTest::newRow("letters regardless of case") << "\\X" << true << QStringList{"\\x"};
+        QTest::newRow("list left open") << "[1" << false << QStringList{};
+        QTest::newRow("empty list") << "1[]" << false << QStringList{};
+        QTest::newRow("none") << "9" << true << QStringList{};
+        QTest::newRow("empty: all") << "" << true << QStringList{"11", "12", "21", "1%", "1_2", "\\x", "'q"};
     }
-    void searchIsLiteralPrefix() {
-        QFETCH(QString, prefix);
+    void searchPattern() {
+        QFETCH(QString, pattern);
+        QFETCH(bool, ok);
         QFETCH(QStringList, codes);
         DbFile f({{"11", "A"}, {"12", "B"}, {"21", "C"}, {"1%", "D"}, {"1_2", "E"}, {"\\x", "F"}, {"'q", "G"}});
         CodeDatabase db;
         QVERIFY(db.open(f.path, CodeDatabase::Mode::ReadOnly));
         QList<CodeRecord> found;
-        QVERIFY(db.search(prefix, found));
-        QCOMPARE(Codes(found), codes);
+        QString error;
+        QCOMPARE(db.search(pattern, found, &error), ok);
+        QCOMPARE(error.isEmpty(), ok);
+        if (ok) QCOMPARE(Codes(found), codes);
     }
 
     void createReplacesOnlyWhenBuilt() {

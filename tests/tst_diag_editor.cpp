@@ -179,6 +179,32 @@ private slots:
         QVERIFY(rig.prompter.messages.isEmpty());
     }
 
+    // The search box's pattern characters act as patterns (any run, one
+    // character, one digit, lists); "%" and "_" are characters. A search
+    // that finds nothing, or a pattern that fails, leaves the list.
+    void searchPatterns_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("listed");
+        const QStringList all{"1%", "102", "11", "12", "1_", "21"};  // text order
+        QTest::newRow("star: any run") << "*2" << QStringList{"102", "12", "21"};
+        QTest::newRow("question mark") << "1?2" << QStringList{"102"};
+        QTest::newRow("hash") << "1#" << QStringList{"102", "11", "12"};
+        QTest::newRow("negated list") << "[!1]" << QStringList{"21"};
+        QTest::newRow("percent is a character") << "1%" << QStringList{"1%"};
+        QTest::newRow("underscore is a character") << "1_" << QStringList{"1_"};
+        QTest::newRow("no match: the list stays") << "3*" << all;
+        QTest::newRow("list left open: the list stays") << "[2" << all;
+    }
+    void searchPatterns() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, listed);
+        EditorRig rig;
+        rig.open(rig.makeDb("codes.sqlite", {{"11", "A"}, {"12", "B"}, {"21", "C"}, {"102", "D"}, {"1%", "P"},
+                                             {"1_", "U"}}));
+        rig.type("txtSearch", typed);
+        QCOMPARE(rig.listed(), listed);
+    }
+
     void searchEditDuplicatesDelete() {
         EditorRig rig;
         const QString path = rig.makeDb("codes.sqlite", {{"11", "A"}, {"12", "B1"}, {"12", "B2"}, {"21", "C"},

@@ -2,17 +2,22 @@
 // unit captions, playback mode, the launch-button rules and the two-phase
 // close over the simulator.
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
 
 #include "ModuleMenuRig.h"
+#include "common/ui/InputHold.h"
 #include "link/ModuleSession.h"
 #include "params/UnitCaptions.h"
+#include "params/ui/CustomDataScreen.h"
 #include "params/ui/EngineScreen.h"
+#include "params/ui/ParamsScreens.h"
 #include "params/ui/Lamps.h"
 
 using namespace tw;
@@ -48,6 +53,9 @@ struct FakeWindows {
         });
     }
 };
+
+// How the custom data list's time ends (customDataListLivesWithItsScreen).
+enum class ListEnd { SecondCustomData, EscOnScreen, CloseBox, ConnectionEnds, ModuleMenuCloses };
 
 }  // namespace
 
@@ -409,6 +417,107 @@ private slots:
         QVERIFY(!screen->launchButton(QStringLiteral("cmdMultGuage"))->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
         QVERIFY(menu && menu->isVisible());
+    }
+
+    // One custom data list per engine screen, living no longer than its
+    // screen. After a refused OK the screen is usable with the list open;
+    // then a second CUSTOM DATA brings that list to the front with its
+    // ticks, and each way the screen (or its connection) ends takes the list
+    // with it as CANCEL does: nothing stored, the next DATA PARAMETERS sends
+    // the request of before.
+    void customDataListLivesWithItsScreen_data() {
+        QTest::addColumn<int>("end");
+        QTest::newRow("second CUSTOM DATA, then CANCEL") << int(ListEnd::SecondCustomData);
+        QTest::newRow("Esc on the engine screen") << int(ListEnd::EscOnScreen);
+        QTest::newRow("the screen's close box") << int(ListEnd::CloseBox);
+        QTest::newRow("the connection ends (no-data watchdog)") << int(ListEnd::ConnectionEnds);
+        QTest::newRow("the module menu closes") << int(ListEnd::ModuleMenuCloses);
+    }
+    void customDataListLivesWithItsScreen() {
+        QFETCH(int, end);
+        const int unloadDelay = DataScreen::unloadDelay();
+        DataScreen::setUnloadDelay(50);
+        const auto restoreDelay = qScopeGuard([unloadDelay] { DataScreen::setUnloadDelay(unloadDelay); });
+        twtest::MenuRig rig;
+        RegisterParamsScreens(rig.main->windows());
+        QVERIFY(rig.startSim());
+        QPointer<ModuleMenu> menu = rig.connect();
+        // DATA PARAMETERS: the request on the wire, up to its F0
+        auto request = [&rig]() -> QByteArray {
+            const QByteArray got = rig.sim.received();
+            const qsizetype f0 = got.indexOf(char(0xF0));
+            return f0 < 0 ? QByteArray() : got.left(f0 + 1);
+        };
+        menu->cmdEngine->click();
+        QPointer<EngineScreen> screen = twtest::MenuRig::dataScreenOf<EngineScreen>(menu);
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(!request().isEmpty(), twtest::kPatientMs);
+        const QByteArray firstRequest = request();
+        const auto selected = rig.st().Registers.RegisterSelected;
+
+        screen->launchButton(QStringLiteral("cmdCustomData"))->click();
+        QPointer<CustomDataScreen> list = rig.main->windows().find<CustomDataScreen>(WindowKind::CustomData);
+        QVERIFY(list && list->isVisible());
+        QVERIFY(!TakesInput(screen));
+        // SELECT ALL: more than 19 registers, OK refused; the screen is usable
+        list->findChild<QCheckBox*>(QStringLiteral("Check2"))->click();
+        const int ticked = list->list().TickedCount();
+        QVERIFY(ticked > 19);
+        list->findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QVERIFY(list && list->isVisible());
+        QVERIFY(TakesInput(screen));
+        rig.sim.clearReceived();
+
+        switch (ListEnd(end)) {
+            case ListEnd::SecondCustomData: {
+                screen->launchButton(QStringLiteral("cmdCustomData"))->click();
+                QCOMPARE(rig.main->windows().find<CustomDataScreen>(WindowKind::CustomData), list.data());
+                int open = 0;
+                for (auto* l : rig.main->clientArea()->findChildren<CustomDataScreen*>())
+                    if (!l->isClosed()) ++open;
+                QCOMPARE(open, 1);
+                // in front, its ticks kept
+                QWidget* top = rig.main->clientArea()->childAt(list->geometry().center());
+                QVERIFY(top == list || list->isAncestorOf(top));
+                QCOMPARE(list->list().TickedCount(), ticked);
+                list->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+                QTRY_VERIFY_WITH_TIMEOUT(!list, twtest::kPatientMs);
+                QVERIFY(TakesInput(screen));
+                screen->close();
+                break;
+            }
+            case ListEnd::EscOnScreen:
+                screen->setFocus(Qt::OtherFocusReason);
+                QTRY_VERIFY(QApplication::focusWidget() == screen || screen->isAncestorOf(QApplication::focusWidget()));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                break;
+            case ListEnd::CloseBox:
+                QTest::mouseClick(screen->findChild<QToolButton*>(QStringLiteral("captionClose")), Qt::LeftButton);
+                break;
+            case ListEnd::ConnectionEnds:
+                RunNoDataWatchdog(*rig.main);
+                break;
+            case ListEnd::ModuleMenuCloses:
+                rig.main->closeModuleMenu();
+                break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!list, twtest::kPatientMs);
+        QCOMPARE(rig.prompter.messages.size(), ListEnd(end) == ListEnd::ConnectionEnds ? 2 : 1);
+        QCOMPARE(rig.st().Registers.RegisterSelected, selected);
+        // the screen goes its own way; nothing was requested meanwhile
+        if (screen) screen->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, twtest::kPatientMs);
+        QVERIFY(!rig.sim.received().contains(char(0xF0)));
+        // where the connection is still up, DATA PARAMETERS asks as before
+        if (menu && menu->isVisible()) {
+            rig.sim.clearReceived();
+            menu->cmdEngine->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!request().isEmpty(), twtest::kPatientMs);
+            QCOMPARE(request(), firstRequest);
+        } else {
+            QVERIFY(ListEnd(end) == ListEnd::ConnectionEnds || ListEnd(end) == ListEnd::ModuleMenuCloses);
+        }
     }
 
     void screenshotWithLiveValues() {

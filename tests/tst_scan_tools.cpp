@@ -424,6 +424,42 @@ private slots:
                  QStringLiteral("0"));
     }
 
+    // Each of the register finder's six byte fields, left by a real change
+    // of the keyboard's place with one character typed: "A" becomes "0A"
+    // (the command box is an editable drop-down list, whose focus is its own).
+    void registerFinderPadsOnLeaving_data() {
+        QTest::addColumn<QString>("field");
+        for (const char* f : {"txtstart1", "txtstart2", "txtstart3", "cmbCommand", "txtScanStart", "txtScanEnd"})
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+    void registerFinderPadsOnLeaving() {
+        QFETCH(QString, field);
+        twtest::Sandbox sb;
+        sb.state->Settings.ComPortText = QStringLiteral("1");
+        RecordingPrompter prompter;
+        RegisterFinderWindow w(*sb.state, prompter);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* box = w.findChild<QWidget*>(field);
+        QVERIFY(box);
+        auto* combo = qobject_cast<QComboBox*>(box);
+        QLineEdit* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(box);
+        QVERIFY(edit);
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_A);
+        QCOMPARE(edit->text(), QStringLiteral("A"));
+        // the keyboard moves on to a delay box
+        w.delays[0]->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w.delays[0]->hasFocus());
+        QCOMPARE(edit->text(), QStringLiteral("0A"));
+        // coming back selects the whole text
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(edit->selectedText(), QStringLiteral("0A"));
+    }
+
     void memoryScanRefusesASilentNoSave() {
         twtest::Sandbox sb;
         sb.state->Settings.ComPortText = QStringLiteral("1");

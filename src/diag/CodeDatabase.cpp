@@ -94,14 +94,44 @@ bool BuildSchema(const QString& path, QString* error) {
 
 }  // namespace
 
-QString EscapeLikeText(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_') out += u'\\';
-        out += c;
+std::optional<QString> CodePatternGlob(const QString& pattern) {
+    // Letters match without regard to case: the pattern is upper-cased here
+    // and the code by SQLite's upper(), both for ASCII letters only.
+    auto upper = [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 'a' + 'A') : c; };
+    QString glob;
+    glob.reserve(pattern.size() + 8);
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'#') {
+            glob += QStringLiteral("[0-9]");
+            continue;
+        }
+        if (c != u'[') {
+            // "*" and "?" mean the same in a GLOB; everything else, "%", "_",
+            // "\\" and "]" among them, matches itself there.
+            glob += upper(c);
+            continue;
+        }
+        const qsizetype close = pattern.indexOf(u']', i + 1);
+        if (close < 0) return std::nullopt;  // a list without its end
+        QString list = pattern.mid(i + 1, close - i - 1);
+        i = close;
+        const bool negated = list.startsWith(u'!');
+        if (negated) list.remove(0, 1);
+        if (list.isEmpty()) return std::nullopt;
+        for (QChar& l : list) l = upper(l);
+        // A "^" first would negate a GLOB list: it goes last.
+        if (!negated && list.size() > 1 && list[0] == u'^' && list[1] != u'-') list = list.mid(1) + u'^';
+        if (!negated && list == QStringLiteral("^")) {
+            glob += u'^';  // a plain character outside a list
+            continue;
+        }
+        glob += u'[';
+        if (negated) glob += u'^';
+        glob += list;
+        glob += u']';
     }
-    return out;
+    return glob;
 }
 
 CodeDatabase::CodeDatabase() : connection_(NewConnectionName()) {}
@@ -195,15 +225,23 @@ std::optional<QString> CodeDatabase::describe(const QString& code) const {
 
 bool CodeDatabase::records(QList<CodeRecord>& out, QString* error) const { return search(QString(), out, error); }
 
-bool CodeDatabase::search(const QString& prefix, QList<CodeRecord>& out, QString* error) const {
+bool CodeDatabase::search(const QString& pattern, QList<CodeRecord>& out, QString* error) const {
     if (!CheckOpen(open_, error)) return false;
-    QSqlQuery q =
-        prefix.isEmpty()
-            ? Statement(connection_, QStringLiteral("SELECT rowid, CodeName, DescriptionName FROM tbldata ORDER BY rowid"))
-            : Statement(connection_,
-                        QStringLiteral("SELECT rowid, CodeName, DescriptionName FROM tbldata "
-                                       "WHERE CodeName LIKE ? ESCAPE '\\' ORDER BY rowid"),
-                        EscapeLikeText(prefix) + QStringLiteral("%"));
+    if (pattern.isEmpty()) {
+        QSqlQuery q =
+            Statement(connection_, QStringLiteral("SELECT rowid, CodeName, DescriptionName FROM tbldata ORDER BY rowid"));
+        return ReadRecords(q, out, error);
+    }
+    const std::optional<QString> glob = CodePatternGlob(pattern);
+    if (!glob) {
+        SetError(error, QStringLiteral("%1 is not a search pattern: a list [...] is empty or has no end.").arg(pattern));
+        return false;
+    }
+    // The pattern followed by any run of characters: the codes that begin so.
+    QSqlQuery q = Statement(connection_,
+                            QStringLiteral("SELECT rowid, CodeName, DescriptionName FROM tbldata "
+                                           "WHERE upper(CodeName) GLOB ? ORDER BY rowid"),
+                            *glob + u'*');
     return ReadRecords(q, out, error);
 }
 

@@ -49,9 +49,10 @@ public:
 
     // Every record, in table order.
     bool records(QList<CodeRecord>& out, QString* error = nullptr) const;
-    // The records whose code begins with `prefix`, taken literally ("%", "_"
-    // and "\" match themselves), in table order. An empty prefix gives all.
-    bool search(const QString& prefix, QList<CodeRecord>& out, QString* error = nullptr) const;
+    // The records whose code begins with what `pattern` matches (see
+    // CodePatternGlob), in table order. An empty pattern gives all; a
+    // pattern with an empty or unfinished list fails with `error`.
+    bool search(const QString& pattern, QList<CodeRecord>& out, QString* error = nullptr) const;
     std::optional<CodeRecord> record(qint64 rowid) const;
 
     bool add(const QString& code, const QString& description, qint64* rowid = nullptr, QString* error = nullptr);
@@ -65,7 +66,14 @@ private:
     bool open_ = false;
 };
 
-// `text` with "\", "%" and "_" escaped by "\" for a LIKE ... ESCAPE '\'.
-QString EscapeLikeText(const QString& text);
+// A search pattern of the code editor as an SQLite GLOB pattern. The
+// pattern characters are those of the database engine the code databases
+// were first kept with: "*" any run of characters, "?" any one character,
+// "#" any one digit, "[list]" one character of the list (ranges as "1-5"),
+// "[!list]" one character not in it; every other character, "%" and "_"
+// among them, matches itself, letters without regard to case (the GLOB is
+// upper-cased, to be matched against upper(code)). Nothing for a list
+// without its "]" or an empty list.
+std::optional<QString> CodePatternGlob(const QString& pattern);
 
 }  // namespace tw

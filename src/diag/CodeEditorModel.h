@@ -57,8 +57,9 @@ public:
     // Opens a database file; a failure shows a message and changes nothing.
     bool openDatabase(const QString& path);
     void closeDatabase();
-    // Lists the codes that begin with `text` (all for ""); a search that
-    // finds nothing leaves the list as it was.
+    // Lists the codes that begin with what `text` matches, its pattern
+    // characters acting as such (CodePatternGlob; all for ""); a search
+    // that finds nothing or fails leaves the list as it was.
     void setSearchText(const QString& text);
     // Selects entry `index` of list(): the boxes show that very record.
     void select(int index);

@@ -32,7 +32,7 @@ constexpr std::array<WindowTraits, kWindowKindCount> kTraits = {{
     {K::HicasData, "frmHicas", P::Child, false, false, false, false, false, false, K::HicasData},
     {K::ACData, "frmAC", P::Child, false, false, false, false, false, false, K::ACData},
     {K::Engine2Data, "frmEngineExtended", P::Child, true, false, false, false, false, false, K::Engine2Data},
-    {K::CustomData, "frmCustomData", P::Window, true, false, false, false, false, false, K::CustomData},
+    {K::CustomData, "frmCustomData", P::Window, true, false, false, false, false, false, K::EngineData},
 
     {K::Codes, "frmCodes", P::Child, false, false, false, false, false, false, K::Codes},
     {K::AddCode, "frmAddCode", P::Window, true, false, false, false, false, false, K::Codes},

@@ -20,6 +20,10 @@ namespace {
 QValidator* HexValidator(QObject* parent) {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]*")), parent);
 }
+// The focus of an editable combo box is the box's own: the box hands its
+// focus events to its line edit directly, past any filter on the edit, so
+// the filter watches the box (and the edit, should the edit take the focus
+// itself).
 class ComboFocus : public QObject {
 public:
     ComboFocus(QLineEdit* edit, bool pad) : QObject(edit), edit_(edit), pad_(pad) {}
@@ -69,7 +73,9 @@ void MakeHexCombo(QComboBox* box, bool padOnLeave) {
     QLineEdit* edit = box->lineEdit();
     edit->setValidator(HexValidator(edit));
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { UpperKeepingCaret(edit); });
-    edit->installEventFilter(new ComboFocus(edit, padOnLeave));
+    auto* focus = new ComboFocus(edit, padOnLeave);
+    box->installEventFilter(focus);
+    edit->installEventFilter(focus);
 }
 
 DelayBox::DelayBox(QWidget* parent) : QLineEdit(parent) {

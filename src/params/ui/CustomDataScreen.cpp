@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/ui/InputHold.h"
+#include "common/ui/WindowRegistry.h"
 #include "link/ModuleSession.h"
 #include "params/UnitCaptions.h"
 #include "params/ui/DataScreen.h"
@@ -119,16 +120,24 @@ CustomDataScreen::CustomDataScreen(ScreenHost& main, AppState& state, QWidget* e
     esc->setContext(Qt::WidgetWithChildrenShortcut);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
 
+    // The list restreams on the session's stream port: it goes when that
+    // port closes (the engine screen stopping its stream, the connection
+    // ending with the module menu, the program ending) or the session goes.
+    if (session) {
+        connect(session, &ModuleSession::streamPortClosing, this, &QWidget::close);
+        connect(session, &QObject::destroyed, this, &QWidget::close);
+    }
+
     // Opening: the engine screen is disabled, the list centred, the boxes
     // rebuilt from the register flags.
-    setEngineScreenEnabled(false);
+    holdEngineScreen();
     if (QWidget* area = parentWidget())
         move((area->width() - width()) / 2, (area->height() - height()) / 2);
     list_.Load(state_.Registers);
     sync();
 }
 
-CustomDataScreen::~CustomDataScreen() = default;
+CustomDataScreen::~CustomDataScreen() { releaseEngineScreen(); }
 
 void CustomDataScreen::sync() {
     syncing_ = true;
@@ -149,12 +158,23 @@ void CustomDataScreen::sync() {
     syncing_ = false;
 }
 
-void CustomDataScreen::setEngineScreenEnabled(bool on) {
-    if (engine_) HoldInput(engine_, !on);
+void CustomDataScreen::holdEngineScreen() {
+    if (holding_ || !engine_) return;
+    holding_ = true;
+    HoldInput(engine_, true);
+}
+
+void CustomDataScreen::releaseEngineScreen() {
+    if (!holding_) return;
+    holding_ = false;
+    if (engine_) HoldInput(engine_, false);
 }
 
 void CustomDataScreen::Ok() {
-    setEngineScreenEnabled(true);
+    if (closed_) return;
+    // OK gives the engine screen back first: after a refused OK the screen
+    // is usable while the list stays open.
+    releaseEngineScreen();
     const CustomDataList::Verdict verdict = list_.Check();
     if (verdict != CustomDataList::Verdict::Accepted) {
         main_.prompter().message(this, {CustomDataMessage(verdict), kCustomDataTitle, Prompter::Icon::Exclamation});
@@ -173,12 +193,38 @@ void CustomDataScreen::Ok() {
 }
 
 void CustomDataScreen::closeEvent(QCloseEvent* event) {
-    setEngineScreenEnabled(true);
+    if (!closed_) {
+        closed_ = true;
+        releaseEngineScreen();
+        main_.windows().forget(this);
+    }
     QFrame::closeEvent(event);
+}
+
+namespace {
+
+CustomDataScreen* OpenListOf(ScreenHost& main, QWidget* engineScreen) {
+    QWidget* area = main.clientArea();
+    if (!area || !engineScreen) return nullptr;
+    for (CustomDataScreen* open : area->findChildren<CustomDataScreen*>(Qt::FindDirectChildrenOnly))
+        if (!open->isClosed() && open->engineScreen() == engineScreen) return open;
+    return nullptr;
+}
+
+}  // namespace
+
+void CloseCustomDataList(ScreenHost& main, QWidget* engineScreen) {
+    if (CustomDataScreen* open = OpenListOf(main, engineScreen)) open->close();
 }
 
 CustomDataScreen* OpenCustomDataList(ScreenHost& main, AppState& state, QWidget* engineScreen,
                                      ModuleSession* session) {
+    if (CustomDataScreen* open = OpenListOf(main, engineScreen)) {
+        // The screen's list is open (a refused OK left it so): to the front,
+        // ticks and all; the engine screen stays as OK left it.
+        open->raise();
+        return open;
+    }
     auto* list = new CustomDataScreen(main, state, engineScreen, session);
     list->show();
     list->raise();

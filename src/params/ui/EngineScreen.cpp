@@ -9,6 +9,7 @@
 #include "params/EngineValues.h"
 #include "params/ParamCatalogue.h"
 #include "params/UnitCaptions.h"
+#include "params/ui/CustomDataScreen.h"
 #include "params/ui/ScreenParts.h"
 
 namespace tw {
@@ -229,6 +230,9 @@ void EngineScreen::applyPlaybackMode() {
 }
 
 void EngineScreen::closeRequested() {
+    // Its custom data list goes first, as CANCEL: the stream is stopping
+    // and the list's OK would start it again.
+    CloseCustomDataList(host(), this);
     // Monitoring ends with the screen.
     host().stopMonitoring();
     if (ModuleSession* s = session()) {
