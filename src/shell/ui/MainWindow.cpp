@@ -581,6 +581,19 @@ void MainWindow::changeEvent(QEvent* event) {
     }
 }
 
+// A window manager may drop the maximised states of a window it withdraws
+// (metacity deletes its _NET_WM_STATE), and Qt, hearing that while the window
+// is hidden, would map it again as a plain window of the same size, which
+// the window manager then lets the user drag about. So the window is
+// maximised again before it is mapped, and the window manager maps it so.
+void MainWindow::setHostVisible(bool visible) {
+    if (visible == isVisible()) return;
+    if (!visible) hiddenMaximised_ = (windowState() & kSizeStates) == Qt::WindowMaximized;
+    else if (hiddenMaximised_ && (windowState() & kSizeStates) != Qt::WindowMaximized)
+        setWindowState((windowState() & ~kSizeStates) | Qt::WindowMaximized);
+    setVisible(visible);
+}
+
 // The main window maximised again, and the windows it owns that a window
 // manager minimised with it shown again as they were.
 void MainWindow::bringBackMaximised() {
