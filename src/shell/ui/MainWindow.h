@@ -166,6 +166,7 @@ private:
     void updateClock();
     void closeScreensInOrder();
     void bringBackMaximised();
+    void bringBackOnceLetGo();
     // Asks the readers on a port to stop and runs `then` once all are idle
     // (at once when they are), from the event loop.
     void afterReadersStopped(std::function<void()> then);
