@@ -57,6 +57,9 @@ struct Rig : twtest::MainWindowRig {
 
 }  // namespace
 
+// What undoes the main window's maximised state.
+enum class Undo { Restore, Minimise, RestoreWhileHidden };
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -239,19 +242,31 @@ private slots:
 
     // The main window stays maximised whatever the user does: restored or
     // minimised, it comes back maximised; a window it owns that was
-    // minimised with it comes back too.
+    // minimised with it comes back too. Hidden (skin mode) and shown again,
+    // it comes back maximised though the window manager dropped the state
+    // of the withdrawn window meanwhile (metacity).
     void staysMaximised_data() {
-        QTest::addColumn<bool>("minimise");
-        QTest::newRow("restored") << false;
-        QTest::newRow("minimised with the window it owns") << true;
+        QTest::addColumn<Undo>("undo");
+        QTest::newRow("restored") << Undo::Restore;
+        QTest::newRow("minimised with the window it owns") << Undo::Minimise;
+        QTest::newRow("restored while hidden") << Undo::RestoreWhileHidden;
     }
     void staysMaximised() {
-        QFETCH(bool, minimise);
+        QFETCH(Undo, undo);
         Rig rig;
         rig.win->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(rig.win.get()));
-        if (!minimise) {
+        if (undo == Undo::Restore) {
             rig.win->showNormal();
+            QTRY_VERIFY(rig.win->windowState() & Qt::WindowMaximized);
+            return;
+        }
+        if (undo == Undo::RestoreWhileHidden) {
+            rig.win->setHostVisible(false);
+            rig.win->setWindowState(Qt::WindowNoState);
+            QCoreApplication::processEvents();
+            rig.win->setHostVisible(true);
+            QVERIFY(rig.win->isVisible());
             QTRY_VERIFY(rig.win->windowState() & Qt::WindowMaximized);
             return;
         }

@@ -159,6 +159,22 @@ inline bool ClickAt(const QPoint& global) {
         &ok);
     return ok;
 }
+// A drag with the first button held, as a user drags a title bar: pressed at
+// `from`, moved in steps (past any drag threshold) to `to`, released there.
+inline bool Drag(const QPoint& from, const QPoint& to) {
+    auto pos = [](const QPoint& p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+    const QPoint step = (to - from) / 4;
+    QStringList args{QStringLiteral("mousemove"), QStringLiteral("--sync")};
+    args << pos(from) << QStringLiteral("mousedown") << QStringLiteral("1");
+    for (int i = 1; i <= 3; ++i)
+        args << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove") << QStringLiteral("--sync")
+             << pos(from + step * i);
+    args << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove") << QStringLiteral("--sync")
+         << pos(to) << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mouseup") << QStringLiteral("1");
+    bool ok = false;
+    Run(QStringLiteral("xdotool"), args, &ok);
+    return ok;
+}
 // A click on a widget (its middle unless `at` is given, in its own coordinates).
 inline bool Click(const QWidget* w, QPoint at = QPoint(-1, -1)) {
     if (!w) return false;

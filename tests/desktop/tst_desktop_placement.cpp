@@ -5,7 +5,8 @@
 // window that states no position of its own (twm). Every window is mapped at
 // once where it belongs; the full-screen displays cover the whole screen;
 // skin mode shows no frame at all; the main window's caption stays on the
-// screen and a minimised main window comes back, with the window it owns.
+// screen, a minimised main window comes back, with the window it owns, and
+// the main window is maximised again once skin mode ends.
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
@@ -66,6 +67,21 @@ bool CoversScreen(const QRect& client, const QWidget* w) {
     return client == ScreenRect() || (w && w->screen() && client == w->screen()->availableGeometry());
 }
 
+// Both maximised states in the window manager's view of the window.
+bool WmShowsMaximised(const QWidget* w) {
+    const QStringList state = AtomsOf(w, "_NET_WM_STATE");
+    return state.contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_VERT")) &&
+           state.contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_HORZ"));
+}
+
+// Where a user grabs the window's title bar: the middle of the strip above
+// the client area (on the screen).
+QPoint TitleBarOf(const QWidget* w) {
+    const QRect frame = FrameOf(w), client = ClientOf(w);
+    const int top = std::max(frame.top(), 0);
+    return {client.center().x(), top + (client.top() - top) / 2};
+}
+
 // The program connected to the simulated engine, its engine screen open.
 struct EngineOpen {
     MenuRig rig;
@@ -103,12 +119,9 @@ private slots:
         QVERIFY2(client.width() > ScreenRect().width() - 40 && client.height() > ScreenRect().height() - 80,
                  qPrintable(Text(client)));
         // maximised, where the window manager maximises windows
-        if (WmIsEwmh()) {
-            const QStringList state = AtomsOf(rig.win.get(), "_NET_WM_STATE");
-            QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_VERT")) &&
-                         state.contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_HORZ")),
-                     qPrintable(state.join(QLatin1Char(','))));
-        }
+        if (WmIsEwmh())
+            QVERIFY2(WmShowsMaximised(rig.win.get()),
+                     qPrintable(AtomsOf(rig.win.get(), "_NET_WM_STATE").join(QLatin1Char(','))));
     }
 
     // Minimised by the window manager, the main window comes back maximised
@@ -181,6 +194,47 @@ private slots:
         // the main window's content is laid out over the whole window again
         WaitFor([&] { return ClientOf(main).size() == main->size(); });
         QCOMPARE(main->size(), ClientOf(main).size());
+    }
+
+    // Skin mode hides the main window and shows it again: it comes back as
+    // the program showed it, maximised in the window manager's view (a
+    // window manager may drop the states of a window it withdraws), where it
+    // was, and a drag of its title bar leaves it there.
+    void mainWindowMaximisedAfterSkinMode() {
+        EngineOpen c;
+        QVERIFY(c.open());
+        QWidget* main = c.rig.main.get();
+        ShowMainWindowMaximised(*c.rig.main);
+        if (WmIsEwmh()) QVERIFY(WaitFor([&] { return WmShowsMaximised(main); }));
+        QVERIFY(WaitFor([&] { return OnView(main) && CaptionOffScreen(main).isEmpty(); }));
+        const QRect frame = FrameOf(main);
+
+        c.screen->launchButton(QStringLiteral("cmdSkins"))->click();
+        QPointer<QWidget> w = c.rig.main->windows().find(WindowKind::SkinMode);
+        QVERIFY(w);
+        // the window manager has let go of the hidden main window
+        QVERIFY(WaitFor([&] { return Viewable(w) && StateOf(main) == WmState::Withdrawn; }));
+        QVERIFY(Key(QStringLiteral("Escape")));
+        QTRY_VERIFY(!w);
+        QVERIFY(WaitFor([&] { return OnView(main); }));
+        if (WmIsEwmh()) {
+            WaitFor([&] { return WmShowsMaximised(main); });
+            QVERIFY2(WmShowsMaximised(main), qPrintable(AtomsOf(main, "_NET_WM_STATE").join(QLatin1Char(','))));
+        }
+        WaitFor([&] { return FrameOf(main) == frame; });
+        QCOMPARE(FrameOf(main), frame);
+
+        // a window manager that maximises it keeps it in place (or lets it
+        // go, and the program maximises it again)
+        if (!WmIsEwmh()) return;
+        const QPoint grab = TitleBarOf(main);
+        QVERIFY(Drag(grab, grab + QPoint(150, 120)));
+        // the window manager has had its say
+        (void)QTest::qWaitFor([&] { return FrameOf(main) != frame; }, 500);
+        WaitFor([&] { return FrameOf(main) == frame && WmShowsMaximised(main); });
+        QVERIFY2(WmShowsMaximised(main), qPrintable(AtomsOf(main, "_NET_WM_STATE").join(QLatin1Char(','))));
+        QCOMPARE(FrameOf(main), frame);
+        QCOMPARE(CaptionOffScreen(main), QString());
     }
 };
 

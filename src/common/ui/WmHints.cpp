@@ -99,6 +99,25 @@ bool WmShowsIconified(const QWindow* window) {
 #endif
 }
 
+bool WmPointerButtonHeld() {
+#ifdef TW_HAVE_XCB
+    xcb_connection_t* c = XConnection();
+    if (!c) return false;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
+    if (!screen) return false;
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+    if (!reply) return false;
+    constexpr quint16 kButtons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 |
+                                 XCB_BUTTON_MASK_5;
+    const bool held = reply->mask & kButtons;
+    std::free(reply);
+    return held;
+#else
+    return false;
+#endif
+}
+
 bool WmMaximisesWindows() {
 #ifdef TW_HAVE_XCB
     xcb_connection_t* c = XConnection();

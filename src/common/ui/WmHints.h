@@ -19,6 +19,11 @@ bool SetWmFixedInPlace(QWindow* window, Qt::WindowFlags flags);
 // X11.
 bool WmShowsIconified(const QWindow* window);
 
+// Whether a pointer button is held down, asked of the X server: a window
+// manager's drag of a window's frame holds the pointer, and Qt hears
+// nothing of it. False without X11.
+bool WmPointerButtonHeld();
+
 // Whether the running window manager maximises windows itself (it lists the
 // maximised states among what it supports, _NET_SUPPORTED). A window it has
 // maximised is its to place: a move or resize from the program would undo

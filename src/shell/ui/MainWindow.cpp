@@ -32,6 +32,7 @@
 #include "common/ui/KeyConventions.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/WindowOwner.h"
+#include "common/ui/WmHints.h"
 
 namespace tw {
 
@@ -574,11 +575,33 @@ void MainWindow::changeEvent(QEvent* event) {
         (windowState() & kSizeStates) != Qt::WindowMaximized) {
         // the main window stays maximised: restored or minimised, it comes
         // back at once
-        QTimer::singleShot(0, this, [this] {
-            if (!closing_ && isVisible() && (windowState() & kSizeStates) != Qt::WindowMaximized)
-                bringBackMaximised();
-        });
+        QTimer::singleShot(0, this, &MainWindow::bringBackOnceLetGo);
     }
+}
+
+// A window manager that un-maximises a window dragged by its title bar
+// (xfwm4) takes no maximise request while the drag lasts: the main window is
+// maximised again once the pointer is let go.
+void MainWindow::bringBackOnceLetGo() {
+    if (closing_ || !isVisible() || (windowState() & kSizeStates) == Qt::WindowMaximized) return;
+    if (WmPointerButtonHeld()) {
+        QTimer::singleShot(50, this, &MainWindow::bringBackOnceLetGo);
+        return;
+    }
+    bringBackMaximised();
+}
+
+// A window manager may drop the maximised states of a window it withdraws
+// (metacity deletes its _NET_WM_STATE), and Qt, hearing that while the window
+// is hidden, would map it again as a plain window of the same size, which
+// the window manager then lets the user drag about. So the window is
+// maximised again before it is mapped, and the window manager maps it so.
+void MainWindow::setHostVisible(bool visible) {
+    if (visible == isVisible()) return;
+    if (!visible) hiddenMaximised_ = (windowState() & kSizeStates) == Qt::WindowMaximized;
+    else if (hiddenMaximised_ && (windowState() & kSizeStates) != Qt::WindowMaximized)
+        setWindowState((windowState() & ~kSizeStates) | Qt::WindowMaximized);
+    setVisible(visible);
 }
 
 // The main window maximised again, and the windows it owns that a window

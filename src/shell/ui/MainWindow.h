@@ -78,7 +78,9 @@ public:
     void closeModuleMenu() override;
     void handOverToTool(WindowKind tool) override { HandOverToTool(tool); }
     void closeHost() override { close(); }
-    void setHostVisible(bool visible) override { setVisible(visible); }
+    // Hidden (skin mode) and shown again as it was hidden: maximised again
+    // when it was, whatever the window manager made of it meanwhile.
+    void setHostVisible(bool visible) override;
 
     // The connection screen frmStartUp: created afresh when not open (its
     // load runs), then the ECU option of `module` is selected as a user's
@@ -164,6 +166,7 @@ private:
     void updateClock();
     void closeScreensInOrder();
     void bringBackMaximised();
+    void bringBackOnceLetGo();
     // Asks the readers on a port to stop and runs `then` once all are idle
     // (at once when they are), from the event loop.
     void afterReadersStopped(std::function<void()> then);
@@ -184,6 +187,7 @@ private:
     std::function<void()> closeModulePorts_;
     QList<QPointer<QWidget>> children_;
     bool closing_ = false;
+    bool hiddenMaximised_ = false;  // maximised when setHostVisible hid it
     bool ending_ = false;
     bool ended_ = false;
     bool closeWaiting_ = false;  // a close waits for the readers to stop

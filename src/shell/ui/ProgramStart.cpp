@@ -55,13 +55,15 @@ void InstallQuitSignals(MainWindow& window) {
     watcher->takeWaiting();
 }
 
+void ShowMainWindowMaximised(MainWindow& window) {
+    FrameFit::install(&window, false);
+    window.showMaximized();
+}
+
 void StartMainWindow(MainWindow& window) {
     InstallScreens(window);
     QApplication::setQuitOnLastWindowClosed(false);
-    // placed by its frame over the screen, also where no window manager
-    // maximises it
-    FrameFit::install(&window, false);
-    window.showMaximized();
+    ShowMainWindowMaximised(window);
     window.startUp();
 }
 

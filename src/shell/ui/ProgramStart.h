@@ -16,6 +16,10 @@ std::unique_ptr<QLockFile> AcquireSingleCopyLock();
 // Offers every window of the program to the main window's registry.
 void InstallScreens(MainWindow& window);
 
+// Shows the main window maximised, placed by its frame over the screen also
+// where no window manager maximises it (FrameFit).
+void ShowMainWindowMaximised(MainWindow& window);
+
 // Wires every screen to the main window (InstallScreens), shows it maximised
 // and runs the start-up load (which shows the connection screen).
 void StartMainWindow(MainWindow& window);
