@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -143,7 +144,12 @@ struct Rig {
     }
 };
 
+// CONNECT at the moment Enter comes.
+enum class ConnectAt { Enabled, Disabled, TypedDuringScan, TypedDuringFailedScan };
+
 }  // namespace
+
+Q_DECLARE_METATYPE(ConnectAt)
 
 class TestConnection : public QObject {
     Q_OBJECT
@@ -449,6 +455,100 @@ private slots:
         QCOMPARE(bool(rig.win->moduleMenu()), connected);
         if (!connected) QVERIFY(rig.screen() && rig.screen()->isVisible());
         QCOMPARE(seen, opened);
+    }
+
+    // Enter is the default CONNECT's wherever the keyboard is on the
+    // screen: it presses CONNECT while CONNECT is enabled and nothing while
+    // it is not, never the button the keyboard is on (AUTO SCAN would scan
+    // again). An Enter typed while the scan runs acts once it has ended, on
+    // CONNECT as the scan left it.
+    void enterPressesConnectOnly_data() {
+        QTest::addColumn<QString>("focus");  // the control with the keyboard
+        QTest::addColumn<ConnectAt>("at");
+        QTest::addColumn<int>("key");
+        const int ret = Qt::Key_Return;
+        const int pad = Qt::Key_Enter;
+        for (const char* focus : {"cmdScan", "Command2", "Command1", "cmdAutoDetect", "optHICAS"}) {
+            QTest::addRow("%s, CONNECT enabled", focus) << focus << ConnectAt::Enabled << ret;
+            QTest::addRow("%s, CONNECT disabled", focus) << focus << ConnectAt::Disabled << ret;
+        }
+        QTest::newRow("cmdConnect, CONNECT enabled") << "cmdConnect" << ConnectAt::Enabled << ret;
+        QTest::newRow("cmdScan, CONNECT enabled, keypad") << "cmdScan" << ConnectAt::Enabled << pad;
+        QTest::newRow("cmdScan, CONNECT disabled, keypad") << "cmdScan" << ConnectAt::Disabled << pad;
+        QTest::newRow("cmdScan, typed during the scan") << "cmdScan" << ConnectAt::TypedDuringScan << ret;
+        QTest::newRow("cmdScan, typed during the scan, keypad") << "cmdScan" << ConnectAt::TypedDuringScan << pad;
+        QTest::newRow("cmdScan, typed during a scan that finds nothing")
+            << "cmdScan" << ConnectAt::TypedDuringFailedScan << ret;
+    }
+    void enterPressesConnectOnly() {
+        QFETCH(QString, focus);
+        QFETCH(ConnectAt, at);
+        QFETCH(int, key);
+        Rig rig;
+        rig.sim->setSupportedRegisters(SimKind::Hicas, at == ConnectAt::TypedDuringFailedScan ? QList<int>{}
+                                                                                              : QList<int>{0x01, 0x02});
+        rig.sim->setUnsupportedRegisterReply(0xEE);
+        rig.start();
+        QList<WindowKind> opened;
+        for (WindowKind tool : {WindowKind::EcuFinder, WindowKind::InitEditor})
+            rig.win->windows().add(tool, [&opened, tool](OpenContext&) -> QWidget* {
+                opened << tool;
+                return nullptr;
+            });
+        rig.choose("optHICAS");
+        auto* scan = rig.find<QPushButton>("cmdScan");
+        auto* connect = rig.find<QPushButton>("cmdConnect");
+        if (at == ConnectAt::Enabled) {
+            rig.scan();
+            QVERIFY(connect->isEnabled());
+        }
+        QCOMPARE(connect->isEnabled(), at == ConnectAt::Enabled);
+        rig.win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.win.get()));
+        auto* target = rig.screen()->findChild<QWidget*>(focus);
+        QVERIFY(target && target->isEnabled());
+        target->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), target);
+        QSignalSpy scans(scan, &QAbstractButton::clicked);
+        const qsizetype boxes = rig.prompter.messages.size();
+
+        const bool typedAhead = at == ConnectAt::TypedDuringScan || at == ConnectAt::TypedDuringFailedScan;
+        if (typedAhead) {
+            // typed once the scan has begun, handed over when the program
+            // takes input again
+            bool typed = false;
+            bool handedOver = false;
+            QObject::connect(&rig.screen()->activity(), &ConnectionActivity::textChanged, rig.screen(), [&] {
+                if (typed || !rig.state().ConnectBusy) return;
+                typed = true;
+                QTimer::singleShot(0, rig.win.get(), [&rig, &handedOver, key] {
+                    handedOver = true;
+                    QWidget* now = QApplication::focusWidget();
+                    QTest::keyClick(now ? now : rig.win.get(), Qt::Key(key));
+                });
+            });
+            rig.scan();
+            QVERIFY(typed);
+            QTRY_VERIFY(handedOver);
+        } else {
+            QTest::keyClick(target, Qt::Key(key));
+        }
+
+        const bool connects = at == ConnectAt::Enabled || at == ConnectAt::TypedDuringScan;
+        if (connects) {
+            QTRY_VERIFY(rig.state().LinkUp);
+            QTRY_VERIFY(!rig.screen());
+            QCOMPARE(rig.menusShown, 1);
+        } else {
+            QVERIFY(!rig.state().LinkUp);
+            QVERIFY(rig.screen() && rig.screen()->isVisible());
+            QVERIFY(!connect->isEnabled());
+        }
+        // nothing else: no second scan, no tool, no box beyond the scan's own
+        QCOMPARE(scans.count(), typedAhead ? 1 : 0);
+        QCOMPARE(opened, QList<WindowKind>{});
+        if (at == ConnectAt::TypedDuringFailedScan) QCOMPARE(rig.titles(), QStringList{"AUTO SCAN"});
+        else QCOMPARE(rig.prompter.messages.size(), boxes);
     }
 
     void autoConnectBoxIsSaved() {

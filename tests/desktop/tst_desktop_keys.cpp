@@ -2,7 +2,9 @@
 // Rom Log... (F2) at the module menu the ROM window covers the menu, and the
 // menu's access keys (Alt+D, Alt+E, Alt+M) reach nothing: no data screen, no
 // second ROM window, the connection stays up. Keys typed while AUTO SCAN
-// runs act in order once it ends, each on the window current then.
+// runs act in order once it ends, each on the window current then. The
+// module menu's Alt+E, which the View menu's title carries too, presses ECU
+// ROM at the first press and opens no menu.
 #include <QApplication>
 #include <QProcess>
 #include <QPushButton>
@@ -28,6 +30,7 @@ private slots:
     void romLogAtModuleMenu_data();
     void romLogAtModuleMenu();
     void keysTypedDuringTheScan();
+    void accessKeyOverMenuTitle();
 };
 
 void TestDesktopKeys::romLogAtModuleMenu_data() {
@@ -113,6 +116,28 @@ void TestDesktopKeys::keysTypedDuringTheScan() {
     // Alt+D has been taken: it opened the engine screen, and nothing else
     QVERIFY2(modals.isEmpty(), qPrintable(modals.join(QLatin1Char(','))));
     QVERIFY(!rig.main->windows().isOpen(WindowKind::InitEditor));
+}
+
+// Alt+E at the module menu, with the main menus on: ECU ROM, not Vi&ew.
+void TestDesktopKeys::accessKeyOverMenuTitle() {
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QPointer<ModuleMenu> menu = rig.connect();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(rig.main->action(QStringLiteral("mnuView"))->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(desk::ActiveWindow(), desk::Xid(rig.main.get()), twtest::kPatientMs);
+
+    QVERIFY(desk::Key(QStringLiteral("alt+e")));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.main->windows().isOpen(WindowKind::Rom), twtest::kPatientMs);
+    QPointer<RomWindow> rom = rig.main->windows().find<RomWindow>(WindowKind::Rom);
+    QTRY_VERIFY(rom && rom->isVisible());
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(!menu->isVisible());
+    QVERIFY(desk::Key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(!rom, twtest::kPatientMs);
+    QTRY_VERIFY(menu && menu->isVisible());
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 QTEST_MAIN(TestDesktopKeys)

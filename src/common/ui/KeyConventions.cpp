@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcutEvent>
@@ -15,6 +17,15 @@ namespace tw {
 
 namespace {
 
+const char* const kEnterForScreenProperty = "twEnterForScreen";
+
+// `w` lies in a screen whose Enter is its own wherever the keyboard is.
+bool InScreenKeepingEnter(const QWidget* w) {
+    for (; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (w->property(kEnterForScreenProperty).toBool()) return true;
+    return false;
+}
+
 // The focused, enabled push button an Enter key event goes to, or null.
 QPushButton* EnterButton(QObject* receiver, const QKeyEvent* key) {
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return nullptr;
@@ -22,7 +33,37 @@ QPushButton* EnterButton(QObject* receiver, const QKeyEvent* key) {
     auto* button = qobject_cast<QPushButton*>(receiver);
     if (!button || button != QApplication::focusWidget()) return nullptr;
     if (!TakesInput(button) || !button->isVisible()) return nullptr;
+    if (InScreenKeepingEnter(button)) return nullptr;
     return button;
+}
+
+// A title of `window`'s menu bar that `key` opens, one that could answer now.
+bool MenuTitleHasKey(const QWidget* window, const QKeySequence& key) {
+    for (const QMenuBar* bar : window->findChildren<QMenuBar*>()) {
+        if (bar->window() != window || !bar->isVisible() || !TakesInput(bar)) continue;
+        for (const QAction* title : bar->actions())
+            if (title->isVisible() && title->isEnabled() && QKeySequence::mnemonic(title->text()) == key) return true;
+    }
+    return false;
+}
+
+// The button of the screen in front that an access key shared with a title
+// of the menu bar presses: the one visible button of the receiver's window
+// that takes input and carries the key. Null where the key is no such clash
+// (or two buttons of the screen share it, which stays the screen's own).
+QAbstractButton* ScreenButtonOverMenuTitle(QObject* receiver, const QShortcutEvent& shortcut) {
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || !shortcut.isAmbiguous()) return nullptr;
+    QWidget* window = widget->window();
+    if (!MenuTitleHasKey(window, shortcut.key())) return nullptr;
+    QAbstractButton* found = nullptr;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (b->window() != window || b->shortcut() != shortcut.key()) continue;
+        if (!b->isVisible() || !TakesInput(b)) continue;
+        if (found) return nullptr;
+        found = b;
+    }
+    return found;
 }
 
 class KeyConventions : public QObject {
@@ -55,14 +96,18 @@ protected:
                 // left with the keyboard, never on one that has gone since.
                 auto* button = qobject_cast<QAbstractButton*>(watched);
                 if (button && IsInputHeld(button)) return true;  // a held window takes no key
+                // A key that a button of the screen in front shares with a
+                // title of the menu bar is the button's, at the first press
+                // (Qt would only move the focus and open the menu at the
+                // next one).
+                if (QAbstractButton* front =
+                        ScreenButtonOverMenuTitle(watched, *static_cast<QShortcutEvent*>(event))) {
+                    pressByAccessKey(front);
+                    return true;
+                }
                 if (!button || static_cast<QShortcutEvent*>(event)->isAmbiguous()) break;
                 if (button->shortcut() != static_cast<QShortcutEvent*>(event)->key()) break;
-                const bool held = std::exchange(heldKey_, false);
-                if (!held) {
-                    if (button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus))
-                        button->setFocus(Qt::ShortcutFocusReason);
-                    button->click();
-                }
+                pressByAccessKey(button);
                 return true;
             }
             case QEvent::KeyPress: {
@@ -79,6 +124,13 @@ protected:
     }
 
 private:
+    void pressByAccessKey(QAbstractButton* button) {
+        if (std::exchange(heldKey_, false)) return;  // a held key presses once
+        if (button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus))
+            button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+    }
+
     // The key now on its way to the shortcuts is a held key's repeat.
     bool heldKey_ = false;
 };
@@ -86,6 +138,10 @@ private:
 QPointer<KeyConventions> g_installed;
 
 }  // namespace
+
+void KeepEnterForScreen(QWidget* screen) {
+    if (screen) screen->setProperty(kEnterForScreenProperty, true);
+}
 
 void InstallKeyConventions() {
     QCoreApplication* app = QCoreApplication::instance();

@@ -22,6 +22,8 @@
 
 #include "common/AppState.h"
 #include "common/ui/CaptionBar.h"
+#include "common/ui/InputHold.h"
+#include "common/ui/KeyConventions.h"
 #include "common/ui/ScreenHost.h"
 #include "common/ui/WindowRegistry.h"
 #include "shell/ConnectionLog.h"
@@ -273,13 +275,19 @@ void ConnectionScreen::buildUi() {
     initializeTimer_->setInterval(1000);
     connect(initializeTimer_, &QTimer::timeout, this, &ConnectionScreen::onInitializeTimer);
 
-    // Esc closes the screen from every control; Enter presses CONNECT
+    // Esc closes the screen from every control. Enter is the default
+    // CONNECT's wherever the keyboard is on the screen, on AUTO SCAN or
+    // another button too: it presses CONNECT while CONNECT is enabled and
+    // does nothing while it is not (an Enter typed during a scan starts no
+    // second scan). A held key presses once.
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(esc, &QShortcut::activated, this, [this] { close(); });
+    KeepEnterForScreen(this);
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        enter->setAutoRepeat(false);
         connect(enter, &QShortcut::activated, this, [this] {
-            if (cmdConnect_->isEnabled()) cmdConnect_->click();
+            if (TakesInput(cmdConnect_)) cmdConnect_->click();
         });
     }
 }
