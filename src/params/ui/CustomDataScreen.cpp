@@ -150,7 +150,7 @@ void CustomDataScreen::sync() {
 }
 
 void CustomDataScreen::setEngineScreenEnabled(bool on) {
-    if (engine_) HoldInput(engine_, !on);
+    if (engine_) HoldInput(engine_, !on, this);
 }
 
 void CustomDataScreen::Ok() {
