@@ -346,10 +346,10 @@ private slots:
     }
 
     // The program's own case: after a refused OK the custom data list gives
-    // the engine screen back (the list stays open), RECORDER opens from it
-    // and holds it; the list's CANCEL then lets go of nothing the recorder
-    // holds.
-    void recorderOverTheCustomDataList() {
+    // the engine screen back (the list stays open), MONITOR CENTER opens
+    // from it and holds it; the list's CANCEL then lets go of nothing the
+    // monitor centre holds.
+    void monitorCentreOverTheCustomDataList() {
         Program p(false);
         MainWindow& main = *p.rig.main;
         QVERIFY(p.stream(false));
@@ -363,18 +363,17 @@ private slots:
         QVERIFY(list && list->isVisible());
         QVERIFY(TakesInput(p.screen));
 
-        ScreenButton(p.screen, "cmdRecorder")->click();
-        QPointer<QWidget> recorder = main.windows().find(WindowKind::Recorder);
-        QVERIFY(recorder && recorder->isVisible());
-        QVERIFY(IsInputHeld(p.screen) && IsInputHeld(&main));
+        ScreenButton(p.screen, "cmdMonitor")->click();
+        QPointer<QWidget> centre = main.windows().find(WindowKind::MonitorCenter);
+        QVERIFY(centre && centre->isVisible());
+        QVERIFY(IsInputHeld(p.screen));
+        QVERIFY(!IsInputHeld(&main));  // the screen is held for itself
         list->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
         QTRY_VERIFY(!list || !list->isVisible());
         QVERIFY(IsInputHeld(p.screen));
-        QVERIFY(IsInputHeld(&main));
-        recorder->close();
-        QTRY_VERIFY(!recorder || !recorder->isVisible());
+        centre->close();
+        QTRY_VERIFY(!centre || !centre->isVisible());
         QVERIFY(TakesInput(p.screen));
-        QVERIFY(TakesInput(&main));
     }
 
     // Custom data list open, the keyboard three Tabs on among its tick

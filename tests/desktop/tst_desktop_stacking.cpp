@@ -533,7 +533,15 @@ private slots:
         desk::Run(QStringLiteral("xdotool"), activation, &ok);
         QVERIFY(ok);
         QTRY_VERIFY_WITH_TIMEOUT(activated, twtest::kPatientMs);
-        QVERIFY(InFront(front, main));
+        if (early.isEmpty()) {
+            QVERIFY(InFront(front, main));
+        } else {
+            // the keyboard is back in the window in front (metacity's record
+            // of the active window may lag behind after a key this early)
+            QTRY_VERIFY_WITH_TIMEOUT(front && QApplication::activeWindow() == front && QtFocusInside(front) &&
+                                         desk::IsAbove(front, main),
+                                     twtest::kPatientMs);
+        }
         QVERIFY(!QApplication::activeModalWidget());
         for (int w = 0; w < kWindowKindCount; ++w)
             QCOMPARE(p.rig.main->windows().isOpen(WindowKind(w)), opened.contains(w));

@@ -195,11 +195,6 @@ bool BringOwnedWindowToFront(QWidget* mainWindow) {
     if (front->windowState() & Qt::WindowMinimized) front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
     front->raise();
     front->activateWindow();  // the keyboard goes inside once it is active
-    // The window manager has just activated the main window by itself (a
-    // pager's or the task list's activation): a request stamped with the
-    // time of the last event the program saw is older than that, and
-    // metacity would refuse it.
-    WmActivateNow(front->windowHandle());
     return true;
 }
 

@@ -45,38 +45,6 @@ xcb_connection_t* XConnection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-// The X server's time now: a property changed on a window of a connection
-// of our own, whose notice carries the time. Qt reads the events of its own
-// connection, so the notice could not be waited for there. Null time on any
-// failure.
-xcb_timestamp_t ServerTimeNow() {
-    static xcb_connection_t* own = nullptr;
-    static xcb_window_t clock = XCB_WINDOW_NONE;
-    if (!own) {
-        own = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(own)) return XCB_CURRENT_TIME;
-        const xcb_setup_t* setup = xcb_get_setup(own);
-        const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
-        if (!screen) return XCB_CURRENT_TIME;
-        clock = xcb_generate_id(own);
-        const quint32 values[2] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};  // override-redirect, never mapped
-        xcb_create_window(own, XCB_COPY_FROM_PARENT, clock, screen->root, -1, -1, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
-                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-    }
-    if (xcb_connection_has_error(own) || clock == XCB_WINDOW_NONE) return XCB_CURRENT_TIME;
-    xcb_change_property(own, XCB_PROP_MODE_APPEND, clock, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
-    xcb_flush(own);
-    while (xcb_generic_event_t* event = xcb_wait_for_event(own)) {
-        const bool notice = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
-                            reinterpret_cast<xcb_property_notify_event_t*>(event)->window == clock;
-        const xcb_timestamp_t time = notice ? reinterpret_cast<xcb_property_notify_event_t*>(event)->time : 0;
-        std::free(event);
-        if (notice) return time;
-    }
-    return XCB_CURRENT_TIME;
-}
-
 }  // namespace
 #endif
 
@@ -158,35 +126,6 @@ bool WmMaximisesWindows() {
     std::free(reply);
     return vert && horz;
 #else
-    return false;
-#endif
-}
-
-bool WmActivateNow(QWindow* window) {
-#ifdef TW_HAVE_XCB
-    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
-    if (!c) return false;
-    static const xcb_atom_t activeAtom = Atom(c, "_NET_ACTIVE_WINDOW");
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
-    if (!screen || activeAtom == XCB_ATOM_NONE) return false;
-    const xcb_timestamp_t now = ServerTimeNow();
-    if (now == XCB_CURRENT_TIME) return false;
-    const QWindow* focus = QGuiApplication::focusWindow();
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = xcb_window_t(window->winId());
-    event.type = activeAtom;
-    event.data.data32[0] = 1;  // from an application
-    event.data.data32[1] = now;
-    event.data.data32[2] = focus && focus->handle() ? xcb_window_t(focus->winId()) : xcb_window_t(XCB_WINDOW_NONE);
-    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
-    return true;
-#else
-    Q_UNUSED(window);
     return false;
 #endif
 }

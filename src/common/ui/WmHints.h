@@ -1,8 +1,7 @@
 #pragma once
 // What the window manager lets the user do with a window, where the window
 // flags cannot say it: on X11 the Motif hints of a window that cannot be
-// moved, and an activation the window manager does not refuse as stale. On
-// other platforms (offscreen tests included) nothing is done.
+// moved. On other platforms (offscreen tests included) nothing is done.
 #include <Qt>
 
 class QWindow;
@@ -26,14 +25,5 @@ bool WmShowsIconified(const QWindow* window);
 // the maximised state (icewm) or leave the window's content smaller than the
 // window. False without X11 or without such a window manager (twm).
 bool WmMaximisesWindows();
-
-// Asks the window manager to make `window` the active window as of now: the
-// request carries a time fresh from the X server. Qt's own request carries
-// the time of the last event the program saw; a window manager that guards
-// against focus stealing (metacity) refuses it when it has activated
-// another window of the program since by itself (the user's or a pager's
-// activation of the held main window), and the keyboard stays there until
-// the next key. False without X11 or without a native window.
-bool WmActivateNow(QWindow* window);
 
 }  // namespace tw
