@@ -2,13 +2,20 @@
 // open: the recorder, the playback controller, the active tests, the power
 // balance test and CONVERTING. What they hold is drawn as it was (values,
 // lamps in colour, captions, menu bar, status bar) and takes no input: no
-// click, key, wheel or menu reaches it.
+// click, key, wheel, menu, menu item's shortcut or access key reaches it,
+// and a click on it leaves the keyboard where it was. A widget held by two
+// windows stays held until both let go.
+#include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QTimer>
 #include <QtTest>
+#include <memory>
 
 #include "ModuleMenuRig.h"
 #include "common/ui/InputHold.h"
@@ -131,6 +138,33 @@ QPushButton* ScreenButton(QWidget* screen, const char* name) {
     return screen ? screen->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
 }
 
+// A shown, enabled button of `screen` that `over` leaves in view.
+QPushButton* ButtonBeside(QWidget* screen, const QWidget* over) {
+    const QRect covered(over->mapToGlobal(QPoint(0, 0)), over->size());
+    for (QPushButton* b : screen->findChildren<QPushButton*>())
+        if (b->isVisible() && b->isEnabled() && !covered.intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+            return b;
+    return nullptr;
+}
+
+// Closes every modal window that opens (a key that should have reached
+// nothing opened SETTINGS) and keeps its title, so that a test fails
+// rather than waits.
+struct ModalCloser {
+    QStringList seen;
+    QTimer poll;
+    ModalCloser() {
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                seen << m->windowTitle();
+                m->close();
+            }
+        });
+        poll.start();
+    }
+};
+
 }  // namespace
 
 class TestHeldWindows : public QObject {
@@ -218,6 +252,203 @@ private slots:
 
         window->close();
         QTRY_VERIFY(!IsInputHeld(&main));
+    }
+
+    // CONVERTING leaves the menus on. A click on the held main window, or a
+    // window manager's activation of it, makes it the active window for a
+    // moment before the window in front takes the activation back: a key in
+    // that moment goes through the shortcut map to the menus' items, whose
+    // actions belong to the menus (windows of their own), and must find
+    // none.
+    void heldMainMenuShortcuts_data() {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("Ctrl+S: Settings...") << QKeySequence(Qt::CTRL | Qt::Key_S);
+        QTest::newRow("F1: Engine Log...") << QKeySequence(Qt::Key_F1);
+        QTest::newRow("F2: Rom Log...") << QKeySequence(Qt::Key_F2);
+        QTest::newRow("F8: Connect...") << QKeySequence(Qt::Key_F8);
+        QTest::newRow("F9: Transmission Log...") << QKeySequence(Qt::Key_F9);
+        QTest::newRow("Alt+V: the View menu") << QKeySequence(Qt::ALT | Qt::Key_V);
+    }
+    void heldMainMenuShortcuts() {
+        QFETCH(QKeySequence, key);
+        Program p(false);
+        MainWindow& main = *p.rig.main;
+        int triggered = 0;
+        for (QAction* a : main.findChildren<QAction*>())
+            QObject::connect(a, &QAction::triggered, &main, [&triggered] { ++triggered; });
+        p.rig.prompter.fileAnswers << WriteEngineLog(p.rig.box.dir.filePath(QStringLiteral("long.log")), 200000);
+        main.action(QStringLiteral("mnuViewCvs"))->trigger();
+        QPointer<QWidget> converting = main.windows().find(WindowKind::CsvCancel);
+        QVERIFY(converting && converting->isVisible());
+        QVERIFY(IsInputHeld(&main));
+        QVERIFY(main.action(QStringLiteral("mnuViewRom"))->isEnabled());  // the menus are on
+        triggered = 0;
+        const QList<int> open = OpenKinds(main.windows());
+
+        // the main window active, as between the window manager's
+        // activation and the hand-over to CONVERTING
+        ModalCloser modals;
+        QApplication::setActiveWindow(&main);
+        QCOMPARE(QApplication::activeWindow(), &main);
+        QTest::keyClick(&main, key[0].key(), key[0].keyboardModifiers());
+        QCoreApplication::processEvents();
+        QCOMPARE(triggered, 0);
+        QVERIFY2(modals.seen.isEmpty(), qPrintable(modals.seen.join(QLatin1Char(','))));
+        QVERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(OpenKinds(main.windows()), open);
+        QVERIFY(converting && converting->isVisible() && IsInputHeld(&main));
+
+        converting->close();
+        QTRY_VERIFY(!IsInputHeld(&main));
+    }
+
+    // A widget held by two windows takes input again only once both have
+    // let go, whichever lets go first; a window gone lets go with it, and a
+    // window that lets go twice lets go of its own hold only. The held
+    // widget's access keys stay out of play until then.
+    void twoHoldersOfOneWidget_data() {
+        QTest::addColumn<bool>("firstLetsGoFirst");
+        QTest::addColumn<bool>("byDeletion");
+        QTest::newRow("first holder lets go first") << true << false;
+        QTest::newRow("second holder lets go first") << false << false;
+        QTest::newRow("first holder deleted first") << true << true;
+        QTest::newRow("second holder deleted first") << false << true;
+    }
+    void twoHoldersOfOneWidget() {
+        QFETCH(bool, firstLetsGoFirst);
+        QFETCH(bool, byDeletion);
+        QWidget window;
+        auto* screen = new QWidget(&window);
+        auto* button = new QPushButton(QStringLiteral("MONITOR &CENTER"), screen);
+        const QKeySequence accessKey = button->shortcut();
+        QCOMPARE(accessKey, QKeySequence(Qt::ALT | Qt::Key_C));
+        auto first = std::make_unique<QObject>();
+        auto second = std::make_unique<QObject>();
+        HoldInput(screen, true, first.get());
+        HoldInput(screen, true, second.get());
+        QVERIFY(IsInputHeld(button));
+        QVERIFY(button->shortcut().isEmpty());
+
+        std::unique_ptr<QObject>& early = firstLetsGoFirst ? first : second;
+        std::unique_ptr<QObject>& late = firstLetsGoFirst ? second : first;
+        if (byDeletion) {
+            early.reset();
+        } else {
+            HoldInput(screen, false, early.get());
+            HoldInput(screen, false, early.get());  // twice: the other's hold stays
+        }
+        QVERIFY(IsInputHeld(button));
+        QVERIFY(button->shortcut().isEmpty());
+        HoldInput(screen, false, late.get());
+        QVERIFY(!IsInputHeld(button));
+        QVERIFY(TakesInput(button));
+        QCOMPARE(button->shortcut(), accessKey);
+    }
+
+    // The program's own case: after a refused OK the custom data list gives
+    // the engine screen back (the list stays open), MONITOR CENTER opens
+    // from it and holds it; the list's CANCEL then lets go of nothing the
+    // monitor centre holds.
+    void monitorCentreOverTheCustomDataList() {
+        Program p(false);
+        MainWindow& main = *p.rig.main;
+        QVERIFY(p.stream(false));
+        ScreenButton(p.screen, "cmdCustomData")->click();
+        QPointer<QWidget> list = main.windows().find(WindowKind::CustomData);
+        QVERIFY(list && list->isVisible());
+        QVERIFY(IsInputHeld(p.screen));
+        list->findChild<QCheckBox*>(QStringLiteral("Check2"))->click();  // SELECT ALL: more than 19
+        list->findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+        QCOMPARE(p.rig.prompter.messages.size(), 1);  // refused
+        QVERIFY(list && list->isVisible());
+        QVERIFY(TakesInput(p.screen));
+
+        ScreenButton(p.screen, "cmdMonitor")->click();
+        QPointer<QWidget> centre = main.windows().find(WindowKind::MonitorCenter);
+        QVERIFY(centre && centre->isVisible());
+        QVERIFY(IsInputHeld(p.screen));
+        QVERIFY(!IsInputHeld(&main));  // the screen is held for itself
+        list->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+        QTRY_VERIFY(!list || !list->isVisible());
+        QVERIFY(IsInputHeld(p.screen));
+        centre->close();
+        QTRY_VERIFY(!centre || !centre->isVisible());
+        QVERIFY(TakesInput(p.screen));
+    }
+
+    // Custom data list open, the keyboard three Tabs on among its tick
+    // boxes: a click on a control of the held engine screen leaves the
+    // keyboard on that box, so the next Space ticks that box.
+    void clickOnHeldControlKeepsKeyboard() {
+        Program p(false);
+        MainWindow& main = *p.rig.main;
+        QVERIFY(p.stream(false));
+        ScreenButton(p.screen, "cmdCustomData")->click();
+        QPointer<QWidget> list = main.windows().find(WindowKind::CustomData);
+        QVERIFY(list && list->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), list->findChild<QWidget*>(QStringLiteral("Check2")));
+        for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QPointer<QCheckBox> box = qobject_cast<QCheckBox*>(QApplication::focusWidget());
+        QVERIFY(box && list->isAncestorOf(box) && box->objectName().startsWith(QLatin1String("Check1_")));
+        const bool ticked = box->isChecked();
+
+        list->move(list->parentWidget()->width() - list->width(), 0);  // the screen's buttons in view beside it
+        QPushButton* held = ButtonBeside(p.screen, list);
+        QVERIFY(held);
+        QVERIFY(IsInputHeld(held));
+        QSignalSpy clicked(held, &QPushButton::clicked);
+        QTest::mouseClick(held, Qt::LeftButton);
+        QTRY_VERIFY(QApplication::focusWidget() != held);
+        QCOMPARE(QApplication::focusWidget(), box.data());
+        QCOMPARE(clicked.count(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(box->isChecked(), !ticked);
+    }
+
+    // A held control's access key is out of play: the window over the
+    // engine screen has the key alone, and one press presses its button
+    // (the list's &CANCEL over the screen's MONITOR &CENTER).
+    void heldControlsAccessKeys_data() {
+        QTest::addColumn<WindowKind>("over");
+        QTest::addColumn<QString>("opener");  // the engine screen's button that opens it
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("button");  // the button of the window over it the key presses
+        QTest::newRow("custom data list: Alt+C is CANCEL, not MONITOR CENTER")
+            << WindowKind::CustomData << "cmdCustomData" << QKeySequence(Qt::ALT | Qt::Key_C) << "cmdCancel";
+        QTest::newRow("custom data list: Alt+O is OK")
+            << WindowKind::CustomData << "cmdCustomData" << QKeySequence(Qt::ALT | Qt::Key_O) << "cmdOk";
+        QTest::newRow("monitor centre: Alt+C is CLOSE, not MONITOR CENTER")
+            << WindowKind::MonitorCenter << "cmdMonitor" << QKeySequence(Qt::ALT | Qt::Key_C) << "cmdClose";
+        QTest::newRow("monitor centre: Alt+A is APPLY, not ACTIVE TEST")
+            << WindowKind::MonitorCenter << "cmdMonitor" << QKeySequence(Qt::ALT | Qt::Key_A)
+            << "cmdMonitorOn";
+    }
+    void heldControlsAccessKeys() {
+        QFETCH(WindowKind, over);
+        QFETCH(QString, opener);
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, button);
+        Program p(false);
+        MainWindow& main = *p.rig.main;
+        QVERIFY(p.stream(false));
+        ScreenButton(p.screen, qPrintable(opener))->click();
+        QPointer<QWidget> window = main.windows().find(over);
+        QVERIFY(window && window->isVisible());
+        QVERIFY(IsInputHeld(p.screen));
+        auto* target = window->findChild<QPushButton*>(button);
+        QVERIFY(target && TakesInput(target));
+        QSignalSpy clicked(target, &QPushButton::clicked);
+        const QList<int> open = OpenKinds(main.windows());
+
+        ModalCloser modals;
+        QCOMPARE(QApplication::activeWindow(), &main);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &main, key[0].key(), key[0].keyboardModifiers());
+        QCOMPARE(clicked.count(), 1);  // at once, with one press
+        QVERIFY2(modals.seen.isEmpty(), qPrintable(modals.seen.join(QLatin1Char(','))));
+        for (int k : OpenKinds(main.windows())) QVERIFY2(open.contains(k), qPrintable(QString::number(k)));
+        if (window) window->close();
+        QTRY_VERIFY(TakesInput(p.screen));
     }
 };
 

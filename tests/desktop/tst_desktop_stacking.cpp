@@ -60,7 +60,8 @@ bool QtFocusInside(const QWidget* w) {
 
 // The window is the active one for the window manager and for Qt, stacked
 // above the main window, with the keyboard inside it.
-bool InFront(QWidget* w, QWidget* main) {
+bool InFront(QWidget* window, QWidget* main) {
+    const QPointer<QWidget> w(window);  // a window that closes meanwhile fails the wait
     const bool ok = QTest::qWaitFor(
         [&] {
             return w && desk::ActiveWindow() == desk::Xid(w) && desk::IsAbove(w, main) &&
@@ -482,6 +483,83 @@ private slots:
             QVERIFY(desk::Key(test ? QStringLiteral("alt+x") : QStringLiteral("Escape")));
             QTRY_VERIFY_WITH_TIMEOUT(!front || !front->isVisible(), twtest::kPatientMs);
         }
+    }
+
+    // A window manager's activation of the held main window (a pager's, a
+    // task list's) and a key typed a few milliseconds after it: the key
+    // reaches nothing of the held main window, its menus included, and the
+    // window in front takes the activation and the keyboard back at once,
+    // with no key to wait for (metacity refused the program's request as
+    // older than its own activation, and the main window kept the keyboard
+    // until a key came). The next key acts in the window in front.
+    void keysAfterActivatingHeldMain_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("early");  // typed 8 ms after the activation, if any
+        QTest::addColumn<QString>("next");   // acts in the window in front
+        QTest::newRow("recorder, recording: no key, then STOP") << int(WindowKind::Recorder) << "" << "alt+t";
+        QTest::newRow("engine active test: no key, then EXIT") << int(WindowKind::Active) << "" << "alt+x";
+        QTest::newRow("recorder, recording: Ctrl+D, then STOP") << int(WindowKind::Recorder) << "ctrl+d" << "alt+t";
+        QTest::newRow("engine active test: F1, then EXIT") << int(WindowKind::Active) << "F1" << "alt+x";
+    }
+    void keysAfterActivatingHeldMain() {
+        QFETCH(int, kind);
+        QFETCH(QString, early);
+        QFETCH(QString, next);
+        const auto k = WindowKind(kind);
+        Program p;
+        QWidget* main = p.main();
+        QPointer<QWidget> front;
+        QPointer<RecorderWindow> recorder;
+        QVERIFY(p.connectEngine());
+        front = p.open(k);
+        recorder = qobject_cast<RecorderWindow*>(front.data());
+        if (recorder) {
+            p.rig.prompter.fileAnswers << p.rig.box.dir.filePath(QStringLiteral("activated.log"));
+            recorder->recordSequenceButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(recorder->stopButton()->isEnabled(), twtest::kPatientMs);
+        }
+        QVERIFY(front);
+        QVERIFY(InFront(front, main));
+        QVERIFY(IsInputHeld(main));
+        const bool linkUp = p.rig.st().LinkUp;
+        QList<int> opened;
+        for (int w = 0; w < kWindowKindCount; ++w)
+            if (p.rig.main->windows().isOpen(WindowKind(w))) opened << w;
+
+        bool activated = false;  // the main window was the active one, for Qt too
+        const auto watch = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, main, [&](QWindow* w) {
+            activated = activated || (w && w == main->windowHandle());
+        });
+        const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
+        bool ok = false;
+        QStringList activation{QStringLiteral("windowactivate"), desk::Hex(desk::Xid(main))};
+        if (!early.isEmpty()) activation << QStringLiteral("sleep") << QStringLiteral("0.008") << QStringLiteral("key") << early;
+        desk::Run(QStringLiteral("xdotool"), activation, &ok);
+        QVERIFY(ok);
+        QTRY_VERIFY_WITH_TIMEOUT(activated, twtest::kPatientMs);
+        if (early.isEmpty()) {
+            QVERIFY(InFront(front, main));
+        } else {
+            // the keyboard is back in the window in front (metacity's record
+            // of the active window may lag behind after a key this early)
+            QTRY_VERIFY_WITH_TIMEOUT(front && QApplication::activeWindow() == front && QtFocusInside(front) &&
+                                         desk::IsAbove(front, main),
+                                     twtest::kPatientMs);
+        }
+        QVERIFY(!QApplication::activeModalWidget());
+        for (int w = 0; w < kWindowKindCount; ++w)
+            QCOMPARE(p.rig.main->windows().isOpen(WindowKind(w)), opened.contains(w));
+        QCOMPARE(p.rig.st().LinkUp, linkUp);
+        QVERIFY(IsInputHeld(main));
+
+        QVERIFY(desk::Key(next));
+        if (recorder) {
+            QTRY_VERIFY_WITH_TIMEOUT(!recorder->stopButton()->isEnabled(), twtest::kPatientMs);
+            recorder->close();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!front || !front->isVisible(), twtest::kPatientMs);
+        }
+        QTRY_VERIFY(TakesInput(main));
     }
 
     // The windows with a minimise box of their own (the active tests, the

@@ -1,10 +1,14 @@
 #include "common/ui/InputHold.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QPointer>
 #include <QShortcut>
+#include <QShortcutEvent>
 #include <QTimer>
 #include <algorithm>
 #include <vector>
@@ -13,13 +17,49 @@ namespace tw {
 
 namespace {
 
-const char* const kHeldProperty = "twInputHeld";
+// A held widget and the windows that hold it.
+struct Hold {
+    QPointer<QWidget> widget;
+    std::vector<QPointer<QObject>> holders;
+
+    bool live() const {
+        return widget &&
+               std::any_of(holders.begin(), holders.end(), [](const QPointer<QObject>& h) { return !h.isNull(); });
+    }
+};
 
 // The widgets held now; with none the filter lets every event pass at once.
-std::vector<QPointer<QWidget>> g_held;
+std::vector<Hold> g_holds;
 
-bool AnyHeld() {
-    return std::any_of(g_held.begin(), g_held.end(), [](const QPointer<QWidget>& w) { return !w.isNull(); });
+// The access key of a held button, taken out of the shortcut map while the
+// button is held, so that it matches nothing and a control beside it with
+// the same key has it alone. Its caption keeps its underlined letter.
+struct TakenKey {
+    QPointer<QAbstractButton> button;
+    QKeySequence key;
+    bool fromCaption = false;  // the caption's underlined letter
+};
+std::vector<TakenKey> g_takenKeys;
+
+// Any other shortcut of a held widget that the shortcut map offered it (a
+// label's or a tab's access key): switched off from then on until the
+// widget is let go.
+struct MutedShortcut {
+    QPointer<QWidget> owner;
+    int id = 0;
+};
+std::vector<MutedShortcut> g_muted;
+
+bool AnyHeld() { return std::any_of(g_holds.begin(), g_holds.end(), [](const Hold& h) { return h.live(); }); }
+
+bool HeldItself(const QWidget* w) {
+    return std::any_of(g_holds.begin(), g_holds.end(), [w](const Hold& h) { return h.widget == w && h.live(); });
+}
+
+void Prune(const QObject* gone = nullptr) {
+    for (Hold& h : g_holds)
+        std::erase_if(h.holders, [gone](const QPointer<QObject>& p) { return p.isNull() || p == gone; });
+    std::erase_if(g_holds, [gone](const Hold& h) { return !h.widget || h.widget.data() == gone || h.holders.empty(); });
 }
 
 bool IsInput(QEvent::Type type) {
@@ -56,23 +96,83 @@ bool IsInput(QEvent::Type type) {
     }
 }
 
+// How a shortcut of an action reaches the keyboard: through widgets that
+// all are held, through one that is not, or through none.
+enum class Route { None, Held, Free };
+
+// An action's shortcut matches through the widgets it was added to; a
+// menu's item through the menu bar or the menu the menu hangs from (the
+// menu itself is a window of its own, never held with its window).
+Route RouteOf(const QAction* action, int depth = 0) {
+    if (!action || depth > 16) return Route::None;
+    Route route = Route::None;
+    for (QObject* o : action->associatedObjects()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w) continue;
+        Route r = Route::Free;
+        if (auto* menu = qobject_cast<QMenu*>(w))
+            r = IsInputHeld(menu) ? Route::Held : RouteOf(menu->menuAction(), depth + 1);
+        else if (IsInputHeld(w))
+            r = Route::Held;
+        if (r == Route::Free) return Route::Free;
+        if (r == Route::Held) route = Route::Held;
+    }
+    return route;
+}
+
 // A shortcut's owner is held when every widget it belongs to is: a menu
-// item's action with its menus, a QShortcut with its widget.
+// item's action with its menu bar, a QShortcut with its widget.
 bool OwnerHeld(QObject* owner) {
     if (auto* w = qobject_cast<QWidget*>(owner)) return IsInputHeld(w);
-    if (auto* action = qobject_cast<QAction*>(owner)) {
-        bool any = false;
-        for (QObject* o : action->associatedObjects()) {
-            auto* w = qobject_cast<QWidget*>(o);
-            if (!w) continue;
-            if (!IsInputHeld(w)) return false;
-            any = true;
-        }
-        return any;
-    }
+    if (auto* action = qobject_cast<QAction*>(owner)) return RouteOf(action) == Route::Held;
     if (auto* shortcut = qobject_cast<QShortcut*>(owner))
         return IsInputHeld(qobject_cast<QWidget*>(shortcut->parent()));
     return false;
+}
+
+// Takes the access keys of the held buttons in `held` out of the shortcut
+// map (again, for a button that got a new caption meanwhile).
+void TakeAccessKeys(QWidget* held) {
+    QList<QAbstractButton*> buttons = held->findChildren<QAbstractButton*>();
+    if (auto* b = qobject_cast<QAbstractButton*>(held)) buttons << b;
+    for (QAbstractButton* b : buttons) {
+        const QKeySequence key = b->shortcut();
+        if (key.isEmpty() || !IsInputHeld(b)) continue;
+        const bool fromCaption = key == QKeySequence::mnemonic(b->text());
+        auto it = std::find_if(g_takenKeys.begin(), g_takenKeys.end(), [b](const TakenKey& t) { return t.button == b; });
+        if (it == g_takenKeys.end())
+            g_takenKeys.push_back({b, key, fromCaption});
+        else
+            *it = {b, key, fromCaption};
+        b->setShortcut(QKeySequence());
+    }
+}
+
+// Gives back what was taken from the controls no longer held. A caption
+// changed meanwhile gives its own underlined letter.
+void GiveBackKeys() {
+    std::erase_if(g_takenKeys, [](const TakenKey& t) {
+        if (!t.button) return true;
+        if (IsInputHeld(t.button)) return false;
+        if (t.button->shortcut().isEmpty())
+            t.button->setShortcut(t.fromCaption ? QKeySequence::mnemonic(t.button->text()) : t.key);
+        return true;
+    });
+    std::erase_if(g_muted, [](const MutedShortcut& m) {
+        if (!m.owner) return true;
+        if (IsInputHeld(m.owner)) return false;
+        m.owner->setShortcutEnabled(m.id, true);
+        return true;
+    });
+}
+
+// A shortcut of a held widget that the map offered it all the same: off
+// until the widget is let go, so the next press is not shared with it.
+void Mute(QObject* owner, const QShortcutEvent* event) {
+    auto* w = qobject_cast<QWidget*>(owner);
+    if (!w || event->shortcutId() == 0) return;
+    w->setShortcutEnabled(event->shortcutId(), false);
+    g_muted.push_back({w, event->shortcutId()});
 }
 
 bool TakesKeyboard(const QWidget* w) {
@@ -81,13 +181,14 @@ bool TakesKeyboard(const QWidget* w) {
 
 // The keyboard landed on a held control of a window that is not held as a
 // whole (a click on the screen under a display, a Tab from the display):
-// it goes back where it came from, or on to the next control that takes it.
+// it goes back to the control it came from, or on to the next control that
+// takes it.
 void HandBackKeyboard(QWidget* landed, Qt::FocusReason reason, QPointer<QWidget> from) {
     QWidget* window = landed->window();
     if (IsInputHeld(window)) return;  // the whole window waits: its owner's business
     QTimer::singleShot(0, landed, [landed, reason, from] {
         if (QApplication::focusWidget() != landed || !IsInputHeld(landed)) return;
-        if (from && from->window() == landed->window() && TakesKeyboard(from) &&
+        if (from && from != landed && from->window() == landed->window() && TakesKeyboard(from) &&
             reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) {
             from->setFocus(Qt::OtherFocusReason);
             return;
@@ -107,7 +208,16 @@ void HandBackKeyboard(QWidget* landed, Qt::FocusReason reason, QPointer<QWidget>
 class InputHoldFilter : public QObject {
 public:
     explicit InputHoldFilter(QObject* parent) : QObject(parent) {
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) { lastFocus_ = old; });
+        // The control with the keyboard. Qt tells of a change after the
+        // FocusIn of the control that takes it: until then this is the one
+        // that had it.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focus_ = now; });
+    }
+
+    // A holder gone without letting go lets go.
+    void holderGone(QObject* holder) {
+        Prune(holder);
+        GiveBackKeys();
     }
 
 protected:
@@ -116,18 +226,27 @@ protected:
         const QEvent::Type type = event->type();
         if (type == QEvent::FocusIn) {
             auto* w = qobject_cast<QWidget*>(watched);
-            if (w && IsInputHeld(w))
-                HandBackKeyboard(w, static_cast<QFocusEvent*>(event)->reason(), lastFocus_);
+            if (w && IsInputHeld(w)) HandBackKeyboard(w, static_cast<QFocusEvent*>(event)->reason(), focus_);
             return false;
         }
         if (!IsInput(type)) return false;
-        if (type == QEvent::Shortcut) return OwnerHeld(watched);
+        if (type == QEvent::ShortcutOverride) {
+            // before the shortcut map looks for the key: a held button with
+            // a new caption has a new access key to take
+            for (std::size_t i = 0; i < g_holds.size(); ++i)
+                if (g_holds[i].live()) TakeAccessKeys(g_holds[i].widget);
+        }
+        if (type == QEvent::Shortcut) {
+            if (!OwnerHeld(watched)) return false;
+            Mute(watched, static_cast<QShortcutEvent*>(event));
+            return true;
+        }
         auto* w = qobject_cast<QWidget*>(watched);
         return w && IsInputHeld(w);
     }
 
 private:
-    QPointer<QWidget> lastFocus_;
+    QPointer<QWidget> focus_;
 };
 
 QPointer<InputHoldFilter> g_filter;
@@ -147,23 +266,33 @@ void KeyboardOut(QWidget* held) {
 
 }  // namespace
 
-void HoldInput(QWidget* widget, bool held) {
-    if (!widget) return;
-    const bool was = widget->property(kHeldProperty).toBool();
-    if (was == held) return;
+void HoldInput(QWidget* widget, bool held, QObject* holder) {
+    if (!widget || !holder) return;
     InstallFilter();
-    widget->setProperty(kHeldProperty, held);
-    std::erase_if(g_held, [widget](const QPointer<QWidget>& w) { return w.isNull() || w == widget; });
+    Prune();
+    const bool was = HeldItself(widget);
+    auto it = std::find_if(g_holds.begin(), g_holds.end(), [widget](const Hold& h) { return h.widget == widget; });
     if (held) {
-        g_held.emplace_back(widget);
-        KeyboardOut(widget);
+        if (it == g_holds.end()) it = g_holds.insert(g_holds.end(), Hold{widget, {}});
+        if (std::none_of(it->holders.begin(), it->holders.end(), [holder](const QPointer<QObject>& h) { return h == holder; })) {
+            it->holders.emplace_back(holder);
+            if (g_filter)
+                QObject::connect(holder, &QObject::destroyed, g_filter.data(), &InputHoldFilter::holderGone,
+                                 Qt::UniqueConnection);
+        }
+        if (!was) KeyboardOut(widget);
+        TakeAccessKeys(widget);
+    } else if (it != g_holds.end()) {
+        std::erase_if(it->holders, [holder](const QPointer<QObject>& h) { return h == holder; });
+        Prune();
+        GiveBackKeys();
     }
 }
 
 bool IsInputHeld(const QWidget* widget) {
     if (!widget || !AnyHeld()) return false;
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (w->property(kHeldProperty).toBool()) return true;
+        if (HeldItself(w)) return true;
         if (w->isWindow()) break;
     }
     return false;

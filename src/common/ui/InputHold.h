@@ -7,11 +7,20 @@
 // A held widget takes no input: no click, key, wheel, touch, tablet, drag,
 // context menu, menu, access key or shortcut reaches it or any control
 // inside it, and a control inside it that the keyboard lands on (a click, a
-// Tab from a window beside it) hands the keyboard straight back. It is drawn
-// as it was: values, lamps in colour, captions, status bar and menu bar keep
-// their look, because nothing in it is disabled. Controls disabled one by
-// one still look disabled. Windows of their own that belong to it (its
-// message boxes) are not held with it.
+// Tab from a window beside it) hands the keyboard straight back to the
+// control that had it. Its menus' shortcuts match nothing, even while the
+// window manager makes the held window the active one for a moment. Its
+// controls' access keys are out of play: a window beside it that has the
+// same access key (the custom data list's CANCEL over the engine screen's
+// MONITOR CENTER) has it alone. It is drawn as it was: values, lamps in
+// colour, captions, status bar and menu bar keep their look, because
+// nothing in it is disabled. Controls disabled one by one still look
+// disabled. Windows of their own that belong to it (its message boxes) are
+// not held with it.
+//
+// A widget may be held by several windows at once (two windows over the
+// main window, a custom data list and the recorder over the engine screen):
+// it stays held until the last of them lets go, or is gone.
 //
 // The program reads whether a window takes input with TakesInput (or
 // IsInputHeld), never with QWidget::isEnabled alone.
@@ -19,9 +28,11 @@
 
 namespace tw {
 
-// Holds `widget` from input or lets it go. Holding moves the keyboard out of
-// it, as disabling it would.
-void HoldInput(QWidget* widget, bool held);
+// `holder` (the window that works over `widget`) holds `widget` from input
+// or lets it go. A holder holds a widget once: holding it again, or letting
+// go of it when it does not hold it, changes nothing. Holding moves the
+// keyboard out of it, as disabling it would.
+void HoldInput(QWidget* widget, bool held, QObject* holder);
 
 // True while `widget`, or a widget it lies in within its own window, is held.
 bool IsInputHeld(const QWidget* widget);

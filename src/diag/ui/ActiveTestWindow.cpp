@@ -70,11 +70,11 @@ ActiveTestFrameWindow::ActiveTestFrameWindow(std::unique_ptr<CommandWire> wire, 
     connect(cmdMax_, &QPushButton::clicked, this, &ActiveTestFrameWindow::onMaximize);
 
     // load: the main window takes no input while this one is open
-    if (disabled_) HoldInput(disabled_, true);
+    if (disabled_) HoldInput(disabled_, true, this);
 }
 
 ActiveTestFrameWindow::~ActiveTestFrameWindow() {
-    if (!closed_ && disabled_) HoldInput(disabled_, false);
+    if (!closed_ && disabled_) HoldInput(disabled_, false, this);
 }
 
 void ActiveTestFrameWindow::runClosingSteps() {
@@ -89,7 +89,7 @@ void ActiveTestFrameWindow::runClosingSteps() {
         sendClosingMessage();
     } catch (...) {
     }
-    if (disabled_) HoldInput(disabled_, false);
+    if (disabled_) HoldInput(disabled_, false, this);
 }
 
 void ActiveTestFrameWindow::resizeEvent(QResizeEvent* e) {

@@ -59,7 +59,7 @@ BalanceTestWindow::BalanceTestWindow(AppState& state, std::unique_ptr<CommandWir
 
     // load: settings, main window off, grid, 4 cylinders, the sampler on
     test_->loadSettings();
-    if (disabled_) HoldInput(disabled_, true);
+    if (disabled_) HoldInput(disabled_, true, this);
     showPhase();
     optCyl_[0]->setChecked(true);
     test_->setCylinderCount(4);
@@ -74,7 +74,7 @@ BalanceTestWindow::~BalanceTestWindow() {
     if (!closed_) {
         test_->close();
         if (dataScreen_) dataScreen_->show();
-        if (disabled_) HoldInput(disabled_, false);
+        if (disabled_) HoldInput(disabled_, false, this);
     }
 }
 
@@ -308,7 +308,7 @@ void BalanceTestWindow::closeEvent(QCloseEvent* e) {
         closed_ = true;
         test_->close();
         if (dataScreen_) dataScreen_->show();
-        if (disabled_) HoldInput(disabled_, false);
+        if (disabled_) HoldInput(disabled_, false, this);
     }
     e->accept();
 }

@@ -23,13 +23,13 @@ DisplayBase::~DisplayBase() {
 void DisplayBase::cover(QWidget* screen, bool disable, bool showAgain) {
     covered_ = screen;
     showCoveredAgain_ = showAgain;
-    if (covered_ && disable) HoldInput(covered_, true);
+    if (covered_ && disable) HoldInput(covered_, true, this);
 }
 
 void DisplayBase::giveBack() {
     if (!covered_) return;
     if (showCoveredAgain_) covered_->show();
-    HoldInput(covered_, false);
+    HoldInput(covered_, false, this);
 }
 
 void DisplayBase::centre(QWidget* content) {

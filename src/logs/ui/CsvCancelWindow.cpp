@@ -42,7 +42,7 @@ CsvCancelWindow::CsvCancelWindow(AppState& state, Prompter& prompter, QWidget* m
 
     // Loading the window disables the main window; the conversion holds the
     // link flag up while it runs and puts back what was there before.
-    if (mainWindow_) HoldInput(mainWindow_, true);
+    if (mainWindow_) HoldInput(mainWindow_, true, this);
     linkUpBefore_ = state_.LinkUp;
     state_.LinkUp = true;
 
@@ -102,7 +102,7 @@ void CsvCancelWindow::unload() {
     }
     state_.LinkUp = linkUpBefore_;
     if (mainWindow_) {
-        HoldInput(mainWindow_, false);
+        HoldInput(mainWindow_, false, this);
         mainWindow_->activateWindow();
         mainWindow_->setFocus();
     }

@@ -141,8 +141,8 @@ LogPlayWindow::LogPlayWindow(AppState& state, Prompter& prompter, LogFamily fami
     CloseOnEscape(this);
 
     // Load.
-    if (dataScreen_) HoldInput(dataScreen_, true);
-    if (mainWindow_) HoldInput(mainWindow_, true);
+    if (dataScreen_) HoldInput(dataScreen_, true, this);
+    if (mainWindow_) HoldInput(mainWindow_, true, this);
     sldSpeed_->setValue(50);
     lblSpeed_->setText(QStringLiteral("50"));
     player_.setFrameDelay(50);
@@ -252,8 +252,8 @@ void LogPlayWindow::cmdPause_Click() {
 void LogPlayWindow::closeEvent(QCloseEvent* event) {
     player_.stop();
     state_.Log.LogPlaybackMode = false;
-    if (dataScreen_) HoldInput(dataScreen_, false);
-    if (mainWindow_) HoldInput(mainWindow_, false);
+    if (dataScreen_) HoldInput(dataScreen_, false, this);
+    if (mainWindow_) HoldInput(mainWindow_, false, this);
     if (closeDataScreens_) closeDataScreens_();
     // A screen that closed took its stream with it; one that stays gets it
     // back.

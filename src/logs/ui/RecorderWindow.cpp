@@ -66,8 +66,8 @@ RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder&
 
     // Load.
     if (family_ == LogFamily::Engine) rndBtn_->setEnabled(true);
-    if (dataScreen_) HoldInput(dataScreen_, true);
-    if (mainWindow_) HoldInput(mainWindow_, true);
+    if (dataScreen_) HoldInput(dataScreen_, true, this);
+    if (mainWindow_) HoldInput(mainWindow_, true, this);
     if (state_.LinkUp) {
         stopBtn_->setEnabled(false);
         seqBtn_->setEnabled(true);
@@ -163,8 +163,8 @@ void RecorderWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (dataScreen_) HoldInput(dataScreen_, false);
-    if (mainWindow_) HoldInput(mainWindow_, false);
+    if (dataScreen_) HoldInput(dataScreen_, false, this);
+    if (mainWindow_) HoldInput(mainWindow_, false, this);
     closed_ = true;
     event->accept();
 }

@@ -252,7 +252,7 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     if (showRefreshDelay_) showRefreshDelay_(RefreshDelayPanelText(0));
     lblWhatSpeed_->setText(state_.Settings.SpeedUnit == QLatin1String("KPH") ? QStringLiteral("KPH")
                                                                               : QStringLiteral("MPH"));
-    if (mainWindow_) HoldInput(mainWindow_, true);
+    if (mainWindow_) HoldInput(mainWindow_, true, this);
     timer7_.start();
     sync();
     setFixedSize(620, std::max(360, sizeHint().height()));
@@ -361,7 +361,7 @@ void SpeedTrialWindow::closeEvent(QCloseEvent* event) {
     timer7_.stop();
     autoTimer_.stop();
     if (engineScreen_) engineScreen_->show();
-    if (mainWindow_) HoldInput(mainWindow_, false);
+    if (mainWindow_) HoldInput(mainWindow_, false, this);
 }
 
 }  // namespace tw

@@ -161,13 +161,13 @@ void CustomDataScreen::sync() {
 void CustomDataScreen::holdEngineScreen() {
     if (holding_ || !engine_) return;
     holding_ = true;
-    HoldInput(engine_, true);
+    HoldInput(engine_, true, this);
 }
 
 void CustomDataScreen::releaseEngineScreen() {
     if (!holding_) return;
     holding_ = false;
-    if (engine_) HoldInput(engine_, false);
+    if (engine_) HoldInput(engine_, false, this);
 }
 
 void CustomDataScreen::Ok() {
