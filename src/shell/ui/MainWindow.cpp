@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTime>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <memory>
@@ -121,7 +122,15 @@ MainWindow::MainWindow(AppState& state, Prompter& prompter, QWidget* parent)
     updateCommandStates();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The screens in the client area, and the sessions they hold, go while
+    // everything they report to on their way out (the window registry
+    // first) is still whole: a window that a closing session closes may
+    // still tell the registry it has gone.
+    QList<QPointer<QObject>> screens;
+    for (QObject* child : client_->children()) screens.append(child);
+    for (const QPointer<QObject>& screen : screens) delete screen.data();
+}
 
 QWidget* MainWindow::clientArea() const { return client_; }
 
