@@ -122,6 +122,15 @@ struct Rig {
         return win->connectionScreen();
     }
     ConnectionScreen* screen() { return win ? win->connectionScreen() : nullptr; }
+    // The ECU finder and ADVANCE's editor as stand-ins that note each
+    // opening in `opened` (after start()).
+    void noteToolOpenings(QList<WindowKind>& opened) {
+        for (WindowKind tool : {WindowKind::EcuFinder, WindowKind::InitEditor})
+            win->windows().add(tool, [&opened, tool](OpenContext&) -> QWidget* {
+                opened << tool;
+                return nullptr;
+            });
+    }
     template <typename T>
     T* find(const char* name) {
         return screen()->findChild<T*>(QString::fromLatin1(name));
@@ -352,11 +361,7 @@ private slots:
         rig.sim->setUnsupportedRegisterReply(0xEE);
         rig.start();
         QList<WindowKind> opened;
-        for (WindowKind tool : {WindowKind::EcuFinder, WindowKind::InitEditor})
-            rig.win->windows().add(tool, [&opened, tool](OpenContext&) -> QWidget* {
-                opened << tool;
-                return nullptr;
-            });
+        rig.noteToolOpenings(opened);
         // AUTO SCAN needs a kind, CONNECT a scan that found registers
         if (control == QLatin1String("cmdScan") || control == QLatin1String("cmdConnect")) rig.choose("optHICAS");
         if (control == QLatin1String("cmdConnect")) rig.scan();
@@ -490,11 +495,7 @@ private slots:
         rig.sim->setUnsupportedRegisterReply(0xEE);
         rig.start();
         QList<WindowKind> opened;
-        for (WindowKind tool : {WindowKind::EcuFinder, WindowKind::InitEditor})
-            rig.win->windows().add(tool, [&opened, tool](OpenContext&) -> QWidget* {
-                opened << tool;
-                return nullptr;
-            });
+        rig.noteToolOpenings(opened);
         rig.choose("optHICAS");
         auto* scan = rig.find<QPushButton>("cmdScan");
         auto* connect = rig.find<QPushButton>("cmdConnect");

@@ -26,15 +26,22 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 
+# Waits until a server started in the background has written where it
+# takes clients: await FILE PID LOG WHAT. Its log is shown if it dies first.
+await() {
+  for _ in $(seq 1 300); do
+    [ -s "$1" ] && return 0
+    kill -0 "$2" 2>/dev/null || { cat "$3" >&2; exit 1; }
+    sleep 0.1
+  done
+  echo "desktop-run: $4 did not start" >&2
+  exit 1
+}
+
 # Xvfb picks a free display and writes its number once it takes clients.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 x_pid=$!
-for _ in $(seq 1 300); do
-  [ -s "$tmp/display" ] && break
-  kill -0 "$x_pid" 2>/dev/null || { cat "$tmp/xvfb.log" >&2; exit 1; }
-  sleep 0.1
-done
-[ -s "$tmp/display" ] || { echo "desktop-run: Xvfb did not start" >&2; exit 1; }
+await "$tmp/display" "$x_pid" "$tmp/xvfb.log" Xvfb
 export DISPLAY=":$(tr -dc 0-9 <"$tmp/display")"
 
 # The window manager reads no user's settings: its defaults only.
@@ -54,12 +61,7 @@ case "$wm" in
     HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" \
       dbus-daemon --session --nofork --nopidfile --print-address=4 4>"$tmp/bus" >"$tmp/bus.log" 2>&1 &
     bus_pid=$!
-    for _ in $(seq 1 300); do
-      [ -s "$tmp/bus" ] && break
-      kill -0 "$bus_pid" 2>/dev/null || { cat "$tmp/bus.log" >&2; exit 1; }
-      sleep 0.1
-    done
-    [ -s "$tmp/bus" ] || { echo "desktop-run: the session bus did not start" >&2; exit 1; }
+    await "$tmp/bus" "$bus_pid" "$tmp/bus.log" "the session bus"
     wm_bus="$(head -n1 "$tmp/bus")"
     ;;
 esac
