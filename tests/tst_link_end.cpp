@@ -391,7 +391,11 @@ struct ChildProgram {
         }
         sim.clearReceived();
         launch(settings, env);
-        QTRY_VERIFY_WITH_TIMEOUT(said.contains("READY") || child.state() == QProcess::NotRunning, 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(said.contains("READY") || child.state() == QProcess::NotRunning,
+                                  qPrintable(QStringLiteral("the child said: ") + QString::fromLatin1(said) +
+                                             QStringLiteral(" | sent to the ECU: ") +
+                                             QString::fromLatin1(sim.received().right(64).toHex(' '))),
+                                  60000);
         QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
     }
 
@@ -623,6 +627,15 @@ int RunWorkChild(int argc, char** argv, const QString& dir, Work work) {
         RomWindow* rom = openRom();
         if (!rom) return 3;
         QObject::connect(&rom->reader(), &RomReader::cellRead, [&cells] { ++cells; });
+        // what a read that never gets going did, for the parent's failure
+        QObject::connect(&rom->reader(), &RomReader::shortReply, [](int address) {
+            std::printf("SHORT REPLY %04X\n", address);
+            std::fflush(stdout);
+        });
+        QObject::connect(&rom->reader(), &RomReader::stopped, [&cells] {
+            std::printf("ROM READ STOPPED AFTER %d\n", cells);
+            std::fflush(stdout);
+        });
         rom->txtRom1->setText(QStringLiteral("8000"));
         rom->txtRom2->setText(QStringLiteral("FFFF"));
         rom->cmdStartRom->click();
