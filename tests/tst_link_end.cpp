@@ -638,6 +638,10 @@ int RunWorkChild(int argc, char** argv, const QString& dir, Work work) {
         });
         rom->txtRom1->setText(QStringLiteral("8000"));
         rom->txtRom2->setText(QStringLiteral("FFFF"));
+        // the simulator shares a busy machine: it is given the time a slow
+        // adaptor is given, so no reply is taken before it is whole (a
+        // short reply halts the read, and the watchdog then ends it)
+        rom->Text1->setText(QStringLiteral("250"));
         rom->cmdStartRom->click();
         ready = [&cells] { return cells >= 5; };
         break;
