@@ -138,8 +138,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= 30, twtest::kPatientMs);
         const int sent = rig.drain();
         // The request empties the input after it has sent, which may take
-        // the start of the first frame with it; nothing else is lost.
-        QVERIFY2(rig.decoded >= sent - 1, qPrintable(QStringLiteral("%1 of %2").arg(rig.decoded).arg(sent)));
+        // the start of the first frame with it; in data of FF bytes the rest
+        // of that frame can pass for a frame start and take the next frame
+        // with it while the frame boundary is found again. Nothing else is
+        // lost.
+        QVERIFY2(rig.decoded >= sent - 2, qPrintable(QStringLiteral("%1 of %2").arg(rig.decoded).arg(sent)));
         QCOMPARE(rig.field(Eng::Coolant), shown[0]);
         QCOMPARE(rig.field(Eng::Speed), shown[1]);
         QCOMPARE(rig.field(Eng::VBatt), shown[2]);
