@@ -138,6 +138,13 @@ QPushButton* ScreenButton(QWidget* screen, const char* name) {
     return screen ? screen->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
 }
 
+// The engine screen's CUSTOM DATA pressed: the list it opened, if showing.
+QPointer<QWidget> OpenCustomDataList(Program& p) {
+    ScreenButton(p.screen, "cmdCustomData")->click();
+    QPointer<QWidget> list = p.rig.main->windows().find(WindowKind::CustomData);
+    return list && list->isVisible() ? list : nullptr;
+}
+
 // A shown, enabled button of `screen` that `over` leaves in view.
 QPushButton* ButtonBeside(QWidget* screen, const QWidget* over) {
     const QRect covered(over->mapToGlobal(QPoint(0, 0)), over->size());
@@ -353,9 +360,8 @@ private slots:
         Program p(false);
         MainWindow& main = *p.rig.main;
         QVERIFY(p.stream(false));
-        ScreenButton(p.screen, "cmdCustomData")->click();
-        QPointer<QWidget> list = main.windows().find(WindowKind::CustomData);
-        QVERIFY(list && list->isVisible());
+        QPointer<QWidget> list = OpenCustomDataList(p);
+        QVERIFY(list);
         QVERIFY(IsInputHeld(p.screen));
         list->findChild<QCheckBox*>(QStringLiteral("Check2"))->click();  // SELECT ALL: more than 19
         list->findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
@@ -381,11 +387,9 @@ private slots:
     // keyboard on that box, so the next Space ticks that box.
     void clickOnHeldControlKeepsKeyboard() {
         Program p(false);
-        MainWindow& main = *p.rig.main;
         QVERIFY(p.stream(false));
-        ScreenButton(p.screen, "cmdCustomData")->click();
-        QPointer<QWidget> list = main.windows().find(WindowKind::CustomData);
-        QVERIFY(list && list->isVisible());
+        QPointer<QWidget> list = OpenCustomDataList(p);
+        QVERIFY(list);
         QTRY_COMPARE(QApplication::focusWidget(), list->findChild<QWidget*>(QStringLiteral("Check2")));
         for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QPointer<QCheckBox> box = qobject_cast<QCheckBox*>(QApplication::focusWidget());
