@@ -430,13 +430,28 @@ private slots:
         QTest::newRow("list left open") << "[1" << false << QStringList{};
         QTest::newRow("empty list") << "1[]" << false << QStringList{};
         QTest::newRow("none") << "9" << true << QStringList{};
-        QTest::newRow("empty: all") << "" << true << QStringList{"11", "12", "21", "1%", "1_2", "\\x", "'q"};
+        QTest::newRow("empty: all") << "" << true
+                                    << QStringList{"11", "12", "21", "1%", "1_2", "\\x", "'q", "^", "-"};
+        // only "!" negates a list; "^" is a member wherever it stands
+        QTest::newRow("caret and dash") << "[^-]" << true << QStringList{"^", "-"};
+        QTest::newRow("caret twice") << "[^^]" << true << QStringList{"^"};
+        QTest::newRow("caret alone") << "[^]" << true << QStringList{"^"};
+        QTest::newRow("dash and caret") << "[-^]" << true << QStringList{"^", "-"};
+        QTest::newRow("caret first, then a range") << "[^1-1]" << true << QStringList{"11", "12", "1%", "1_2", "^"};
+        QTest::newRow("range from a caret") << "[^-_]" << true << QStringList{"^"};
+        QTest::newRow("range to a caret") << "[\\-^]" << true << QStringList{"\\x", "^"};
+        QTest::newRow("caret, a letter, a dash last") << "[^x-]" << true << QStringList{"^", "-"};
+        QTest::newRow("negated caret") << "[!^]" << true
+                                       << QStringList{"11", "12", "21", "1%", "1_2", "\\x", "'q", "-"};
+        QTest::newRow("negated caret and dash") << "[!^-]" << true
+                                                << QStringList{"11", "12", "21", "1%", "1_2", "\\x", "'q"};
     }
     void searchPattern() {
         QFETCH(QString, pattern);
         QFETCH(bool, ok);
         QFETCH(QStringList, codes);
-        DbFile f({{"11", "A"}, {"12", "B"}, {"21", "C"}, {"1%", "D"}, {"1_2", "E"}, {"\\x", "F"}, {"'q", "G"}});
+        DbFile f({{"11", "A"}, {"12", "B"}, {"21", "C"}, {"1%", "D"}, {"1_2", "E"}, {"\\x", "F"}, {"'q", "G"},
+                  {"^", "H"}, {"-", "I"}});
         CodeDatabase db;
         QVERIFY(db.open(f.path, CodeDatabase::Mode::ReadOnly));
         QList<CodeRecord> found;

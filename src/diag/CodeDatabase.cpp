@@ -92,6 +92,62 @@ bool BuildSchema(const QString& path, QString* error) {
     return ok;
 }
 
+// The members of a pattern list (its "!" taken off) as the inside of a
+// GLOB list that means the same. In a pattern list only "!" negates, "^" is
+// a member like any other, and "-" between two members makes a range (a
+// "-" first, last or right after a range is itself a member). In a GLOB
+// list a "^" first negates and a "-" between members makes a range, so the
+// members are written with a "-" member first, then the ranges and the
+// other members in their order, and a "^" member last; a range from "^"
+// becomes "^" and the range from the character after it. Nothing when "^"
+// is the only member (no GLOB list holds it alone).
+std::optional<QString> GlobListMembers(const QString& list) {
+    bool dash = false, caret = false;
+    QString middle;
+    qsizetype single = -1;  // where in `middle` the last single member is
+    for (qsizetype k = 0; k < list.size(); ++k) {
+        const QChar c = list[k];
+        if (c == u'-' && single >= 0 && k + 1 < list.size()) {
+            // a range from the single member before it to the next one
+            const QChar from = middle[single];
+            const QChar to = list[++k];
+            middle.truncate(single);
+            single = -1;
+            if (from == u'^') {
+                if (to >= u'^') caret = true;
+                if (to == u'^') continue;
+                middle += u'_';  // the one after "^"; empty when `to` lies below "^", as the range was
+            } else {
+                middle += from;
+            }
+            middle += u'-';
+            middle += to;
+            continue;
+        }
+        if (c == u'-') {
+            dash = true;
+            single = -1;
+            continue;
+        }
+        single = middle.size();
+        middle += c;
+    }
+    // the "^" members go last (one is enough); a "^" ending a range stays
+    for (qsizetype k = 0; k < middle.size(); ++k) {
+        const bool inRange = (k + 1 < middle.size() && middle[k + 1] == u'-') || (k > 0 && middle[k - 1] == u'-');
+        if (middle[k] == u'^' && !inRange) {
+            middle.remove(k--, 1);
+            caret = true;
+        }
+    }
+    if (!dash && middle.isEmpty()) return std::nullopt;  // "^" alone
+    QString out;
+    if (dash) out += u'-';
+    out += middle;
+    if (caret) out += u'^';
+    return out;
+}
+
 }  // namespace
 
 std::optional<QString> CodePatternGlob(const QString& pattern) {
@@ -120,15 +176,15 @@ std::optional<QString> CodePatternGlob(const QString& pattern) {
         if (negated) list.remove(0, 1);
         if (list.isEmpty()) return std::nullopt;
         for (QChar& l : list) l = upper(l);
-        // A "^" first would negate a GLOB list: it goes last.
-        if (!negated && list.size() > 1 && list[0] == u'^' && list[1] != u'-') list = list.mid(1) + u'^';
-        if (!negated && list == QStringLiteral("^")) {
-            glob += u'^';  // a plain character outside a list
+        const std::optional<QString> members = GlobListMembers(list);
+        if (!members) {
+            // "^" alone: outside a list it is a plain character
+            glob += negated ? QStringLiteral("[^^]") : QStringLiteral("^");
             continue;
         }
         glob += u'[';
         if (negated) glob += u'^';
-        glob += list;
+        glob += *members;
         glob += u']';
     }
     return glob;

@@ -70,7 +70,8 @@ private:
 // pattern characters are those of the database engine the code databases
 // were first kept with: "*" any run of characters, "?" any one character,
 // "#" any one digit, "[list]" one character of the list (ranges as "1-5"),
-// "[!list]" one character not in it; every other character, "%" and "_"
+// "[!list]" one character not in it (only "!" negates: "^" is a member
+// like any other, so "[^-]" is "^" or "-"); every other character, "%" and "_"
 // among them, matches itself, letters without regard to case (the GLOB is
 // upper-cased, to be matched against upper(code)). Nothing for a list
 // without its "]" or an empty list.
