@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSerialPort>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -742,6 +744,58 @@ private slots:
         QVERIFY(rig.find<QLabel>("Panel1")->text().isEmpty());
         QVERIFY(rig.find<QLabel>("Panel2")->text().isEmpty());
         QVERIFY(rig.logBytes().endsWith("\"INITIALIZE FAILED!\r\n\r\n\"\r\n\"" + QByteArray(28, '-') + "\"\r\n"));
+    }
+
+    // AUTO SCAN on a port that will not open: the failure's description
+    // shows first; InializeTimer then replaces it, at least a second after
+    // the scan began, empties the panels, writes the log entries and gives
+    // the screen back.
+    void scanOnAPortThatDoesNotOpen_data() {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("locked by another program") << "locked";
+        QTest::newRow("adaptor gone") << "gone";
+    }
+    void scanOnAPortThatDoesNotOpen() {
+        QFETCH(QString, port);
+        Rig rig;
+        rig.start();
+        QSerialPort otherProgram;
+        if (port == QLatin1String("missing")) {
+            rig.choose("Option2");
+        } else if (port == QLatin1String("locked")) {
+            rig.choose("Option2");  // the screen lets COM1 go
+            otherProgram.setPortName(rig.sb.dir.filePath(QStringLiteral("com1")));
+            QVERIFY2(otherProgram.open(QIODevice::ReadWrite), qPrintable(otherProgram.errorString()));
+            rig.choose("Option1");
+        } else {
+            rig.sim->vanish();
+            QTRY_VERIFY_WITH_TIMEOUT(rig.screen()->port().Broken(), twtest::kPatientMs);
+        }
+        rig.choose("optEngine");
+        QElapsedTimer sinceScan;
+        sinceScan.start();
+        rig.scan();
+        const QString description = rig.activity();
+        QVERIFY(!description.isEmpty());
+        QCOMPARE(description, description.toUpper());
+        QVERIFY(!description.contains(QStringLiteral("INITIALIZE")));
+        QVERIFY(rig.state().ConnectBusy);
+        QVERIFY(rig.find<QPushButton>("cmdScan")->isChecked());
+        QVERIFY(!rig.framesEnabled());
+        QVERIFY(!rig.logBytes().contains("INITIALIZE FAILED!"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.state().ConnectBusy, twtest::kPatientMs);
+        QVERIFY2(sinceScan.elapsed() >= 1000, qPrintable(QString::number(sinceScan.elapsed())));
+        QCOMPARE(rig.activity(), QStringLiteral("INITIALIZE FAILED!\r\n"));
+        QVERIFY(!rig.find<QPushButton>("cmdScan")->isChecked());
+        QVERIFY(rig.find<QPushButton>("cmdScan")->isEnabled());
+        QVERIFY(!rig.find<QPushButton>("cmdConnect")->isEnabled());
+        QVERIFY(rig.framesEnabled());
+        QVERIFY(rig.find<QLabel>("Panel1")->text().isEmpty());
+        QVERIFY(rig.find<QLabel>("Panel2")->text().isEmpty());
+        QVERIFY(rig.logBytes().endsWith("\"INITIALIZE FAILED!\r\n\r\n\"\r\n\"" + QByteArray(28, '-') + "\"\r\n"));
+        QVERIFY(rig.prompter.messages.isEmpty());
     }
 
     // A port lost inside the register loop still gives the screen back.

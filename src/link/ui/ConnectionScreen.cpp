@@ -273,6 +273,7 @@ void ConnectionScreen::buildUi() {
     initializeTimer_ = new QTimer(this);
     initializeTimer_->setObjectName(QStringLiteral("InializeTimer"));
     initializeTimer_->setInterval(1000);
+    initializeTimer_->setTimerType(Qt::PreciseTimer);  // never before its second is up
     connect(initializeTimer_, &QTimer::timeout, this, &ConnectionScreen::onInitializeTimer);
 
     // Esc closes the screen from every control. Enter is the default
@@ -538,17 +539,11 @@ void ConnectionScreen::AutoScan() {
     }
 
     // After a failed scan, or with the adaptor gone from under the port, the
-    // port is opened again before the ECU is woken.
-    if (reopenBeforeScan_ || port_.Broken()) {
-        QString error;
-        if (!scan_.OpenOnPort(state_.Settings.ComPortText.toInt(), &error)) {
-            activity_.setText(error.toUpper());
-            releaseScan();
-            return;
-        }
-        reopenBeforeScan_ = false;
-    }
-
+    // port is opened again before the ECU is woken. A port that does not
+    // open (missing, taken by another program, the adaptor gone) fails the
+    // initialisation: its description shows until InializeTimer gives the
+    // screen back.
+    const bool reopen = reopenBeforeScan_ || port_.Broken();
     const ConnectionDelays delays = readDelays();
     initializeTimer_->start();
     scan_.BeginAutoScan(delays, byteDelayBox_->text());
@@ -556,6 +551,16 @@ void ConnectionScreen::AutoScan() {
     setFramesEnabled(false);
 
     QString error;
+    if (reopen) {
+        if (!scan_.OpenOnPort(state_.Settings.ComPortText.toInt(), &error)) {
+            reopenBeforeScan_ = true;
+            activity_.setText(error.toUpper());
+            return;
+        }
+        reopenBeforeScan_ = false;
+        scan_.SetPolledInput();
+    }
+
     switch (scan_.InitialiseEcu(*kind, delays, &error)) {
         case ConnectionScan::Outcome::Ok:
             initializeTimer_->stop();
