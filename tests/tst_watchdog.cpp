@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <memory>
+#include <time.h>
 #include <QtTest>
 
 #include "ModuleMenuRig.h"
@@ -454,6 +455,56 @@ private slots:
         QCOMPARE(stops, 1);
         delete rom.data();
         QVERIFY(rig.prompter.messages.isEmpty());
+    }
+
+    // The watchdogs never expire before their time, at whatever moment of a
+    // second they were started (a coarse timer moves its end to a round
+    // fraction of a second, up to a twentieth of its interval early).
+    void neverBeforeTheTimeOut_data() {
+        QTest::addColumn<bool>("rom");
+        QTest::addColumn<int>("timeOut");
+        QTest::addColumn<int>("phaseMs");  // where in a second the count starts
+        QTest::newRow("no data, 1000 ms, at .020") << false << 1000 << 20;
+        QTest::newRow("no data, 1000 ms, at .150") << false << 1000 << 150;
+        QTest::newRow("no data, 1000 ms, at .600") << false << 1000 << 600;
+        QTest::newRow("no data, 2000 ms, at .150") << false << 2000 << 150;
+        QTest::newRow("rom, at .150") << true << 4000 << 150;
+    }
+    void neverBeforeTheTimeOut() {
+        QFETCH(bool, rom);
+        QFETCH(int, timeOut);
+        QFETCH(int, phaseMs);
+        twtest::MenuRig rig;
+        rig.st().Settings.TimeOutMs = timeOut;
+        ModuleMenu* menu = rig.connect();
+        QVERIFY(menu);
+        ModuleSession& s = menu->session();
+        QElapsedTimer since;
+        qint64 expiredAfter = -1;
+        if (rom) {
+            QCOMPARE(s.WatchDogTimerRom.interval(), timeOut);
+            rig.main->windows().setStopAction(WindowKind::Rom,
+                                              [&](QWidget*) { expiredAfter = since.elapsed(); });
+        } else {
+            s.ApplyTimeOut();
+            QCOMPARE(s.TimeOutEngine.interval(), timeOut);
+            rig.prompter.onMessage = [&](const Prompter::Message&) {
+                if (expiredAfter < 0) expiredAfter = since.elapsed();
+            };
+        }
+        // the monotonic clock the timers run on, to the given point of a second
+        const auto msInSecond = [] {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            return int(now.tv_nsec / 1000000);
+        };
+        for (int ms = msInSecond(); ms < phaseMs || ms >= phaseMs + 10; ms = msInSecond()) {
+        }
+        since.start();
+        if (rom) s.WatchDogTimerRom.start();
+        else s.RestartWatchdog();
+        QTRY_VERIFY_WITH_TIMEOUT(expiredAfter >= 0, timeOut + twtest::kPatientMs);
+        QVERIFY2(expiredAfter >= timeOut, qPrintable(QString::number(expiredAfter)));
     }
 
     // The menu's timers end with it: a watchdog that was running never fires.

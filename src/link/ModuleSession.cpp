@@ -186,6 +186,10 @@ ModuleSession::ModuleSession(AppState& state, QObject* parent)
 
     TimeOutEngine.setInterval(1000);
     WatchDogTimerRom.setInterval(4000);
+    // The watchdogs end a connection or a read: never before their time is
+    // up (a coarse timer may fire up to 5 % early).
+    TimeOutEngine.setTimerType(Qt::PreciseTimer);
+    WatchDogTimerRom.setTimerType(Qt::PreciseTimer);
     TimerMonitor.setInterval(100);
     TimeMonitorMessage.setInterval(600);
 

@@ -189,6 +189,7 @@ void SerialLink::DisarmFor(int ms) {
     if (!hold_) {
         hold_ = new QTimer(this);
         hold_->setSingleShot(true);
+        hold_->setTimerType(Qt::PreciseTimer);  // the whole pause, never less
         connect(hold_, &QTimer::timeout, this, [this] { setRThreshold(1); });
     }
     hold_->start(ms);

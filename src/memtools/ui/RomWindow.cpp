@@ -98,6 +98,7 @@ RomWindow::RomWindow(AppState& state, Prompter& prompter, ModuleSession* session
     } else {
         port_ = std::make_unique<NoRomPort>();
         ownWatchdog_.setInterval(4000);
+        ownWatchdog_.setTimerType(Qt::PreciseTimer);  // never before its time is up
         connect(&ownWatchdog_, &QTimer::timeout, this, [this] {
             ownWatchdog_.stop();
             cmdStopRom_Click();
