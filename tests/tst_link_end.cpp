@@ -246,9 +246,19 @@ void TestLinkEnd::endMidCut() {
         consultsim::Faults f = rig.sim.faults();
         f.noFrames = true;
         rig.sim.setFaults(f);
+        // the A/C test stays on view until the box is answered (the others
+        // are gone before it); the port has closed behind it by then
+        bool onViewAtMessage = !ac, portClosedAtMessage = false;
+        rig.prompter.onMessage = [&](const Prompter::Message&) {
+            onViewAtMessage = window && window->isVisible();
+            portClosedAtMessage = tap.closed;
+        };
         session.TimeOutEngine.setInterval(500);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.prompter.messages.isEmpty(), twtest::kPatientMs);
+        rig.prompter.onMessage = {};
         QCOMPARE(rig.prompter.messages.last().title, QStringLiteral("Communication Not Found"));
+        QCOMPARE(onViewAtMessage, ac);
+        QVERIFY(portClosedAtMessage);
         break;
     }
     case End::OtherPortLost:

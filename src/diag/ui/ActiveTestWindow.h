@@ -43,6 +43,9 @@ public:
     ~ActiveTestFrameWindow() override;
 
     CommandWire& wire() { return *wire_; }
+    // The closing steps without closing (once: the later close runs none),
+    // for a window that stays on view while its connection ends.
+    void runClosingStepsNow() { runClosingSteps(); }
     QPushButton* minimizeButton() const { return cmdMin_; }
     QPushButton* maximizeButton() const { return cmdMax_; }
 

@@ -6,6 +6,7 @@
 
 #include "common/AppState.h"
 #include "common/ui/ScreenHost.h"
+#include "common/ui/StaysOnView.h"
 #include "common/ui/WindowRegistry.h"
 #include "diag/ui/ActiveTestACWindow.h"
 #include "diag/ui/ActiveTestWindow.h"
@@ -17,6 +18,16 @@
 namespace tw {
 
 namespace {
+
+// The end of the connection closes the window; a window marked to stay on
+// view (the A/C active test while the no-data watchdog's box waits) only
+// runs its closing steps then, and goes when it is closed.
+void EndWithConnection(QWidget* window) {
+    if (!window) return;
+    auto* test = qobject_cast<ActiveTestFrameWindow*>(window);
+    if (test && StaysOnView(test)) test->runClosingStepsNow();
+    else window->close();
+}
 
 // The windows below send on the ports of the connection's session, which
 // ends with the module menu: each closes (sending what its close sends
@@ -33,7 +44,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Close && window_) {
             if (session_) session_->MarkStreamEnding();
-            window_->close();
+            EndWithConnection(window_);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -47,7 +58,7 @@ void CloseWithConnection(ScreenHost& host, ModuleSession& session, QWidget* wind
     new CloseWithModuleMenu(window, host.windows().find(WindowKind::ModuleMenu), streamPort ? &session : nullptr);
     // The adaptor went away: the window closes (what its close sends goes
     // out if the stream port still takes bytes).
-    QObject::connect(&session, &ModuleSession::linkLost, window, &QWidget::close);
+    QObject::connect(&session, &ModuleSession::linkLost, window, [window] { EndWithConnection(window); });
 }
 
 // A window that commands the ECU on the stream port closes before that port
@@ -58,7 +69,7 @@ void CloseWithConnection(ScreenHost& host, ModuleSession& session, QWidget* wind
 // stop byte and asks for no stream (ModuleSession::streamEnding).
 void CloseWithStreamPort(ScreenHost& host, ModuleSession& session, QWidget* window) {
     CloseWithConnection(host, session, window, true);
-    QObject::connect(&session, &ModuleSession::streamPortClosing, window, &QWidget::close);
+    QObject::connect(&session, &ModuleSession::streamPortClosing, window, [window] { EndWithConnection(window); });
 }
 
 StreamEndingFn StreamEndingOf(ModuleSession& session) {

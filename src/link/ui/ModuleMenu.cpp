@@ -15,6 +15,7 @@
 #include "common/ui/CaptionBar.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/ScreenHost.h"
+#include "common/ui/StaysOnView.h"
 #include "common/ui/WindowRegistry.h"
 
 namespace tw {
@@ -61,14 +62,21 @@ const QString kNoDataTitle = QStringLiteral("Communication Not Found");
 void RunNoDataWatchdog(ScreenHost& host) {
     AppState& state = host.state();
     WindowRegistry& windows = host.windows();
+    WindowKind screen;
+    const bool hasScreen = WindowRegistry::dataScreenOf(state.CurrentModule, &screen);
+    // The A/C active-test window stays on view until the box is answered and
+    // goes then, before its screen. What its close sends goes out as the
+    // connection ends, while the port still takes bytes.
+    const QPointer<QWidget> acTest =
+        hasScreen && screen == WindowKind::ACData ? windows.find(WindowKind::ActiveAC) : nullptr;
     windows.runStop(WindowKind::Recorder);
     windows.closeForLinkLoss();
     host.MainMenusOn();
+    SetStaysOnView(acTest, true);
     host.enterDisconnectedState();
     host.prompter().message(host.hostWidget(), {kNoDataText, kNoDataTitle, Prompter::Icon::Critical});
-    WindowKind screen;
-    if (!WindowRegistry::dataScreenOf(state.CurrentModule, &screen)) return;
-    // The A/C active-test window goes before its screen.
+    SetStaysOnView(acTest, false);
+    if (!hasScreen) return;
     if (screen == WindowKind::ACData) windows.close(WindowKind::ActiveAC);
     windows.close(screen);
 }
