@@ -199,8 +199,20 @@ private slots:
     // Skin mode hides the main window and shows it again: it comes back as
     // the program showed it, maximised in the window manager's view (a
     // window manager may drop the states of a window it withdraws), where it
-    // was, and a drag of its title bar leaves it there.
+    // was, and a move of it, by its title bar or by the keyboard, leaves it
+    // there.
+    void mainWindowMaximisedAfterSkinMode_data() {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("title bar dragged") << false;
+        QTest::newRow("moved by the keyboard") << true;
+    }
     void mainWindowMaximisedAfterSkinMode() {
+        QFETCH(bool, byKeyboard);
+        // the window managers' own key for a move: Alt+F7, then the arrows
+        // and Enter (openbox and twm have none by default)
+        const bool keyboardMove = Wm() == QLatin1String("xfwm4") || Wm() == QLatin1String("metacity") ||
+                                  Wm() == QLatin1String("icewm");
+        if (byKeyboard && !keyboardMove) QSKIP("no keyboard move under this window manager");
         EngineOpen c;
         QVERIFY(c.open());
         QWidget* main = c.rig.main.get();
@@ -227,13 +239,25 @@ private slots:
         // a window manager that maximises it keeps it in place (or lets it
         // go, and the program maximises it again)
         if (!WmIsEwmh()) return;
-        const QPoint grab = TitleBarOf(main);
-        QVERIFY(Drag(grab, grab + QPoint(150, 120)));
+        if (byKeyboard) {
+            QVERIFY(WaitFor([&] { return ActiveWindow() == Xid(main); }));
+            QVERIFY(Key(QStringLiteral("alt+F7")));
+            for (const char* key : {"Right", "Right", "Right", "Down", "Down", "Down", "Return"})
+                QVERIFY(Key(QString::fromLatin1(key)));
+        } else {
+            const QPoint grab = TitleBarOf(main);
+            QVERIFY(Drag(grab, grab + QPoint(150, 120)));
+        }
         // the window manager has had its say
         (void)QTest::qWaitFor([&] { return FrameOf(main) != frame; }, 500);
         WaitFor([&] { return FrameOf(main) == frame && WmShowsMaximised(main); });
         QVERIFY2(WmShowsMaximised(main), qPrintable(AtomsOf(main, "_NET_WM_STATE").join(QLatin1Char(','))));
+        // icewm moves a maximised window by the keyboard and still reports it
+        // maximised: nothing tells the program to ask again
+        const bool movedMaximised = byKeyboard && Wm() == QLatin1String("icewm");
+        if (movedMaximised) QEXPECT_FAIL("", "icewm keeps a window it moved by the keyboard maximised", Continue);
         QCOMPARE(FrameOf(main), frame);
+        if (movedMaximised) QEXPECT_FAIL("", "icewm keeps a window it moved by the keyboard maximised", Continue);
         QCOMPARE(CaptionOffScreen(main), QString());
     }
 };

@@ -149,4 +149,65 @@ bool WmMaximisesWindows() {
 #endif
 }
 
+bool WmLeavesUnmaximised(const QWindow* window) {
+#ifdef TW_HAVE_XCB
+    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
+    if (!c || !WmMaximisesWindows()) return false;
+    static const xcb_atom_t stateAtom = Atom(c, "_NET_WM_STATE");
+    static const xcb_atom_t vertical = Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
+    static const xcb_atom_t horizontal = Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    if (stateAtom == XCB_ATOM_NONE) return false;
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(c, 0, xcb_window_t(window->winId()), stateAtom, XCB_ATOM_ATOM, 0, 64);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    if (!reply) return false;
+    bool vert = false, horz = false;
+    if (reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        for (int i = 0; i < count; ++i) {
+            vert = vert || atoms[i] == vertical;
+            horz = horz || atoms[i] == horizontal;
+        }
+    }
+    std::free(reply);
+    return !(vert && horz);
+#else
+    Q_UNUSED(window);
+    return false;
+#endif
+}
+
+bool WmAskMaximised(const QWindow* window) {
+#ifdef TW_HAVE_XCB
+    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
+    if (!c) return false;
+    static const xcb_atom_t stateAtom = Atom(c, "_NET_WM_STATE");
+    static const xcb_atom_t vertical = Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
+    static const xcb_atom_t horizontal = Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
+    if (!screen || stateAtom == XCB_ATOM_NONE) return false;
+    constexpr quint32 kAdd = 1;
+    constexpr quint32 kFromApplication = 1;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = stateAtom;
+    event.data.data32[0] = kAdd;
+    event.data.data32[1] = vertical;
+    event.data.data32[2] = horizontal;
+    event.data.data32[3] = kFromApplication;
+    xcb_send_event(c, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    return true;
+#else
+    Q_UNUSED(window);
+    return false;
+#endif
+}
+
 }  // namespace tw

@@ -31,4 +31,17 @@ bool WmPointerButtonHeld();
 // window. False without X11 or without such a window manager (twm).
 bool WmMaximisesWindows();
 
+// Whether the window manager leaves the window un-maximised now, asked of
+// the X server: it maximises windows (WmMaximisesWindows) and the window's
+// _NET_WM_STATE lacks a maximised state. A window manager that takes no
+// maximise request while it moves a window (xfwm4, by the title bar or by
+// the keyboard) keeps the window so whatever Qt believes. False without X11,
+// without a native window or under a window manager that does not maximise.
+bool WmLeavesUnmaximised(const QWindow* window);
+
+// Asks the window manager to maximise the window (_NET_WM_STATE, both
+// maximised states added), whatever state Qt holds for it. False without
+// X11 or without a native window.
+bool WmAskMaximised(const QWindow* window);
+
 }  // namespace tw

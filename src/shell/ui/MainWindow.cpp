@@ -600,6 +600,29 @@ void MainWindow::bringBackOnceLetGo() {
     bringBackMaximised();
 }
 
+// A window manager that moves a window takes no maximise request while the
+// move lasts, and a move by the keyboard (xfwm4: Alt+F7, the arrows, Enter)
+// holds no pointer button: Qt, having asked, holds the window maximised
+// while the window manager shows it un-maximised. So the request is made
+// again, every tenth of a second, until the window manager reports the
+// window maximised (or the window is hidden, closing, or un-maximised in
+// Qt's view too, which changeEvent handles).
+void MainWindow::askMaximisedUntilShown() {
+    if (!maximisedWatch_) {
+        maximisedWatch_ = new QTimer(this);
+        maximisedWatch_->setInterval(100);
+        connect(maximisedWatch_, &QTimer::timeout, this, [this] {
+            if (closing_ || !isVisible() || (windowState() & kSizeStates) != Qt::WindowMaximized ||
+                !WmLeavesUnmaximised(windowHandle())) {
+                maximisedWatch_->stop();
+                return;
+            }
+            if (!WmPointerButtonHeld()) WmAskMaximised(windowHandle());
+        });
+    }
+    maximisedWatch_->start();
+}
+
 // A window manager may drop the maximised states of a window it withdraws
 // (metacity deletes its _NET_WM_STATE), and Qt, hearing that while the window
 // is hidden, would map it again as a plain window of the same size, which
@@ -618,6 +641,7 @@ void MainWindow::setHostVisible(bool visible) {
 void MainWindow::bringBackMaximised() {
     const bool wasMinimised = windowState() & Qt::WindowMinimized;
     setWindowState((windowState() & ~kSizeStates) | Qt::WindowMaximized);
+    askMaximisedUntilShown();
     if (!wasMinimised) return;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible() && (w->windowState() & Qt::WindowMinimized) && OwnedBy(w, this))

@@ -167,6 +167,7 @@ private:
     void closeScreensInOrder();
     void bringBackMaximised();
     void bringBackOnceLetGo();
+    void askMaximisedUntilShown();
     // Asks the readers on a port to stop and runs `then` once all are idle
     // (at once when they are), from the event loop.
     void afterReadersStopped(std::function<void()> then);
@@ -191,6 +192,7 @@ private:
     bool ending_ = false;
     bool ended_ = false;
     bool closeWaiting_ = false;  // a close waits for the readers to stop
+    QTimer* maximisedWatch_ = nullptr;  // asks again until the window manager maximises it
 };
 
 }  // namespace tw
