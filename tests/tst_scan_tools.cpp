@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
 #include <functional>
 
 #include "ConsultSim.h"
+#include "FileSizeLimit.h"
 #include "SimWait.h"
 #include "TestSupport.h"
 #include "common/ui/Prompter.h"
@@ -180,6 +182,56 @@ private slots:
         QCOMPARE(box, RxByteHexOf(reply).mid(1) + QStringLiteral(" \n"));
         QCOMPARE(panel2.last(), QStringLiteral("END OF PROGRESS..."));
         QCOMPARE(ReadAll(twm), QStringLiteral("\"OBD TARN WELL MEMORY DATA\"\r\n\"128\"\r\n\"0\"\r\n\"%1\"\r\n").arg(value));
+    }
+
+    // A disk that fills mid-scan: the scan stops at the record that did
+    // not fit, says which file and why as a failure of the scan (its box),
+    // and the file keeps every whole record before it, none in part.
+    void memoryScanStopsAtAFailedWrite_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("fits");  // records that fit before the disk is full
+        QTest::newRow("memory file, full at the header") << "a.twm" << -1;
+        QTest::newRow("memory file") << "a.twm" << 3;
+        QTest::newRow("text dump, full at once") << "d.txt" << 0;
+        QTest::newRow("text dump") << "d.txt" << 2;
+    }
+    void memoryScanStopsAtAFailedWrite() {
+        QFETCH(QString, name);
+        QFETCH(int, fits);
+        twtest::Sandbox sb;
+        FakePort port;
+        const QByteArray frame = Bytes({0xFF, 0x01, 0x3C});
+        port.ecu = MemoryEcu(frame);
+        MemoryScanner scan(port);
+        TestClock clock(scan);
+        QStringList failures;
+        bool inScanOnly = true;
+        connect(&scan, &ToolRunner::failed, [&](const QString& d, bool inScan) {
+            failures << d;
+            inScanOnly = inScanOnly && inScan == (fits >= 0);
+        });
+        const QString path = sb.dir.filePath(name);
+        const bool twm = name.endsWith(QLatin1String(".twm"));
+        MemScanParams p;
+        p.first = 0x8000;
+        p.last = 0x800F;
+        QByteArray whole = twm && fits >= 0 ? MemFileHeaderLines(p.first) : QByteArray();
+        for (int k = 0; k < fits; ++k)
+            whole += twm ? MemValueLine(QStringLiteral("3C"))
+                         : MemDumpLine(p.first + k, Bytes({0x36, 0x80, k}) + frame);
+        {
+            // room for the records that fit and a part of the next one
+            twtest::FileSizeLimit limit(whole.size() + 3);
+            QVERIFY(limit.ok());
+            scan.start(p, {path, twm ? MemFileKind::Twm : MemFileKind::Txt});
+            clock.run();
+        }
+        QVERIFY(!scan.busy());
+        QCOMPARE(failures, QStringList{QStringLiteral("The memory file %1 could not be written: %2.")
+                                           .arg(name, qt_error_string(EFBIG))});
+        QVERIFY(inScanOnly);
+        if (fits >= 0) QCOMPARE(scan.address(), p.first + fits);
+        QCOMPARE(ReadAll(path).toLatin1(), whole);
     }
 
     void memoryScanFailedInitSendsNoRequest() {
