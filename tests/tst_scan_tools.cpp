@@ -678,6 +678,43 @@ private slots:
         }
     }
 
+    // The window on a disk that fills mid-scan: its box names the file and
+    // the cause, the scan stops there, START is ready again.
+    void memoryScanOnAFullDisk() {
+        twtest::Sandbox sb;
+        ConsultSim sim;
+        QVERIFY(SimOnCom1(sb, sim));
+        sim.setEcuKind(SimKind::Engine);
+        RecordingPrompter prompter;
+        MemoryScanWindow w(*sb.state, prompter);
+        w.show();
+        w.txtRom1->setText(QStringLiteral("8000"));
+        w.txtRom2->setText(QStringLiteral("80FF"));
+        for (auto* d : w.delays) d->setText(QStringLiteral("5"));
+        const QString path = sb.dir.filePath(QStringLiteral("full.twm"));
+        prompter.fileAnswers << path;
+        w.cmdStart->click();
+        // the port open (its lock file written), the file begun: room for
+        // two more records at most from here
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 60000);
+        const qint64 room = QFileInfo(path).size() + 10;
+        {
+            twtest::FileSizeLimit limit(room);
+            QVERIFY(limit.ok());
+            QTRY_VERIFY2_WITH_TIMEOUT(!prompter.messages.isEmpty(),
+                                      qPrintable(w.StatusBar1->panel(1) + QStringLiteral(" | ") + w.Text1->toPlainText()),
+                                      60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.scanner().busy(), 30000);
+        }
+        QCOMPARE(prompter.messages.size(), 1);
+        QCOMPARE(prompter.messages[0].text,
+                 QStringLiteral("The memory file full.twm could not be written: %1.").arg(qt_error_string(EFBIG)));
+        QVERIFY(w.scanner().address() < 0x80FF);
+        QVERIFY(w.cmdStart->isEnabled());
+        // every record in it whole
+        QVERIFY(ReadAll(path).endsWith(QStringLiteral("\r\n")));
+    }
+
     void ecuFinderFindsTheSimulatorsKinds_data() {
         TwiceRows();
     }
