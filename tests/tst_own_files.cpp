@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
+#include <sys/mount.h>
 
 #include "FileSizeLimit.h"
 #include "TestSupport.h"
@@ -18,6 +19,7 @@
 #include "common/ui/Prompter.h"
 #include "link/ui/ConnectionScreen.h"
 #include "logs/DataFile.h"
+#include "memtools/MemFiles.h"
 #include "shell/ConnectionLog.h"
 #include "shell/QuitSignals.h"
 #include "shell/StartupSettings.h"
@@ -67,6 +69,37 @@ int RunProgramChild(int argc, char** argv, const QString& dir) {
     poll.start();
     return RunMainWindow(window);
 }
+
+// A small tmpfs mounted on a folder of its own for as long as it lives,
+// filled to the last page: a write that needs one more page fails with
+// ENOSPC ("No space left on device"). ok() is false where no file system
+// may be mounted.
+class FullTmpfs {
+public:
+    FullTmpfs() {
+        ok_ = dir_.isValid() &&
+              ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, "size=64k,mode=0700") == 0;
+    }
+    ~FullTmpfs() {
+        if (ok_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    FullTmpfs(const FullTmpfs&) = delete;
+    FullTmpfs& operator=(const FullTmpfs&) = delete;
+    bool ok() const { return ok_; }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+    // Takes every page left.
+    bool fill() {
+        QFile filler(filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+        const QByteArray page(4096, 'x');
+        while (filler.write(page) == page.size()) {}
+        return true;
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool ok_ = false;
+};
 
 }  // namespace
 
@@ -191,6 +224,62 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
         // (a regular settings file is rewritten whole, as the store always has)
         if (kind != BadFile::Bytes) QCOMPARE(twtest::NodeIdentity(path), node);
+    }
+
+    // The writers on a file system that is full: the record, entry or field
+    // that needs room fails with the system's words and goes in whole or
+    // not at all; what was written before stays.
+    void writersOnAFullTmpfs_data() {
+        QTest::addColumn<int>("writer");  // 0 the connection log, 1 the data file, 2 a memory scan
+        QTest::newRow("connection log") << 0;
+        QTest::newRow("data file") << 1;
+        QTest::newRow("memory scan") << 2;
+    }
+    void writersOnAFullTmpfs() {
+        QFETCH(int, writer);
+        FullTmpfs fs;
+        if (!fs.ok()) QSKIP("no file system can be mounted here");
+        const QString path = fs.filePath(writer == 2 ? QStringLiteral("scan.twm") : QStringLiteral("out.dat"));
+        const QString cause = qt_error_string(ENOSPC);
+        const QString big(9000, QLatin1Char('A'));  // more than a page
+        QByteArray before;
+        if (writer == 0) {
+            ConnectionLog log;
+            QVERIFY(log.open(path));
+            log.WriteEntry(QStringLiteral("first"));
+            QVERIFY(fs.fill());
+            log.WriteEntry(big);
+            QVERIFY(!log.isOpen());
+            QCOMPARE(log.errorString(), cause);
+            before = "\"first\"\r\n";
+        } else if (writer == 1) {
+            DataFile data;
+            data.setFilename(path);
+            data.OpenFile();
+            data.WriteStrFixed(QStringLiteral("head"));
+            QVERIFY(fs.fill());
+            QString failure;
+            try {
+                data.WriteStrFixed(big);
+            } catch (const DataFileError& e) {
+                failure = QString::fromStdString(e.what());
+            }
+            QCOMPARE(failure, cause);
+            QCOMPARE(data.Position(), 5);
+            QVERIFY(ReadAll(path).startsWith("head"));
+            return;  // the page it had took what fitted
+        } else {
+            MemScanWriter scan;
+            QVERIFY(scan.open(path, 0x8000));
+            QVERIFY(fs.fill());
+            int records = 0;
+            while (records < 2000 && scan.write(0x8000 + records, QByteArray::fromHex("368000FF013C"))) ++records;
+            QVERIFY(!scan.isOpen());
+            QCOMPARE(scan.errorString(), QStringLiteral("The memory file scan.twm could not be written: %1.").arg(cause));
+            before = MemFileHeaderLines(0x8000);
+            for (int k = 0; k < records; ++k) before += MemValueLine(QStringLiteral("3C"));
+        }
+        QCOMPARE(ReadAll(path), before);
     }
 
     // The program's own writers on a disk that fills: the write that meets
