@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
 #include <functional>
 
 #include "ConsultSim.h"
+#include "FileSizeLimit.h"
 #include "SimWait.h"
 #include "TestSupport.h"
 #include "common/ui/Prompter.h"
@@ -180,6 +182,56 @@ private slots:
         QCOMPARE(box, RxByteHexOf(reply).mid(1) + QStringLiteral(" \n"));
         QCOMPARE(panel2.last(), QStringLiteral("END OF PROGRESS..."));
         QCOMPARE(ReadAll(twm), QStringLiteral("\"OBD TARN WELL MEMORY DATA\"\r\n\"128\"\r\n\"0\"\r\n\"%1\"\r\n").arg(value));
+    }
+
+    // A disk that fills mid-scan: the scan stops at the record that did
+    // not fit, says which file and why as a failure of the scan (its box),
+    // and the file keeps every whole record before it, none in part.
+    void memoryScanStopsAtAFailedWrite_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("fits");  // records that fit before the disk is full
+        QTest::newRow("memory file, full at the header") << "a.twm" << -1;
+        QTest::newRow("memory file") << "a.twm" << 3;
+        QTest::newRow("text dump, full at once") << "d.txt" << 0;
+        QTest::newRow("text dump") << "d.txt" << 2;
+    }
+    void memoryScanStopsAtAFailedWrite() {
+        QFETCH(QString, name);
+        QFETCH(int, fits);
+        twtest::Sandbox sb;
+        FakePort port;
+        const QByteArray frame = Bytes({0xFF, 0x01, 0x3C});
+        port.ecu = MemoryEcu(frame);
+        MemoryScanner scan(port);
+        TestClock clock(scan);
+        QStringList failures;
+        bool inScanOnly = true;
+        connect(&scan, &ToolRunner::failed, [&](const QString& d, bool inScan) {
+            failures << d;
+            inScanOnly = inScanOnly && inScan == (fits >= 0);
+        });
+        const QString path = sb.dir.filePath(name);
+        const bool twm = name.endsWith(QLatin1String(".twm"));
+        MemScanParams p;
+        p.first = 0x8000;
+        p.last = 0x800F;
+        QByteArray whole = twm && fits >= 0 ? MemFileHeaderLines(p.first) : QByteArray();
+        for (int k = 0; k < fits; ++k)
+            whole += twm ? MemValueLine(QStringLiteral("3C"))
+                         : MemDumpLine(p.first + k, Bytes({0x36, 0x80, k}) + frame);
+        {
+            // room for the records that fit and a part of the next one
+            twtest::FileSizeLimit limit(whole.size() + 3);
+            QVERIFY(limit.ok());
+            scan.start(p, {path, twm ? MemFileKind::Twm : MemFileKind::Txt});
+            clock.run();
+        }
+        QVERIFY(!scan.busy());
+        QCOMPARE(failures, QStringList{QStringLiteral("The memory file %1 could not be written: %2.")
+                                           .arg(name, qt_error_string(EFBIG))});
+        QVERIFY(inScanOnly);
+        if (fits >= 0) QCOMPARE(scan.address(), p.first + fits);
+        QCOMPARE(ReadAll(path).toLatin1(), whole);
     }
 
     void memoryScanFailedInitSendsNoRequest() {
@@ -624,6 +676,43 @@ private slots:
             QCOMPARE(w.Text4->toPlainText(), expected);
             QVERIFY(w.cmdStart->isEnabled());
         }
+    }
+
+    // The window on a disk that fills mid-scan: its box names the file and
+    // the cause, the scan stops there, START is ready again.
+    void memoryScanOnAFullDisk() {
+        twtest::Sandbox sb;
+        ConsultSim sim;
+        QVERIFY(SimOnCom1(sb, sim));
+        sim.setEcuKind(SimKind::Engine);
+        RecordingPrompter prompter;
+        MemoryScanWindow w(*sb.state, prompter);
+        w.show();
+        w.txtRom1->setText(QStringLiteral("8000"));
+        w.txtRom2->setText(QStringLiteral("80FF"));
+        for (auto* d : w.delays) d->setText(QStringLiteral("5"));
+        const QString path = sb.dir.filePath(QStringLiteral("full.twm"));
+        prompter.fileAnswers << path;
+        w.cmdStart->click();
+        // the port open (its lock file written), the file begun: room for
+        // two more records at most from here
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 60000);
+        const qint64 room = QFileInfo(path).size() + 10;
+        {
+            twtest::FileSizeLimit limit(room);
+            QVERIFY(limit.ok());
+            QTRY_VERIFY2_WITH_TIMEOUT(!prompter.messages.isEmpty(),
+                                      qPrintable(w.StatusBar1->panel(1) + QStringLiteral(" | ") + w.Text1->toPlainText()),
+                                      60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.scanner().busy(), 30000);
+        }
+        QCOMPARE(prompter.messages.size(), 1);
+        QCOMPARE(prompter.messages[0].text,
+                 QStringLiteral("The memory file full.twm could not be written: %1.").arg(qt_error_string(EFBIG)));
+        QVERIFY(w.scanner().address() < 0x80FF);
+        QVERIFY(w.cmdStart->isEnabled());
+        // every record in it whole
+        QVERIFY(ReadAll(path).endsWith(QStringLiteral("\r\n")));
     }
 
     void ecuFinderFindsTheSimulatorsKinds_data() {

@@ -7,10 +7,42 @@
 #include <cmath>
 #include <limits>
 
+#include "common/UserFiles.h"
+
 namespace tw {
 
-SettingsStore::SettingsStore(const QString& iniPath)
-    : path_(iniPath), settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+SettingsStore::SettingsStore(const QString& iniPath) : path_(iniPath) {
+    if (fileUsable()) settings_ = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+}
+
+bool SettingsStore::fileUsable() {
+    if (!unusable_.isEmpty()) return false;
+    // The store reads and rewrites the file by its name, and takes a lock
+    // file beside it; a name that exists as anything but a regular file (a
+    // link to one is fine) is never handed to it. A missing file is made.
+    for (const QString& p : {path_, path_ + QStringLiteral(".lock")}) {
+        QString why;
+        if (IsRegularUserFile(p, &why) || !QFileInfo::exists(p)) continue;
+        unusable_ = p == path_ ? why : QStringLiteral("%1: %2").arg(QFileInfo(p).fileName(), why);
+        break;
+    }
+    if (unusable_.isEmpty()) return true;
+    if (settings_) {
+        // What was read stays for the session. The store holds no write of
+        // its own (each write is synced at once), so letting it go touches
+        // no file.
+        for (const QString& k : settings_->allKeys()) session_.insert(k, settings_->value(k).toString());
+        settings_.reset();
+    }
+    return false;
+}
+
+QString SettingsStore::sessionKey(const QString& section, const QString& key) const {
+    const QString full = section + QLatin1Char('/') + key;
+    for (auto it = session_.cbegin(); it != session_.cend(); ++it)
+        if (it.key().compare(full, Qt::CaseInsensitive) == 0) return it.key();
+    return full;
+}
 
 SettingsStore::~SettingsStore() = default;
 
@@ -36,6 +68,7 @@ QString SettingsStore::resolveKey(const QString& group, const QString& key) cons
 }
 
 QString SettingsStore::ReadSetting(const QString& section, const QString& key, const QString& defaultValue) const {
+    if (!settings_) return session_.value(sessionKey(section, key), defaultValue);
     const QString group = resolveGroup(section);
     const QString k = resolveKey(group, key);
     const QVariant v = settings_->value(group + QLatin1Char('/') + k);
@@ -52,6 +85,11 @@ QString SettingsStore::ReadSetting(const QString& section, const QString& key, b
 }
 
 bool SettingsStore::WriteSetting(const QString& section, const QString& key, const QString& value, QString* error) {
+    if (!fileUsable()) {
+        session_.insert(sessionKey(section, key), value);
+        if (error) *error = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, unusable_);
+        return false;
+    }
     const QFileInfo fi(path_);
     if (!QDir().mkpath(fi.absolutePath())) {
         if (error) *error = QStringLiteral("Cannot create the settings folder %1").arg(fi.absolutePath());

@@ -2,6 +2,7 @@
 // The per-user settings store: text values addressed by section and key.
 // Section and key names are matched without regard to letter case: the first
 // spelling ever written is kept, and any later spelling reaches that value.
+#include <QMap>
 #include <QString>
 #include <memory>
 
@@ -36,12 +37,27 @@ public:
 
     QString path() const { return path_; }
 
+    // Why the settings file cannot be used, or empty when it can: the name
+    // stands for something other than a regular file (a folder, a named
+    // pipe, a device, or a link to one), which would take or give settings
+    // as if it were one, or keep the program waiting in its open. Such a
+    // name is never opened, written or replaced: the store starts with no
+    // value (every reader takes its default), keeps what is written to it
+    // for this session only, and every write says it was not saved.
+    QString unusable() const { return unusable_; }
+
 private:
     QString resolveGroup(const QString& section) const;
     QString resolveKey(const QString& group, const QString& key) const;
+    // Checks the file (and its lock) before the store touches it; on a name
+    // that is no regular file the store keeps its values for the session.
+    bool fileUsable();
+    QString sessionKey(const QString& section, const QString& key) const;
 
     QString path_;
-    std::unique_ptr<QSettings> settings_;
+    QString unusable_;
+    std::unique_ptr<QSettings> settings_;   // null once the file is unusable
+    QMap<QString, QString> session_;        // "section/key": the values of this session
 };
 
 // Value-kind conversions of stored texts. Each returns false and leaves

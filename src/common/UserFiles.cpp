@@ -1,5 +1,6 @@
 #include "common/UserFiles.h"
 
+#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,6 +83,33 @@ bool IsRegularUserFile(const QString& path, QString* error) {
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return Fail(error, qt_error_string(errno));
     if (!S_ISREG(st.st_mode)) return Fail(error, NotRegularText(st.st_mode));
     return true;
+}
+
+}  // namespace tw
+
+namespace tw {
+
+bool WriteAllToFile(QFile& file, qint64 offset, const QByteArray& bytes, QString* cause) {
+    const int fd = file.handle();
+    if (fd < 0) return Fail(cause, qt_error_string(EBADF));
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const char* from = bytes.constData() + done;
+        const std::size_t size = std::size_t(bytes.size() - done);
+        const ssize_t n = offset < 0 ? ::write(fd, from, size) : ::pwrite(fd, from, size, off_t(offset + done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // a write that takes nothing without a cause: the disk is full
+        return Fail(cause, qt_error_string(n < 0 ? errno : ENOSPC));
+    }
+    return true;
+}
+
+QString FileWriteFailure(const QString& what, const QString& path, const QString& cause) {
+    return QStringLiteral("The %1 file %2 could not be written: %3.").arg(what, QFileInfo(path).fileName(), cause);
 }
 
 }  // namespace tw

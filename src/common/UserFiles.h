@@ -33,3 +33,20 @@ bool OpenUserFileForWriting(QFile& file, const QString& path, QIODevice::OpenMod
 bool IsRegularUserFile(const QString& path, QString* error);
 
 }  // namespace tw
+
+namespace tw {
+
+// Writes all of `bytes` through the handle of the opened `file` (past any
+// buffer of the QFile: open it Unbuffered when it also reads), at `offset`,
+// or at the file's end for a file opened to append (`offset` < 0). A write
+// the system takes only in part goes on with the rest; false with the
+// system's words for the cause ("No space left on device", "File too
+// large") when it takes no more. The bytes it took stay.
+bool WriteAllToFile(QFile& file, qint64 offset, const QByteArray& bytes, QString* cause);
+
+// What the user is told about a file a writer could not write: "The
+// <what> file <name> could not be written: <cause>." (the file's name
+// without its folder).
+QString FileWriteFailure(const QString& what, const QString& path, const QString& cause);
+
+}  // namespace tw

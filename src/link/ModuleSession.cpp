@@ -164,7 +164,11 @@ bool EnsureAlertSound(const QString& path) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(AlertToneWav());
+    const QByteArray wav = AlertToneWav();
+    if (f.write(wav) != wav.size()) {
+        f.cancelWriting();
+        return false;
+    }
     return f.commit();
 }
 

@@ -12,7 +12,9 @@ void DataFile::OpenFile() {
     // A regular file only: a pipe or a device would take the writes (or
     // keep a read waiting) as if it were one.
     QString error;
-    if (!OpenUserFileForWriting(file_, filename_, QIODevice::ReadWrite, &error))
+    // Unbuffered: each field reaches the system as it is written, so a full
+    // disk fails the write that met it, never a later one.
+    if (!OpenUserFileForWriting(file_, filename_, QIODevice::ReadWrite | QIODevice::Unbuffered, &error))
         throw DataFileError(error.toStdString());
 }
 
@@ -37,8 +39,8 @@ void DataFile::writeAt(const QByteArray& bytes) {
     if (!file_.isOpen()) throw DataFileError("Bad file name or number");
     if (qint64(position_) + bytes.size() > std::numeric_limits<qint32>::max() + qint64(1))
         throw DataFileError("Overflow");
-    if (!file_.seek(qint64(position_) - 1) || file_.write(bytes) != bytes.size() || !file_.flush())
-        throw DataFileError(file_.errorString().toStdString());
+    QString cause;
+    if (!WriteAllToFile(file_, qint64(position_) - 1, bytes, &cause)) throw DataFileError(cause.toStdString());
     advance(bytes.size());
 }
 

@@ -78,13 +78,21 @@ QString FirstSequenceValue(QIODevice& dev) {
 
 // ---- Disk sync -------------------------------------------------------------------
 
-void LogDiskSync::Now(int fd) {
-    if (fd >= 0) ::fdatasync(fd);
+bool LogDiskSync::Now(int fd, QString* cause) {
+    if (fd < 0 || ::fdatasync(fd) == 0) return true;
+    if (cause) *cause = qt_error_string(errno);
+    return false;
+}
+
+QString LogDiskSync::failure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
 }
 
 void LogDiskSync::start(int fd) {
     stop();
     fd_ = fd;
+    failure_.clear();
     pending_ = false;
     stopping_ = false;
     lastAsked_.start();
@@ -119,8 +127,10 @@ void LogDiskSync::run() {
         pending_ = false;
         const int fd = fd_;
         lock.unlock();
-        Now(fd);
+        QString cause;
+        const bool ok = Now(fd, &cause);
         lock.lock();
+        if (!ok && failure_.isEmpty()) failure_ = cause;
     }
 }
 
@@ -252,7 +262,11 @@ bool SequenceLogWriter::open(const QString& path, LogFamily family, const QStrin
         return false;
     }
     end_ = head.size();
-    LogDiskSync::Now(file_.handle());
+    if (!LogDiskSync::Now(file_.handle(), &error_)) {
+        if (error) *error = error_;
+        file_.close();
+        return false;
+    }
     sync_.start(file_.handle());
     return true;
 }
@@ -276,11 +290,14 @@ bool SequenceLogWriter::writeLine(const QString& value) {
 
 bool SequenceLogWriter::appendFrame(const QString& frameHex) { return writeLine(frameHex); }
 
-void SequenceLogWriter::close() {
+bool SequenceLogWriter::close() {
     sync_.stop();
-    if (!file_.isOpen()) return;
-    LogDiskSync::Now(file_.handle());
+    if (!file_.isOpen()) return true;
+    QString cause = sync_.failure();
+    const bool ok = LogDiskSync::Now(file_.handle(), &cause) && cause.isEmpty();
+    if (!ok) error_ = cause;
     file_.close();
+    return ok;
 }
 
 bool SequenceLogReader::open(const QString& path, QString* error) { return OpenUserFileForReading(file_, path, error); }
@@ -349,12 +366,12 @@ bool RandomLogWriter::open(const QString& path, const QStringList& flags, const 
     ok = ok && writeRecord(kRandomDateRecord, RandomDateRecord(date));
     for (int r = 0; ok && r < flags.size() && r < 36; ++r) ok = writeRecord(r + 1, RandomTextRecord(flags[r]));
     ok = ok && writeRecord(kRandomCountRecord, RandomTextRecord(QStringLiteral("0")));
+    ok = ok && LogDiskSync::Now(file_.handle(), &error_);
     if (!ok) {
         if (error) *error = error_;
         file_.close();
         return false;
     }
-    LogDiskSync::Now(file_.handle());
     sync_.start(file_.handle());
     return true;
 }
@@ -374,8 +391,12 @@ bool RandomLogWriter::appendFrame(const QString& frameHex) {
 bool RandomLogWriter::close() {
     sync_.stop();
     if (!file_.isOpen()) return true;
-    const bool ok = writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_)));
-    LogDiskSync::Now(file_.handle());
+    bool ok = writeRecord(kRandomCountRecord, RandomTextRecord(QString::number(frames_)));
+    if (ok && !sync_.failure().isEmpty()) {
+        error_ = sync_.failure();
+        ok = false;
+    }
+    ok = LogDiskSync::Now(file_.handle(), ok ? &error_ : nullptr) && ok;
     file_.close();
     return ok;
 }

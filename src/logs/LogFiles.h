@@ -118,11 +118,17 @@ public:
     void soon();
     // Stops the thread after a sync in progress; call before closing fd.
     void stop();
-    // Syncs `fd` on the caller's thread (opening and closing a log).
-    static void Now(int fd);
+    // Syncs `fd` on the caller's thread (opening and closing a log); false
+    // with the system's words for the cause when the disk did not store it
+    // (an error of a write met only now, on the way to the disk).
+    static bool Now(int fd, QString* cause = nullptr);
+    // The cause of the first sync of the thread that failed since start(),
+    // or empty.
+    QString failure();
 
 private:
     void run();
+    QString failure_;  // guarded by mutex_
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -142,7 +148,9 @@ public:
     // disk within a second. A line the system does not take whole (a full
     // disk) is taken out again: the file holds whole lines only.
     bool appendFrame(const QString& frameHex);
-    void close();
+    // False when what was written did not reach the disk whole (a sync
+    // failed), with errorString() saying why.
+    bool close();
     bool isOpen() const { return file_.isOpen(); }
     // The cause of the last failed write, in the system's words.
     QString errorString() const { return error_.isEmpty() ? file_.errorString() : error_; }

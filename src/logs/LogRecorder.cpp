@@ -60,7 +60,10 @@ bool LogRecorder::startRandom(const QString& path, const QDate& date, QString* e
 QString LogRecorder::stop() {
     const QString count = QString::number(frames_);
     setFlags(false, false);
-    seq_.close();
+    if (!seq_.close() && !reportedFailure_) {
+        reportedFailure_ = true;
+        emit writeFailed(WriteFailure(path_, seq_.errorString()));
+    }
     if (rnd_.isOpen() && !rnd_.close() && !reportedFailure_) {
         reportedFailure_ = true;
         emit writeFailed(WriteFailure(path_, rnd_.errorString()));

@@ -1,6 +1,8 @@
 #include "memtools/MemFiles.h"
 
 #include <QFileInfo>
+#include <cerrno>
+#include <unistd.h>
 
 #include "common/BitOperations.h"
 #include "common/UserFiles.h"
@@ -41,21 +43,37 @@ std::optional<quint8> MemScanValue(const QByteArray& reply) {
 
 bool MemScanWriter::open(const QString& path, int firstAddress, QString* error) {
     close();
+    error_.clear();
     kind_ = MemFileKindOf(path);
     if (kind_ != MemFileKind::Twm && kind_ != MemFileKind::Txt) {
         if (error) *error = QStringLiteral("Unknown File Type");
         return false;
     }
-    if (!OpenUserFileForWriting(file_, path, QIODevice::WriteOnly | QIODevice::Truncate, error)) return false;
-    if (kind_ == MemFileKind::Twm) {
-        const QByteArray head = MemFileHeaderLines(firstAddress);
-        if (file_.write(head) != head.size()) {
-            if (error) *error = file_.errorString();
-            return false;
-        }
+    // Unbuffered: every record reaches the system as it is written, so a
+    // full disk shows at the record it stops, never later at a flush.
+    if (!OpenUserFileForWriting(file_, path, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                                error))
+        return false;
+    path_ = path;
+    end_ = 0;
+    if (kind_ == MemFileKind::Twm && !append(MemFileHeaderLines(firstAddress))) {
+        if (error) *error = error_;
+        close();
+        return false;
     }
-    file_.flush();
     return true;
+}
+
+bool MemScanWriter::append(const QByteArray& bytes) {
+    QString cause;
+    if (WriteAllToFile(file_, end_, bytes, &cause)) {
+        end_ += bytes.size();
+        return true;
+    }
+    // A record is in the file whole or not at all.
+    if (::ftruncate(file_.handle(), off_t(end_)) != 0) cause += QStringLiteral("; ") + qt_error_string(errno);
+    error_ = FileWriteFailure(QStringLiteral("memory"), path_, cause);
+    return false;
 }
 
 bool MemScanWriter::write(int address, const QByteArray& reply) {
@@ -67,9 +85,10 @@ bool MemScanWriter::write(int address, const QByteArray& reply) {
     } else {
         line = MemDumpLine(address, reply);
     }
-    const bool ok = file_.write(line) == line.size();
-    file_.flush();  // what was written stays if the scan stops
-    return ok;
+    if (append(line)) return true;
+    // what was written before stays; nothing more goes in
+    close();
+    return false;
 }
 
 void MemScanWriter::close() {

@@ -51,14 +51,23 @@ public:
     // `error` when the name has neither or the file cannot be created.
     bool open(const QString& path, int firstAddress, QString* error = nullptr);
     // One address's record from the bytes received for it.
+    // A record the system does not take whole (a full disk) is taken out
+    // again, the file is closed with every record before it, and false is
+    // returned with errorString() naming the file and the cause.
     bool write(int address, const QByteArray& reply);
     void close();
     bool isOpen() const { return file_.isOpen(); }
     MemFileKind kind() const { return kind_; }
-    QString errorString() const { return file_.errorString(); }
+    // "The memory file <name> could not be written: <cause>."
+    QString errorString() const { return error_; }
 
 private:
+    bool append(const QByteArray& bytes);
+
     QFile file_;
+    QString path_;
+    QString error_;
+    qint64 end_ = 0;
     MemFileKind kind_ = MemFileKind::Unknown;
 };
 

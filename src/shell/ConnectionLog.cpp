@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
+#include <unistd.h>
 
 #include "common/UserFiles.h"
 
@@ -13,8 +15,9 @@ ConnectionLog::~ConnectionLog() { close(); }
 
 bool ConnectionLog::open(const QString& path, QString* error) {
     close();
+    error_.clear();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return OpenUserFileForWriting(file_, path, QIODevice::WriteOnly | QIODevice::Append, error);
+    return OpenUserFileForWriting(file_, path, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, error);
 }
 
 void ConnectionLog::close() {
@@ -28,8 +31,13 @@ void ConnectionLog::WriteEntry(const QString& text) {
     line.append('"');
     line.append(text.toLatin1());
     line.append("\"\r\n");
-    file_.write(line);
-    file_.flush();
+    // An entry the system does not take whole (a full disk) is taken out
+    // again and the log closes: the session goes on without it, as after a
+    // failed open, and nothing half is left in the file.
+    const off_t before = ::lseek(file_.handle(), 0, SEEK_END);
+    if (WriteAllToFile(file_, -1, line, &error_)) return;
+    if (before >= 0 && ::ftruncate(file_.handle(), before) != 0) error_ += QStringLiteral("; ") + qt_error_string(errno);
+    close();
 }
 
 void ConnectionLog::WriteHeader() {

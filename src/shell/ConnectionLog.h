@@ -34,9 +34,11 @@ public:
     bool isOpen() const { return file_.isOpen(); }
     QString path() const { return file_.fileName(); }
 
-    // Writes one entry; does nothing while the log is closed. A failing
-    // write is ignored.
+    // Writes one entry; does nothing while the log is closed. An entry that
+    // cannot be written whole is taken out and the log is closed (nothing
+    // further is written to it this session); errorString() says why.
     void WriteEntry(const QString& text) override;
+    QString errorString() const { return error_; }
 
     // The four header entries written whenever the connection screen loads:
     // two line breaks, 62 "*", "DATE:  MM DD YYYY", "SOFTWARE VERSION:  1.32".
@@ -52,6 +54,7 @@ public:
 private:
     DateSource today_;
     QFile file_;
+    QString error_;
 };
 
 // The log file of a data folder: "<data>/TWsystem/log.dat".

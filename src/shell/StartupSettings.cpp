@@ -1,5 +1,6 @@
 #include "shell/StartupSettings.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "common/BitOperations.h"
@@ -71,6 +72,12 @@ StartupResult LoadStartupSettings(AppState& state, const DesktopSizeSource& desk
     StartupResult result;
     AppSettings& a = state.Settings;
     Loader l(state.settings());
+
+    // 0. a settings file that cannot be used: the defaults, and why
+    if (const QString why = state.settings().unusable(); !why.isEmpty())
+        result.messages << StartupMessage{QString::fromLatin1(startup_text::SettingsFileUnusable)
+                                              .arg(QDir::toNativeSeparators(state.settings().path()), why),
+                                          QString::fromLatin1(kAppTitle), StartupMessage::Icon::Exclamation};
 
     // 1. units, time-out, refresh delay, port, warnings
     l.text("Temp", "F", a.TempUnit);

@@ -59,6 +59,10 @@ bool SplitInitBytes(const QString& text, QStringList& bytes);
 namespace startup_text {
 inline constexpr const char* InitKeyError =
     "Initialization Configuration Error.  Please Recheck Settings Under Advance Button";
+// %1 the settings file, %2 why it cannot be used ("Is a named pipe, not a file").
+inline constexpr const char* SettingsFileUnusable =
+    "The settings file %1 cannot be used: %2.  The program starts with the default settings, and no setting is "
+    "saved this session.";
 inline constexpr const char* DisplayReadError = "Error Evaluating The Current Display Settings";
 inline constexpr const char* DisplayAlert =
     "OBD TARN WELL Has Not Detected 1024 X 768 Display.  Please Adjust Your Display Setting To View "
