@@ -5,10 +5,15 @@
 // signal ends it. And the writers of the program's own files on a full disk:
 // the write that fails is found and reported, nothing half is left.
 #include <QApplication>
+#include <QLockFile>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 #include <cstdio>
 #include <sys/mount.h>
 
@@ -224,6 +229,52 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
         // (a regular settings file is rewritten whole, as the store always has)
         if (kind != BadFile::Bytes) QCOMPARE(twtest::NodeIdentity(path), node);
+    }
+
+    // The single-copy lock in the runtime folder: a lock file that is no
+    // regular file is never read (a pipe's open would wait for a writer);
+    // the program runs, unlocked. A regular lock file of a copy that has
+    // gone is taken over.
+    void singleCopyLockKinds_data() {
+        QTest::addColumn<BadFile>("kind");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("a stale regular file") << BadFile::Bytes << true;
+        QTest::newRow("a pipe") << BadFile::Pipe << false;
+        QTest::newRow("a link to a pipe") << BadFile::LinkToPipe << false;
+        QTest::newRow("a device node") << BadFile::DeviceNode << false;
+    }
+    void singleCopyLockKinds() {
+        QFETCH(BadFile, kind);
+        QFETCH(bool, locked);
+        if (kind == BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", oldRuntime); });
+        const QString path = dir.filePath(QStringLiteral("tarnwell-consult.lock"));
+        // a lock of this host whose process is gone (above any pid the kernel gives)
+        const QByteArray stale = "4194399\ntarnwell-consult\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+        QVERIFY(twtest::MakeBadFile(path, kind, stale));
+        const QString node = twtest::NodeIdentity(path);
+
+        // on a thread, so that a start that waits can be set free
+        std::atomic<bool> done{false};
+        std::unique_ptr<QLockFile> lock;
+        std::thread start([&] {
+            lock = AcquireSingleCopyLock();
+            done = true;
+        });
+        const bool returned = QTest::qWaitFor([&] { return done.load(); }, 10000);
+        if (!returned) {
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        start.join();
+        QVERIFY2(returned, "the lock waited on its file");
+        QVERIFY(lock);
+        QCOMPARE(lock->isLocked(), locked);
+        if (!locked) QCOMPARE(twtest::NodeIdentity(path), node);
     }
 
     // The writers on a file system that is full: the record, entry or field

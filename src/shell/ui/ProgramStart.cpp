@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "common/ui/ScreenPlacement.h"
@@ -12,6 +13,7 @@
 #include "params/ui/ParamsScreens.h"
 #include "settings/ui/SettingsWindows.h"
 #include "shell/QuitSignals.h"
+#include "common/UserFiles.h"
 #include "shell/ui/MainWindow.h"
 #include "memtools/ui/MemtoolWindows.h"
 #include "logs/ui/LogWindows.h"
@@ -25,7 +27,13 @@ void NameApplication() {
 std::unique_ptr<QLockFile> AcquireSingleCopyLock() {
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty()) runtime = QDir::tempPath();
-    auto lock = std::make_unique<QLockFile>(runtime + QStringLiteral("/tarnwell-consult.lock"));
+    const QString path = runtime + QStringLiteral("/tarnwell-consult.lock");
+    auto lock = std::make_unique<QLockFile>(path);
+    // The lock reads a lock file it finds to see whether its owner still
+    // runs, by a blocking open: a named pipe there would hold the start for
+    // good. Whether another copy runs cannot be told from such a file; the
+    // program runs unlocked.
+    if (QFileInfo(path).exists() && !IsRegularUserFile(path, nullptr)) return lock;
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) return nullptr;
     return lock;
