@@ -187,7 +187,7 @@ void TestDesktopKeys::shrunkActiveTestTakesNoKey_data() {
     for (const bool ac : {false, true}) {
         const char* w = ac ? "a/c" : "engine";
         QTest::addRow("%s: Tab Tab Space", w) << ac << "Tab Tab space";
-        QTest::addRow("%s: Shift+Tab Shift+Tab Space", w) << ac << "shift+Tab shift+Tab space";
+        QTest::addRow("%s: Shift+Tab Space", w) << ac << "shift+Tab space";
         QTest::addRow("%s: Alt+X", w) << ac << "alt+x";
     }
 }
