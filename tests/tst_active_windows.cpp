@@ -12,6 +12,7 @@
 #include <QTabWidget>
 
 #include "common/ui/InputHold.h"
+#include "common/ui/KeyConventions.h"
 #include "ActiveTestWire.h"
 #include "ConsultSim.h"
 #include "SimWait.h"
@@ -105,6 +106,8 @@ private slots:
     void acClose();
     void engineOverSimulator();
     void acOverSimulator();
+    void shrunkWindowTakesNoKey_data();
+    void shrunkWindowTakesNoKey();
 };
 
 void TestActiveWindows::engineLoadAndRender() {
@@ -678,6 +681,74 @@ void TestActiveWindows::acOverSimulator() {
     QTRY_COMPARE_WITH_TIMEOUT(rig.sim.received().toHex(' '), (QByteArray(1, char(0x30)) + rig.request()).toHex(' '),
                               twtest::kPatientMs);
     QVERIFY(TakesInput(&main));
+}
+
+namespace {
+// MINIMIZE pressed by its access key (the keyboard stays on the wheel it was
+// on), then `keys`: Tab or Shift+Tab six times with Space wherever the
+// keyboard lands but on MAXIMIZE, Alt+X (EXIT) or Enter (the wheel's START).
+// Nothing below the top row takes a key, and no command goes out; MAXIMIZE
+// gives the keys back.
+template <class W>
+void CheckShrunkTakesNoKey(const QString& keys) {
+    InstallKeyConventions();  // access keys and Enter as the program has them
+    Rig<W> r;
+    W& w = *r.window;
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* tabs = w.template findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    auto* wheel = w.template findChild<Wheel*>(QStringLiteral("Slider1"));
+    QVERIFY(tabs && wheel);
+    wheel->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(wheel->hasFocus());
+    QTest::keyClick(wheel, Qt::Key_M, Qt::AltModifier);
+    QVERIFY(w.maximizeButton()->isEnabled());
+    const auto press = [&w](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        QWidget* f = QApplication::focusWidget();
+        QTest::keyClick(f ? f : static_cast<QWidget*>(&w), key, mods);
+    };
+    const auto outOfView = [tabs] {
+        QWidget* f = QApplication::focusWidget();
+        return f && tabs->isAncestorOf(f) ? f->objectName() : QString();
+    };
+    QCOMPARE(outOfView(), QString());
+    if (keys == QLatin1String("tab") || keys == QLatin1String("backtab")) {
+        for (int i = 0; i < 6; ++i) {
+            press(keys == QLatin1String("tab") ? Qt::Key_Tab : Qt::Key_Backtab);
+            QCOMPARE(outOfView(), QString());
+            if (QApplication::focusWidget() != w.maximizeButton()) press(Qt::Key_Space);
+        }
+    } else if (keys == QLatin1String("alt+x")) {
+        press(Qt::Key_X, Qt::AltModifier);
+        QVERIFY(w.isVisible());
+    } else {
+        press(Qt::Key_Return);
+    }
+    QVERIFY2(r.wire->events.isEmpty(), qPrintable(r.bytes()));
+    if (w.maximizeButton()->isEnabled()) w.maximizeButton()->click();
+    QVERIFY(w.minimizeButton()->isEnabled());
+    w.minimizeButton()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(w.minimizeButton()->hasFocus());
+    for (int i = 0; i < 3 && outOfView().isEmpty(); ++i) press(Qt::Key_Tab);
+    QVERIFY(!outOfView().isEmpty());
+}
+}  // namespace
+
+void TestActiveWindows::shrunkWindowTakesNoKey_data() {
+    QTest::addColumn<bool>("ac");
+    QTest::addColumn<QString>("keys");
+    for (const char* keys : {"tab", "backtab", "alt+x"}) {
+        QTest::addRow("engine %s", keys) << false << QString::fromLatin1(keys);
+        QTest::addRow("a/c %s", keys) << true << QString::fromLatin1(keys);
+    }
+    QTest::newRow("engine enter") << false << QStringLiteral("enter");
+}
+
+void TestActiveWindows::shrunkWindowTakesNoKey() {
+    QFETCH(bool, ac);
+    QFETCH(QString, keys);
+    if (ac) CheckShrunkTakesNoKey<ActiveTestACWindow>(keys);
+    else CheckShrunkTakesNoKey<ActiveTestWindow>(keys);
 }
 
 QTEST_MAIN(TestActiveWindows)

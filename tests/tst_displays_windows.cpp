@@ -274,10 +274,12 @@ private slots:
         const int entries[7] = {1, 2, 4, 8, 9, 15, 17};
         for (int k = 0; k < 7; ++k) s->choose(k, entries[k]);
         QCOMPARE(s->nameLabel(0)->text(), QStringLiteral("RPM"));
-        // Every key but Esc is discarded in the lists (MAF LH stays chosen).
+        // Typed characters are discarded in the lists (MAF LH stays chosen);
+        // the arrow keys choose.
         QTest::keyClicks(s->list(1), "T");
-        QTest::keyClick(s->list(1), Qt::Key_Down);
         QCOMPARE(s->list(1)->currentIndex(), 2);
+        QTest::keyClick(s->list(1), Qt::Key_Down);
+        QCOMPARE(s->list(1)->currentIndex(), 3);
         for (int i = 0; i < 160; ++i) {
             eng.setText(Eng::RPMpos, QString::number(700 + 40 * (i % 20)));
             eng.setText(Eng::TPS, QString::number(0.5 + 0.2 * (i % 15), 'f', 2));

@@ -397,6 +397,7 @@ private slots:
 
     // HEX shows the raw bytes in hexadecimal; another window of the program
     // taking the focus chooses DECIMAL again when the main window comes back.
+    // DECIMAL has the keyboard from the opening, so the arrow keys choose.
     void engine2RawBase() {
         Rig rig;
         QList<int> all;
@@ -408,6 +409,14 @@ private slots:
         QPointer<DataScreen> screen = rig.openData();
         QVERIFY(screen);
         QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblO2FR1"), QString("10"), twtest::kPatientMs);
+        auto* decimal = Child<QRadioButton>(screen, "optDecimal");
+        rig.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.main.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(decimal));
+        QTest::keyClick(decimal, Qt::Key_Right);
+        QCOMPARE(rig.state().RawDisplayBase, QString("HEX"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(rig.state().RawDisplayBase, QString("DECIMAL"));
 
         Child<QRadioButton>(screen, "optHex")->click();
         QCOMPARE(rig.state().RawDisplayBase, QString("HEX"));
@@ -428,7 +437,8 @@ private slots:
         rig.main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(rig.main.get()));
         QTRY_COMPARE_WITH_TIMEOUT(rig.state().RawDisplayBase, QString("DECIMAL"), twtest::kPatientMs);
-        QVERIFY(Child<QRadioButton>(screen, "optDecimal")->isChecked());
+        QVERIFY(decimal->isChecked());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(decimal));
         QTRY_COMPARE_WITH_TIMEOUT(Text(screen, "lblO2FR1"), QString("10"), twtest::kPatientMs);
     }
 

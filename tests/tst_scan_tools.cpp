@@ -7,6 +7,7 @@
 #include <deque>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -479,13 +480,19 @@ private slots:
     // Each of the register finder's six byte fields, left by a real change
     // of the keyboard's place with one character typed: "A" becomes "0A"
     // (the command box is an editable drop-down list, whose focus is its own).
+    // A single character gets its "0" as the keyboard moves on to another
+    // control; a list or menu opening over the box, or another window
+    // becoming active, leaves it as typed until the keyboard does move on.
     void registerFinderPadsOnLeaving_data() {
         QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("first");  // what happens before the keyboard moves on
         for (const char* f : {"txtstart1", "txtstart2", "txtstart3", "cmbCommand", "txtScanStart", "txtScanEnd"})
-            QTest::newRow(f) << QString::fromLatin1(f);
+            for (const char* first : {"nothing", "popup", "other window"})
+                QTest::addRow("%s %s", f, first) << QString::fromLatin1(f) << QString::fromLatin1(first);
     }
     void registerFinderPadsOnLeaving() {
         QFETCH(QString, field);
+        QFETCH(QString, first);
         twtest::Sandbox sb;
         sb.state->Settings.ComPortText = QStringLiteral("1");
         RecordingPrompter prompter;
@@ -502,6 +509,30 @@ private slots:
         QTRY_VERIFY(box->hasFocus());
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_A);
+        QCOMPARE(edit->text(), QStringLiteral("A"));
+        if (first == QLatin1String("popup")) {
+            // the command box's own list; a context menu over a line box
+            QMenu menu;
+            menu.addAction(QStringLiteral("item"));
+            if (combo) combo->showPopup();
+            else menu.popup(edit->mapToGlobal(QPoint(2, 2)));
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QCOMPARE(edit->text(), QStringLiteral("A"));
+            QApplication::activePopupWidget()->close();
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            QTRY_VERIFY(box->hasFocus());
+        } else if (first == QLatin1String("other window")) {
+            QWidget other;
+            other.setWindowTitle(QStringLiteral("other"));
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QCOMPARE(edit->text(), QStringLiteral("A"));
+            other.close();
+            w.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QTRY_VERIFY(box->hasFocus());
+        }
         QCOMPARE(edit->text(), QStringLiteral("A"));
         // the keyboard moves on to a delay box
         w.delays[0]->setFocus(Qt::TabFocusReason);

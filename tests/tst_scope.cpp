@@ -1,7 +1,14 @@
-// Scope sampling: channel choice, factors, rounding, "N/A" switching off.
+// Scope sampling: channel choice, factors, rounding, "N/A" switching off;
+// the keyboard in the scope window's selector lists.
 #include <QtTest>
 
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+
+#include "DisplayRig.h"
 #include "displays/ScopeSampler.h"
+#include "displays/ui/ScopeWindow.h"
 #include "params/EngineValues.h"
 
 using namespace tw;
@@ -127,7 +134,64 @@ private slots:
         QCOMPARE(s.trace(3)[149], 40);
         QCOMPARE(s.trace(3)[150], 20);
     }
+
+    // The selector lists take no typed character, but Tab and Shift+Tab
+    // move on, the arrow keys choose (the channel follows) and Esc closes.
+    // Every list starts at entry 2 (MAF LH); `keys` go to where the keyboard
+    // is, one after the other.
+    void scopeListKeys_data() {
+        QTest::addColumn<int>("from");      // the list the keyboard starts on
+        QTest::addColumn<QString>("keys");  // QKeySequence text
+        QTest::addColumn<QString>("to");    // where the keyboard ends ("" closed)
+        QTest::addColumn<int>("entry");     // the first list's entry then
+        QTest::newRow("Tab") << 0 << "Tab" << "cmbSelect1_1" << 2;
+        QTest::newRow("Tab Tab") << 0 << "Tab, Tab" << "cmbSelect1_2" << 2;
+        QTest::newRow("Shift+Tab") << 1 << "Shift+Tab" << "cmbSelect1_0" << 2;
+        QTest::newRow("Tab from the last list") << 6 << "Tab" << "HScroll1" << 2;
+        QTest::newRow("Down chooses") << 0 << "Down" << "cmbSelect1_0" << 3;
+        QTest::newRow("Up chooses") << 0 << "Up" << "cmbSelect1_0" << 1;
+        QTest::newRow("letter, Space, then Down") << 0 << "T, Space, 4, Down" << "cmbSelect1_0" << 3;
+        QTest::newRow("Down, Tab, Esc") << 0 << "Down, Tab, Esc" << "" << 3;
+    }
+    void scopeListKeys() {
+        QFETCH(int, from);
+        QFETCH(QString, keys);
+        QFETCH(QString, to);
+        QFETCH(int, entry);
+        twtest::LinkedSandbox sb;
+        EngineValues eng;
+        ScopeSampler sampler;
+        QWidget engineScreen;
+        QWidget main;
+        main.resize(1000, 740);
+        auto* scope = new ScopeWindow(*sb.state, eng, sampler, &engineScreen, &main);
+        QPointer<ScopeWindow> alive = scope;
+        scope->timer().stop();
+        for (int k = 0; k < 7; ++k) scope->choose(k, 2);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        scope->list(from)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(scope->list(from)->hasFocus());
+        const QKeySequence seq = QKeySequence::fromString(keys);
+        for (int i = 0; i < seq.count(); ++i) {
+            QVERIFY(alive);
+            QWidget* f = QApplication::focusWidget();
+            QVERIFY(f);
+            QTest::keyClick(f, seq[i].key(), seq[i].keyboardModifiers());
+            QVERIFY(!QApplication::activePopupWidget());  // no list opened
+        }
+        if (to.isEmpty()) {
+            QTRY_VERIFY(!alive);
+        } else {
+            QVERIFY(alive);
+            QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), to);
+            QCOMPARE(scope->list(0)->currentIndex(), entry);
+            QCOMPARE(scope->nameLabel(0)->text(), ScopeSampler::Entries().at(entry));
+        }
+        QCOMPARE(sampler.selected(0), entry);
+    }
 };
 
-QTEST_GUILESS_MAIN(TstScope)
+QTEST_MAIN(TstScope)
 #include "tst_scope.moc"

@@ -6,6 +6,7 @@
 // module menu's Alt+E, which the View menu's title carries too, presses ECU
 // ROM at the first press and opens no menu.
 #include <QApplication>
+#include <QComboBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +16,8 @@
 #include "DesktopRig.h"
 #include "ModuleMenuRig.h"
 #include "common/ui/WindowRegistry.h"
+#include "diag/ui/ActiveTestWindow.h"
+#include "displays/ui/ScopeWindow.h"
 #include "link/ConnectionScan.h"
 #include "link/ui/ConnectionScreen.h"
 #include "memtools/ui/RomWindow.h"
@@ -31,6 +34,10 @@ private slots:
     void romLogAtModuleMenu();
     void keysTypedDuringTheScan();
     void accessKeyOverMenuTitle();
+    void shrunkActiveTestTakesNoKey_data();
+    void shrunkActiveTestTakesNoKey();
+    void scopeListsMoveAndChoose_data();
+    void scopeListsMoveAndChoose();
 };
 
 void TestDesktopKeys::romLogAtModuleMenu_data() {
@@ -138,6 +145,115 @@ void TestDesktopKeys::accessKeyOverMenuTitle() {
     QTRY_VERIFY_WITH_TIMEOUT(!rom, twtest::kPatientMs);
     QTRY_VERIFY(menu && menu->isVisible());
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+namespace {
+// The program over the simulated engine or A/C unit, its data screen
+// streaming, the windows offered as the program offers them.
+struct StreamingProgram {
+    twtest::MenuRig rig;
+    QPointer<ModuleMenu> menu;
+    QPointer<QWidget> screen;
+
+    explicit StreamingProgram(bool ac) : rig(ac ? QStringLiteral("A/C") : QStringLiteral("ENGINE")) {
+        InstallScreens(*rig.main);
+    }
+    bool connect(bool ac) {
+        if (!rig.startSim(ac ? consultsim::EcuKind::AC : consultsim::EcuKind::Engine)) return false;
+        rig.st().CurrentModule = ac ? EcuKind::AC : EcuKind::Engine;
+        menu = rig.connect();
+        if (!menu) return false;
+        menu->cmdEngine->click();
+        screen = menu->dataScreen();
+        return screen != nullptr;
+    }
+    QWidget* open(WindowKind kind) { return rig.main->windows().open(kind, screen, &menu->session()); }
+};
+
+bool Keys(const QString& keys) {
+    for (const QString& k : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (!desk::Key(k)) return false;
+    return true;
+}
+}  // namespace
+
+// An active test shrunk to its top row by MINIMIZE (Alt+M): the keys that
+// follow reach nothing below the row (no test button pressed, no command
+// sent, EXIT not pressed); then MAXIMIZE (Alt+Z) gives them back, and EXIT
+// (Alt+X) ends the test with its closing message alone.
+void TestDesktopKeys::shrunkActiveTestTakesNoKey_data() {
+    QTest::addColumn<bool>("ac");
+    QTest::addColumn<QString>("keys");  // as xdotool names them, one after the other
+    for (const bool ac : {false, true}) {
+        const char* w = ac ? "a/c" : "engine";
+        QTest::addRow("%s: Tab Tab Space", w) << ac << "Tab Tab space";
+        QTest::addRow("%s: Shift+Tab Space", w) << ac << "shift+Tab space";
+        QTest::addRow("%s: Alt+X", w) << ac << "alt+x";
+    }
+}
+
+void TestDesktopKeys::shrunkActiveTestTakesNoKey() {
+    QFETCH(bool, ac);
+    QFETCH(QString, keys);
+    StreamingProgram p(ac);
+    QVERIFY(p.connect(ac));
+    QPointer<ActiveTestFrameWindow> w =
+        qobject_cast<ActiveTestFrameWindow*>(p.open(ac ? WindowKind::ActiveAC : WindowKind::Active));
+    QVERIFY(w);
+    QTRY_VERIFY_WITH_TIMEOUT(w && desk::ActiveWindow() == desk::Xid(w) && QApplication::activeWindow() == w,
+                             twtest::kPatientMs);
+    const int fullHeight = w->height();
+    QVERIFY(desk::Key(QStringLiteral("alt+m")));
+    QTRY_VERIFY_WITH_TIMEOUT(w && w->maximizeButton()->isEnabled() && w->height() < fullHeight, twtest::kPatientMs);
+    const qsizetype mark = p.rig.sim.received().size();
+
+    // MAXIMIZE last: once the window is whole again every key before has acted
+    QVERIFY(Keys(keys + QStringLiteral(" alt+z")));
+    QTRY_VERIFY_WITH_TIMEOUT(!w || w->height() == fullHeight, twtest::kPatientMs);
+    QVERIFY2(w, "a key out of view closed the window");
+    QVERIFY(desk::Key(QStringLiteral("alt+x")));
+    QTRY_VERIFY_WITH_TIMEOUT(!w, twtest::kPatientMs);
+    // the closing message ends with the stream request's F0
+    QTRY_VERIFY_WITH_TIMEOUT(p.rig.sim.received().mid(mark).contains(char(0xF0)), twtest::kPatientMs);
+    const QByteArray sent = p.rig.sim.received().mid(mark);
+    QVERIFY2(!sent.contains(QByteArray::fromHex("300A")), sent.toHex(' ').constData());
+}
+
+// The scope's selector lists take no typed character, but Tab and Shift+Tab
+// move on and the arrow keys choose: the keyboard starts on channel 1's list.
+void TestDesktopKeys::scopeListsMoveAndChoose_data() {
+    QTest::addColumn<QString>("keys");  // as xdotool names them, one after the other
+    QTest::addColumn<QString>("to");    // the control with the keyboard then
+    QTest::addColumn<int>("channel");   // whose list has
+    QTest::addColumn<int>("entry");     // this entry chosen
+    QTest::newRow("Tab") << "Tab" << "cmbSelect1_1" << 0 << 0;
+    QTest::newRow("Tab Tab Down") << "Tab Tab Down" << "cmbSelect1_2" << 2 << 1;
+    QTest::newRow("Shift+Tab") << "shift+Tab" << "HScroll1" << 0 << 0;
+    QTest::newRow("t Space Down") << "t space Down" << "cmbSelect1_0" << 0 << 1;
+}
+
+void TestDesktopKeys::scopeListsMoveAndChoose() {
+    QFETCH(QString, keys);
+    QFETCH(QString, to);
+    QFETCH(int, channel);
+    QFETCH(int, entry);
+    StreamingProgram p(false);
+    QVERIFY(p.connect(false));
+    QPointer<ScopeWindow> scope = qobject_cast<ScopeWindow*>(p.open(WindowKind::Scope));
+    QVERIFY(scope);
+    QTRY_VERIFY(scope->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(desk::ActiveWindow(), desk::Xid(p.rig.main.get()), twtest::kPatientMs);
+    scope->list(0)->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(scope->list(0)->hasFocus());
+
+    QVERIFY(Keys(keys));
+    const auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    QTRY_COMPARE_WITH_TIMEOUT(focusName(), to, twtest::kPatientMs);
+    QTRY_COMPARE_WITH_TIMEOUT(scope->list(channel)->currentIndex(), entry, twtest::kPatientMs);
+    QCOMPARE(scope->sampler().selected(channel), entry);
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(desk::Key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(!scope || !scope->isVisible(), twtest::kPatientMs);
 }
 
 QTEST_MAIN(TestDesktopKeys)

@@ -118,9 +118,15 @@ void ActiveTestFrameWindow::onMinimize() {
     frame_->layout()->activate();
     const int rowBottom = frame_->y() + topRow_->geometry().bottom() + 1;
     setFixedHeight(rowBottom + frame_->layout()->contentsMargins().bottom());
+    // What is out of view takes no key (no Tab, access key, Space or Enter):
+    // a test button nobody sees must not command the ECU. MAXIMIZE is the one
+    // control left.
+    tabs_->setEnabled(false);
+    cmdMax_->setFocus(Qt::OtherFocusReason);
 }
 
 void ActiveTestFrameWindow::onMaximize() {
+    tabs_->setEnabled(true);
     cmdMin_->setEnabled(true);
     cmdMax_->setEnabled(false);
     setFixedHeight(savedHeight_);

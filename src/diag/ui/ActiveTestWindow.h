@@ -1,7 +1,8 @@
 #pragma once
 // The engine active-test window ("ACTIVE TEST (ENGINE)") and the frame that
 // both active-test windows share: a top-level window of fixed size centred
-// on the screen, MINIMIZE / MAXIMIZE of its height, the notice "ECU May Not
+// on the screen, MINIMIZE / MAXIMIZE of its height (while shrunk to its top
+// row, the tab page out of view takes no key), the notice "ECU May Not
 // Support These Active Test.", and the closing message whatever closes it:
 // 30 and the stream request, or 30 alone when the stream ends with the
 // window (CommandWire::streamEnding). While open it disables the window it was

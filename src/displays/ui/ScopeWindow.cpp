@@ -104,6 +104,7 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
     scroll_->setSingleStep(1);
     scroll_->setValue(50);
     scroll_->setGeometry(frame->width() - 188, 6, 168, 18);
+    scroll_->setFocusPolicy(Qt::StrongFocus);  // the keyboard reaches it as it reaches the lists
 
     plot_ = new ScopePlot(sampler_, frame);
     plot_->move(20, 32);
@@ -184,9 +185,13 @@ bool ScopeWindow::eventFilter(QObject* o, QEvent* e) {
         for (QComboBox* list : lists_) {
             if (o != list) continue;
             auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Escape) close();
-            // Every other key is discarded: the lists cannot be typed into.
-            return true;
+            if (k->key() == Qt::Key_Escape) {
+                close();
+                return true;
+            }
+            // Typed characters are discarded: the lists cannot be typed into.
+            // Tab, Shift+Tab and the arrow keys move on and choose as usual.
+            if (!k->text().isEmpty() && k->text().at(0).isPrint()) return true;
         }
     }
     return DisplayBase::eventFilter(o, e);

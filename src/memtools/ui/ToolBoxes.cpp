@@ -1,5 +1,6 @@
 #include "memtools/ui/ToolBoxes.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -17,6 +18,14 @@
 namespace tw {
 
 namespace {
+// A box pads as the keyboard moves on to another control (Tab, a click, an
+// access key), not while its user is still in it: its drop-down list or a
+// context menu opening, or another window becoming active. (A combo box's
+// list, once open, takes the focus from the box a second time.)
+bool LeavesForAnotherControl(const QFocusEvent* e) {
+    return e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason &&
+           !QApplication::activePopupWidget();
+}
 QValidator* HexValidator(QObject* parent) {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]*")), parent);
 }
@@ -29,7 +38,8 @@ public:
     ComboFocus(QLineEdit* edit, bool pad) : QObject(edit), edit_(edit), pad_(pad) {}
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::FocusIn) QTimer::singleShot(0, edit_, [ed = edit_] { ed->selectAll(); });
-        if (e->type() == QEvent::FocusOut && pad_ && edit_->text().size() == 1)
+        if (e->type() == QEvent::FocusOut && pad_ && edit_->text().size() == 1 &&
+            LeavesForAnotherControl(static_cast<QFocusEvent*>(e)))
             edit_->setText(QLatin1Char('0') + edit_->text());
         return false;
     }
@@ -63,7 +73,7 @@ void HexBox::focusInEvent(QFocusEvent* e) {
 }
 
 void HexBox::focusOutEvent(QFocusEvent* e) {
-    if (pad_ && text().size() == 1) setText(QLatin1Char('0') + text());
+    if (pad_ && text().size() == 1 && LeavesForAnotherControl(e)) setText(QLatin1Char('0') + text());
     QLineEdit::focusOutEvent(e);
 }
 

@@ -23,7 +23,8 @@ class Prompter;
 
 // Takes only hex digits (typed or pasted), shows upper case with the caret
 // kept, selects its text when the focus enters; with `padOnLeave` a single
-// character gets a "0" in front when the focus leaves.
+// character gets a "0" in front when the keyboard moves on to another control
+// (not when a list or menu opens over it or another window becomes active).
 class HexBox : public QLineEdit {
     Q_OBJECT
 public:

@@ -68,6 +68,9 @@ EngineExtendedScreen::EngineExtendedScreen(ScreenHost& host, ModuleSession* sess
     }
     options->addStretch(1);
     optDecimal_->setChecked(true);
+    // The keyboard given to the screen (at its load, when it is shown) goes
+    // to DECIMAL, where the arrow keys choose the base.
+    setFocusProxy(optDecimal_);
     connect(optDecimal_, &QRadioButton::toggled, this, [this](bool on) {
         if (on) state().RawDisplayBase = kDecimal;
     });
