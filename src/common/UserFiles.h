@@ -6,6 +6,7 @@
 // a pipe without a reader); so every reader, and every writer that streams
 // into such a file, takes regular files only (a link to one is fine) and
 // never waits.
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -31,5 +32,39 @@ bool OpenUserFileForWriting(QFile& file, const QString& path, QIODevice::OpenMod
 // driver): whether `path` names a regular file now, or a link to one. False
 // with the description in `error`, as OpenUserFileForReading gives it.
 bool IsRegularUserFile(const QString& path, QString* error);
+
+}  // namespace tw
+
+class QSaveFile;
+
+namespace tw {
+
+// ---- Whole-file saves (ROM and memory images, the CSV, a new code database,
+// the pictures and the sound made at first use). QSaveFile writes a file of
+// its own beside the target and renames it over the name at the end: it
+// would replace a pipe or a device node (or the one a link names) with a
+// regular file, so each save asks IsSaveTarget first and refuses the rest.
+
+// Whether `path` may be saved over: nothing has the name yet (a link to
+// nothing is written through), or it is a regular file or a link to one.
+// False with the readers' text ("Is a named pipe, not a file", "Is a device,
+// not a file", "Is a directory", or the system's own).
+bool IsSaveTarget(const QString& path, QString* error);
+
+// Writes all of `bytes` into the open `file` on its handle (what its own
+// buffer holds goes first), the disk taking part of a block and refusing
+// the rest included. False with the system's cause ("No space left on
+// device").
+bool WriteAllToFile(QFileDevice& file, QByteArrayView bytes, QString* error);
+
+// Commits `file`, a save into `path`: its bytes are brought to the disk, the
+// name is checked again (a pipe put in its place meanwhile is refused and
+// left), then the file takes the name. False with the cause, nothing of the
+// file left behind and whatever had the name as it was.
+bool CommitSaveFile(QSaveFile& file, const QString& path, QString* error);
+
+// A whole-file save of `bytes` into `path` by the three above. False with
+// the cause; the name keeps what it held.
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error);
 
 }  // namespace tw
