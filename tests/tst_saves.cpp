@@ -390,6 +390,26 @@ private slots:
         QCOMPARE(QFileInfo(got).fileName(), QStringLiteral("image.bin"));
         QCOMPARE(question, asked);
     }
+
+    // RECORD RANDOM empties the old log it checked on its handle: the file
+    // that was opened is the one written, and its name is never deleted.
+    void randomLogEmptiesTheFileItChecked() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.log"));
+        QVERIFY(twtest::MakeBadFile(path, twtest::BadFile::Bytes, QByteArray(20000, 'o')));
+        const int held = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        RandomLogWriter w;
+        QString error;
+        QVERIFY2(w.open(path, QStringList(36, QStringLiteral("FALSE")), QDate(2024, 1, 2), &error), qPrintable(error));
+        QVERIFY(w.close());
+        struct stat st {};
+        QCOMPARE(::fstat(held, &st), 0);
+        ::close(held);
+        QCOMPARE(int(st.st_nlink), 1);  // the file held is the log, not one taken off its name
+        QVERIFY(st.st_size < 20000);
+        QCOMPARE(qint64(st.st_size), QFileInfo(path).size());
+    }
 };
 
 int main(int argc, char** argv) {
