@@ -198,7 +198,8 @@ const char* SaverName(Saver s) {
 }
 
 // A small tmpfs mounted over a folder of its own for as long as it lives
-// (root only), filled up so that no further byte fits.
+// (root only), filled up but for a few blocks: a save takes what fits, then
+// the disk refuses the rest.
 class FullDisk {
 public:
     FullDisk() {
@@ -210,8 +211,8 @@ public:
     }
     bool mounted() const { return mounted_; }
     QString path() const { return dir_.path(); }
-    // Fills the disk up with a file of its own.
-    bool fill() {
+    // Fills the disk up with a file of its own, all but `room` bytes.
+    bool fill(qint64 room = 8192) {
         const int fd = ::open(QFile::encodeName(dir_.filePath(QStringLiteral("filler"))).constData(),
                               O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) return false;
@@ -222,8 +223,10 @@ public:
         char one = 'f';
         while (::write(fd, &one, 1) > 0) {
         }
+        struct stat st {};
+        const bool freed = ::fstat(fd, &st) == 0 && ::ftruncate(fd, st.st_size - room) == 0;
         ::close(fd);
-        return full;
+        return full && freed;
     }
 
 private:
