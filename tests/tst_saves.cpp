@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -364,7 +365,7 @@ private slots:
         QWidget owner;
         WidgetPrompter prompter(&owner);
         bool question = false;
-        bool chosen = false;
+        bool pending = false;  // an accept is on its way
         QTimer driver;
         driver.setInterval(10);
         QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -377,12 +378,22 @@ private slots:
                 }
             }
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible() && !chosen) {
-                    chosen = true;
-                    d->selectFile(path);
-                    // accepted from the event loop, so this timer runs on
-                    // while the dialog's question is up
-                    QMetaObject::invokeMethod(d, [d] { static_cast<QDialog*>(d)->accept(); }, Qt::QueuedConnection);
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible() && !pending) {
+                    // again until the dialog takes it (its folder may still
+                    // be read); accepted from the event loop, so this timer
+                    // runs on while the dialog's question is up
+                    pending = true;
+                    // the name typed, as a user types it
+                    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    if (!edit) return;
+                    edit->setText(QFileInfo(path).fileName());
+                    QMetaObject::invokeMethod(
+                        d,
+                        [d, &pending] {
+                            static_cast<QDialog*>(d)->accept();
+                            pending = false;
+                        },
+                        Qt::QueuedConnection);
                     return;
                 }
             }
