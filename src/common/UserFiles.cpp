@@ -87,14 +87,38 @@ bool IsRegularUserFile(const QString& path, QString* error) {
 
 }  // namespace tw
 
+#include <QSaveFile>
+
 namespace tw {
 
-bool WriteAllToFile(QFile& file, qint64 offset, const QByteArray& bytes, QString* cause) {
+namespace {
+
+// What Qt says of a failure of `file`, the system's text as Qt took it.
+QString CauseOf(const QFileDevice& file) {
+    const QString text = file.errorString();
+    return text.isEmpty() ? qt_error_string(EIO) : text;
+}
+
+}  // namespace
+
+bool IsSaveTarget(const QString& path, QString* error) {
+    if (path.isEmpty()) return Fail(error, qt_error_string(ENOENT));
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0) return S_ISREG(st.st_mode) || Fail(error, NotRegularText(st.st_mode));
+    // Nothing there yet (nor where a link points): the save makes it.
+    if (errno == ENOENT) return true;
+    return Fail(error, qt_error_string(errno));
+}
+
+bool WriteAllToFile(QFileDevice& file, qint64 offset, QByteArrayView bytes, QString* cause) {
+    if (!file.isOpen() || file.handle() < 0) return Fail(cause, qt_error_string(EBADF));
+    // what the file's own buffer holds goes first
+    if (!file.flush()) return Fail(cause, CauseOf(file));
     const int fd = file.handle();
-    if (fd < 0) return Fail(cause, qt_error_string(EBADF));
     qint64 done = 0;
     while (done < bytes.size()) {
-        const char* from = bytes.constData() + done;
+        const char* from = bytes.data() + done;
         const std::size_t size = std::size_t(bytes.size() - done);
         const ssize_t n = offset < 0 ? ::write(fd, from, size) : ::pwrite(fd, from, size, off_t(offset + done));
         if (n > 0) {
@@ -110,6 +134,39 @@ bool WriteAllToFile(QFile& file, qint64 offset, const QByteArray& bytes, QString
 
 QString FileWriteFailure(const QString& what, const QString& path, const QString& cause) {
     return QStringLiteral("The %1 file %2 could not be written: %3.").arg(what, QFileInfo(path).fileName(), cause);
+}
+
+bool CommitSaveFile(QSaveFile& file, const QString& path, QString* error) {
+    QString why;
+    auto cancel = [&file, error](const QString& text) {
+        file.cancelWriting();
+        file.commit();  // drops the file of its own
+        return Fail(error, text);
+    };
+    if (!file.isOpen()) return Fail(error, CauseOf(file));
+    if (!file.flush()) return cancel(CauseOf(file));
+    // A disk that is full (or gone) may say so only here.
+    int r = 0;
+    do {
+        r = ::fsync(file.handle());
+    } while (r != 0 && errno == EINTR);
+    if (r != 0 && errno != EINVAL && errno != EROFS) return cancel(qt_error_string(errno));
+    if (!IsSaveTarget(path, &why)) return cancel(why);
+    if (!file.commit()) return Fail(error, CauseOf(file));
+    return true;
+}
+
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error) {
+    if (!IsSaveTarget(path, error)) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return Fail(error, CauseOf(file));
+    QString why;
+    if (!WriteAllToFile(file, -1, bytes, &why)) {
+        file.cancelWriting();
+        file.commit();
+        return Fail(error, why);
+    }
+    return CommitSaveFile(file, path, error);
 }
 
 }  // namespace tw

@@ -6,6 +6,7 @@
 // a pipe without a reader); so every reader, and every writer that streams
 // into such a file, takes regular files only (a link to one is fine) and
 // never waits.
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -34,19 +35,43 @@ bool IsRegularUserFile(const QString& path, QString* error);
 
 }  // namespace tw
 
+class QSaveFile;
+
 namespace tw {
 
-// Writes all of `bytes` through the handle of the opened `file` (past any
-// buffer of the QFile: open it Unbuffered when it also reads), at `offset`,
-// or at the file's end for a file opened to append (`offset` < 0). A write
+// Writes all of `bytes` through the handle of the opened `file` (what the
+// file's own buffer holds goes first), at `offset`, or at the file's
+// position for `offset` < 0 (its end for a file opened to append). A write
 // the system takes only in part goes on with the rest; false with the
 // system's words for the cause ("No space left on device", "File too
 // large") when it takes no more. The bytes it took stay.
-bool WriteAllToFile(QFile& file, qint64 offset, const QByteArray& bytes, QString* cause);
+bool WriteAllToFile(QFileDevice& file, qint64 offset, QByteArrayView bytes, QString* cause);
 
 // What the user is told about a file a writer could not write: "The
 // <what> file <name> could not be written: <cause>." (the file's name
 // without its folder).
 QString FileWriteFailure(const QString& what, const QString& path, const QString& cause);
+
+// ---- Whole-file saves (ROM and memory images, the CSV, a new code database,
+// the pictures and the sound made at first use). QSaveFile writes a file of
+// its own beside the target and renames it over the name at the end: it
+// would replace a pipe or a device node (or the one a link names) with a
+// regular file, so each save asks IsSaveTarget first and refuses the rest.
+
+// Whether `path` may be saved over: nothing has the name yet (a link to
+// nothing is written through), or it is a regular file or a link to one.
+// False with the readers' text ("Is a named pipe, not a file", "Is a device,
+// not a file", "Is a directory", or the system's own).
+bool IsSaveTarget(const QString& path, QString* error);
+
+// Commits `file`, a save into `path`: its bytes are brought to the disk, the
+// name is checked again (a pipe put in its place meanwhile is refused and
+// left), then the file takes the name. False with the cause, nothing of the
+// file left behind and whatever had the name as it was.
+bool CommitSaveFile(QSaveFile& file, const QString& path, QString* error);
+
+// A whole-file save of `bytes` into `path` by the three above. False with
+// the cause; the name keeps what it held.
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error);
 
 }  // namespace tw

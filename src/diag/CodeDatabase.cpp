@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QVariant>
 
 #include "common/UserFiles.h"
@@ -204,21 +205,36 @@ bool CodeDatabase::Create(const QString& path, QString* error) {
         SetError(error, QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(target.absolutePath())));
         return false;
     }
-    // Built beside the target first, so a failure leaves an existing file whole.
-    const QString temp = target.absoluteFilePath() + QStringLiteral(".new");
-    QFile::remove(temp);
-    if (!BuildSchema(temp, error)) {
-        QFile::remove(temp);
+    // A pipe, a device or a folder of that name is left as it is.
+    QString why;
+    if (!IsSaveTarget(path, &why)) {
+        SetError(error, why);
         return false;
     }
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        SetError(error, QStringLiteral("%1 cannot be replaced.").arg(QDir::toNativeSeparators(path)));
-        QFile::remove(temp);
+    // Built in a file of the program's own beside the target (the driver
+    // makes its journal beside it), then saved whole over the name, so a
+    // failure leaves an existing file whole and no name a user's file may
+    // have is touched.
+    QTemporaryFile built(QDir(target.absolutePath()).filePath(QStringLiteral(".tw-codes-XXXXXX.sqlite")));
+    if (!built.open()) {
+        SetError(error, QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), built.errorString()));
         return false;
     }
-    if (!QFile::rename(temp, path)) {
-        SetError(error, QStringLiteral("%1 cannot be written.").arg(QDir::toNativeSeparators(path)));
-        QFile::remove(temp);
+    built.close();  // the name stays until `built` goes
+    if (!BuildSchema(built.fileName(), error)) return false;
+    QFile schema;
+    if (!OpenUserFileForReading(schema, built.fileName(), &why)) {
+        SetError(error, why);
+        return false;
+    }
+    const QByteArray bytes = schema.readAll();
+    if (schema.error() != QFileDevice::NoError || bytes.isEmpty()) {
+        SetError(error, schema.errorString());
+        return false;
+    }
+    schema.close();
+    if (!SaveWholeFile(path, bytes, &why)) {
+        SetError(error, QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), why));
         return false;
     }
     return true;

@@ -31,8 +31,10 @@ public:
     static QString FileFilter();
 
     // Builds a new, empty code database at `path`. An existing file there
-    // is replaced only when the new one has been built completely; a failure
-    // leaves it as it was. Returns false with `error` set on failure.
+    // (or the one a link there names) is replaced only when the new one has
+    // been built completely; a failure leaves it as it was. A name that is no
+    // regular file (a pipe, a device, a folder, a link to one) is refused and
+    // left. Returns false with `error` set on failure.
     static bool Create(const QString& path, QString* error = nullptr);
 
     // Opens an existing code database (a missing file is an error and is

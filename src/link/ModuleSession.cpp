@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cmath>
 #include <numbers>
@@ -11,6 +10,7 @@
 
 #include "common/NumberFormat.h"
 #include "common/TimerHelpers.h"
+#include "common/UserFiles.h"
 #include "link/FrameAssembler.h"
 #include "link/StreamRequests.h"
 
@@ -162,14 +162,7 @@ QByteArray AlertToneWav() {
 bool EnsureAlertSound(const QString& path) {
     if (QFileInfo::exists(path)) return true;
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    const QByteArray wav = AlertToneWav();
-    if (f.write(wav) != wav.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return SaveWholeFile(path, AlertToneWav(), nullptr);
 }
 
 // ---- The session ---------------------------------------------------------------------

@@ -304,6 +304,11 @@ CsvExporter::Result CsvExporter::start(const QString& logPath, const QString& cs
     columnCount_ = 0;
 
     if (!OpenUserFileForReading(log_, logPath, &error_)) return Result::Failed;
+    // A pipe or a device of the CSV's name is left as it is.
+    if (!IsSaveTarget(csvPath, &error_)) {
+        log_.close();
+        return Result::Failed;
+    }
     csv_.setFileName(csvPath);
     // No write buffer: a write the disk refuses is known at once, with its
     // cause.
@@ -526,8 +531,9 @@ CsvExporter::Result CsvExporter::finish(Result result) {
         error_ = result == Result::Failed ? error_ + QLatin1Char('\n') + error : error;
         result = Result::Failed;
     }
-    if (!csv_.commit() && result != Result::Failed) {
-        error_ = csv_.errorString();
+    QString cause;
+    if (!CommitSaveFile(csv_, csv_.fileName(), &cause) && result != Result::Failed) {
+        error_ = QStringLiteral("%1 could not be written: %2.").arg(QFileInfo(csv_.fileName()).fileName(), cause);
         result = Result::Failed;
     }
     log_.close();

@@ -351,15 +351,11 @@ bool RandomLogWriter::open(const QString& path, const QStringList& flags, const 
     close();
     error_.clear();
     frames_ = 0;
-    // No record of an old log survives: a regular file of that name goes
-    // first (a failure to delete it is no failure: it may not exist, or its
-    // folder may be closed to changes, and then it is emptied below). Any
-    // other name (a pipe, a device, a folder, a link) is left as it is; the
-    // opening refuses it unless it is a link to a regular file, which is
-    // emptied and written as the sequence recorder writes one.
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
-    if (!path.isEmpty() && ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(native.constData());
+    // No record of an old log survives: the file the name holds is opened by
+    // its handle and emptied there, so what is emptied is the regular file
+    // that was checked (or the one a link names), never a name swapped in
+    // between. Any other name (a pipe, a device, a folder, a link to one) is
+    // refused as the sequence recorder refuses it, and left as it is.
     if (!OpenUserFileForWriting(file_, path, QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered, error))
         return false;
     bool ok = writeRecord(kRandomHeaderRecord, RandomTextRecord(QString::fromLatin1(kRandomLogHeader)));

@@ -187,8 +187,8 @@ QString RandomDateText(const QDate& date);
 class RandomLogWriter {
 public:
     ~RandomLogWriter();
-    // Deletes a regular file of that name (or empties one a link names), then
-    // writes records 100, 102, 1..36 and the frame count 0 (record 101),
+    // Empties the regular file of that name (or the one a link names) on its
+    // handle, then writes records 100, 102, 1..36 and the frame count 0 (record 101),
     // flushed to the disk. A name that is no regular file (a pipe, a device,
     // a folder, or a link to one) is refused as the sequence writer refuses
     // it, and left as it is.

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "common/BitOperations.h"
 #include "common/UserFiles.h"
@@ -201,14 +200,8 @@ RomWrite HexCellsToBytes(const QVector<QString>& cells, int firstAddress, int co
 }
 
 RomWrite WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return {false, f.errorString()};
-    if (f.write(bytes) != bytes.size()) {
-        const QString e = f.errorString();
-        f.cancelWriting();
-        return {false, e};
-    }
-    if (!f.commit()) return {false, f.errorString()};
+    QString error;
+    if (!SaveWholeFile(path, bytes, &error)) return {false, error};
     return {};
 }
 

@@ -102,7 +102,9 @@ RomWrite HexCellsToBytes(const QVector<QString>& cells, int firstAddress, int co
 // The reverse: the first `count` bytes (or fewer) as cells, two upper-case
 // hex digits each.
 QVector<QString> BytesToHexCells(const QByteArray& bytes, int count);
-// Writes `bytes` to `path` through QSaveFile.
+// Writes `bytes` to `path` by SaveWholeFile: a name that is no regular
+// file (nor a link to one) is refused and left, and a failed write says its
+// cause.
 RomWrite WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace tw

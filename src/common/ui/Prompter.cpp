@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QSpacerItem>
 
+#include "common/UserFiles.h"
 #include "common/ui/ModalLoop.h"
 
 namespace tw {
@@ -24,6 +26,26 @@ Dialog* Answerable(Dialog* dialog) {
     dialog->setEnabled(true);
     return dialog;
 }
+
+// The save dialog asks whether to replace an existing name only when the
+// name may be saved over: a pipe or a device of that name (or a link to
+// one) is handed back without the question, and the save refuses it with
+// its own box. A folder opens as it always does.
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        if (acceptMode() == AcceptSave) {
+            const QString path = selectedFiles().value(0);
+            if (!path.isEmpty() && QFileInfo::exists(path) && !QFileInfo(path).isDir() && !IsSaveTarget(path, nullptr)) {
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
 
 // A box is at least as wide as its title needs in the window manager's
 // title bar (a bold caption beside the icon and the buttons), so that the
@@ -61,7 +83,7 @@ QMessageBox::StandardButton WidgetPrompter::message(QWidget*, const Message& m, 
 
 QString WidgetPrompter::fileName(bool save, const QString& title, const QString& folder, const QString& filter,
                                  QString* selectedFilter) {
-    QPointer<QFileDialog> dialog = Answerable(new QFileDialog(owner_, title, folder, filter));
+    QPointer<QFileDialog> dialog = Answerable(new FileDialog(owner_, title, folder, filter));
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (selectedFilter && !selectedFilter->isEmpty()) dialog->selectNameFilter(*selectedFilter);

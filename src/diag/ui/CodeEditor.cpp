@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "common/AppState.h"
+#include "common/UserFiles.h"
 #include "diag/CodeDatabase.h"
 #include "common/ui/Prompter.h"
 
@@ -238,6 +239,12 @@ void CodeEditor::createDatabase() {
     if (chosen.isEmpty() || exiting_) return;
     const QString target = CodeDatabaseTarget(codeFolder_, chosen);
     const QString name = QFileInfo(target).fileName();
+    QString error;
+    // a name that is no file is refused before any question about it
+    if (!IsSaveTarget(target, &error)) {
+        prompter_.message(this, {error, QStringLiteral("ERROR"), Prompter::Icon::Exclamation});
+        return;
+    }
     if (QFileInfo::exists(target)) {
         const auto answer = prompter_.message(
             this,
@@ -253,7 +260,6 @@ void CodeEditor::createDatabase() {
             refresh();
         }
     }
-    QString error;
     if (!CodeDatabase::Create(target, &error)) {
         prompter_.message(this, {error, QStringLiteral("ERROR"), Prompter::Icon::Exclamation});
         return;

@@ -5,9 +5,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QSaveFile>
+#include <QBuffer>
 #include <cmath>
 
+#include "common/UserFiles.h"
 #include "displays/GaugeScale.h"
 
 namespace tw {
@@ -112,13 +113,12 @@ QString SkinGaugeFacePath(const QString& dataFolder) {
 bool EnsureSkinGaugeFace(const QString& path) {
     if (QFileInfo::exists(path)) return true;
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (!DrawSkinGaugeFace().save(&f, "BMP")) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    // drawn into memory first, then saved whole: a write the disk refuses
+    // leaves no part of a picture behind
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !DrawSkinGaugeFace().save(&buffer, "BMP")) return false;
+    return SaveWholeFile(path, bytes, nullptr);
 }
 
 }  // namespace tw

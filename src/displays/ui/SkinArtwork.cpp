@@ -6,9 +6,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QVector>
 
+#include "common/UserFiles.h"
 #include "displays/SkinRegion.h"
 
 namespace tw {
@@ -80,13 +81,12 @@ QImage DrawScannerSkin() {
 bool EnsureScannerSkin(const QString& path) {
     if (QFileInfo::exists(path)) return true;
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (!DrawScannerSkin().save(&f, "BMP")) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    // drawn into memory first, then saved whole: a write the disk refuses
+    // leaves no part of a picture behind
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !DrawScannerSkin().save(&buffer, "BMP")) return false;
+    return SaveWholeFile(path, bytes, nullptr);
 }
 
 QRegion SkinWindowRegion(const QImage& picture, QRgb key) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "common/AppState.h"
+#include "common/UserFiles.h"
 #include "common/ui/InputHold.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/WindowOwner.h"
@@ -123,6 +124,11 @@ CsvCancelWindow* StartCsvConversion(AppState& state, Prompter& prompter, QWidget
         return nullptr;
     }
     const QString csv = CsvPathForLog(path);
+    // a name that is no file is refused before any question about it
+    if (!IsSaveTarget(csv, &error)) {
+        prompter.message(mainWindow, {error, kProgramTitle, Prompter::Icon::None});
+        return nullptr;
+    }
     if (QFileInfo::exists(csv)) {
         const auto answer = prompter.message(
             mainWindow,

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/UserFiles.h"
 #include "memtools/MemFiles.h"
 #include "memtools/RomFiles.h"
 #include "memtools/ui/ToolBoxes.h"
@@ -165,12 +166,20 @@ void MemViewer::cmdSave_Click() {
                                                     QStringLiteral("Binary (*.bin);;All files (*.*)"), &filter);
     if (path.isEmpty()) return;
     MemFileKind kind = MemFileKindOf(path);
-    if (kind != MemFileKind::Bin && kind != MemFileKind::Rom) {
+    const bool appended = kind != MemFileKind::Bin && kind != MemFileKind::Rom;
+    if (appended) {
         // a name without a known extension is saved as the raw image
         path += QStringLiteral(".bin");
         kind = MemFileKind::Bin;
-        if (QFileInfo::exists(path) && !ConfirmReplace(prompter_, this, path, kTitle)) return;
     }
+    // a name that is no file is refused before any question about it
+    QString why;
+    if (!IsSaveTarget(path, &why)) {
+        message(why, int(Prompter::Icon::None));
+        return;
+    }
+    // the dialog asked about the name typed; ask again for the name written
+    if (appended && QFileInfo::exists(path) && !ConfirmReplace(prompter_, this, path, kTitle)) return;
     QByteArray bytes;
     RomWrite w;
     if (kind == MemFileKind::Bin) {

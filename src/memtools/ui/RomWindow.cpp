@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/UserFiles.h"
 #include "link/ModuleSession.h"
 #include "memtools/LinkPort.h"
 #include "memtools/RomFiles.h"
@@ -434,6 +435,12 @@ void RomWindow::cmdSave_Click() {
                                                             DialogFilter(kRomFilter), &filter);
     if (chosen.isEmpty()) return;
     const QString path = RomSavePath(chosen, filter);
+    // a name that is no file is refused before any question about it
+    QString why;
+    if (!IsSaveTarget(path, &why)) {
+        showMessage(why, int(Prompter::Icon::None));
+        return;
+    }
     // the dialog asked about the name typed; ask again for the name written
     if (path != chosen && QFileInfo::exists(path) &&
         !ConfirmReplace(prompter_, this, path, QString::fromLatin1(kRomDialogTitle)))

@@ -1,0 +1,435 @@
+// Whole-file saves (ROM and memory images, the CSV of a log, a new code
+// database) against names that are no regular file, and on a full disk.
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileSizeLimit.h"
+#include "TestSupport.h"
+#include "common/UserFiles.h"
+#include "common/ui/Prompter.h"
+#include "diag/ui/CodeEditor.h"
+#include "logs/LogFiles.h"
+#include "logs/ui/CsvCancelWindow.h"
+#include "memtools/ui/MemViewer.h"
+#include "memtools/ui/RomWindow.h"
+
+using namespace tw;
+
+namespace {
+
+// What holds the name a save writes.
+enum class Target {
+    File,
+    LinkToFile,
+    Missing,
+    DanglingLink,
+    Pipe,
+    LinkToPipe,
+    DeviceNode,
+    LinkToDeviceNode,
+    Folder,
+    LinkToFolder,
+};
+
+// The saves, each driven as the user drives it.
+enum class Saver { Core, RomText, RomBin, MemViewer, Csv, CodeEditor };
+
+bool IsLink(Target t) {
+    return t == Target::LinkToFile || t == Target::DanglingLink || t == Target::LinkToPipe ||
+           t == Target::LinkToDeviceNode || t == Target::LinkToFolder;
+}
+
+// Makes `path` so; a link's target goes to `path` + ".target".
+bool MakeTarget(const QString& path, Target t) {
+    using twtest::BadFile;
+    const QString target = path + QStringLiteral(".target");
+    auto linked = [&](BadFile kind) {
+        return twtest::MakeBadFile(target, kind, "old bytes\r\n") && QFile::link(target, path);
+    };
+    switch (t) {
+    case Target::File: return twtest::MakeBadFile(path, BadFile::Bytes, "old bytes\r\n");
+    case Target::LinkToFile: return linked(BadFile::Bytes);
+    case Target::Missing: return true;
+    case Target::DanglingLink: return QFile::link(target, path);
+    case Target::Pipe: return twtest::MakeBadFile(path, BadFile::Pipe);
+    case Target::LinkToPipe: return linked(BadFile::Pipe);
+    case Target::DeviceNode: return twtest::MakeBadFile(path, BadFile::DeviceNode);
+    case Target::LinkToDeviceNode: return linked(BadFile::DeviceNode);
+    case Target::Folder: return twtest::MakeBadFile(path, BadFile::Directory);
+    case Target::LinkToFolder: return linked(BadFile::Directory);
+    }
+    return false;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray SequenceLogBytes() {
+    QByteArray out = SequenceLine(LogHeader(LogFamily::Engine));
+    for (int r = 0; r < LogRegisterCount(LogFamily::Engine); ++r)
+        out += SequenceLine(r == 0x0C ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    for (int i = 0; i < 3; ++i) out += SequenceLine(QStringLiteral("AF"));
+    return out;
+}
+
+// One save of a test: the window or function the user drives, with its
+// prompter. prepare() gives the path the save writes (its folder made);
+// run() saves and tells whether the save said nothing of a failure.
+struct SaveRig {
+    twtest::Sandbox box;
+    RecordingPrompter prompter;
+    QWidget main;
+    std::unique_ptr<QWidget> window;
+    Saver saver;
+    QString folder;  // where the target goes, when the save lets the user pick it
+    QString coreError;
+
+    explicit SaveRig(Saver s, const QString& where = {}) : saver(s), folder(where) {
+        if (folder.isEmpty()) folder = box.dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(folder);
+        switch (saver) {
+        case Saver::RomText:
+        case Saver::RomBin: {
+            auto* rom = new RomWindow(*box.state, prompter, nullptr);
+            window.reset(rom);
+            rom->chkBlankField->setChecked(true);  // a whole image, the empty cells as 0
+            break;
+        }
+        case Saver::MemViewer: window = std::make_unique<MemViewer>(*box.state, prompter); break;
+        case Saver::CodeEditor: {
+            auto* editor = new CodeEditor(*box.state, prompter);
+            window.reset(editor);
+            folder = editor->codeFolder();
+            QDir().mkpath(folder);
+            break;
+        }
+        case Saver::Core:
+        case Saver::Csv: break;
+        }
+    }
+
+    QString path() const {
+        switch (saver) {
+        case Saver::Core: return folder + QStringLiteral("/image.bin");
+        case Saver::RomText: return folder + QStringLiteral("/image.rom");
+        case Saver::RomBin: return folder + QStringLiteral("/image.bin");
+        case Saver::MemViewer: return folder + QStringLiteral("/image.bin");
+        case Saver::Csv: return folder + QStringLiteral("/drive.csv");
+        case Saver::CodeEditor: return folder + QStringLiteral("/codes.sqlite");
+        }
+        return {};
+    }
+
+    // The save, the user answering Yes to any question.
+    void run() {
+        for (int i = 0; i < 4; ++i) prompter.answers << QMessageBox::Yes;
+        switch (saver) {
+        case Saver::Core: SaveWholeFile(path(), QByteArray(40000, 'n'), &coreError); return;
+        case Saver::RomText:
+        case Saver::RomBin:
+            prompter.fileAnswers << path();
+            static_cast<RomWindow*>(window.get())->cmdSave->click();
+            return;
+        case Saver::MemViewer:
+            prompter.fileAnswers << path();
+            static_cast<MemViewer*>(window.get())->cmdSave->click();
+            return;
+        case Saver::Csv: {
+            const QString log = folder + QStringLiteral("/drive.log");
+            QFile f(log);
+            if (!f.open(QIODevice::WriteOnly) || f.write(SequenceLogBytes()) < 0) return;
+            f.close();
+            prompter.fileAnswers << log;
+            QPointer<CsvCancelWindow> w = StartCsvConversion(*box.state, prompter, &main);
+            if (!w) return;
+            w->show();
+            QTRY_VERIFY(w.isNull());
+            return;
+        }
+        case Saver::CodeEditor:
+            prompter.fileAnswers << path();
+            static_cast<CodeEditor*>(window.get())->createDatabase();
+            return;
+        }
+    }
+
+    // The failures the save reported (a box, or the core call's error).
+    QStringList failures() const {
+        if (saver == Saver::Core) return coreError.isEmpty() ? QStringList() : QStringList{coreError};
+        QStringList out;
+        for (const auto& m : prompter.messages) {
+            if (m.text.contains(QStringLiteral("already exists"), Qt::CaseInsensitive)) continue;
+            if (m.text.contains(QStringLiteral("Created Successfully"))) continue;
+            out << m.text;
+        }
+        return out;
+    }
+    bool askedToReplace() const {
+        for (const auto& m : prompter.messages)
+            if (m.text.contains(QStringLiteral("already exists"), Qt::CaseInsensitive)) return true;
+        return false;
+    }
+};
+
+const char* SaverName(Saver s) {
+    switch (s) {
+    case Saver::Core: return "SaveWholeFile";
+    case Saver::RomText: return "ROM SAVE .rom";
+    case Saver::RomBin: return "ROM SAVE .bin";
+    case Saver::MemViewer: return "memory viewer SAVE";
+    case Saver::Csv: return "Convert Log To CSV";
+    case Saver::CodeEditor: return "Create Database";
+    }
+    return "";
+}
+
+// A small tmpfs mounted over a folder of its own for as long as it lives
+// (root only), filled up but for a few blocks: a save takes what fits, then
+// the disk refuses the rest.
+class FullDisk {
+public:
+    FullDisk() {
+        mounted_ = dir_.isValid() && ::mount("tw-full", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0,
+                                             "size=64k,nr_inodes=64") == 0;
+    }
+    ~FullDisk() {
+        if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    QString path() const { return dir_.path(); }
+    // Fills the disk up with a file of its own, all but `room` bytes.
+    bool fill(qint64 room = 8192) {
+        const int fd = ::open(QFile::encodeName(dir_.filePath(QStringLiteral("filler"))).constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        const QByteArray block(4096, 'f');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        char one = 'f';
+        while (::write(fd, &one, 1) > 0) {
+        }
+        struct stat st {};
+        const bool freed = ::fstat(fd, &st) == 0 && ::ftruncate(fd, st.st_size - room) == 0;
+        ::close(fd);
+        return full && freed;
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Target)
+Q_DECLARE_METATYPE(Saver)
+
+class TestSaves : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every save refuses a name that is no regular file, at once, with the
+    // recorders' text and without asking to replace it, and leaves it as it
+    // was; a regular file, or one a link names, is replaced (the link stays
+    // a link), and a link to nothing is written through.
+    void savesRefuseWhatIsNoFile_data() {
+        QTest::addColumn<Saver>("saver");
+        QTest::addColumn<Target>("target");
+        QTest::addColumn<QString>("refusal");
+        const struct {
+            const char* name;
+            Target target;
+            QString refusal;
+        } targets[] = {
+            {"a file", Target::File, {}},
+            {"a link to a file", Target::LinkToFile, {}},
+            {"missing", Target::Missing, {}},
+            {"a dangling link", Target::DanglingLink, {}},
+            {"a pipe", Target::Pipe, twtest::kPipeText},
+            {"a link to a pipe", Target::LinkToPipe, twtest::kPipeText},
+            {"a device node", Target::DeviceNode, twtest::kDeviceText},
+            {"a link to a device node", Target::LinkToDeviceNode, twtest::kDeviceText},
+            {"a folder", Target::Folder, qt_error_string(EISDIR)},
+            {"a link to a folder", Target::LinkToFolder, qt_error_string(EISDIR)},
+        };
+        for (Saver s : {Saver::Core, Saver::RomText, Saver::RomBin, Saver::MemViewer, Saver::Csv, Saver::CodeEditor}) {
+            for (const auto& t : targets) QTest::addRow("%s, %s", SaverName(s), t.name) << s << t.target << t.refusal;
+        }
+    }
+    void savesRefuseWhatIsNoFile() {
+        QFETCH(Saver, saver);
+        QFETCH(Target, target);
+        QFETCH(QString, refusal);
+        if ((target == Target::DeviceNode || target == Target::LinkToDeviceNode) && !twtest::CanMakeDeviceNode())
+            QSKIP("no device node can be made here");
+        SaveRig rig(saver);
+        const QString path = rig.path();
+        QVERIFY(MakeTarget(path, target));
+        // a file of the user's that a temporary name of a save might take
+        const QString userNew = path + QStringLiteral(".new");
+        QVERIFY(twtest::MakeBadFile(userNew, twtest::BadFile::Bytes, "mine"));
+        const QString node = twtest::NodeIdentity(path);
+        const QString linked = twtest::NodeIdentity(path + QStringLiteral(".target"));
+        rig.run();
+
+        if (refusal.isEmpty()) {
+            QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join(QLatin1Char('\n'))));
+            QVERIFY(QFileInfo(path).isFile());
+            QVERIFY(QFileInfo(path).size() > 0);
+            QCOMPARE(QFileInfo(path).isSymLink(), IsLink(target));
+        } else {
+            QCOMPARE(rig.failures(), QStringList{refusal});
+            QVERIFY(!rig.askedToReplace());
+            QCOMPARE(twtest::NodeIdentity(path), node);
+            QCOMPARE(twtest::NodeIdentity(path + QStringLiteral(".target")), linked);
+        }
+        QCOMPARE(ReadAll(userNew), QByteArray("mine"));
+        // nothing of a save's own left beside the target
+        QStringList left = QDir(rig.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("drive.log"));
+        for (const QString& name : left)
+            QVERIFY2(name.startsWith(QFileInfo(path).fileName()), qPrintable(name));
+    }
+
+    // A save the disk does not take says why, in the system's words, and
+    // keeps the file of that name as it was.
+    void savesOnAFullDiskSayWhy_data() {
+        QTest::addColumn<Saver>("saver");
+        QTest::addColumn<bool>("tmpfs");
+        for (Saver s : {Saver::Core, Saver::RomText, Saver::RomBin, Saver::MemViewer}) {
+            QTest::addRow("%s, a full disk", SaverName(s)) << s << true;
+            QTest::addRow("%s, past the file size limit", SaverName(s)) << s << false;
+        }
+    }
+    void savesOnAFullDiskSayWhy() {
+        QFETCH(Saver, saver);
+        QFETCH(bool, tmpfs);
+        FullDisk disk;
+        if (tmpfs && !disk.mounted()) QSKIP("no tmpfs can be mounted here");
+        SaveRig rig(saver, tmpfs ? disk.path() : QString());
+        const QString path = rig.path();
+        QVERIFY(MakeTarget(path, Target::File));
+        if (tmpfs) QVERIFY(disk.fill());
+        {
+            std::unique_ptr<twtest::FileSizeLimit> limit;
+            if (!tmpfs) {
+                limit = std::make_unique<twtest::FileSizeLimit>(1000);
+                QVERIFY(limit->ok());
+            }
+            rig.run();
+        }
+        const QString cause = qt_error_string(tmpfs ? ENOSPC : EFBIG);
+        QCOMPARE(rig.failures().size(), 1);
+        QVERIFY2(rig.failures()[0].contains(cause), qPrintable(rig.failures()[0]));
+        QCOMPARE(ReadAll(path), QByteArray("old bytes\r\n"));
+        QStringList left = QDir(rig.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("filler"));
+        QCOMPARE(left, QStringList{QFileInfo(path).fileName()});
+    }
+
+    // The save dialog asks whether to replace a name only when the save may
+    // replace it: a pipe or a device of that name comes back without the
+    // question (the save then refuses it).
+    void saveDialogAsksOnlyForFiles_data() {
+        QTest::addColumn<Target>("target");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("a file") << Target::File << true;
+        QTest::newRow("a link to a file") << Target::LinkToFile << true;
+        QTest::newRow("a pipe") << Target::Pipe << false;
+        QTest::newRow("a link to a pipe") << Target::LinkToPipe << false;
+        QTest::newRow("a device node") << Target::DeviceNode << false;
+    }
+    void saveDialogAsksOnlyForFiles() {
+        QFETCH(Target, target);
+        QFETCH(bool, asked);
+        if (target == Target::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("image.bin"));
+        QVERIFY(MakeTarget(path, target));
+        QWidget owner;
+        WidgetPrompter prompter(&owner);
+        bool question = false;
+        bool pending = false;  // an accept is on its way
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    question = true;
+                    if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+                    else box->reject();
+                    return;
+                }
+            }
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible() && !pending) {
+                    // again until the dialog takes it (its folder may still
+                    // be read); accepted from the event loop, so this timer
+                    // runs on while the dialog's question is up
+                    pending = true;
+                    // the name typed, as a user types it
+                    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    if (!edit) return;
+                    edit->setText(QFileInfo(path).fileName());
+                    QMetaObject::invokeMethod(
+                        d,
+                        [d, &pending] {
+                            static_cast<QDialog*>(d)->accept();
+                            pending = false;
+                        },
+                        Qt::QueuedConnection);
+                    return;
+                }
+            }
+        });
+        driver.start();
+        const QString got = prompter.saveFileName(nullptr, QStringLiteral("SAVE"), dir.path(), QStringLiteral("All files (*)"));
+        driver.stop();
+        QCOMPARE(QFileInfo(got).fileName(), QStringLiteral("image.bin"));
+        QCOMPARE(question, asked);
+    }
+
+    // RECORD RANDOM empties the old log it checked on its handle: the file
+    // that was opened is the one written, and its name is never deleted.
+    void randomLogEmptiesTheFileItChecked() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.log"));
+        QVERIFY(twtest::MakeBadFile(path, twtest::BadFile::Bytes, QByteArray(20000, 'o')));
+        const int held = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        RandomLogWriter w;
+        QString error;
+        QVERIFY2(w.open(path, QStringList(36, QStringLiteral("FALSE")), QDate(2024, 1, 2), &error), qPrintable(error));
+        QVERIFY(w.close());
+        struct stat st {};
+        QCOMPARE(::fstat(held, &st), 0);
+        ::close(held);
+        QCOMPARE(int(st.st_nlink), 1);  // the file held is the log, not one taken off its name
+        QVERIFY(st.st_size < 20000);
+        QCOMPARE(qint64(st.st_size), QFileInfo(path).size());
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TestSaves t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_saves.moc"
