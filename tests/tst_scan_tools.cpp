@@ -746,6 +746,41 @@ private slots:
         QVERIFY(ReadAll(path).endsWith(QStringLiteral("\r\n")));
     }
 
+    // A scan into a name that is no regular file is refused before the ECU
+    // is woken: one box with the readers' words, nothing sent, the node as
+    // it was.
+    void memoryScanRefusesWhatIsNoFile_data() {
+        twtest::NoRegularFileRows(false);
+        QTest::newRow("a device node") << twtest::BadFile::DeviceNode << twtest::kDeviceText;
+    }
+    void memoryScanRefusesWhatIsNoFile() {
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(QString, message);
+        if (kind == twtest::BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
+        twtest::Sandbox sb;
+        ConsultSim sim;
+        QVERIFY(SimOnCom1(sb, sim));
+        sim.setEcuKind(SimKind::Engine);
+        RecordingPrompter prompter;
+        MemoryScanWindow w(*sb.state, prompter);
+        w.show();
+        w.txtRom1->setText(QStringLiteral("8000"));
+        w.txtRom2->setText(QStringLiteral("80FF"));
+        const QString path = sb.dir.filePath(QStringLiteral("scan.twm"));
+        QVERIFY(twtest::MakeBadFile(path, kind));
+        twtest::PipeGuard guard(path);
+        const QString node = twtest::NodeIdentity(path);
+        prompter.fileAnswers << path;
+        w.cmdStart->click();
+        QCOMPARE(prompter.messages.size(), 1);
+        QCOMPARE(prompter.messages[0].text, message);
+        QVERIFY(!w.scanner().busy());
+        QVERIFY(w.cmdStart->isEnabled());
+        QTest::qWait(200);  // what a started scan would have sent by now
+        QCOMPARE(sim.received(), QByteArray());
+        QCOMPARE(twtest::NodeIdentity(path), node);
+    }
+
     void ecuFinderFindsTheSimulatorsKinds_data() {
         TwiceRows();
     }

@@ -16,6 +16,7 @@
 #include "common/BitOperations.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/WindowOwner.h"
+#include "common/UserFiles.h"
 #include "memtools/ui/ToolBoxes.h"
 
 namespace tw {
@@ -251,6 +252,14 @@ void MemoryScanWindow::start() {
         return;
     }
     const MemScanOutput out = SettleMemScanOutput(chosen, filter);
+    // A name that is no regular file (a pipe, a device, a folder) is refused
+    // here, before the ECU is woken, with the recorders' words; it is left as
+    // it is.
+    QString notAFile;
+    if (out.kind != MemFileKind::Unknown && !IsSaveTarget(out.path, &notAFile)) {
+        error(notAFile, QStringLiteral("MEMORY SCAN DATA"), nullptr);
+        return;
+    }
     if (out.kind == MemFileKind::Unknown) {
         const auto answer = prompter_.message(
             this,
