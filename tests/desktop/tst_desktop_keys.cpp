@@ -53,7 +53,6 @@ void TestDesktopKeys::romLogAtModuleMenu_data() {
 
 void TestDesktopKeys::romLogAtModuleMenu() {
     QFETCH(QString, keys);
-    QFETCH(QString, back);
     twtest::MenuRig rig;
     InstallScreens(*rig.main);
     QPointer<ModuleMenu> menu = rig.connect();
