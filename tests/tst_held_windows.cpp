@@ -172,6 +172,36 @@ struct ModalCloser {
     }
 };
 
+// The engine screen's list left open by a refused OK (SELECT ALL: more
+// than 19 registers): the screen takes input again, the list stays.
+QPointer<QWidget> RefusedCustomDataList(Program& p) {
+    QPointer<QWidget> list = OpenCustomDataList(p);
+    if (!list) return nullptr;
+    list->findChild<QCheckBox*>(QStringLiteral("Check2"))->click();
+    list->findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+    if (p.rig.prompter.messages.size() != 1 || !list->isVisible() || !TakesInput(p.screen)) return nullptr;
+    return list;
+}
+
+// The ticks of the list's boxes.
+QList<bool> Ticks(QWidget* list) {
+    QList<bool> ticks;
+    for (QCheckBox* b : list->findChildren<QCheckBox*>()) ticks << b->isChecked();
+    return ticks;
+}
+
+// A key as the window system hands it over, with the time it was typed:
+// first to the shortcuts, then to the control with the keyboard.
+void TypedKey(QWidget* window, const QKeySequence& key, quint64 typedAt) {
+    const Qt::Key k = key[0].key();
+    const Qt::KeyboardModifiers mods = key[0].keyboardModifiers();
+    if (qt_sendShortcutOverrideEvent(window, ulong(typedAt), k, mods)) return;
+    QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+    QKeyEvent press(QEvent::KeyPress, k, mods);
+    press.setTimestamp(typedAt);
+    QCoreApplication::sendEvent(focus, &press);
+}
+
 }  // namespace
 
 class TestHeldWindows : public QObject {
@@ -453,6 +483,168 @@ private slots:
         for (int k : OpenKinds(main.windows())) QVERIFY2(open.contains(k), qPrintable(QString::number(k)));
         if (window) window->close();
         QTRY_VERIFY(TakesInput(p.screen));
+    }
+
+    // After a refused OK the custom data list stays open beside the engine
+    // screen. A window that covers the screen takes the keyboard and holds
+    // the list with it: Tab never lands in the list (so Space ticks none of
+    // it), and Alt+O and Esc reach nothing of it: they are the window's in
+    // front (the monitor centre's &OFF, Esc closing the window). Once that
+    // window has closed, the list takes input again, with the keyboard back
+    // on the control it was on.
+    void coveredCustomDataList_data() {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<WindowKind>("over");
+        QTest::newRow("large display") << "cmdLargeDisplay" << WindowKind::LargeDisplay;
+        QTest::newRow("monitor centre") << "cmdMonitor" << WindowKind::MonitorCenter;
+    }
+    void coveredCustomDataList() {
+        QFETCH(QString, opener);
+        QFETCH(WindowKind, over);
+        Program p(false);
+        MainWindow& main = *p.rig.main;
+        QVERIFY(p.stream(false));
+        QPointer<QWidget> list = RefusedCustomDataList(p);
+        QVERIFY(list);
+        auto* ok = list->findChild<QPushButton*>(QStringLiteral("cmdOk"));
+        ok->setFocus();
+        QTRY_COMPARE(main.focusWidget(), ok);
+        QSignalSpy okClicked(ok, &QPushButton::clicked);
+        const QList<bool> ticks = Ticks(list);
+
+        ScreenButton(p.screen, qPrintable(opener))->click();
+        QPointer<QWidget> window = main.windows().find(over);
+        QVERIFY(window && window->isVisible());
+        QVERIFY(IsInputHeld(list));
+        const auto keyTo = [&main, &window](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QWidget* focus = main.focusWidget();
+            QTest::keyClick(focus ? focus : window.data(), key, mods);
+            QCoreApplication::processEvents();  // a held control hands the keyboard on
+        };
+        for (int i = 0; i < 40; ++i) {  // round the window's controls: never in the list, so Space reaches none
+            keyTo(Qt::Key_Tab);
+            QVERIFY2(!list->isAncestorOf(main.focusWidget()), qPrintable(main.focusWidget()->objectName()));
+        }
+        keyTo(Qt::Key_O, Qt::AltModifier);
+        QCOMPARE(okClicked.count(), 0);
+        QCOMPARE(p.rig.prompter.messages.size(), 1);
+        QCOMPARE(Ticks(list), ticks);
+
+        if (window && window->isVisible()) keyTo(Qt::Key_Escape);  // Alt+O is the monitor centre's OFF
+        QTRY_VERIFY(!window || !window->isVisible());
+        QVERIFY(list && list->isVisible());
+        QVERIFY(TakesInput(ok));
+        QTRY_COMPARE(main.focusWidget(), ok);
+        list->close();
+    }
+
+    // After a refused OK the list's &CANCEL and the engine screen's
+    // MONITOR &CENTER share Alt+C: the list, the window in front, has it,
+    // and the first press presses CANCEL, wherever the keyboard is.
+    void accessKeyOfTheWindowInFront_data() {
+        QTest::addColumn<bool>("keyboardOnScreen");
+        QTest::newRow("keyboard on the list") << false;
+        QTest::newRow("keyboard on the engine screen") << true;
+    }
+    void accessKeyOfTheWindowInFront() {
+        QFETCH(bool, keyboardOnScreen);
+        Program p(false);
+        MainWindow& main = *p.rig.main;
+        QVERIFY(p.stream(false));
+        QPointer<QWidget> list = RefusedCustomDataList(p);
+        QVERIFY(list);
+        QWidget* focus = keyboardOnScreen ? static_cast<QWidget*>(ScreenButton(p.screen, "cmdMinMax"))
+                                          : list->findChild<QPushButton*>(QStringLiteral("cmdOk"));
+        focus->setFocus();
+        QTRY_COMPARE(main.focusWidget(), focus);
+        QSignalSpy cancelled(list->findChild<QPushButton*>(QStringLiteral("cmdCancel")), &QPushButton::clicked);
+        QSignalSpy centre(ScreenButton(p.screen, "cmdMonitor"), &QPushButton::clicked);
+
+        QTest::keyClick(focus, Qt::Key_C, Qt::AltModifier);
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(centre.count(), 0);
+        QTRY_VERIFY(!list || !list->isVisible());
+        QVERIFY(!main.windows().isOpen(WindowKind::MonitorCenter));
+        QVERIFY(TakesInput(p.screen));
+    }
+
+    // A window opened from the engine screen closes: the keyboard goes back
+    // to the control it was on when the window opened, also where a click
+    // on a held control of the screen took it meanwhile.
+    void keyboardBackWhenTheHolderCloses_data() {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<WindowKind>("kind");
+        QTest::newRow("recorder") << "cmdRecorder" << WindowKind::Recorder;
+        QTest::newRow("engine active test") << "cmdActive" << WindowKind::Active;
+        QTest::newRow("large display") << "cmdLargeDisplay" << WindowKind::LargeDisplay;
+        QTest::newRow("monitor centre") << "cmdMonitor" << WindowKind::MonitorCenter;
+        QTest::newRow("min/max") << "cmdMinMax" << WindowKind::MinMax;
+        QTest::newRow("custom data list") << "cmdCustomData" << WindowKind::CustomData;
+    }
+    void keyboardBackWhenTheHolderCloses() {
+        QFETCH(QString, opener);
+        QFETCH(WindowKind, kind);
+        Program p(false);
+        MainWindow& main = *p.rig.main;
+        QVERIFY(p.stream(false));
+        QPushButton* button = ScreenButton(p.screen, qPrintable(opener));
+        QVERIFY(button && button->isEnabled());
+        button->setFocus();
+        QTRY_COMPARE(main.focusWidget(), button);
+
+        button->click();
+        QPointer<QWidget> window = main.windows().find(kind);
+        QVERIFY(window && window->isVisible());
+        QVERIFY(IsInputHeld(p.screen));
+        QPushButton* other = ScreenButton(p.screen, opener == QLatin1String("cmdScope") ? "cmdMinMax" : "cmdScope");
+        QVERIFY(other && IsInputHeld(other));
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCoreApplication::processEvents();
+
+        window->close();
+        QTRY_VERIFY(!window || !window->isVisible());
+        QTRY_VERIFY(TakesInput(p.screen) && TakesInput(&main));
+        QTRY_COMPARE(main.focusWidget(), button);
+    }
+
+    // A key typed at the held main window while the program was busy (the
+    // last save of a conversion), read only once the hold has ended: its
+    // time tells it was typed while the window was held, and nothing takes
+    // it. The same key typed after the hold acts.
+    void keyTypedWhileHeldIsDropped_data() {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("Ctrl+S: Settings...") << QKeySequence(Qt::CTRL | Qt::Key_S);
+        QTest::newRow("F1: Engine Log...") << QKeySequence(Qt::Key_F1);
+    }
+    void keyTypedWhileHeldIsDropped() {
+        QFETCH(QKeySequence, key);
+        Program p(false);
+        MainWindow& main = *p.rig.main;
+        int triggered = 0;
+        for (QAction* a : main.findChildren<QAction*>())
+            QObject::connect(a, &QAction::triggered, &main, [&triggered] { ++triggered; });
+        QCOMPARE(QApplication::activeWindow(), &main);
+        // the times the window system gives, far from any of an earlier row
+        static quint64 typed = 1'000'000'000;
+        typed += 100'000'000;
+        QKeyEvent shift(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        shift.setTimestamp(typed);
+        QCoreApplication::sendEvent(&main, &shift);
+
+        {
+            QObject holder;
+            HoldInput(&main, true, &holder);
+            QTest::qSleep(100);  // busy while held: the key typed now waits
+            HoldInput(&main, false, &holder);
+        }
+        ModalCloser modals;
+        TypedKey(&main, key, typed + 50);
+        QCoreApplication::processEvents();
+        QCOMPARE(triggered, 0);
+        QVERIFY2(modals.seen.isEmpty(), qPrintable(modals.seen.join(QLatin1Char(','))));
+
+        TypedKey(&main, key, typed + 10'000'000);  // typed once the hold was over
+        QTRY_COMPARE(triggered, 1);
     }
 };
 

@@ -7,6 +7,8 @@
 // ROM at the first press and opens no menu.
 #include <QApplication>
 #include <QComboBox>
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,9 +17,11 @@
 
 #include "DesktopRig.h"
 #include "ModuleMenuRig.h"
+#include "common/ui/InputHold.h"
 #include "common/ui/WindowRegistry.h"
 #include "diag/ui/ActiveTestWindow.h"
 #include "displays/ui/ScopeWindow.h"
+#include "link/ModuleSession.h"
 #include "link/ConnectionScan.h"
 #include "link/ui/ConnectionScreen.h"
 #include "memtools/ui/RomWindow.h"
@@ -38,6 +42,13 @@ private slots:
     void shrunkActiveTestTakesNoKey();
     void scopeListsMoveAndChoose_data();
     void scopeListsMoveAndChoose();
+    void coveredCustomDataList_data();
+    void coveredCustomDataList();
+    void accessKeyOfTheListInFront();
+    void keyboardBackWhenTheHolderCloses_data();
+    void keyboardBackWhenTheHolderCloses();
+    void keyTypedWhileTheMainWindowWasBusy_data();
+    void keyTypedWhileTheMainWindowWasBusy();
 };
 
 void TestDesktopKeys::romLogAtModuleMenu_data() {
@@ -254,6 +265,223 @@ void TestDesktopKeys::scopeListsMoveAndChoose() {
     QVERIFY(!QApplication::activePopupWidget());
     QVERIFY(desk::Key(QStringLiteral("Escape")));
     QTRY_VERIFY_WITH_TIMEOUT(!scope || !scope->isVisible(), twtest::kPatientMs);
+}
+
+namespace {
+// The engine screen streaming from the simulated ECU, the main window active.
+QPointer<QWidget> StreamingEngineScreen(twtest::MenuRig& rig) {
+    if (!rig.startSim(consultsim::EcuKind::Engine)) return nullptr;
+    rig.st().CurrentModule = EcuKind::Engine;
+    ModuleMenu* menu = rig.connect();
+    if (!menu) return nullptr;
+    menu->cmdEngine->click();
+    QPointer<QWidget> screen = menu->dataScreen();
+    if (!screen || !QTest::qWaitFor([&] { return screen && screen->isVisible(); }, twtest::kPatientMs)) return nullptr;
+    if (!QTest::qWaitFor([&] { return desk::ActiveWindow() == desk::Xid(rig.main.get()); }, twtest::kPatientMs))
+        return nullptr;
+    return screen;
+}
+
+QPushButton* Button(QWidget* in, const char* name) {
+    return in ? in->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
+}
+
+// The engine screen's custom data list left open by a refused OK (SELECT
+// ALL: more than 19 registers), the keyboard on its OK.
+QPointer<QWidget> RefusedCustomDataList(twtest::MenuRig& rig, QWidget* screen) {
+    Button(screen, "cmdCustomData")->click();
+    QPointer<QWidget> list = rig.main->windows().find(WindowKind::CustomData);
+    if (!list) return nullptr;
+    list->findChild<QCheckBox*>(QStringLiteral("Check2"))->click();
+    Button(list, "cmdOk")->click();
+    if (rig.prompter.messages.size() != 1 || !list->isVisible()) return nullptr;
+    Button(list, "cmdOk")->setFocus();
+    return list;
+}
+
+QList<bool> Ticks(QWidget* list) {
+    QList<bool> ticks;
+    for (QCheckBox* b : list->findChildren<QCheckBox*>()) ticks << b->isChecked();
+    return ticks;
+}
+
+}  // namespace
+
+// After a refused OK the list stays open; LARGE DISPLAY (Alt+D) or MONITOR
+// CENTER covers it and takes the keyboard: Tab and Alt+O reach
+// nothing of the hidden list, Esc or OFF closes the window in front, and the
+// keyboard is back where it was when the window opened.
+void TestDesktopKeys::coveredCustomDataList_data() {
+    QTest::addColumn<QString>("open");  // keys that open the window, or empty: a click on its button
+    QTest::addColumn<WindowKind>("over");
+    QTest::addColumn<QString>("keys");  // typed with the window in front; the last closes it
+    QTest::addColumn<QString>("back");  // where the keyboard is once it has closed
+    QTest::newRow("large display, Alt+D")
+        << "alt+d" << WindowKind::LargeDisplay << "Tab Tab Tab alt+o Escape" << "cmdOk";
+    // Alt+O is the monitor centre's own &OFF, which closes it; the click
+    // had put the keyboard on MONITOR CENTER
+    QTest::newRow("monitor centre, clicked")
+        << "" << WindowKind::MonitorCenter << "Tab Tab Tab alt+o" << "cmdMonitor";
+}
+
+void TestDesktopKeys::coveredCustomDataList() {
+    QFETCH(QString, open);
+    QFETCH(WindowKind, over);
+    QFETCH(QString, keys);
+    QFETCH(QString, back);
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QPointer<QWidget> screen = StreamingEngineScreen(rig);
+    QVERIFY(screen);
+    QPointer<QWidget> list = RefusedCustomDataList(rig, screen);
+    QVERIFY(list);
+    QPushButton* ok = Button(list, "cmdOk");
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), ok, twtest::kPatientMs);
+    QSignalSpy okClicked(ok, &QPushButton::clicked);
+    const QList<bool> ticks = Ticks(list);
+
+    if (open.isEmpty()) QVERIFY(desk::Click(Button(screen, "cmdMonitor")));
+    else QVERIFY(desk::Key(open));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.main->windows().isOpen(over), twtest::kPatientMs);
+    QPointer<QWidget> window = rig.main->windows().find(over);
+    QTRY_VERIFY(window && window->isVisible());
+    QVERIFY(IsInputHeld(list));
+
+    for (const QString& k : keys.split(QLatin1Char(' '))) QVERIFY(desk::Key(k));
+    QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), twtest::kPatientMs);
+    QCOMPARE(okClicked.count(), 0);
+    QCOMPARE(rig.prompter.messages.size(), 1);
+    QVERIFY(list && list->isVisible());
+    QCOMPARE(Ticks(list), ticks);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), rig.main->findChild<QPushButton*>(back), twtest::kPatientMs);
+    list->close();
+}
+
+// After a refused OK, Alt+C: the list's CANCEL at the first press, not the
+// engine screen's MONITOR CENTER behind it.
+void TestDesktopKeys::accessKeyOfTheListInFront() {
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QPointer<QWidget> screen = StreamingEngineScreen(rig);
+    QVERIFY(screen);
+    QPointer<QWidget> list = RefusedCustomDataList(rig, screen);
+    QVERIFY(list);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), Button(list, "cmdOk"), twtest::kPatientMs);
+    QSignalSpy cancelled(Button(list, "cmdCancel"), &QPushButton::clicked);
+
+    QVERIFY(desk::Key(QStringLiteral("alt+c")));
+    QTRY_VERIFY_WITH_TIMEOUT(!list || !list->isVisible(), twtest::kPatientMs);
+    QCOMPARE(cancelled.count(), 1);
+    QVERIFY(!rig.main->windows().isOpen(WindowKind::MonitorCenter));
+}
+
+// A window opened by Space on its engine screen button, closed again: the
+// keyboard is back on that button, and Space opens the window again.
+void TestDesktopKeys::keyboardBackWhenTheHolderCloses_data() {
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<WindowKind>("kind");
+    QTest::addColumn<bool>("byEsc");  // Esc closes it, or the program does
+    QTest::newRow("recorder") << "cmdRecorder" << WindowKind::Recorder << false;
+    QTest::newRow("engine active test") << "cmdActive" << WindowKind::Active << false;
+    QTest::newRow("large display") << "cmdLargeDisplay" << WindowKind::LargeDisplay << true;
+    QTest::newRow("monitor centre") << "cmdMonitor" << WindowKind::MonitorCenter << true;
+    QTest::newRow("custom data list") << "cmdCustomData" << WindowKind::CustomData << true;
+}
+
+void TestDesktopKeys::keyboardBackWhenTheHolderCloses() {
+    QFETCH(QString, opener);
+    QFETCH(WindowKind, kind);
+    QFETCH(bool, byEsc);
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QPointer<QWidget> screen = StreamingEngineScreen(rig);
+    QVERIFY(screen);
+    QPushButton* button = Button(screen, qPrintable(opener));
+    QVERIFY(button && button->isEnabled());
+    button->setFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), button, twtest::kPatientMs);
+
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(desk::Key(QStringLiteral("space")));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.main->windows().isOpen(kind), twtest::kPatientMs);
+        QPointer<QWidget> window = rig.main->windows().find(kind);
+        QTRY_VERIFY_WITH_TIMEOUT(window && window->isVisible(), twtest::kPatientMs);
+        if (round == 1) {
+            window->close();
+            break;
+        }
+        if (byEsc) {
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && window &&
+                                         (window == QApplication::focusWidget() ||
+                                          window->isAncestorOf(QApplication::focusWidget())),
+                                     twtest::kPatientMs);
+            QVERIFY(desk::Key(QStringLiteral("Escape")));
+        } else {
+            window->close();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), twtest::kPatientMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), button, twtest::kPatientMs);
+    }
+}
+
+// A window holds the main window and keeps the program busy for a moment
+// (the last save of a conversion); a key typed then waits in the queue and
+// is read once the hold has ended: it acts on nothing.
+void TestDesktopKeys::keyTypedWhileTheMainWindowWasBusy_data() {
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Ctrl+S: Settings...") << "ctrl+s";
+    QTest::newRow("F1: Engine Log...") << "F1";
+}
+
+void TestDesktopKeys::keyTypedWhileTheMainWindowWasBusy() {
+    QFETCH(QString, key);
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    // the bare main window, its menus on, as during a conversion
+    QTRY_COMPARE_WITH_TIMEOUT(desk::ActiveWindow(), desk::Xid(rig.main.get()), twtest::kPatientMs);
+    QVERIFY(rig.main->action(QStringLiteral("mnuOptionSettings"))->isEnabled());
+    int triggered = 0;
+    for (QAction* a : rig.main->findChildren<QAction*>())
+        QObject::connect(a, &QAction::triggered, rig.main.get(), [&triggered] { ++triggered; });
+    // a key the program has read: the keys' clock is known
+    bool shiftSeen = false;
+    struct ShiftWatch : QObject {
+        bool* seen;
+        explicit ShiftWatch(bool* s) : seen(s) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Shift) *seen = true;
+            return false;
+        }
+    } watch(&shiftSeen);
+    qApp->installEventFilter(&watch);
+    QVERIFY(desk::Key(QStringLiteral("shift")));
+    QTRY_VERIFY_WITH_TIMEOUT(shiftSeen, twtest::kPatientMs);
+    qApp->removeEventFilter(&watch);
+
+    QStringList modals;
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&modals] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            modals << m->windowTitle();
+            m->close();
+        }
+    });
+    closer.start();
+    {
+        QObject holder;
+        HoldInput(rig.main.get(), true, &holder);
+        // typed while the program reads nothing (no event loop runs)
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}), 0);
+        QTest::qSleep(200);       // still busy a moment
+        HoldInput(rig.main.get(), false, &holder);
+    }
+    // a key typed now acts: once it has, the one before has been read
+    QVERIFY(desk::Key(QStringLiteral("ctrl+s")));
+    QTRY_VERIFY_WITH_TIMEOUT(triggered > 0, twtest::kPatientMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, twtest::kPatientMs);
+    QCOMPARE(triggered, 1);
+    QCOMPARE(modals.size(), 1);  // the SETTINGS of the later Ctrl+S only
 }
 
 QTEST_MAIN(TestDesktopKeys)

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -21,6 +22,11 @@ namespace {
 struct Hold {
     QPointer<QWidget> widget;
     std::vector<QPointer<QObject>> holders;
+    // The control that had the keyboard in the widget's window when the
+    // first hold began, and the holder that let go last: the keyboard goes
+    // back there once the hold ends with that holder closed.
+    QPointer<QWidget> focusBefore;
+    QPointer<QObject> lastHolder;
 
     bool live() const {
         return widget &&
@@ -50,16 +56,121 @@ struct MutedShortcut {
 };
 std::vector<MutedShortcut> g_muted;
 
+// A window that lies beside its screen and belongs to it (the custom data
+// list of the engine screen): whoever else holds the screen holds it too.
+struct Companion {
+    QPointer<QWidget> window;
+    QPointer<QWidget> screen;
+};
+std::vector<Companion> g_companions;
+
+// The clock key events carry (on X11 the server's, in ms; it wraps at 32
+// bits). Read off the keys and clicks that arrive: the one that came with
+// the least delay since it was typed ties the clock to this process's own.
+// A time of 0 is no time (events the program makes itself).
+class InputClock {
+public:
+    void see(quint64 timestamp) {
+        if (timestamp == 0) return;
+        const quint32 at = quint32(timestamp);
+        const qint64 now = local();
+        // an event later than the tie foretells came with less delay; a tie
+        // older than a few seconds is renewed, so the two clocks never drift
+        // apart
+        if (!tied_ || qint32(at - predict(now)) > 0 || now - tiedLocal_ > 5000) {
+            tied_ = true;
+            tiedAt_ = at;
+            tiedLocal_ = now;
+        }
+    }
+    // The input clock now; false while no event has told it.
+    bool now(quint32* at) {
+        if (!tied_) return false;
+        *at = predict(local());
+        return true;
+    }
+
+private:
+    qint64 local() {
+        if (!timer_.isValid()) timer_.start();
+        return timer_.elapsed();
+    }
+    quint32 predict(qint64 local) const { return tiedAt_ + quint32(local - tiedLocal_); }
+
+    QElapsedTimer timer_;
+    bool tied_ = false;
+    quint32 tiedAt_ = 0;
+    qint64 tiedLocal_ = 0;
+};
+InputClock g_clock;
+
+// When each widget's last hold ended, by the input clock: a key typed
+// before then that arrives later (the program was busy as the hold ended)
+// was typed at a held window and is dropped.
+struct Released {
+    QPointer<QWidget> widget;
+    quint32 at = 0;
+};
+std::vector<Released> g_released;
+
 bool AnyHeld() { return std::any_of(g_holds.begin(), g_holds.end(), [](const Hold& h) { return h.live(); }); }
 
 bool HeldItself(const QWidget* w) {
     return std::any_of(g_holds.begin(), g_holds.end(), [w](const Hold& h) { return h.widget == w && h.live(); });
 }
 
+bool TakesKeyboard(const QWidget* w);
+
+// The keyboard back on the control that had it when the hold began, once
+// the holder has closed (a holder that lets go and stays open, the custom
+// data list after a refused OK, keeps it where it is). A click on a held
+// control during the hold does not count: the control it was on is
+// remembered. Looked at once the holder's close has run to its end (a
+// holder lets go as it closes, before it hides).
+void GiveKeyboardBack(QPointer<QWidget> before, QPointer<QObject> holder) {
+    if (!before) return;
+    QTimer::singleShot(0, before, [before, holder] {
+        auto* w = qobject_cast<QWidget*>(holder.data());
+        if (w && w->isVisible()) return;  // still open
+        if (!before || !TakesKeyboard(before) || IsInputHeld(before->window())) return;
+        if (before->window()->focusWidget() != before) before->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+// Notes the end of a hold on each widget no longer held, and sends the
+// keyboard back.
+void Ended(const Hold& h) {
+    if (!h.widget) return;
+    quint32 at = 0;
+    if (g_clock.now(&at)) {
+        std::erase_if(g_released, [&h](const Released& r) { return !r.widget || r.widget == h.widget; });
+        g_released.push_back({h.widget, at});
+    }
+    GiveKeyboardBack(h.focusBefore, h.lastHolder);
+}
+
 void Prune(const QObject* gone = nullptr) {
-    for (Hold& h : g_holds)
-        std::erase_if(h.holders, [gone](const QPointer<QObject>& p) { return p.isNull() || p == gone; });
-    std::erase_if(g_holds, [gone](const Hold& h) { return !h.widget || h.widget.data() == gone || h.holders.empty(); });
+    for (Hold& h : g_holds) {
+        const auto goneNow = [gone](const QPointer<QObject>& p) { return p.isNull() || p == gone; };
+        if (std::any_of(h.holders.begin(), h.holders.end(), goneNow)) h.lastHolder = nullptr;
+        std::erase_if(h.holders, goneNow);
+    }
+    std::vector<Hold> ended;
+    std::erase_if(g_holds, [gone, &ended](const Hold& h) {
+        const bool over = !h.widget || h.widget.data() == gone || h.holders.empty();
+        if (over && h.widget && h.widget.data() != gone) ended.push_back(h);
+        return over;
+    });
+    for (const Hold& h : ended) Ended(h);
+}
+
+// A key typed while `w`'s window, or the part of it `w` lies in, was held.
+bool TypedWhileHeld(const QWidget* w, quint64 timestamp) {
+    if (timestamp == 0 || g_released.empty()) return false;
+    const quint32 at = quint32(timestamp);
+    for (const Released& r : g_released)
+        if (r.widget && (r.widget == w || r.widget->isAncestorOf(w)) && qint32(at - r.at) <= 0) return true;
+    return false;
 }
 
 bool IsInput(QEvent::Type type) {
@@ -222,8 +333,21 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!AnyHeld()) return false;
         const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride ||
+            type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+            const quint64 timestamp = static_cast<QInputEvent*>(event)->timestamp();
+            g_clock.see(timestamp);
+            // a key typed while its window was held, read only now (the
+            // program was busy as the hold ended): nothing takes it
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && w &&
+                TypedWhileHeld(w, timestamp)) {
+                if (type == QEvent::ShortcutOverride) event->accept();  // and no shortcut either
+                return true;
+            }
+        }
+        if (!AnyHeld()) return false;
         if (type == QEvent::FocusIn) {
             auto* w = qobject_cast<QWidget*>(watched);
             if (w && IsInputHeld(w)) HandBackKeyboard(w, static_cast<QFocusEvent*>(event)->reason(), focus_);
@@ -273,7 +397,10 @@ void HoldInput(QWidget* widget, bool held, QObject* holder) {
     const bool was = HeldItself(widget);
     auto it = std::find_if(g_holds.begin(), g_holds.end(), [widget](const Hold& h) { return h.widget == widget; });
     if (held) {
-        if (it == g_holds.end()) it = g_holds.insert(g_holds.end(), Hold{widget, {}});
+        if (it == g_holds.end()) {
+            QWidget* focus = widget->window()->focusWidget();
+            it = g_holds.insert(g_holds.end(), Hold{widget, {}, focus && !IsInputHeld(focus) ? focus : nullptr, nullptr});
+        }
         if (std::none_of(it->holders.begin(), it->holders.end(), [holder](const QPointer<QObject>& h) { return h == holder; })) {
             it->holders.emplace_back(holder);
             if (g_filter)
@@ -283,10 +410,24 @@ void HoldInput(QWidget* widget, bool held, QObject* holder) {
         if (!was) KeyboardOut(widget);
         TakeAccessKeys(widget);
     } else if (it != g_holds.end()) {
+        if (std::any_of(it->holders.begin(), it->holders.end(), [holder](const QPointer<QObject>& h) { return h == holder; }))
+            it->lastHolder = holder;
         std::erase_if(it->holders, [holder](const QPointer<QObject>& h) { return h == holder; });
         Prune();
         GiveBackKeys();
     }
+    // the windows that belong to the widget go with it, held by the same
+    // holder (never by themselves)
+    std::erase_if(g_companions, [](const Companion& c) { return !c.window || !c.screen; });
+    const std::vector<Companion> companions = g_companions;
+    for (const Companion& c : companions)
+        if (c.screen == widget && c.window && c.window.data() != holder) HoldInput(c.window, held, holder);
+}
+
+void HeldWithScreen(QWidget* window, QWidget* screen) {
+    if (!window || !screen || window == screen) return;
+    std::erase_if(g_companions, [window](const Companion& c) { return !c.window || !c.screen || c.window == window; });
+    g_companions.push_back({window, screen});
 }
 
 bool IsInputHeld(const QWidget* widget) {

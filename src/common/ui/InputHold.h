@@ -22,6 +22,12 @@
 // main window, a custom data list and the recorder over the engine screen):
 // it stays held until the last of them lets go, or is gone.
 //
+// When the last hold ends and its holder has closed, the keyboard goes back
+// to the control it was on when the first hold began (not where a click on
+// a held control put it meanwhile). A key typed while a widget was held
+// that the program reads only after the hold ended (it was busy as the
+// hold ended) is dropped: the key's time tells when it was typed.
+//
 // The program reads whether a window takes input with TakesInput (or
 // IsInputHeld), never with QWidget::isEnabled alone.
 #include <QWidget>
@@ -33,6 +39,11 @@ namespace tw {
 // go of it when it does not hold it, changes nothing. Holding moves the
 // keyboard out of it, as disabling it would.
 void HoldInput(QWidget* widget, bool held, QObject* holder);
+
+// `window` lies beside `screen` and belongs to it (the custom data list of
+// the engine screen): any other window that holds `screen` (a display that
+// covers it) holds `window` as well, for as long as it holds the screen.
+void HeldWithScreen(QWidget* window, QWidget* screen);
 
 // True while `widget`, or a widget it lies in within its own window, is held.
 bool IsInputHeld(const QWidget* widget);

@@ -66,6 +66,53 @@ QAbstractButton* ScreenButtonOverMenuTitle(QObject* receiver, const QShortcutEve
     return found;
 }
 
+// The child of `ancestor` that `w` lies in.
+QWidget* BranchUnder(QWidget* w, const QWidget* ancestor) {
+    while (w && w->parentWidget() != ancestor) w = w->parentWidget();
+    return w;
+}
+
+// `a` lies in a window that stands in front of the one `b` lies in, inside
+// one window of the system (the custom data list over the engine screen):
+// below their nearest common parent they go two ways, and the way of `a`
+// overlaps the other's and is stacked over it. Two buttons of one screen
+// never overlap that way.
+bool InFrontOf(QWidget* a, QWidget* b) {
+    for (QWidget* ancestor = a->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (!ancestor->isAncestorOf(b)) {
+            if (ancestor->isWindow()) return false;
+            continue;
+        }
+        QWidget* wayA = BranchUnder(a, ancestor);
+        QWidget* wayB = BranchUnder(b, ancestor);
+        if (!wayA || !wayB || wayA == wayB || !wayA->geometry().intersects(wayB->geometry())) return false;
+        const QObjectList& order = ancestor->children();
+        return order.indexOf(wayA) > order.indexOf(wayB);
+    }
+    return false;
+}
+
+// An access key that buttons of two windows inside one window share (the
+// custom data list's &CANCEL over the engine screen's MONITOR &CENTER): the
+// button of the window in front, which stands in front of every other. Null
+// where there is no such button.
+QAbstractButton* ButtonOfWindowInFront(QObject* receiver, const QShortcutEvent& shortcut) {
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || !shortcut.isAmbiguous()) return nullptr;
+    QWidget* window = widget->window();
+    QList<QAbstractButton*> sharing;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->window() == window && b->shortcut() == shortcut.key() && b->isVisible() && TakesInput(b))
+            sharing << b;
+    for (QAbstractButton* b : sharing) {
+        bool front = sharing.size() > 1;
+        for (QAbstractButton* other : sharing)
+            if (other != b && !InFrontOf(b, other)) front = false;
+        if (front) return b;
+    }
+    return nullptr;
+}
+
 class KeyConventions : public QObject {
 public:
     using QObject::QObject;
@@ -102,6 +149,13 @@ protected:
                 // next one).
                 if (QAbstractButton* front =
                         ScreenButtonOverMenuTitle(watched, *static_cast<QShortcutEvent*>(event))) {
+                    pressByAccessKey(front);
+                    return true;
+                }
+                // One that buttons of two windows share, the one over the
+                // other: the button of the window in front, at once.
+                if (QAbstractButton* front =
+                        ButtonOfWindowInFront(watched, *static_cast<QShortcutEvent*>(event))) {
                     pressByAccessKey(front);
                     return true;
                 }

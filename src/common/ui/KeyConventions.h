@@ -11,7 +11,11 @@
 //   act one after the other, each on the window the key before left with
 //   the keyboard. A held key presses once. An access key that a button of
 //   the screen in front shares with a title of the window's menu bar is the
-//   button's: the first press presses it, and no menu opens.
+//   button's: the first press presses it, and no menu opens. One that
+//   buttons of two windows inside one window share, one window over the
+//   other (the custom data list over the engine screen), is the button's
+//   of the window in front, at the first press. Two buttons of one screen
+//   that share a key stay as Qt has them.
 // - Tab and Shift+Tab leave a grid for the next or the previous control;
 //   the arrow keys move inside it.
 class QWidget;

@@ -131,6 +131,8 @@ CustomDataScreen::CustomDataScreen(ScreenHost& main, AppState& state, QWidget* e
     // Opening: the engine screen is disabled, the list centred, the boxes
     // rebuilt from the register flags.
     holdEngineScreen();
+    // a window that covers the engine screen covers the list with it
+    HeldWithScreen(this, engineScreen);
     if (QWidget* area = parentWidget())
         move((area->width() - width()) / 2, (area->height() - height()) / 2);
     list_.Load(state_.Registers);
