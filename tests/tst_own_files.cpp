@@ -15,9 +15,9 @@
 #include <thread>
 #include <unistd.h>
 #include <cstdio>
-#include <sys/mount.h>
 
 #include "FileSizeLimit.h"
+#include "FullDisk.h"
 #include "TestSupport.h"
 #include "common/AppState.h"
 #include "common/UserFiles.h"
@@ -75,36 +75,6 @@ int RunProgramChild(int argc, char** argv, const QString& dir) {
     return RunMainWindow(window);
 }
 
-// A small tmpfs mounted on a folder of its own for as long as it lives,
-// filled to the last page: a write that needs one more page fails with
-// ENOSPC ("No space left on device"). ok() is false where no file system
-// may be mounted.
-class FullTmpfs {
-public:
-    FullTmpfs() {
-        ok_ = dir_.isValid() &&
-              ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, "size=64k,mode=0700") == 0;
-    }
-    ~FullTmpfs() {
-        if (ok_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
-    }
-    FullTmpfs(const FullTmpfs&) = delete;
-    FullTmpfs& operator=(const FullTmpfs&) = delete;
-    bool ok() const { return ok_; }
-    QString filePath(const QString& name) const { return dir_.filePath(name); }
-    // Takes every page left.
-    bool fill() {
-        QFile filler(filePath(QStringLiteral("filler")));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-        const QByteArray page(4096, 'x');
-        while (filler.write(page) == page.size()) {}
-        return true;
-    }
-
-private:
-    QTemporaryDir dir_;
-    bool ok_ = false;
-};
 
 }  // namespace
 
@@ -288,7 +258,7 @@ private slots:
     }
     void writersOnAFullTmpfs() {
         QFETCH(int, writer);
-        FullTmpfs fs;
+        twtest::FullDisk fs;
         if (!fs.ok()) QSKIP("no file system can be mounted here");
         const QString path = fs.filePath(writer == 2 ? QStringLiteral("scan.twm") : QStringLiteral("out.dat"));
         const QString cause = qt_error_string(ENOSPC);

@@ -12,11 +12,11 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "FileSizeLimit.h"
+#include "FullDisk.h"
 #include "TestSupport.h"
 #include "common/UserFiles.h"
 #include "common/ui/Prompter.h"
@@ -198,43 +198,6 @@ const char* SaverName(Saver s) {
     return "";
 }
 
-// A small tmpfs mounted over a folder of its own for as long as it lives
-// (root only), filled up but for a few blocks: a save takes what fits, then
-// the disk refuses the rest.
-class FullDisk {
-public:
-    FullDisk() {
-        mounted_ = dir_.isValid() && ::mount("tw-full", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0,
-                                             "size=64k,nr_inodes=64") == 0;
-    }
-    ~FullDisk() {
-        if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    QString path() const { return dir_.path(); }
-    // Fills the disk up with a file of its own, all but `room` bytes.
-    bool fill(qint64 room = 8192) {
-        const int fd = ::open(QFile::encodeName(dir_.filePath(QStringLiteral("filler"))).constData(),
-                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
-        const QByteArray block(4096, 'f');
-        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
-        }
-        const bool full = errno == ENOSPC;
-        char one = 'f';
-        while (::write(fd, &one, 1) > 0) {
-        }
-        struct stat st {};
-        const bool freed = ::fstat(fd, &st) == 0 && ::ftruncate(fd, st.st_size - room) == 0;
-        ::close(fd);
-        return full && freed;
-    }
-
-private:
-    QTemporaryDir dir_;
-    bool mounted_ = false;
-};
-
 }  // namespace
 
 Q_DECLARE_METATYPE(Target)
@@ -320,12 +283,12 @@ private slots:
     void savesOnAFullDiskSayWhy() {
         QFETCH(Saver, saver);
         QFETCH(bool, tmpfs);
-        FullDisk disk;
-        if (tmpfs && !disk.mounted()) QSKIP("no tmpfs can be mounted here");
+        twtest::FullDisk disk;
+        if (tmpfs && !disk.ok()) QSKIP("no tmpfs can be mounted here");
         SaveRig rig(saver, tmpfs ? disk.path() : QString());
         const QString path = rig.path();
         QVERIFY(MakeTarget(path, Target::File));
-        if (tmpfs) QVERIFY(disk.fill());
+        if (tmpfs) QVERIFY(disk.fill(8192));
         {
             std::unique_ptr<twtest::FileSizeLimit> limit;
             if (!tmpfs) {

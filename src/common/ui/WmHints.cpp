@@ -45,6 +45,27 @@ xcb_connection_t* XConnection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+// Whether the atom list `property` of `window` (at most `length` atoms)
+// names both maximised states.
+bool ListsBothMaximised(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, quint32 length) {
+    static const xcb_atom_t vertical = Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
+    static const xcb_atom_t horizontal = Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    const xcb_get_property_cookie_t cookie = xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, length);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    if (!reply) return false;
+    bool vert = false, horz = false;
+    if (reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        for (int i = 0; i < count; ++i) {
+            vert = vert || atoms[i] == vertical;
+            horz = horz || atoms[i] == horizontal;
+        }
+    }
+    std::free(reply);
+    return vert && horz;
+}
+
 }  // namespace
 #endif
 
@@ -123,27 +144,11 @@ bool WmMaximisesWindows() {
     xcb_connection_t* c = XConnection();
     if (!c) return false;
     static const xcb_atom_t supported = Atom(c, "_NET_SUPPORTED");
-    static const xcb_atom_t vertical = Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
-    static const xcb_atom_t horizontal = Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
     const xcb_setup_t* setup = xcb_get_setup(c);
     const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
     if (!screen || supported == XCB_ATOM_NONE) return false;
     // the list is a few hundred atoms at most
-    const xcb_get_property_cookie_t cookie =
-        xcb_get_property(c, 0, screen->root, supported, XCB_ATOM_ATOM, 0, 4096);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
-    if (!reply) return false;
-    bool vert = false, horz = false;
-    if (reply->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
-        for (int i = 0; i < count; ++i) {
-            vert = vert || atoms[i] == vertical;
-            horz = horz || atoms[i] == horizontal;
-        }
-    }
-    std::free(reply);
-    return vert && horz;
+    return ListsBothMaximised(c, screen->root, supported, 4096);
 #else
     return false;
 #endif
@@ -154,24 +159,8 @@ bool WmLeavesUnmaximised(const QWindow* window) {
     xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
     if (!c || !WmMaximisesWindows()) return false;
     static const xcb_atom_t stateAtom = Atom(c, "_NET_WM_STATE");
-    static const xcb_atom_t vertical = Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
-    static const xcb_atom_t horizontal = Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
     if (stateAtom == XCB_ATOM_NONE) return false;
-    const xcb_get_property_cookie_t cookie =
-        xcb_get_property(c, 0, xcb_window_t(window->winId()), stateAtom, XCB_ATOM_ATOM, 0, 64);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
-    if (!reply) return false;
-    bool vert = false, horz = false;
-    if (reply->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
-        for (int i = 0; i < count; ++i) {
-            vert = vert || atoms[i] == vertical;
-            horz = horz || atoms[i] == horizontal;
-        }
-    }
-    std::free(reply);
-    return !(vert && horz);
+    return !ListsBothMaximised(c, xcb_window_t(window->winId()), stateAtom, 64);
 #else
     Q_UNUSED(window);
     return false;
