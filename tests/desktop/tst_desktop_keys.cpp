@@ -51,6 +51,26 @@ private slots:
     void keyTypedWhileTheMainWindowWasBusy();
 };
 
+namespace {
+// Closes a modal window that comes meanwhile (one the keys should not have
+// opened), noting its title, so that a test goes on to fail rather than
+// wait on it.
+struct ModalCloser {
+    QStringList titles;
+    QTimer timer;
+    ModalCloser() {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                titles << m->windowTitle();
+                m->close();
+            }
+        });
+        timer.start();
+    }
+};
+}  // namespace
+
 void TestDesktopKeys::romLogAtModuleMenu_data() {
     QTest::addColumn<QString>("keys");  // as xdotool names them
     QTest::newRow("Alt+D") << "alt+d";
@@ -114,16 +134,8 @@ void TestDesktopKeys::keysTypedDuringTheScan() {
     const auto untype = qScopeGuard([typing] { QObject::disconnect(typing); });  // before `typed` ends
     // a window the keys should not have opened (ADVANCE is modal) is
     // closed again, so that the test goes on to fail rather than wait
-    QStringList modals;
-    QTimer closer;
-    closer.setInterval(50);
-    QObject::connect(&closer, &QTimer::timeout, [&modals] {
-        if (QWidget* m = QApplication::activeModalWidget()) {
-            modals << m->windowTitle();
-            m->close();
-        }
-    });
-    closer.start();
+    ModalCloser closer;
+    const QStringList& modals = closer.titles;
     QPushButton* scan = screen->findChild<QPushButton*>(QStringLiteral("cmdScan"));
     QVERIFY(scan && scan->isEnabled());
     QVERIFY(desk::Click(scan));
@@ -458,16 +470,8 @@ void TestDesktopKeys::keyTypedWhileTheMainWindowWasBusy() {
     QTRY_VERIFY_WITH_TIMEOUT(shiftSeen, twtest::kPatientMs);
     qApp->removeEventFilter(&watch);
 
-    QStringList modals;
-    QTimer closer;
-    closer.setInterval(50);
-    QObject::connect(&closer, &QTimer::timeout, [&modals] {
-        if (QWidget* m = QApplication::activeModalWidget()) {
-            modals << m->windowTitle();
-            m->close();
-        }
-    });
-    closer.start();
+    ModalCloser closer;
+    const QStringList& modals = closer.titles;
     {
         QObject holder;
         HoldInput(rig.main.get(), true, &holder);
