@@ -526,9 +526,10 @@ void TestBalance::overSimulator() {
     // simulator takes the last command a moment after it went out)
     QTRY_COMPARE(rig.cuts().toHex(), QByteArray("000100020004000800"));
     QTRY_COMPARE_WITH_TIMEOUT(rig.sim->cylinderCut(), quint8(0), twtest::kPatientMs);
-    // the stream resumed after the last command
-    const QByteArray line = rig.sim->received();
-    QVERIFY(line.endsWith(QByteArray::fromHex("300A88005A005A01F0")));
+    // the stream resumed after the last command (the request's bytes may
+    // still be on their way when the simulator has taken the command)
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.sim->received().endsWith(QByteArray::fromHex("300A88005A005A01F0")),
+                              rig.sim->received().right(24).toHex(' ').constData(), twtest::kPatientMs);
     const int frames = rig.sim->framesSent();
     QTRY_VERIFY_WITH_TIMEOUT(rig.sim->framesSent() > frames + 2, twtest::kPatientMs);
     QVERIFY(guard);
