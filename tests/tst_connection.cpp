@@ -155,6 +155,20 @@ struct Rig {
     }
 };
 
+// The screen as InializeTimer leaves it after a failed initialisation: the
+// activity box says so, the buttons and frames are back, the status panels
+// empty, and the log ends with its entry and rule.
+void ExpectInitializeFailedEnd(Rig& rig) {
+    QCOMPARE(rig.activity(), QStringLiteral("INITIALIZE FAILED!\r\n"));
+    QVERIFY(!rig.find<QPushButton>("cmdScan")->isChecked());
+    QVERIFY(rig.find<QPushButton>("cmdScan")->isEnabled());
+    QVERIFY(!rig.find<QPushButton>("cmdConnect")->isEnabled());
+    QVERIFY(rig.framesEnabled());
+    QVERIFY(rig.find<QLabel>("Panel1")->text().isEmpty());
+    QVERIFY(rig.find<QLabel>("Panel2")->text().isEmpty());
+    QVERIFY(rig.logBytes().endsWith("\"INITIALIZE FAILED!\r\n\r\n\"\r\n\"" + QByteArray(28, '-') + "\"\r\n"));
+}
+
 // CONNECT at the moment Enter comes.
 enum class ConnectAt { Enabled, Disabled, TypedDuringScan, TypedDuringFailedScan };
 
@@ -736,14 +750,7 @@ private slots:
         QVERIFY(rig.logBytes().contains("RECEIVED:   1A\r\n\r\n\"\r\n"));
 
         QTRY_VERIFY_WITH_TIMEOUT(!rig.state().ConnectBusy, twtest::kPatientMs);
-        QCOMPARE(rig.activity(), QStringLiteral("INITIALIZE FAILED!\r\n"));
-        QVERIFY(!rig.find<QPushButton>("cmdScan")->isChecked());
-        QVERIFY(rig.find<QPushButton>("cmdScan")->isEnabled());
-        QVERIFY(!rig.find<QPushButton>("cmdConnect")->isEnabled());
-        QVERIFY(rig.framesEnabled());
-        QVERIFY(rig.find<QLabel>("Panel1")->text().isEmpty());
-        QVERIFY(rig.find<QLabel>("Panel2")->text().isEmpty());
-        QVERIFY(rig.logBytes().endsWith("\"INITIALIZE FAILED!\r\n\r\n\"\r\n\"" + QByteArray(28, '-') + "\"\r\n"));
+        ExpectInitializeFailedEnd(rig);
     }
 
     // AUTO SCAN on a port that will not open: the failure's description
@@ -787,14 +794,8 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(!rig.state().ConnectBusy, twtest::kPatientMs);
         QVERIFY2(sinceScan.elapsed() >= 1000, qPrintable(QString::number(sinceScan.elapsed())));
-        QCOMPARE(rig.activity(), QStringLiteral("INITIALIZE FAILED!\r\n"));
-        QVERIFY(!rig.find<QPushButton>("cmdScan")->isChecked());
-        QVERIFY(rig.find<QPushButton>("cmdScan")->isEnabled());
-        QVERIFY(!rig.find<QPushButton>("cmdConnect")->isEnabled());
-        QVERIFY(rig.framesEnabled());
-        QVERIFY(rig.find<QLabel>("Panel1")->text().isEmpty());
-        QVERIFY(rig.find<QLabel>("Panel2")->text().isEmpty());
-        QVERIFY(rig.logBytes().endsWith("\"INITIALIZE FAILED!\r\n\r\n\"\r\n\"" + QByteArray(28, '-') + "\"\r\n"));
+        ExpectInitializeFailedEnd(rig);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(rig.prompter.messages.isEmpty());
     }
 
