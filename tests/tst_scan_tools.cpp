@@ -77,6 +77,27 @@ bool SimOnCom1(twtest::Sandbox& sb, ConsultSim& sim) {
     return true;
 }
 
+// A memory scan window over the simulated engine unit on COM1: range 8000
+// to 80FF, every pause 5 ms.
+struct EngineScanRig {
+    twtest::Sandbox sb;
+    ConsultSim sim;
+    RecordingPrompter prompter;
+    std::unique_ptr<MemoryScanWindow> w;
+
+    bool start() {
+        if (!SimOnCom1(sb, sim)) return false;
+        sim.setEcuKind(SimKind::Engine);
+        w = std::make_unique<MemoryScanWindow>(*sb.state, prompter);
+        w->show();
+        w->txtRom1->setText(QStringLiteral("8000"));
+        w->txtRom2->setText(QStringLiteral("80FF"));
+        for (auto* d : w->delays) d->setText(QStringLiteral("5"));
+        return true;
+    }
+};
+
+
 // Runs the steps at once; the clock moves by each pause. `pauses` records
 // every pause longer than 0.
 struct TestClock {
@@ -712,16 +733,11 @@ private slots:
     // The window on a disk that fills mid-scan: its box names the file and
     // the cause, the scan stops there, START is ready again.
     void memoryScanOnAFullDisk() {
-        twtest::Sandbox sb;
-        ConsultSim sim;
-        QVERIFY(SimOnCom1(sb, sim));
-        sim.setEcuKind(SimKind::Engine);
-        RecordingPrompter prompter;
-        MemoryScanWindow w(*sb.state, prompter);
-        w.show();
-        w.txtRom1->setText(QStringLiteral("8000"));
-        w.txtRom2->setText(QStringLiteral("80FF"));
-        for (auto* d : w.delays) d->setText(QStringLiteral("5"));
+        EngineScanRig rig;
+        QVERIFY(rig.start());
+        twtest::Sandbox& sb = rig.sb;
+        RecordingPrompter& prompter = rig.prompter;
+        MemoryScanWindow& w = *rig.w;
         const QString path = sb.dir.filePath(QStringLiteral("full.twm"));
         prompter.fileAnswers << path;
         w.cmdStart->click();
@@ -757,15 +773,12 @@ private slots:
         QFETCH(twtest::BadFile, kind);
         QFETCH(QString, message);
         if (kind == twtest::BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
-        twtest::Sandbox sb;
-        ConsultSim sim;
-        QVERIFY(SimOnCom1(sb, sim));
-        sim.setEcuKind(SimKind::Engine);
-        RecordingPrompter prompter;
-        MemoryScanWindow w(*sb.state, prompter);
-        w.show();
-        w.txtRom1->setText(QStringLiteral("8000"));
-        w.txtRom2->setText(QStringLiteral("80FF"));
+        EngineScanRig rig;
+        QVERIFY(rig.start());
+        twtest::Sandbox& sb = rig.sb;
+        ConsultSim& sim = rig.sim;
+        RecordingPrompter& prompter = rig.prompter;
+        MemoryScanWindow& w = *rig.w;
         const QString path = sb.dir.filePath(QStringLiteral("scan.twm"));
         QVERIFY(twtest::MakeBadFile(path, kind));
         twtest::PipeGuard guard(path);

@@ -99,6 +99,12 @@ QString CauseOf(const QFileDevice& file) {
     return text.isEmpty() ? qt_error_string(EIO) : text;
 }
 
+// Gives up a save: the file of its own goes, the name keeps what it held.
+void DropSave(QSaveFile& file) {
+    file.cancelWriting();
+    file.commit();  // drops the file of its own
+}
+
 }  // namespace
 
 bool IsSaveTarget(const QString& path, QString* error) {
@@ -139,8 +145,7 @@ QString FileWriteFailure(const QString& what, const QString& path, const QString
 bool CommitSaveFile(QSaveFile& file, const QString& path, QString* error) {
     QString why;
     auto cancel = [&file, error](const QString& text) {
-        file.cancelWriting();
-        file.commit();  // drops the file of its own
+        DropSave(file);
         return Fail(error, text);
     };
     if (!file.isOpen()) return Fail(error, CauseOf(file));
@@ -162,8 +167,7 @@ bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error)
     if (!file.open(QIODevice::WriteOnly)) return Fail(error, CauseOf(file));
     QString why;
     if (!WriteAllToFile(file, -1, bytes, &why)) {
-        file.cancelWriting();
-        file.commit();
+        DropSave(file);
         return Fail(error, why);
     }
     return CommitSaveFile(file, path, error);
