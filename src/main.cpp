@@ -3,7 +3,6 @@
 #include <QApplication>
 
 #include "common/AppState.h"
-#include "shell/QuitSignals.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/ProgramStart.h"
 #include "common/ui/Prompter.h"
@@ -12,8 +11,9 @@ int main(int argc, char** argv) {
     // Log-out, shutdown and Ctrl+C end the program in order from its first
     // step to the exit: one that comes while the application and the main
     // window are being built waits for RunMainWindow, which ends the program
-    // before it shows anything.
-    tw::CatchQuitSignals();
+    // before it shows anything. A file-size limit fails a write instead of
+    // ending the program, and Qt's dialogs keep no state files.
+    tw::PrepareProgramStart();
     QApplication app(argc, argv);
     tw::NameApplication();
 

@@ -106,6 +106,7 @@ enum class BadFile {
     Device,      // a symbolic link to the device /dev/null
     DeviceNode,  // a device node of its own with the numbers of /dev/null
                  // (only where the test may make one: see CanMakeDeviceNode)
+    DanglingLink,  // a symbolic link to a name that does not exist
 };
 
 // Makes `path` so; false when it could not be made.
@@ -125,6 +126,7 @@ inline bool MakeBadFile(const QString& path, BadFile kind, const QByteArray& byt
     case BadFile::Device: return QFile::link(QStringLiteral("/dev/null"), path);
     case BadFile::DeviceNode:
         return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    case BadFile::DanglingLink: return QFile::link(path + QStringLiteral(".nothing"), path);
     }
     return false;
 }

@@ -179,6 +179,81 @@ private slots:
         QVERIFY(rig.prompter.messages.isEmpty());
     }
 
+    // The files the database engine keeps beside a database (its journal,
+    // its write-ahead log and its index) as something other than a regular
+    // file or nothing: OPEN says at once which file and why (it never waits
+    // on a pipe), opens nothing, and the name stays what it was.
+    void openRefusesCompanionsThatAreNoFiles_data() {
+        using twtest::BadFile;
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<BadFile>("kind");
+        QTest::addColumn<QString>("why");
+        const QString nothing = QStringLiteral("Is a link to nothing, not a file");
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            const QString name = QString::fromLatin1(suffix);
+            QTest::addRow("%s, a pipe", suffix) << name << BadFile::Pipe << twtest::kPipeText;
+            QTest::addRow("%s, a link to a pipe", suffix) << name << BadFile::LinkToPipe << twtest::kPipeText;
+            QTest::addRow("%s, a device node", suffix) << name << BadFile::DeviceNode << twtest::kDeviceText;
+            QTest::addRow("%s, a link to nothing", suffix) << name << BadFile::DanglingLink << nothing;
+        }
+    }
+    void openRefusesCompanionsThatAreNoFiles() {
+        QFETCH(QString, suffix);
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(QString, why);
+        if (kind == twtest::BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
+        EditorRig rig;
+        const QString path = rig.makeDb("codes.sqlite", {{"21", "X"}});
+        const QString companion = path + suffix;
+        QVERIFY(twtest::MakeBadFile(companion, kind));
+        const QString node = twtest::NodeIdentity(companion);
+        twtest::PipeGuard guard(companion);  // frees an open that waits on it: it fails, not hangs
+        rig.prompter.messages.clear();
+        rig.open(path);
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].text,
+                 "Cannot Open Database codes.sqlite\n" + QDir::toNativeSeparators(companion) + ": " + why);
+        QCOMPARE(rig.editor->windowTitle(), QStringLiteral("NISSAN CODE DATABASE - "));
+        QVERIFY(!guard.freedAReader());
+        QCOMPARE(twtest::NodeIdentity(companion), node);
+    }
+
+    // The journal made something else while the database is open: the
+    // save that needs it fails with a box, never waits, leaves the name as
+    // it is, and the database keeps what it held.
+    void saveRefusesAJournalMadeMeanwhile_data() {
+        using twtest::BadFile;
+        QTest::addColumn<BadFile>("kind");
+        QTest::newRow("a pipe") << BadFile::Pipe;
+        QTest::newRow("a device node") << BadFile::DeviceNode;
+        QTest::newRow("a link to nothing") << BadFile::DanglingLink;
+    }
+    void saveRefusesAJournalMadeMeanwhile() {
+        QFETCH(twtest::BadFile, kind);
+        if (kind == twtest::BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
+        EditorRig rig;
+        const QString path = rig.makeDb("codes.sqlite", {{"21", "X"}});
+        rig.open(path);
+        QCOMPARE(rig.listed(), QStringList{"21"});
+        const QString journal = path + "-journal";
+        QVERIFY(twtest::MakeBadFile(journal, kind));
+        const QString node = twtest::NodeIdentity(journal);
+        {
+            twtest::PipeGuard guard(journal);
+            rig.press("cmdAdd");
+            rig.type("txtCodeNumber", "33");
+            rig.type("txtDescription", "Y");
+            rig.prompter.messages.clear();
+            rig.press("cmdsave");
+            QCOMPARE(rig.prompter.messages.size(), 1);
+            QVERIFY(!guard.freedAReader());
+        }
+        QCOMPARE(twtest::NodeIdentity(journal), node);
+        rig.action("mnuFileClose")->trigger();
+        QVERIFY(QFile::remove(journal));
+        QCOMPARE(rig.stored(path), QStringList{"21=X"});
+    }
+
     // The search box's pattern characters act as patterns (any run, one
     // character, one digit, lists); "%" and "_" are characters. A search
     // that finds nothing, or a pattern that fails, leaves the list.

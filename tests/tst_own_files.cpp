@@ -5,6 +5,8 @@
 // signal ends it. And the writers of the program's own files on a full disk:
 // the write that fails is found and reported, nothing half is left.
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QProcess>
 #include <QTimer>
@@ -12,6 +14,8 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <cstdio>
@@ -34,6 +38,10 @@
 using namespace tw;
 using twtest::BadFile;
 
+namespace {
+const QString kNothing = QStringLiteral("Is a link to nothing, not a file");
+}
+
 
 namespace {
 
@@ -52,29 +60,112 @@ QStringList FolderNodes(const QString& folder) {
     return out;
 }
 
-// The child: the program as main() runs it, its settings file and data folder
-// in `dir`, each box answered at once. Once the connection screen is up it
-// says the boxes shown ("BOX <text>"), whether the connection log is open,
-// and READY; a quit signal then ends it.
+// The child: the program as main() runs it (its first step, the
+// single-copy lock in its runtime folder), its settings file and data folder
+// in `dir` (the settings file named by TW_OWN_FILES_SETTINGS, below `dir`),
+// each box answered at once. Once the connection screen is up it says the
+// boxes shown ("BOX <text>"), whether the connection log is open and why
+// not, and READY. With TW_OWN_FILES_DIALOG it then opens a save dialog,
+// says DIALOG once it shows, types a name into it as a user does and says
+// the name it gave ("NAME <name>"). A quit signal then ends it.
 int RunProgramChild(int argc, char** argv, const QString& dir) {
-    CatchQuitSignals();
+    PrepareProgramStart();
     QApplication app(argc, argv);
-    AppState state(dir + QStringLiteral("/settings.ini"), dir + QStringLiteral("/data"));
+    NameApplication();
+    const auto lock = AcquireSingleCopyLock();
+    if (!lock) {
+        std::printf("ANOTHER COPY\n");
+        return 0;
+    }
+    const QString settings = qEnvironmentVariable("TW_OWN_FILES_SETTINGS", QStringLiteral("settings.ini"));
+    AppState state(dir + QLatin1Char('/') + settings, dir + QStringLiteral("/data"));
     RecordingPrompter prompter;
     MainWindow window(state, prompter);
-    QTimer poll;
+    WidgetPrompter dialogs(&window);
+    QTimer poll, drive;
     poll.setInterval(10);
+    drive.setInterval(10);
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        drive.stop();
+        std::printf("DIALOG\n");
+        std::fflush(stdout);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return;
+        QTest::keyClicks(name, QStringLiteral("out.bin"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!window.connectionScreen() || !window.connectionScreen()->isVisible()) return;
         poll.stop();
         for (const auto& m : prompter.messages) std::printf("BOX %s\n", qPrintable(m.text));
-        std::printf("LOG %d\nREADY\n", int(window.connectionLog().isOpen()));
+        std::printf("LOG %d\n", int(window.connectionLog().isOpen()));
+        if (!window.connectionLog().errorString().isEmpty())
+            std::printf("LOG ERROR %s\n", qPrintable(window.connectionLog().errorString()));
+        std::printf("READY\n");
+        std::fflush(stdout);
+        if (!qEnvironmentVariableIsSet("TW_OWN_FILES_DIALOG")) return;
+        drive.start();
+        const QString name = dialogs.saveFileName(&window, QStringLiteral("Save"), dir, QStringLiteral("Binary (*.bin)"));
+        std::printf("NAME %s\n", qPrintable(QFileInfo(name).fileName()));
         std::fflush(stdout);
     });
     poll.start();
     return RunMainWindow(window);
 }
 
+// A program started in a folder of its own, as a user's login would start
+// it: the config, data and runtime folders there, quit signals at their
+// defaults. What it writes to its output is gathered.
+struct ProgramRun {
+    QTemporaryDir dir;
+    QProcess process;
+    QByteArray said;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    qint64 sizeLimit = -1;  // RLIMIT_FSIZE of the program, SIGXFSZ at its default; -1: none
+
+    ProgramRun() {
+        QDir().mkpath(dir.filePath(QStringLiteral("config")));
+        QDir().mkpath(dir.filePath(QStringLiteral("run")));
+        QFile::setPermissions(dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("share")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { said += process.readAllStandardOutput(); });
+    }
+    // The test program as the child above.
+    void startChild() {
+        env.insert(QStringLiteral("TW_OWN_FILES_CHILD"), dir.path());
+        start(QCoreApplication::applicationFilePath());
+    }
+    void start(const QString& program) {
+        process.setProcessEnvironment(env);
+        const qint64 limit = sizeLimit;
+        process.setChildProcessModifier([limit] {
+            for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGXFSZ}) ::signal(signal, SIG_DFL);
+            if (limit < 0) return;
+            rlimit lim{};
+            ::getrlimit(RLIMIT_FSIZE, &lim);
+            lim.rlim_cur = rlim_t(limit);
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+        });
+        process.start(program, {});
+    }
+    QString output() const { return QString::fromLocal8Bit(said); }
+    bool running() const { return process.state() == QProcess::Running; }
+    // SIGTERM ends it in order: status 0, no sanitizer's word.
+    void terminate() {
+        QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(60000));
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("runtime error"), errors.constData());
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit,
+                 qPrintable(QStringLiteral("ended by signal %1").arg(process.exitCode())));
+        QCOMPARE(process.exitCode(), 0);
+    }
+};
 
 }  // namespace
 
@@ -98,7 +189,18 @@ private slots:
         QTest::newRow("a device node") << "settings.ini" << BadFile::DeviceNode << device;
         QTest::newRow("a link to a device") << "settings.ini" << BadFile::Device << device;
         QTest::newRow("a folder") << "settings.ini" << BadFile::Directory << qt_error_string(EISDIR);
-        QTest::newRow("its lock a pipe") << "settings.ini.lock" << BadFile::Pipe << "settings.ini.lock: " + pipe;
+        QTest::newRow("a link to nothing (written through)") << "settings.ini" << BadFile::DanglingLink << QString();
+        const QString lock = QStringLiteral("settings.ini.lock: ");
+        QTest::newRow("its lock a pipe") << "settings.ini.lock" << BadFile::Pipe << lock + pipe;
+        QTest::newRow("its lock a link to a pipe") << "settings.ini.lock" << BadFile::LinkToPipe << lock + pipe;
+        QTest::newRow("its lock a device node") << "settings.ini.lock" << BadFile::DeviceNode << lock + device;
+        QTest::newRow("its lock a link to nothing") << "settings.ini.lock" << BadFile::DanglingLink << lock + kNothing;
+        const QString notFolder = qt_error_string(ENOTDIR);
+        QTest::newRow("its folder a file") << "cfg" << BadFile::Bytes << notFolder;
+        QTest::newRow("its folder a pipe") << "cfg" << BadFile::Pipe << notFolder;
+        QTest::newRow("its folder a link to a pipe") << "cfg" << BadFile::LinkToPipe << notFolder;
+        QTest::newRow("its folder a device node") << "cfg" << BadFile::DeviceNode << notFolder;
+        QTest::newRow("its folder a link to nothing") << "cfg" << BadFile::DanglingLink << notFolder;
     }
     void settingsFileKinds() {
         QFETCH(QString, name);
@@ -106,7 +208,9 @@ private slots:
         QFETCH(QString, why);
         if (kind == BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        // in a folder of its own where the folder is made
+        const QString path = dir.filePath(name == QLatin1String("cfg") ? QStringLiteral("cfg/settings.ini")
+                                                                        : QStringLiteral("settings.ini"));
         QVERIFY(twtest::MakeBadFile(dir.filePath(name), kind, "[Settings]\nTemp=C\n"));
         const QStringList before = FolderNodes(dir.path());
         twtest::PipeGuard guard(dir.filePath(name));  // frees a store that waits on it: it fails, not hangs
@@ -130,75 +234,134 @@ private slots:
             QCOMPARE(FolderNodes(dir.path()), before);
             return;
         }
+        if (kind == BadFile::DanglingLink) QCOMPARE(twtest::NodeIdentity(path), before.first().section(u' ', 1));
         SettingsStore again(path);
         QCOMPARE(again.ReadSetting(QStringLiteral("Settings"), QStringLiteral("Speed"), "MPH"), QStringLiteral("KPH"));
         if (kind == BadFile::Bytes)
             QCOMPARE(again.ReadSetting(QStringLiteral("Settings"), QStringLiteral("Temp"), "F"), QStringLiteral("C"));
     }
 
-    // The program started over such a settings file, or such a connection
-    // log in its data folder: it shows its window and the connection screen
-    // (never waits in an open), says why the settings cannot be used, goes
-    // on without the log, and SIGTERM ends it with status 0; the name stands
-    // for what it stood for.
+    // The program started over a file that it, Qt or the settings store
+    // opens by name at start or in a file dialog, made something other than
+    // a regular file: it shows its window and the connection screen (never
+    // waits in an open), says why the settings cannot be used, goes on
+    // without the log, its file dialogs take a name, and SIGTERM ends it
+    // with status 0; the name stands for what it stood for.
     void programStarts_data() {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("name");      // what is made, in the program's folder
         QTest::addColumn<BadFile>("kind");
-        QTest::addColumn<QString>("why");  // of the settings file; empty: no box about it
-        QTest::addColumn<bool>("log");     // the connection log opens
-        const QString pipe = twtest::kPipeText, device = twtest::kDeviceText;
+        QTest::addColumn<QString>("settings");  // the settings file the program is given
+        QTest::addColumn<QString>("why");       // of the settings file; empty: no box about it
+        QTest::addColumn<bool>("log");          // the connection log opens
+        QTest::addColumn<bool>("dialog");       // a save dialog is opened and given a name
+        const QString pipe = twtest::kPipeText, device = twtest::kDeviceText, ini = QStringLiteral("settings.ini");
+        auto row = [&](const QString& what, const QString& name, BadFile kind, const QString& why = {},
+                       bool log = true, bool dialog = false, const QString& settings = QStringLiteral("settings.ini")) {
+            static const char* const kinds[] = {"a regular file", "missing", "a folder", "unreadable", "a pipe",
+                                                "a link to a pipe", "a link to a device", "a device node",
+                                                "a link to nothing"};
+            const QString label = what + QStringLiteral(", ") + QLatin1String(kinds[int(kind)]);
+            QTest::newRow(qPrintable(label)) << name << kind << settings << why << log << dialog;
+        };
+        const QList<BadFile> four{BadFile::Pipe, BadFile::LinkToPipe, BadFile::DeviceNode, BadFile::DanglingLink};
+        row("settings", ini, BadFile::Bytes);
+        row("settings", ini, BadFile::Pipe, pipe);
+        row("settings", ini, BadFile::LinkToPipe, pipe);
+        row("settings", ini, BadFile::DeviceNode, device);
+        row("settings", ini, BadFile::Device, device);
+        row("settings", ini, BadFile::Directory, qt_error_string(EISDIR));
+        row("settings", ini, BadFile::DanglingLink);  // made through the link at the first write
+        row("settings lock", "settings.ini.lock", BadFile::Pipe, "settings.ini.lock: " + pipe);
+        row("settings lock", "settings.ini.lock", BadFile::DanglingLink, "settings.ini.lock: " + kNothing);
+        for (BadFile kind : four) row("settings folder", "cfg", kind, qt_error_string(ENOTDIR), true, false, "cfg/settings.ini");
+        row("single-copy lock", "run/tarnwell-consult.lock", BadFile::DanglingLink);
         const QString log = QStringLiteral("data/TWsystem/log.dat");
-        QTest::newRow("settings, a regular file") << "settings.ini" << BadFile::Bytes << QString() << true;
-        QTest::newRow("settings, a pipe") << "settings.ini" << BadFile::Pipe << pipe << true;
-        QTest::newRow("settings, a link to a pipe") << "settings.ini" << BadFile::LinkToPipe << pipe << true;
-        QTest::newRow("settings, a device node") << "settings.ini" << BadFile::DeviceNode << device << true;
-        QTest::newRow("settings, a link to a device") << "settings.ini" << BadFile::Device << device << true;
-        QTest::newRow("settings, a folder") << "settings.ini" << BadFile::Directory << qt_error_string(EISDIR) << true;
-        QTest::newRow("connection log, a pipe") << log << BadFile::Pipe << QString() << false;
-        QTest::newRow("connection log, a link to a pipe") << log << BadFile::LinkToPipe << QString() << false;
-        QTest::newRow("connection log, a device node") << log << BadFile::DeviceNode << QString() << false;
+        row("connection log", log, BadFile::Pipe, {}, false);
+        row("connection log", log, BadFile::LinkToPipe, {}, false);
+        row("connection log", log, BadFile::DeviceNode, {}, false);
+        for (BadFile kind : four) row("dialog state", "config/QtProject.conf", kind, {}, true, true);
+        for (BadFile kind : four) row("dialog state lock", "config/QtProject.conf.lock", kind, {}, true, true);
+        for (BadFile kind : four) row("logging rules", "config/QtProject/qtlogging.ini", kind);
     }
     void programStarts() {
         QFETCH(QString, name);
         QFETCH(BadFile, kind);
+        QFETCH(QString, settings);
         QFETCH(QString, why);
         QFETCH(bool, log);
+        QFETCH(bool, dialog);
         if (kind == BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
-        QTemporaryDir dir;
-        const QString path = dir.filePath(name);
+        ProgramRun run;
+        const QString path = run.dir.filePath(name);
+        const QByteArray quiet = "[Settings]\nDisplay Warning=False\n";
+        if (name != settings && !settings.startsWith(name + QLatin1Char('/')))
+            QVERIFY(twtest::MakeBadFile(run.dir.filePath(settings), BadFile::Bytes, quiet));
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-        QVERIFY(twtest::MakeBadFile(path, kind, "[Settings]\nDisplay Warning=False\n"));
+        QVERIFY(twtest::MakeBadFile(path, kind, quiet));
         const QString node = twtest::NodeIdentity(path);
+        twtest::PipeGuard guard(path);  // frees a start that waits on it: it fails, not hangs
 
-        QProcess child;
-        QByteArray said;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TW_OWN_FILES_CHILD"), dir.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(env);
-        child.setChildProcessModifier([] {
-            for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::signal(signal, SIG_DFL);
-        });
-        QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] { said += child.readAllStandardOutput(); });
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForStarted());
-        QTRY_VERIFY2_WITH_TIMEOUT(said.contains("READY\n") || child.state() == QProcess::NotRunning,
-                                  qPrintable(QStringLiteral("the child said: ") + QString::fromLocal8Bit(said)), 60000);
-        QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
+        run.env.insert(QStringLiteral("TW_OWN_FILES_SETTINGS"), settings);
+        if (dialog) run.env.insert(QStringLiteral("TW_OWN_FILES_DIALOG"), QStringLiteral("1"));
+        run.startChild();
+        QVERIFY(run.process.waitForStarted());
+        const QByteArray done = dialog ? "NAME " : "READY\n";
+        QTRY_VERIFY2_WITH_TIMEOUT(run.said.contains(done) || !run.running(),
+                                  qPrintable(QStringLiteral("the child said: ") + run.output()), 60000);
+        QVERIFY2(run.running(), qPrintable(run.output() + QString::fromLocal8Bit(run.process.readAllStandardError())));
 
-        const QString box = QString::fromLatin1(startup_text::SettingsFileUnusable)
-                                .arg(dir.filePath(QStringLiteral("settings.ini")), why);
-        QCOMPARE(said.contains(("BOX " + box).toUtf8()), !why.isEmpty());
-        QVERIFY2(said.contains(log ? "LOG 1\n" : "LOG 0\n"), said.constData());
-
-        QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
-        QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
-        const QByteArray errors = child.readAllStandardError();
-        QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("runtime error"), errors.constData());
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
+        const QString box = QString::fromLatin1(startup_text::SettingsFileUnusable).arg(run.dir.filePath(settings), why);
+        QCOMPARE(run.said.contains(("BOX " + box).toUtf8()), !why.isEmpty());
+        QVERIFY2(run.said.contains(log ? "LOG 1\n" : "LOG 0\n"), run.said.constData());
+        if (dialog) QTRY_VERIFY2(run.said.contains("NAME out.bin\n"), run.said.constData());
+        run.terminate();
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(!guard.freedAReader());
         // (a regular settings file is rewritten whole, as the store always has)
         if (kind != BadFile::Bytes) QCOMPARE(twtest::NodeIdentity(path), node);
+    }
+
+    // A file-size limit (ulimit -f) with the system's signal for it at its
+    // default: a write past it fails and is said, as one on a full disk is;
+    // the program goes on and SIGTERM ends it with status 0. The program
+    // binary itself, and the test's child, which says what the connection
+    // log (the start's first write) met.
+    void programUnderASizeLimit_data() {
+        QTest::addColumn<bool>("binary");
+        QTest::newRow("the program") << true;
+        QTest::newRow("the child, which says why") << false;
+    }
+    void programUnderASizeLimit() {
+        QFETCH(bool, binary);
+        ProgramRun run;
+        run.sizeLimit = 0;  // no file may grow
+        const QByteArray quiet = "[Settings]\nDisplay Warning=False\n";
+        QString log;
+        if (binary) {
+            QVERIFY(QDir().mkpath(run.dir.filePath(QStringLiteral("config/tarnwell-consult"))));
+            QVERIFY(twtest::MakeBadFile(run.dir.filePath(QStringLiteral("config/tarnwell-consult/settings.ini")),
+                                        BadFile::Bytes, quiet));
+            log = run.dir.filePath(QStringLiteral("share/tarnwell-consult/TWsystem/log.dat"));
+            run.start(QStringLiteral(TW_PROGRAM_BINARY));
+        } else {
+            QVERIFY(twtest::MakeBadFile(run.dir.filePath(QStringLiteral("settings.ini")), BadFile::Bytes, quiet));
+            log = run.dir.filePath(QStringLiteral("data/TWsystem/log.dat"));
+            run.startChild();
+        }
+        QVERIFY(run.process.waitForStarted());
+        // The log is made empty, then its header is written at once (by the
+        // same step, before a signal can be taken): the write the limit fails.
+        QTRY_VERIFY2_WITH_TIMEOUT((QFile::exists(log) && (binary || run.said.contains("READY\n"))) || !run.running(),
+                                  qPrintable(run.output()), 60000);
+        QVERIFY2(run.running(), qPrintable(QStringLiteral("ended, status %1, by signal: %2")
+                                               .arg(run.process.exitCode())
+                                               .arg(run.process.exitStatus() == QProcess::CrashExit)));
+        if (!binary) {
+            QVERIFY2(run.said.contains("LOG 0\n"), run.said.constData());
+            QVERIFY2(run.said.contains("LOG ERROR " + qt_error_string(EFBIG).toLocal8Bit() + "\n"), run.said.constData());
+        }
+        run.terminate();
+        QCOMPARE(QFileInfo(log).size(), 0);
     }
 
     // The single-copy lock in the runtime folder: a lock file that is no
@@ -208,14 +371,18 @@ private slots:
     void singleCopyLockKinds_data() {
         QTest::addColumn<BadFile>("kind");
         QTest::addColumn<bool>("locked");
-        QTest::newRow("a stale regular file") << BadFile::Bytes << true;
-        QTest::newRow("a pipe") << BadFile::Pipe << false;
-        QTest::newRow("a link to a pipe") << BadFile::LinkToPipe << false;
-        QTest::newRow("a device node") << BadFile::DeviceNode << false;
+        QTest::addColumn<bool>("limited");  // under a file-size limit that lets no file grow
+        QTest::newRow("a stale regular file") << BadFile::Bytes << true << false;
+        QTest::newRow("a pipe") << BadFile::Pipe << false << false;
+        QTest::newRow("a link to a pipe") << BadFile::LinkToPipe << false << false;
+        QTest::newRow("a device node") << BadFile::DeviceNode << false << false;
+        QTest::newRow("a link to nothing") << BadFile::DanglingLink << false << false;
+        QTest::newRow("none, and none can be written") << BadFile::Missing << false << true;
     }
     void singleCopyLockKinds() {
         QFETCH(BadFile, kind);
         QFETCH(bool, locked);
+        QFETCH(bool, limited);
         if (kind == BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
         QTemporaryDir dir;
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -231,6 +398,8 @@ private slots:
         // on a thread, so that a start that waits can be set free
         std::atomic<bool> done{false};
         std::unique_ptr<QLockFile> lock;
+        std::optional<twtest::FileSizeLimit> limit;
+        if (limited) QVERIFY(limit.emplace(0).ok());
         std::thread start([&] {
             lock = AcquireSingleCopyLock();
             done = true;
@@ -241,6 +410,7 @@ private slots:
             if (writer >= 0) ::close(writer);
         }
         start.join();
+        limit.reset();
         QVERIFY2(returned, "the lock waited on its file");
         QVERIFY(lock);
         QCOMPARE(lock->isLocked(), locked);

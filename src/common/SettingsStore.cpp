@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -19,13 +20,21 @@ bool SettingsStore::fileUsable() {
     if (!unusable_.isEmpty()) return false;
     // The store reads and rewrites the file by its name, and takes a lock
     // file beside it; a name that exists as anything but a regular file (a
-    // link to one is fine) is never handed to it. A missing file is made.
-    for (const QString& p : {path_, path_ + QStringLiteral(".lock")}) {
-        QString why;
-        if (IsRegularUserFile(p, &why) || !QFileInfo::exists(p)) continue;
-        unusable_ = p == path_ ? why : QStringLiteral("%1: %2").arg(QFileInfo(p).fileName(), why);
-        break;
-    }
+    // link to one is fine) is never handed to it. A missing file is made
+    // (through a link to nothing, as every save is), in its folder: a folder
+    // that is no folder ("Not a directory") cannot hold it. The lock is
+    // taken by a blocking open and waited on while anything holds its name:
+    // it must be a regular file or nothing at all (a link to nothing is
+    // something that never goes).
+    const QString lock = path_ + QStringLiteral(".lock");
+    const QFileInfo folder(QFileInfo(path_).absolutePath());
+    QString why;
+    if ((folder.exists() || folder.isSymLink()) && !folder.isDir())
+        unusable_ = qt_error_string(ENOTDIR);
+    else if (!IsSaveTarget(path_, &why))
+        unusable_ = why;
+    else if (!IsRegularFileOrNothing(lock, &why))
+        unusable_ = QStringLiteral("%1: %2").arg(QFileInfo(lock).fileName(), why);
     if (unusable_.isEmpty()) return true;
     if (settings_) {
         // What was read stays for the session. The store holds no write of

@@ -174,3 +174,19 @@ bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error)
 }
 
 }  // namespace tw
+
+namespace tw {
+
+bool IsRegularFileOrNothing(const QString& path, QString* error) {
+    if (path.isEmpty()) return Fail(error, qt_error_string(ENOENT));
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    // the name itself, a link not followed: nothing there at all
+    if (::lstat(native.constData(), &st) != 0)
+        return errno == ENOENT || Fail(error, qt_error_string(errno));
+    if (::stat(native.constData(), &st) != 0)
+        return Fail(error, errno == ENOENT ? QStringLiteral("Is a link to nothing, not a file") : qt_error_string(errno));
+    return S_ISREG(st.st_mode) || Fail(error, NotRegularText(st.st_mode));
+}
+
+}  // namespace tw

@@ -74,4 +74,14 @@ bool CommitSaveFile(QSaveFile& file, const QString& path, QString* error);
 // the cause; the name keeps what it held.
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error);
 
+// ---- Files a library opens by name for the program (lock files, journals,
+// its own state). Such a library opens them blocking and may remove or
+// replace what it finds, so the name must hold a regular file or nothing.
+
+// Whether `path` is a regular file (or a link to one) or nothing at all.
+// A link to nothing is something ("Is a link to nothing, not a file"), as
+// is a name whose folder is no folder ("Not a directory"). False with the
+// readers' text otherwise.
+bool IsRegularFileOrNothing(const QString& path, QString* error);
+
 }  // namespace tw

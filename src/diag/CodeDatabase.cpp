@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include "common/UserFiles.h"
+#include "diag/DatabaseEngineFiles.h"
 
 namespace tw {
 
@@ -81,6 +82,7 @@ bool OpenAndRun(QSqlDatabase& db, const QString& sql, QString* error) {
 
 // Builds the schema on a fresh file. The connection is gone when it returns.
 bool BuildSchema(const QString& path, QString* error) {
+    GuardDatabaseEngineFiles();
     const QString name = NewConnectionName();
     bool ok = false;
     {
@@ -191,7 +193,7 @@ std::optional<QString> CodePatternGlob(const QString& pattern) {
     return glob;
 }
 
-CodeDatabase::CodeDatabase() : connection_(NewConnectionName()) {}
+CodeDatabase::CodeDatabase() : connection_(NewConnectionName()) { GuardDatabaseEngineFiles(); }
 
 CodeDatabase::~CodeDatabase() { close(); }
 
@@ -252,6 +254,11 @@ bool CodeDatabase::open(const QString& path, Mode mode, QString* error) {
     QString why;
     if (!IsRegularUserFile(path, &why)) {
         SetError(error, QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
+        return false;
+    }
+    // Nor does it find anything but its own files beside it.
+    if (const QString problem = DatabaseCompanionProblem(info.absoluteFilePath()); !problem.isEmpty()) {
+        SetError(error, problem);
         return false;
     }
     bool ok = false;

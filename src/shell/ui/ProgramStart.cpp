@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
+#include <csignal>
 
 #include "common/ui/ScreenPlacement.h"
 #include "displays/ui/DisplayWindows.h"
@@ -20,6 +22,28 @@
 
 namespace tw {
 
+void KeepDialogStateOffDisk() {
+    // Below a device node no name can ever be made or opened: every read
+    // finds nothing and every write fails at once, without a lock taken.
+    const QString nowhere = QStringLiteral("/dev/null/qt-state");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, nowhere);
+}
+
+void PrepareProgramStart() {
+    CatchQuitSignals();
+    // A write that passes the file-size limit (ulimit -f) then fails with
+    // EFBIG, as one on a full disk fails with ENOSPC, and each writer says
+    // so; the signal's default would end the program with the file half
+    // written and the rest of the session lost.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+    KeepDialogStateOffDisk();
+}
+
 void NameApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("tarnwell-consult"));
 }
@@ -31,11 +55,21 @@ std::unique_ptr<QLockFile> AcquireSingleCopyLock() {
     auto lock = std::make_unique<QLockFile>(path);
     // The lock reads a lock file it finds to see whether its owner still
     // runs, by a blocking open: a named pipe there would hold the start for
-    // good. Whether another copy runs cannot be told from such a file; the
-    // program runs unlocked.
-    if (QFileInfo(path).exists() && !IsRegularUserFile(path, nullptr)) return lock;
+    // good; a link to nothing can be neither made nor read, and would pass
+    // for a copy that runs. Whether another copy runs cannot be told from
+    // such a file; the program runs unlocked and says so.
+    if (QString why; !IsRegularFileOrNothing(path, &why)) {
+        qWarning("The single-copy lock %s cannot be used: %s. The program runs without the single-copy check.",
+                 qPrintable(QDir::toNativeSeparators(path)), qPrintable(why));
+        return lock;
+    }
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) return nullptr;
+    if (lock->tryLock(0)) return lock;
+    if (lock->error() == QLockFile::LockFailedError) return nullptr;  // another copy holds it
+    // The lock file could not be made or written (a folder without write
+    // permission, a full disk, a file-size limit): no copy holds it.
+    qWarning("The single-copy lock %s cannot be made. The program runs without the single-copy check.",
+             qPrintable(QDir::toNativeSeparators(path)));
     return lock;
 }
 
