@@ -3,6 +3,7 @@
 // connection's receive event, confirmations through the prompter, the code
 // database choice, the layouts per ECU kind and closing.
 #include <QtTest>
+#include <optional>
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -308,17 +309,24 @@ private slots:
         QTest::addColumn<bool>("present");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("description");
-        QTest::newRow("engine") << int(DiagModule::Engine) << true << "MY ENGINE CODES" << "FROM THE DATABASE";
+        QTest::addColumn<QString>("pipe");  // the database engine's file beside it made a named pipe
+        const QString cannot = QStringLiteral("*CANNOT LOAD LIBRARY OF CODES DATABASE *");
+        QTest::newRow("engine") << int(DiagModule::Engine) << true << "MY ENGINE CODES" << "FROM THE DATABASE"
+                                << QString();
         QTest::newRow("engine2 uses the engine database") << int(DiagModule::Engine2) << true << "MY ENGINE CODES"
-                                                          << "FROM THE DATABASE";
-        QTest::newRow("missing file") << int(DiagModule::Engine) << false
-                                      << "*CANNOT LOAD LIBRARY OF CODES DATABASE *" << "NO DESCRIPTION";
+                                                          << "FROM THE DATABASE" << QString();
+        QTest::newRow("missing file") << int(DiagModule::Engine) << false << cannot << "NO DESCRIPTION" << QString();
+        QTest::newRow("its journal a pipe") << int(DiagModule::Engine) << true << cannot << "NO DESCRIPTION"
+                                            << "-journal";
+        QTest::newRow("its write-ahead log a pipe") << int(DiagModule::Engine) << true << cannot << "NO DESCRIPTION"
+                                                    << "-wal";
     }
     void codeDatabaseChoice() {
         QFETCH(int, module);
         QFETCH(bool, present);
         QFETCH(QString, caption);
         QFETCH(QString, description);
+        QFETCH(QString, pipe);
         Rig rig;
         rig.noSim();
         const QString path = rig.box.dir.filePath("engine.sqlite");
@@ -327,6 +335,12 @@ private slots:
             CodeDatabase db;
             QVERIFY(db.open(path, CodeDatabase::Mode::ReadWrite));
             QVERIFY(db.add("21", "FROM THE DATABASE"));
+        }
+        // never waited on: a wait would be freed, and seen
+        std::optional<twtest::PipeGuard> guard;
+        if (!pipe.isEmpty()) {
+            QVERIFY(twtest::MakeBadFile(path + pipe, twtest::BadFile::Pipe));
+            guard.emplace(path + pipe);
         }
         rig.st().Settings.UseCodeDatabase = true;
         rig.st().Settings.CodeDbName[0] = QStringLiteral("MY ENGINE CODES");
@@ -340,6 +354,10 @@ private slots:
         s.showCodeReply(0xD1, Bytes("21019901"));
         QCOMPARE(s.cellText(1, 2), description);
         QCOMPARE(s.cellText(2, 2), QStringLiteral("NO DESCRIPTION"));
+        if (guard) {
+            QVERIFY(!guard->freedAReader());
+            QCOMPARE(twtest::NodeIdentity(path + pipe).section(u' ', 0, 1), QStringLiteral("type 10000"));
+        }
     }
 
     void layouts_data() {
