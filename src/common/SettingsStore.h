@@ -40,8 +40,11 @@ public:
     // Why the settings file cannot be used, or empty when it can: the name
     // stands for something other than a regular file (a folder, a named
     // pipe, a device, or a link to one), which would take or give settings
-    // as if it were one, or keep the program waiting in its open. Such a
-    // name is never opened, written or replaced: the store starts with no
+    // as if it were one, or keep the program waiting in its open; its folder
+    // is no folder; or its lock file ("<name>.lock") is anything but a
+    // regular file or nothing (a link to nothing included), on which the
+    // lock would wait for good. Such a name is never opened, written or
+    // replaced: the store starts with no
     // value (every reader takes its default), keeps what is written to it
     // for this session only, and every write says it was not saved.
     QString unusable() const { return unusable_; }
