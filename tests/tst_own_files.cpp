@@ -294,8 +294,10 @@ private slots:
         ProgramRun run;
         const QString path = run.dir.filePath(name);
         const QByteArray quiet = "[Settings]\nDisplay Warning=False\n";
-        if (name != settings && !settings.startsWith(name + QLatin1Char('/')))
-            QVERIFY(twtest::MakeBadFile(run.dir.filePath(settings), BadFile::Bytes, quiet));
+        const bool settingsMade = name != settings && !settings.startsWith(name + QLatin1Char('/'));
+        if (settingsMade) QVERIFY(twtest::MakeBadFile(run.dir.filePath(settings), BadFile::Bytes, quiet));
+        // the store reads its file as ever (no display warning), whatever Qt's own state
+        const bool settingsRead = why.isEmpty() && (settingsMade || kind == BadFile::Bytes);
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         QVERIFY(twtest::MakeBadFile(path, kind, quiet));
         const QString node = twtest::NodeIdentity(path);
@@ -313,6 +315,7 @@ private slots:
         const QString box = QString::fromLatin1(startup_text::SettingsFileUnusable).arg(run.dir.filePath(settings), why);
         QCOMPARE(run.said.contains(("BOX " + box).toUtf8()), !why.isEmpty());
         QVERIFY2(run.said.contains(log ? "LOG 1\n" : "LOG 0\n"), run.said.constData());
+        if (settingsRead) QVERIFY2(!run.said.contains("DISPLAY") && !run.said.contains("Display"), run.said.constData());
         if (dialog) QTRY_VERIFY2(run.said.contains("NAME out.bin\n"), run.said.constData());
         run.terminate();
         if (QTest::currentTestFailed()) return;
