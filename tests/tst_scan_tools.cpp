@@ -149,9 +149,10 @@ std::function<QByteArray(quint8)> MemoryEcu(QByteArray frame, bool initOk = true
     };
 }
 
-// Pictures of the windows mid-run, for a look by eye.
+// Pictures of the windows mid-run, for a look by eye: kept in the folder
+// TW_TEST_SHOTS names, else in the test's own home (gone at its end).
 QString Shot(const char* name) {
-    QDir dir(QDir::temp().filePath(QStringLiteral("tw-shots")));
+    QDir dir(qEnvironmentVariable("TW_TEST_SHOTS", QDir::home().filePath(QStringLiteral("tw-shots"))));
     dir.mkpath(QStringLiteral("."));
     return dir.filePath(QString::fromLatin1(name));
 }
