@@ -121,7 +121,12 @@ struct Rig {
         });
         win->show();
         win->startUp([] { return std::optional<QSize>(QSize(1024, 768)); });
-        return win->connectionScreen();
+        // The load's stop byte on COM1 reaches the simulator's thread in its
+        // own time: taken in before a test clears what was received.
+        ConnectionScreen* s = win->connectionScreen();
+        if (sim && s && s->port().PortOpen() && s->port().CommPort() == 1)
+            sim->waitForReceived(1, twtest::kPatientMs);
+        return s;
     }
     ConnectionScreen* screen() { return win ? win->connectionScreen() : nullptr; }
     // The ECU finder and ADVANCE's editor as stand-ins that note each

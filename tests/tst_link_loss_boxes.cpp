@@ -17,6 +17,7 @@
 #include <functional>
 #include <utility>
 
+#include "FileDialogInput.h"
 #include "ModuleMenuRig.h"
 #include "common/ui/WindowRegistry.h"
 #include "diag/ui/ActiveTestWindow.h"
@@ -28,6 +29,7 @@
 #include "shell/ui/ProgramStart.h"
 
 using namespace tw;
+using twtest::FileDialogOnTop;
 
 namespace {
 
@@ -49,10 +51,18 @@ public:
         QString what;
         std::function<bool()> ready;
         std::function<void()> act;
+        // When set, `act` runs at every tick while `ready` holds, until this holds.
+        std::function<bool()> done;
     };
 
     void add(const QString& what, std::function<bool()> ready, std::function<void()> act) {
-        steps_.push_back({what, std::move(ready), std::move(act)});
+        steps_.push_back({what, std::move(ready), std::move(act), {}});
+    }
+    // A step done again until `done` holds (a dialog that may not take the
+    // first try).
+    void addRepeated(const QString& what, std::function<bool()> ready, std::function<void()> act,
+                     std::function<bool()> done) {
+        steps_.push_back({what, std::move(ready), std::move(act), std::move(done)});
     }
     void start() {
         g_script = this;
@@ -84,9 +94,14 @@ private:
             closeModals();
             return;
         }
-        if (!steps_[next_].ready()) return;
+        const Step step = steps_[next_];
+        if (step.done && step.done()) {
+            ++next_;
+            return;
+        }
+        if (!step.ready()) return;
+        if (!step.done) ++next_;
         busy_ = true;
-        const Step step = steps_[next_++];
         step.act();
         busy_ = false;
     }
@@ -111,11 +126,6 @@ private:
 QMessageBox* BoxOnTop(const QString& text) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     return box && box->isVisible() && box->text().startsWith(text) ? box : nullptr;
-}
-
-QFileDialog* FileDialogOnTop() {
-    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    return d && d->isVisible() ? d : nullptr;
 }
 
 enum class End { Watchdog, LostPort };
@@ -266,13 +276,12 @@ private slots:
         const bool recorder = k == WindowKind::Recorder;
         const QString badPath = p.rig.box.dir.filePath(QStringLiteral("no-such-folder/run.log"));
         Script script;
+        bool pressed = false;
         if (recorder) {
-            script.add(QStringLiteral("the recorder's file dialog"), [] { return FileDialogOnTop() != nullptr; },
-                       [&] {
-                           QFileDialog* d = FileDialogOnTop();
-                           d->selectFile(badPath);
-                           static_cast<QDialog*>(d)->accept();  // as the Save button does
-                       });
+            script.addRepeated(
+                QStringLiteral("the recorder's file dialog"), [] { return FileDialogOnTop() != nullptr; },
+                [&] { pressed = twtest::TypeFileName(FileDialogOnTop(), badPath) || pressed; },
+                [&] { return pressed && !FileDialogOnTop(); });
         }
         // The window's box (or dialog) is up: the link ends under it.
         auto ownBoxUp = [&]() -> QDialog* {

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileDialogInput.h"
 #include "FileSizeLimit.h"
 #include "FullDisk.h"
 #include "TestSupport.h"
@@ -328,7 +329,6 @@ private slots:
         QWidget owner;
         WidgetPrompter prompter(&owner);
         bool question = false;
-        bool pending = false;  // an accept is on its way
         QTimer driver;
         driver.setInterval(10);
         QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -340,26 +340,8 @@ private slots:
                     return;
                 }
             }
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible() && !pending) {
-                    // again until the dialog takes it (its folder may still
-                    // be read); accepted from the event loop, so this timer
-                    // runs on while the dialog's question is up
-                    pending = true;
-                    // the name typed, as a user types it
-                    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                    if (!edit) return;
-                    edit->setText(QFileInfo(path).fileName());
-                    QMetaObject::invokeMethod(
-                        d,
-                        [d, &pending] {
-                            static_cast<QDialog*>(d)->accept();
-                            pending = false;
-                        },
-                        Qt::QueuedConnection);
-                    return;
-                }
-            }
+            // again until the dialog takes it (its folder may still be read)
+            twtest::TypeFileName(twtest::FileDialogOnTop(), QFileInfo(path).fileName());
         });
         driver.start();
         const QString got = prompter.saveFileName(nullptr, QStringLiteral("SAVE"), dir.path(), QStringLiteral("All files (*)"));

@@ -18,6 +18,7 @@
 
 #include "ConsultSim.h"
 #include "FileSizeLimit.h"
+#include "Screenshot.h"
 #include "SimWait.h"
 #include "TestSupport.h"
 #include "common/ui/Prompter.h"
@@ -147,13 +148,6 @@ std::function<QByteArray(quint8)> MemoryEcu(QByteArray frame, bool initOk = true
         if (s == 5 && b == 0x30) { s = 1; return {}; }
         return {};
     };
-}
-
-// Pictures of the windows mid-run, for a look by eye.
-QString Shot(const char* name) {
-    QDir dir(QDir::temp().filePath(QStringLiteral("tw-shots")));
-    dir.mkpath(QStringLiteral("."));
-    return dir.filePath(QString::fromLatin1(name));
 }
 
 QString ReadAll(const QString& path) {
@@ -666,7 +660,8 @@ private slots:
         // minutes; the wait ends as soon as the scan has
         const int scanMs = 8 * twtest::kPatientMs;
         QTRY_VERIFY_WITH_TIMEOUT(w.scanner().address() >= 0x7FFB, scanMs);
-        QVERIFY(w.grab().save(Shot("memscan-running.png")));
+        QVERIFY(!w.grab().isNull());  // painted mid-run
+        twtest::Shot(&w, QStringLiteral("memscan-running"));
         QTRY_VERIFY_WITH_TIMEOUT(!w.scanner().busy(), scanMs);
         QCOMPARE(w.StatusBar1->panel(2), QStringLiteral("END OF PROGRESS..."));
         QCOMPARE(w.StatusBar1->panel(4), QStringLiteral("80 7"));
@@ -817,7 +812,10 @@ private slots:
         w.cmdStart->click();
         QVERIFY(!w.cmdStart->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(w.finder().foundList().size() >= 2, 30000);
-        if (twice) QVERIFY(w.grab().save(Shot("ecufinder-running.png")));
+        if (twice) {
+            QVERIFY(!w.grab().isNull());  // painted mid-run
+            twtest::Shot(&w, QStringLiteral("ecufinder-running"));
+        }
         // refused while running
         w.close();
         QVERIFY(w.isVisible());
@@ -849,7 +847,8 @@ private slots:
         for (auto* d : w.delays) d->setText(QStringLiteral("10"));
         w.cmdStart->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.finder().validCount() >= 2, 30000);
-        QVERIFY(w.grab().save(Shot("regfinder-running.png")));
+        QVERIFY(!w.grab().isNull());  // painted mid-run
+        twtest::Shot(&w, QStringLiteral("regfinder-running"));
         QTRY_VERIFY_WITH_TIMEOUT(!w.finder().busy(), 60000);
         QCOMPARE(w.finder().foundList(), (QStringList{"FOUND:  00", "FOUND:  01", "FOUND:  0B", "FOUND:  0D"}));
         QCOMPARE(w.StatusBar1->panel(4), QStringLiteral("TOTAL: 4"));
