@@ -30,7 +30,7 @@ public:
     };
 
     // Seconds of one whole cycle, and of its parts.
-    static constexpr double kStandSec = 12;
+    static constexpr double kStandSec = 20;
     static constexpr double kCruiseSec = 3;
     static constexpr double kTopKph = 180;
     static constexpr double kIdleRpm = 760;
