@@ -488,10 +488,12 @@ struct SessionRig {
             sim->setCutRpm(0x08, 600);
         }
         s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim->portPath());
-        // the drive's idle settles within a frame or two of the cut: a
-        // longer cut phase keeps the commands' own pauses a small part of it
-        s.settings().WriteSetting(kSection, QStringLiteral("CylOff"), drive ? QStringLiteral("2") : QStringLiteral("1"));
-        s.settings().WriteSetting(kSection, QStringLiteral("Stable"), QStringLiteral("1"));
+        // a phase's samples begin with the speed before its command until
+        // the command and the stream request are through: longer phases
+        // keep that a small part of each mean on a busy machine
+        const QString phase = drive ? QStringLiteral("2") : QStringLiteral("1");
+        s.settings().WriteSetting(kSection, QStringLiteral("CylOff"), phase);
+        s.settings().WriteSetting(kSection, QStringLiteral("Stable"), phase);
         {
             SerialLink wake([this](int n) { return st().devicePathForPort(n); });
             wake.setCommPort(1);
@@ -573,8 +575,9 @@ void TestBalance::overSimulator() {
             QVERIFY2(qAbs(off - cut[n]) <= 60, qPrintable(win->test().cell(n, 2)));
         } else {
             // the car stands at idle from the first command on (under way,
-            // the first phase may begin with a frame or two of the drive);
-            // each cut shows a clear drop, no more than its cylinder's own
+            // the first phase begins with the drive's speed); each cut
+            // shows a clear drop, at least half its cylinder's own and no
+            // more than all of it
             const int idle = int(consultsim::DriveCycle::kIdleRpm);
             const int own = int(consultsim::DriveCycle::cutDropRpm(quint8(1 << (n - 1))));
             const QByteArray row = (win->test().cell(n, 1) + u' ' + win->test().cell(n, 2)).toLatin1();
@@ -582,8 +585,8 @@ void TestBalance::overSimulator() {
                 QVERIFY2(qAbs(on - idle) <= 60, row.constData());
                 QVERIFY2(on - off <= own + 40, row.constData());
             }
-            QVERIFY2(on - off >= 40, row.constData());
-            QVERIFY2(off >= idle - own - 40, row.constData());
+            QVERIFY2(on - off >= 25, row.constData());
+            QVERIFY2(off <= idle - own / 2 && off >= idle - own - 40, row.constData());
         }
         QCOMPARE(win->test().cell(n, 4).toInt(), on - off);
         QVERIFY(win->test().cell(n, 3).toInt() > 0);
