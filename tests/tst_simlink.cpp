@@ -13,6 +13,9 @@
 #include "link/SerialLink.h"
 #include "params/EngineDecoders.h"
 #include "params/EngineValues.h"
+#include "params/HicasDecoders.h"
+#include "params/OtherValues.h"
+#include "params/TransDecoders.h"
 
 using namespace consultsim;
 using tw::ProbeResult;
@@ -383,6 +386,28 @@ private slots:
         while (r.speed() == 0 && r.seconds() < limit) QVERIFY(r.frame());
         QVERIFY(r.speed() > 0);  // and off again
         QVERIFY(r.seconds() - stopped >= 10);
+    }
+
+    // Under way, the engine, A/T and HICAS screens read the same road
+    // speed, each ECU in its own encoding.
+    void driveSpeedReadsAlikeOnEveryEcu() {
+        twtest::Sandbox box;
+        tw::AppState& st = *box.state;
+        st.Settings.SpeedUnit = QStringLiteral("KPH");
+        EcuProtocol p;
+        p.setScenario(Scenario::Drive);
+        p.setDriveClock(DriveCycle::kStandSec + 18);
+        auto byte = [&p](EcuKind kind, int reg) { return tw::OneByte(quint8(p.registerBytes(kind, reg).at(0))); };
+        tw::DecodeVehicleSpeed(st, byte(EcuKind::Engine, 0x0B));
+        tw::DecodeTransSpeedAT(st, byte(EcuKind::Trans, 0x00));
+        tw::DecodeTransSpeedMTR(st, byte(EcuKind::Trans, 0x01));
+        tw::DecodeTransVehicleSpeed(st, byte(EcuKind::Trans, 0x0E));
+        tw::DecodeHicasSpeed(st, byte(EcuKind::Hicas, 0x01));
+        const int kph = st.Engine.text(tw::Eng::Speed).toInt();
+        QVERIFY2(kph > 100, qPrintable(QString::number(kph)));
+        for (const QString& other : {st.Trans.text(tw::Trans::VehicleAT), st.Trans.text(tw::Trans::VehicleMT),
+                                     st.Trans.text(tw::Trans::Speed), st.Hicas.text(tw::Hicas::Speed)})
+            QVERIFY2(qAbs(other.toInt() - kph) <= 1, qPrintable(other + u' ' + QString::number(kph)));
     }
 
     // A cylinder cut under way pulls the car over; at idle each cut

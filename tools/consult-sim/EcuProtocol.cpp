@@ -252,7 +252,7 @@ QByteArray EcuProtocol::scenarioBytes(EcuKind kind, int reg) const {
     }
     case EcuKind::Trans:
         switch (reg) {
-        case 0x00: case 0x01: case 0x0E: return one(e.speedKph / 2);
+        case 0x00: case 0x01: case 0x0E: return one(e.speedKph);  // km/h, unlike the engine's 0B
         case 0x02: return one(e.tpsVolts * 50);
         case 0x03: return one(70);
         case 0x04: return one(e.batteryVolts * 12.5);
