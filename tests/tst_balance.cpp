@@ -3,7 +3,8 @@
 // middle of a cut (all cylinders on again), a phase without samples, "N/A"
 // speeds, the settings with their range checks, and the window (report
 // read-only and appended at the end, tab change, SAVE refusal, bar caption,
-// Esc, link lost); then whole runs over the simulated ECU on a fast clock.
+// Esc, link lost); then whole runs over the simulated ECU on a fast clock
+// (speeds set per cut, and the drive scenario's own idle).
 #include <QtTest>
 
 #include <QLabel>
@@ -86,6 +87,7 @@ private slots:
     void sixAndEightCylinders();
     void window();
     void windowClosesOnLinkLoss();
+    void overSimulator_data();
     void overSimulator();
     void overSimulatorStopAndClose_data();
     void overSimulatorStopAndClose();
@@ -456,14 +458,16 @@ void TestBalance::windowClosesOnLinkLoss() {
 namespace {
 
 // An engine connection through the module session (frames decoded into the
-// engine value model) on a simulated ECU whose speed follows the cut.
+// engine value model) on a simulated ECU whose speed follows the cut: set
+// per cut value, or the drive scenario's own idle (the car `driveClock`
+// seconds into its cycle).
 struct SessionRig {
     twtest::Sandbox box;
     std::unique_ptr<consultsim::ConsultSim> sim;
     std::unique_ptr<ModuleSession> session;
     AppState& st() { return *box.state; }
 
-    bool start() {
+    bool start(bool drive = false, double driveClock = 0) {
         AppState& s = st();
         s.CurrentModule = EcuKind::Engine;
         s.LinkUp = true;
@@ -473,14 +477,23 @@ struct SessionRig {
         sim->setFastMode(true);
         sim->setFrameGapMs(3);
         if (!sim->start()) return false;
-        sim->setCutRpm(0x00, 800);
-        sim->setCutRpm(0x01, 750);
-        sim->setCutRpm(0x02, 700);
-        sim->setCutRpm(0x04, 650);
-        sim->setCutRpm(0x08, 600);
+        if (drive) {
+            sim->setScenario(consultsim::Scenario::Drive);
+            sim->setDriveClock(driveClock);
+        } else {
+            sim->setCutRpm(0x00, 800);
+            sim->setCutRpm(0x01, 750);
+            sim->setCutRpm(0x02, 700);
+            sim->setCutRpm(0x04, 650);
+            sim->setCutRpm(0x08, 600);
+        }
         s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim->portPath());
-        s.settings().WriteSetting(kSection, QStringLiteral("CylOff"), QStringLiteral("1"));
-        s.settings().WriteSetting(kSection, QStringLiteral("Stable"), QStringLiteral("1"));
+        // a phase's samples begin with the speed before its command until
+        // the command and the stream request are through: longer phases
+        // keep that a small part of each mean on a busy machine
+        const QString phase = drive ? QStringLiteral("2") : QStringLiteral("1");
+        s.settings().WriteSetting(kSection, QStringLiteral("CylOff"), phase);
+        s.settings().WriteSetting(kSection, QStringLiteral("Stable"), phase);
         {
             SerialLink wake([this](int n) { return st().devicePathForPort(n); });
             wake.setCommPort(1);
@@ -506,10 +519,28 @@ struct SessionRig {
 
 }  // namespace
 
+void TestBalance::overSimulator_data() {
+    QTest::addColumn<bool>("drive");
+    QTest::addColumn<double>("driveClock");
+    QTest::newRow("speeds set per cut") << false << 0.0;
+    QTest::newRow("drive, standing") << true << 0.0;
+    QTest::newRow("drive, under way") << true << consultsim::DriveCycle::kStandSec + 18;
+}
+
 void TestBalance::overSimulator() {
+    QFETCH(bool, drive);
+    QFETCH(double, driveClock);
+    const bool underWay = drive && driveClock >= consultsim::DriveCycle::kStandSec;
     SessionRig rig;
-    QVERIFY(rig.start());
-    QTRY_COMPARE_WITH_TIMEOUT(rig.st().Engine.text(Eng::RPMpos), QStringLiteral("800"), twtest::kPatientMs);
+    QVERIFY(rig.start(drive, driveClock));
+    if (!drive) {
+        QTRY_COMPARE_WITH_TIMEOUT(rig.st().Engine.text(Eng::RPMpos), QStringLiteral("800"), twtest::kPatientMs);
+    } else {
+        const int idle = int(consultsim::DriveCycle::kIdleRpm);
+        QTRY_VERIFY_WITH_TIMEOUT(underWay ? rig.st().Engine.text(Eng::RPMpos).toInt() > 3000
+                                          : qAbs(rig.st().Engine.text(Eng::RPMpos).toInt() - idle) <= 20,
+                                 twtest::kPatientMs);
+    }
     RecordingPrompter prompter;
     QWidget main;
     auto* win = BalanceTestWindow::Create(rig.st(), rig.session->NissanComAuto, prompter, &main, nullptr);
@@ -539,8 +570,24 @@ void TestBalance::overSimulator() {
     for (int n = 1; n <= 4; ++n) {
         const int on = win->test().cell(n, 1).toInt();
         const int off = win->test().cell(n, 2).toInt();
-        QVERIFY2(qAbs(on - 800) <= 60, qPrintable(win->test().cell(n, 1)));
-        QVERIFY2(qAbs(off - cut[n]) <= 60, qPrintable(win->test().cell(n, 2)));
+        if (!drive) {
+            QVERIFY2(qAbs(on - 800) <= 60, qPrintable(win->test().cell(n, 1)));
+            QVERIFY2(qAbs(off - cut[n]) <= 60, qPrintable(win->test().cell(n, 2)));
+        } else {
+            // the car stands at idle from the first command on (under way,
+            // the first phase begins with the drive's speed); each cut
+            // shows a clear drop, at least half its cylinder's own and no
+            // more than all of it
+            const int idle = int(consultsim::DriveCycle::kIdleRpm);
+            const int own = int(consultsim::DriveCycle::cutDropRpm(quint8(1 << (n - 1))));
+            const QByteArray row = (win->test().cell(n, 1) + u' ' + win->test().cell(n, 2)).toLatin1();
+            if (!(underWay && n == 1)) {
+                QVERIFY2(qAbs(on - idle) <= 60, row.constData());
+                QVERIFY2(on - off <= own + 40, row.constData());
+            }
+            QVERIFY2(on - off >= 25, row.constData());
+            QVERIFY2(off <= idle - own / 2 && off >= idle - own - 40, row.constData());
+        }
         QCOMPARE(win->test().cell(n, 4).toInt(), on - off);
         QVERIFY(win->test().cell(n, 3).toInt() > 0);
     }

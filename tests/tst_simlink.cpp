@@ -8,8 +8,14 @@
 #include "ConsultSim.h"
 #include "EcuProtocol.h"
 #include "SimWait.h"
+#include "TestSupport.h"
 #include "link/Handshake.h"
 #include "link/SerialLink.h"
+#include "params/EngineDecoders.h"
+#include "params/EngineValues.h"
+#include "params/HicasDecoders.h"
+#include "params/OtherValues.h"
+#include "params/TransDecoders.h"
 
 using namespace consultsim;
 using tw::ProbeResult;
@@ -58,6 +64,54 @@ struct Recorder {
     qint64 timeOf(const QString& entry) const {
         const qsizetype i = entries.indexOf(entry);
         return i < 0 ? -1 : times[i];
+    }
+};
+
+// The engine of the drive scenario streaming 00 01 0B 0D, each frame read
+// through the engine screen's decoders, one frame at a time: the time is
+// the simulator's own (what the frames take on the line).
+struct DriveReader {
+    twtest::Sandbox box;
+    EcuProtocol p;
+    explicit DriveReader(const QString& speedUnit = QStringLiteral("KPH")) {
+        box.state->Settings.SpeedUnit = speedUnit;
+        p.setScenario(Scenario::Drive);
+        feed(p, hex("FFFFEF"));
+    }
+    bool stream() { return feed(p, hex("5A005A015A0B5A0DF0")) == hex("A500A501A50BA50D"); }
+    // A cylinder cut as the program sends it: stop, 0A 88 mask, the request
+    // again.
+    bool cut(quint8 mask) {
+        if (!feed(p, hex("30")).endsWith(char(0xCF))) return false;
+        QByteArray command = hex("0A88");
+        command.append(char(mask));
+        return feed(p, command) == hex("F588") && stream();
+    }
+    double seconds() const { return p.drive().seconds(); }
+    bool frame() {
+        const QByteArray f = p.nextFrame();
+        if (f.size() != 6 || f.left(2) != hex("FF04")) return false;
+        tw::DecodeCasPosition(*box.state, tw::TwoBytes(quint8(f[2]), quint8(f[3])));
+        tw::DecodeVehicleSpeed(*box.state, tw::OneByte(quint8(f[4])));
+        tw::DecodeTpsVolts(*box.state, tw::OneByte(quint8(f[5])));
+        return true;
+    }
+    int value(int field) const { return box.state->Engine.text(field).toInt(); }
+    int speed() const { return value(tw::Eng::Speed); }
+    int rpm() const { return value(tw::Eng::RPMpos); }
+    QString tps() const { return box.state->Engine.text(tw::Eng::TPS); }
+    // Frames for `settle` seconds, then the mean engine speed of the frames
+    // of the next `span` seconds.
+    double meanRpm(double settle, double span) {
+        const double from = seconds() + settle, to = from + span;
+        while (seconds() < from) frame();
+        double sum = 0;
+        int n = 0;
+        for (; seconds() < to; ++n) {
+            frame();
+            sum += rpm();
+        }
+        return n ? sum / n : 0;
     }
 };
 
@@ -273,6 +327,127 @@ private slots:
         p.setFaults(f);
         QCOMPARE(feed(p, hex("30FFFFEF5A")), QByteArray());
         QVERIFY(!p.streaming());
+    }
+
+    // The drive, read frame by frame: it stands at idle long enough to set
+    // a speed trial going, passes every stop speed of the trial's windows
+    // (20 to 100) in either unit with the speed only rising, the throttle
+    // open and the engine speed falling at each of four changes of gear,
+    // then brakes back to a stop with the throttle shut, and goes again.
+    void driveRisesThroughEverySpeedWindowAndStops_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("top");
+        QTest::newRow("MPH") << "MPH" << 112;
+        QTest::newRow("KPH") << "KPH" << 180;
+    }
+    void driveRisesThroughEverySpeedWindowAndStops() {
+        QFETCH(QString, unit);
+        QFETCH(int, top);
+        DriveReader r(unit);
+        QVERIFY(r.stream());
+        QVERIFY(r.frame());
+        QCOMPARE(r.speed(), 0);
+        QVERIFY2(qAbs(r.rpm() - 760) <= 20, qPrintable(QString::number(r.rpm())));
+        QCOMPARE(r.tps(), QStringLiteral("0.46"));
+        const double limit = 3 * DriveCycle::cycleSeconds();
+        while (r.speed() == 0 && r.seconds() < limit) QVERIFY(r.frame());
+        const double pullAway = r.seconds();
+        QVERIFY2(pullAway >= 10, qPrintable(QString::number(pullAway)));
+
+        const QList<int> stops = {20, 40, 60, 80, 100};
+        QList<double> reached;
+        int highest = r.speed(), shifts = 0, lastRpm = r.rpm();
+        while (r.seconds() < limit) {
+            QVERIFY(r.frame());
+            if (r.speed() < highest) break;  // braking
+            highest = r.speed();
+            while (reached.size() < stops.size() && r.speed() >= stops[reached.size()]) reached.append(r.seconds());
+            if (r.rpm() < lastRpm - 1000) ++shifts;
+            lastRpm = r.rpm();
+            QVERIFY2(r.rpm() >= 760 && r.rpm() <= 6500, qPrintable(QString::number(r.rpm())));
+            if (r.seconds() > pullAway + 0.5 && r.speed() < top) QVERIFY2(r.tps().toDouble() > 3.5, qPrintable(r.tps()));
+        }
+        QCOMPARE(reached.size(), stops.size());
+        QCOMPARE(highest, top);
+        QCOMPARE(shifts, 4);
+        // 0-100 km/h in about 9 s
+        if (unit == u"KPH") QVERIFY2(reached.last() - pullAway > 7 && reached.last() - pullAway < 11, "0-100");
+
+        int last = r.speed();
+        while (r.speed() > 0 && r.seconds() < limit) {
+            QVERIFY(r.frame());
+            QVERIFY(r.speed() <= last);
+            QCOMPARE(r.tps(), QStringLiteral("0.46"));
+            last = r.speed();
+        }
+        QCOMPARE(r.speed(), 0);
+        QVERIFY2(qAbs(r.rpm() - 760) <= 20, qPrintable(QString::number(r.rpm())));
+        const double stopped = r.seconds();
+        while (r.speed() == 0 && r.seconds() < limit) QVERIFY(r.frame());
+        QVERIFY(r.speed() > 0);  // and off again
+        QVERIFY(r.seconds() - stopped >= 10);
+    }
+
+    // Under way, the engine, A/T and HICAS screens read the same road
+    // speed, each ECU in its own encoding.
+    void driveSpeedReadsAlikeOnEveryEcu() {
+        twtest::Sandbox box;
+        tw::AppState& st = *box.state;
+        st.Settings.SpeedUnit = QStringLiteral("KPH");
+        EcuProtocol p;
+        p.setScenario(Scenario::Drive);
+        p.setDriveClock(DriveCycle::kStandSec + 18);
+        auto byte = [&p](EcuKind kind, int reg) { return tw::OneByte(quint8(p.registerBytes(kind, reg).at(0))); };
+        tw::DecodeVehicleSpeed(st, byte(EcuKind::Engine, 0x0B));
+        tw::DecodeTransSpeedAT(st, byte(EcuKind::Trans, 0x00));
+        tw::DecodeTransSpeedMTR(st, byte(EcuKind::Trans, 0x01));
+        tw::DecodeTransVehicleSpeed(st, byte(EcuKind::Trans, 0x0E));
+        tw::DecodeHicasSpeed(st, byte(EcuKind::Hicas, 0x01));
+        const int kph = st.Engine.text(tw::Eng::Speed).toInt();
+        QVERIFY2(kph > 100, qPrintable(QString::number(kph)));
+        for (const QString& other : {st.Trans.text(tw::Trans::VehicleAT), st.Trans.text(tw::Trans::VehicleMT),
+                                     st.Trans.text(tw::Trans::Speed), st.Hicas.text(tw::Hicas::Speed)})
+            QVERIFY2(qAbs(other.toInt() - kph) <= 1, qPrintable(other + u' ' + QString::number(kph)));
+    }
+
+    // A cylinder cut under way pulls the car over; at idle each cut
+    // cylinder takes its own drop off the engine speed, which comes back
+    // when all cylinders are on again; the car drives on only once the cuts
+    // have stopped for a while.
+    void driveIdleDropsPerCutCylinder_data() {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("drop");
+        QTest::newRow("cylinder 1") << 0x01 << 120;
+        QTest::newRow("cylinder 2") << 0x02 << 105;
+        QTest::newRow("cylinder 3") << 0x04 << 130;
+        QTest::newRow("cylinder 4") << 0x08 << 95;
+        QTest::newRow("cylinder 8") << 0x80 << 110;
+        QTest::newRow("cylinders 1 and 2") << 0x03 << 225;
+    }
+    void driveIdleDropsPerCutCylinder() {
+        QFETCH(int, mask);
+        QFETCH(int, drop);
+        DriveReader r;
+        r.p.setDriveClock(DriveCycle::kStandSec + 18);  // under way
+        QVERIFY(r.stream());
+        QVERIFY(r.frame());
+        QVERIFY(r.speed() > 100);
+        QVERIFY(r.cut(0x00));
+        QVERIFY(r.frame());
+        QCOMPARE(r.speed(), 0);
+        const double idle = r.meanRpm(0.5, 1);
+        QVERIFY2(qAbs(idle - 760) <= 15, qPrintable(QString::number(idle)));
+        QVERIFY(r.cut(quint8(mask)));
+        const double cut = r.meanRpm(0.5, 1);
+        QVERIFY2(qAbs(idle - cut - drop) <= 15, qPrintable(QString::number(idle - cut)));
+        QVERIFY(r.cut(0x00));
+        const double restored = r.seconds();
+        const double back = r.meanRpm(0.5, 1);
+        QVERIFY2(qAbs(back - idle) <= 15, qPrintable(QString::number(back)));
+        QCOMPARE(r.speed(), 0);
+        while (r.speed() == 0 && r.seconds() < restored + 60) QVERIFY(r.frame());
+        QVERIFY(r.seconds() - restored >= DriveCycle::kHoldSec);
+        QVERIFY(r.seconds() - restored <= DriveCycle::kHoldSec + DriveCycle::kStandSec + 1);
     }
 
     // ---- over the pty ----

@@ -5,6 +5,8 @@
 # that adaptor instead and no simulator runs.
 #   tools/run.sh                 # against the simulator
 #   tools/run.sh /dev/ttyUSB0    # against a real adaptor on COM1
+# TW_SIM_SCENARIO picks the simulator's scenario (drive, idle, rev, warmup;
+# default drive: a road test that repeats, see README.md).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup.sh"
@@ -25,7 +27,7 @@ cleanup() { if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi; 
 trap cleanup EXIT
 if [ -z "$device" ]; then
   device="$(mktemp -u /tmp/tarnwell-sim-XXXXXX)"
-  "$root/build/tools/consult-sim/consult-sim" --link "$device" --scenario "${TW_SIM_SCENARIO:-idle}" &
+  "$root/build/tools/consult-sim/consult-sim" --link "$device" --scenario "${TW_SIM_SCENARIO:-drive}" &
   sim_pid=$!
   for _ in $(seq 50); do [ -e "$device" ] && break; sleep 0.1; done
   echo "ECU simulator on $device (COM1)"

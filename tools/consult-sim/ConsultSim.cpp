@@ -246,6 +246,7 @@ QList<int> ConsultSim::supportedRegisters(EcuKind kind) const {
 }
 void ConsultSim::setUnsupportedRegisterReply(int byte) { SIM_LOCKED(protocol_.setUnsupportedRegisterReply(byte)); }
 void ConsultSim::setScenario(Scenario s) { SIM_LOCKED(protocol_.setScenario(s)); }
+void ConsultSim::setDriveClock(double cycleSec) { SIM_LOCKED(protocol_.setDriveClock(cycleSec)); }
 void ConsultSim::setRegisterValue(EcuKind kind, int reg, quint8 value) {
     SIM_LOCKED(protocol_.setRegisterValue(kind, reg, value));
 }

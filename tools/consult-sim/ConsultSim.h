@@ -74,6 +74,8 @@ public:
     // -1 (default): an unsupported register gets no answer; else this byte.
     void setUnsupportedRegisterReply(int byte);
     void setScenario(Scenario s);
+    // Puts the Drive scenario's car `cycleSec` seconds into its cycle.
+    void setDriveClock(double cycleSec);
     void setRegisterValue(EcuKind kind, int reg, quint8 value);
     void setRegisterBytes(EcuKind kind, int reg, const QByteArray& bytes);
     void clearRegisterValues();

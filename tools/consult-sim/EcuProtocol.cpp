@@ -38,10 +38,36 @@ struct EngineNow {
     double rpm, mafVolts, coolantC, intakeC, speedKph, batteryVolts, tpsVolts, injectionMs, timingDeg, aacPercent;
 };
 
-EngineNow engineAt(Scenario s, quint64 tick) {
+// The engine of the drive: air, fuel and spark follow the throttle and the
+// engine speed; the fuel is cut while the car runs in gear with the
+// throttle shut.
+EngineNow driveEngine(const DriveCycle::Now& d) {
+    const double rise = std::clamp((d.rpm - DriveCycle::kIdleRpm) / 5000, 0.0, 1.0);
+    const double load = d.throttle * (0.35 + 0.65 * rise);
+    const bool fuelCut = d.throttle == 0 && d.gear > 0 && d.rpm > 1800;
+    return {d.rpm,
+            1.35 + 3.0 * load + 0.3 * rise,
+            86,
+            30,
+            d.speedKph,
+            14.1,
+            0.46 + 3.6 * d.throttle,
+            fuelCut ? 0 : 2.4 + 6.0 * load,
+            15 + 20 * rise - 8 * load,
+            d.gear == 0 ? 32.0 : 25.0};
+}
+
+// What one frame of `bytes` bytes takes on a 9600-baud line, with the
+// ECU's short pause after it: the simulator's time step.
+double lineSeconds(qsizetype bytes) { return double(bytes) * 10 / 9600 + 0.002; }
+
+EngineNow engineAt(Scenario s, quint64 tick, const DriveCycle& drive) {
     const double t = double(tick);
     EngineNow e{};
     switch (s) {
+    case Scenario::Drive:
+        e = driveEngine(drive.now());
+        break;
     case Scenario::Idle:
         e = {800 + 12 * std::sin(t * 0.3), 1.35 + 0.02 * std::sin(t * 0.3), 85, 32, 0, 14.2, 0.46, 2.4, 15, 32};
         break;
@@ -89,6 +115,7 @@ std::optional<Scenario> parseScenario(const QString& name) {
     if (n == u"idle") return Scenario::Idle;
     if (n == u"rev") return Scenario::Rev;
     if (n == u"warmup" || n == u"warm-up") return Scenario::WarmUp;
+    if (n == u"drive") return Scenario::Drive;
     return std::nullopt;
 }
 
@@ -173,7 +200,7 @@ QByteArray EcuProtocol::registerBytes(EcuKind kind, int reg) const {
 }
 
 QByteArray EcuProtocol::scenarioBytes(EcuKind kind, int reg) const {
-    EngineNow e = engineAt(scenario_, tick_);
+    EngineNow e = engineAt(scenario_, tick_, drive_);
     e.rpm = engineRpm(e.rpm);
     const double t = double(tick_);
     auto one = [](double v) { return QByteArray(1, char(clampByte(v))); };
@@ -225,7 +252,7 @@ QByteArray EcuProtocol::scenarioBytes(EcuKind kind, int reg) const {
     }
     case EcuKind::Trans:
         switch (reg) {
-        case 0x00: case 0x01: case 0x0E: return one(e.speedKph / 2);
+        case 0x00: case 0x01: case 0x0E: return one(e.speedKph);  // km/h, unlike the engine's 0B
         case 0x02: return one(e.tpsVolts * 50);
         case 0x03: return one(70);
         case 0x04: return one(e.batteryVolts * 12.5);
@@ -388,7 +415,10 @@ QByteArray EcuProtocol::react(quint8 byte) {
         testValue_.append(char(byte));
         if (testValue_.size() >= testValuesNeeded_) {
             tests_.append(ActiveTest{*awake_, testId_, testValue_});
-            if (awake_ == EcuKind::Engine && testId_ == 0x88) cylinderCut_ = quint8(testValue_[0]);
+            if (awake_ == EcuKind::Engine && testId_ == 0x88) {
+                cylinderCut_ = quint8(testValue_[0]);
+                drive_.cylinderCut(cylinderCut_);
+            }
             if (awake_ == EcuKind::Engine && testId_ == 0x8B && testValue_ == QByteArray(1, '\0')) ++selfLearnClears_;
             state_ = State::Idle;
         }
@@ -512,6 +542,7 @@ QByteArray EcuProtocol::nextFrame() {
     frame.append(data);
     ++framesSent_;
     ++tick_;
+    drive_.advance(lineSeconds(frame.size()));
     firstFramePending_ = false;
     if (oneShot_) {
         oneShot_ = false;

@@ -31,6 +31,8 @@
 #include <array>
 #include <optional>
 
+#include "DriveCycle.h"
+
 namespace consultsim {
 
 enum class EcuKind { Engine = 0, Trans = 1, Hicas = 2, AC = 3, Airbag = 4 };
@@ -43,8 +45,10 @@ QString kindName(EcuKind kind);
 std::optional<EcuKind> parseKind(const QString& name);
 
 // How the simulated engine (and the other ECUs) behave while streaming.
-enum class Scenario { Idle, Rev, WarmUp };
-std::optional<Scenario> parseScenario(const QString& name);  // idle, rev, warmup
+// Idle, Rev and WarmUp step once per frame; Drive is the road test of
+// DriveCycle, in simulator time.
+enum class Scenario { Idle, Rev, WarmUp, Drive };
+std::optional<Scenario> parseScenario(const QString& name);  // idle, rev, warmup, drive
 
 // Deliberate misbehaviour, for tests of the program's error paths.
 struct Faults {
@@ -92,6 +96,10 @@ public:
 
     void setScenario(Scenario s) { scenario_ = s; }
     Scenario scenario() const { return scenario_; }
+    // The car of the Drive scenario (its clock moves with every frame in
+    // any scenario).
+    const DriveCycle& drive() const { return drive_; }
+    void setDriveClock(double cycleSec) { drive_.setClock(cycleSec); }
     // Pins a register's first (or only) byte; for two-byte A/C registers
     // use setRegisterBytes.
     void setRegisterValue(EcuKind kind, int reg, quint8 value);
@@ -149,7 +157,8 @@ public:
     // ---- cylinder cut (engine test 88) ----
     // While the last cylinder-cut value the engine took equals `cutValue`
     // (00 = all cylinders on), registers 00-03 report `rpm` instead of the
-    // scenario's engine speed (unless pinned).
+    // scenario's engine speed (unless pinned). Without such a value only
+    // the Drive scenario's idle follows the cut.
     void setCutRpm(quint8 cutValue, double rpm) { cutRpm_.insert(cutValue, rpm); }
     void clearCutRpm() { cutRpm_.clear(); }
     // The value of the last 0A 88 command (00 before any).
@@ -212,6 +221,7 @@ private:
     QList<ActiveTest> tests_;
     QHash<quint8, double> cutRpm_;
     quint8 cylinderCut_ = 0;
+    DriveCycle drive_;
     double engineRpm(double scenarioRpm) const;
     int framesSent_ = 0;
     int stopBytes_ = 0;

@@ -1,11 +1,15 @@
 // consult-sim: a simulated Consult vehicle on a pseudo-terminal.
 //
 //   consult-sim [--link PATH] [--fast] [--kind engine|at|hicas|ac|airbag]...
-//               [--scenario idle|rev|warmup] [--rom-image FILE]
+//               [--scenario idle|rev|warmup|drive] [--rom-image FILE]
 //
 // Prints "PTY <slave path>" (and "LINK <path>" with --link) and serves the
 // pty until SIGINT or SIGTERM. Without --kind all five ECUs answer; each
 // --kind (or a comma-separated list) limits the answering ECUs.
+// --scenario sets how the engine runs while it streams: a steady idle (the
+// default), free revs in neutral, a cold start warming up, or a road test
+// that repeats (stands at idle, pulls away to 180 km/h, brakes to a stop;
+// a cylinder cut holds it at idle and lowers the idle speed).
 // --rom-image answers memory reads from 8000 on with the bytes of a raw
 // (.bin) image.
 #include <QString>
@@ -22,7 +26,7 @@ namespace {
 void usage(FILE* to) {
     std::fputs(
         "usage: consult-sim [--link PATH] [--fast] [--kind engine|at|hicas|ac|airbag]... "
-        "[--scenario idle|rev|warmup] [--rom-image FILE]\n",
+        "[--scenario idle|rev|warmup|drive] [--rom-image FILE]\n",
         to);
 }
 
