@@ -6,7 +6,7 @@ if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive
 PKGS=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libqt6sql6-sqlite
+  qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libqt6sql6-sqlite libsqlite3-dev
   libgl-dev libxcb1-dev fonts-liberation fonts-dejavu-core
 )
 if [ "${TW_SETUP_EXTRA:-}" != "" ]; then
