@@ -204,6 +204,7 @@ private slots:
         QFETCH(bool, stored);
         const QString cause = stored ? QString() : qt_error_string(answer);
         const QStringList flags = RecordFlags(LogFamily::Engine, Regs({0x00, 0x01}));
+        const QString image = dir.filePath(QStringLiteral("sync-%1.bin").arg(QString::fromLatin1(QTest::currentDataTag())));
         SequenceLogWriter sequence;
         RandomLogWriter random;
         QString sequenceError, randomError, saveError;
@@ -212,7 +213,7 @@ private slots:
             FileSystemAnswers fs(answer, false);
             sequenceOpen = sequence.open(path("sync-s.log"), LogFamily::Engine, flags, &sequenceError);
             randomOpen = random.open(path("sync-r.log"), flags, QDate(2026, 1, 2), &randomError);
-            saved = SaveWholeFile(path("sync.bin"), QByteArray("image"), &saveError);
+            saved = SaveWholeFile(image, QByteArray("image"), &saveError);
         }
         QCOMPARE(sequenceOpen, stored);
         QCOMPARE(sequenceError, cause);
@@ -220,10 +221,9 @@ private slots:
         QCOMPARE(randomError, cause);
         QCOMPARE(saved, stored);
         QCOMPARE(saveError, cause);
-        QCOMPARE(QFileInfo::exists(path("sync.bin")), stored);
-        if (stored) QCOMPARE(ReadAll(path("sync.bin")), QByteArray("image"));
+        QCOMPARE(QFileInfo::exists(image), stored);
+        if (stored) QCOMPARE(ReadAll(image), QByteArray("image"));
         if (stored) QVERIFY(sequence.close() && random.close());
-        QFile::remove(path("sync.bin"));
     }
 
     // A write the system takes no byte of, naming no cause, is a full disk,
