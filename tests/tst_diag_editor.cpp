@@ -153,6 +153,49 @@ private slots:
         QCOMPARE(rig.stored(path), QStringList{});
     }
 
+    // File > New over the open database, by its own name, by a link to it,
+    // or by its own name when it was opened through a link: the file itself
+    // is what counts. The editor closes it before it is replaced, the file
+    // holds the new, empty database, and codes go into it once it is opened.
+    void createOverTheOpenDatabase_data() {
+        QTest::addColumn<bool>("openedByLink");
+        QTest::addColumn<bool>("createdByLink");
+        QTest::newRow("its own name") << false << false;
+        QTest::newRow("a link to it") << false << true;
+        QTest::newRow("its own name, opened by a link") << true << false;
+    }
+    void createOverTheOpenDatabase() {
+        QFETCH(bool, openedByLink);
+        QFETCH(bool, createdByLink);
+        EditorRig rig;
+        const QString file = rig.makeDb("codes.sqlite", {{"11", "A"}, {"22", "B"}});
+        const QString link = rig.folder() + "/link.sqlite";
+        QVERIFY(QFile::link(file, link));
+        rig.open(openedByLink ? link : file);
+        QCOMPARE(rig.listed(), (QStringList{"11", "22"}));
+        rig.prompter.messages.clear();
+        rig.prompter.fileAnswers << (createdByLink ? link : file);
+        rig.prompter.answers << QMessageBox::Yes;
+        rig.editor->createDatabase();
+        QCOMPARE(rig.prompter.messages.size(), 2);  // the question, then the success
+        QVERIFY(rig.prompter.messages[1].text.contains(QStringLiteral("Has Been Created Successfully")));
+        QCOMPARE(rig.editor->windowTitle(), QStringLiteral("NISSAN CODE DATABASE - "));
+        QVERIFY(!rig.editor->model().database().isOpen());
+        QCOMPARE(rig.listed(), QStringList{});
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(rig.stored(file), QStringList{});
+
+        rig.open(file);
+        rig.press("cmdAdd");
+        rig.type("txtCodeNumber", "33");
+        rig.type("txtDescription", "C");
+        rig.prompter.messages.clear();
+        rig.press("cmdsave");
+        QCOMPARE(rig.prompter.messages.size(), 0);
+        QCOMPARE(rig.listed(), QStringList{"33"});
+        QCOMPARE(rig.stored(file), QStringList{"33=C"});
+    }
+
     void openFailureKeepsEditor() {
         EditorRig rig;
         const QString good = rig.makeDb("good.sqlite", {{"21", "X"}, {"102", "Y"}});

@@ -1,13 +1,70 @@
 // The two log formats byte for byte, the readers over damaged files, kind
-// recognition and the frame cutter.
+// recognition and the frame cutter; the writers' answers to a file system's
+// sync and write.
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <atomic>
+#include <cerrno>
+#include <dlfcn.h>
+#include <unistd.h>
 
+#include "common/UserFiles.h"
 #include "logs/LogFiles.h"
 
 using namespace tw;
+
+// A file system that answers as a test says. The program is linked into this
+// test, so its calls of fdatasync, fsync and pwrite come here first (and
+// Qt's own as well); each goes on to the system unless a test has set an
+// answer.
+namespace {
+std::atomic<int> gSyncAnswer{0};         // an errno: every sync fails with it
+std::atomic<bool> gWriteTakesNothing{false};  // a write takes 0 bytes and names no cause
+
+template <typename F>
+F SystemCall(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+int SyncAnswer() {
+    errno = gSyncAnswer.load();
+    return -1;
+}
+
+// The answers set for as long as it lives.
+struct FileSystemAnswers {
+    FileSystemAnswers(int syncErrno, bool writeTakesNothing) {
+        gSyncAnswer = syncErrno;
+        gWriteTakesNothing = writeTakesNothing;
+    }
+    ~FileSystemAnswers() {
+        gSyncAnswer = 0;
+        gWriteTakesNothing = false;
+    }
+    FileSystemAnswers(const FileSystemAnswers&) = delete;
+    FileSystemAnswers& operator=(const FileSystemAnswers&) = delete;
+};
+}  // namespace
+
+extern "C" int fdatasync(int fd) {
+    if (gSyncAnswer.load() != 0) return SyncAnswer();
+    static const auto next = SystemCall<int (*)(int)>("fdatasync");
+    return next(fd);
+}
+
+extern "C" int fsync(int fd) {
+    if (gSyncAnswer.load() != 0) return SyncAnswer();
+    static const auto next = SystemCall<int (*)(int)>("fsync");
+    return next(fd);
+}
+
+extern "C" ssize_t pwrite(int fd, const void* bytes, size_t size, off_t offset) {
+    if (gWriteTakesNothing.load()) return 0;
+    static const auto next = SystemCall<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    return next(fd, bytes, size, offset);
+}
 
 namespace {
 
@@ -127,6 +184,64 @@ private slots:
         QVERIFY(w.appendFrame(QStringLiteral("AA")));
         QVERIFY(w.close());
         QCOMPARE(ReadAll(path("old.log")).size(), 120 * 128);
+    }
+
+    // One rule for a sync, for the logs and for the whole-file saves alike:
+    // a file system without a sync of its own (EINVAL, ENOTSUP, EROFS) has
+    // stored what it took, so a recording starts and a save commits there;
+    // any other answer is a failure of the data, said in the system's words.
+    void syncAnswers_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("EINVAL") << EINVAL << true;
+        QTest::newRow("ENOTSUP") << ENOTSUP << true;
+        QTest::newRow("EROFS") << EROFS << true;
+        QTest::newRow("EIO") << EIO << false;
+        QTest::newRow("ENOSPC") << ENOSPC << false;
+    }
+    void syncAnswers() {
+        QFETCH(int, answer);
+        QFETCH(bool, stored);
+        const QString cause = stored ? QString() : qt_error_string(answer);
+        const QStringList flags = RecordFlags(LogFamily::Engine, Regs({0x00, 0x01}));
+        const QString image = dir.filePath(QStringLiteral("sync-%1.bin").arg(QString::fromLatin1(QTest::currentDataTag())));
+        SequenceLogWriter sequence;
+        RandomLogWriter random;
+        QString sequenceError, randomError, saveError;
+        bool sequenceOpen = false, randomOpen = false, saved = false;
+        {
+            FileSystemAnswers fs(answer, false);
+            sequenceOpen = sequence.open(path("sync-s.log"), LogFamily::Engine, flags, &sequenceError);
+            randomOpen = random.open(path("sync-r.log"), flags, QDate(2026, 1, 2), &randomError);
+            saved = SaveWholeFile(image, QByteArray("image"), &saveError);
+        }
+        QCOMPARE(sequenceOpen, stored);
+        QCOMPARE(sequenceError, cause);
+        QCOMPARE(randomOpen, stored);
+        QCOMPARE(randomError, cause);
+        QCOMPARE(saved, stored);
+        QCOMPARE(saveError, cause);
+        QCOMPARE(QFileInfo::exists(image), stored);
+        if (stored) QCOMPARE(ReadAll(image), QByteArray("image"));
+        if (stored) QVERIFY(sequence.close() && random.close());
+    }
+
+    // A write the system takes no byte of, naming no cause, is a full disk,
+    // for the logs as for every other writer.
+    void aWriteOfNothingIsAFullDisk() {
+        const QStringList flags = RecordFlags(LogFamily::Engine, {});
+        const QString full = qt_error_string(ENOSPC);
+        SequenceLogWriter sequence;
+        RandomLogWriter random;
+        QString sequenceError, randomError;
+        {
+            FileSystemAnswers fs(0, true);
+            QVERIFY(!sequence.open(path("nothing-s.log"), LogFamily::Engine, flags, &sequenceError));
+            QVERIFY(!random.open(path("nothing-r.log"), flags, QDate(2026, 1, 2), &randomError));
+        }
+        QCOMPARE(sequenceError, full);
+        QCOMPARE(randomError, full);
+        QVERIFY(sequence.failedWriting() && random.failedWriting());
     }
 
     // The count record is current after every frame: a recording whose stop

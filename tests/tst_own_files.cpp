@@ -22,6 +22,7 @@
 
 #include "FileSizeLimit.h"
 #include "FullDisk.h"
+#include "MainWindowRig.h"
 #include "TestSupport.h"
 #include "common/AppState.h"
 #include "common/UserFiles.h"
@@ -476,9 +477,35 @@ private slots:
         QCOMPARE(ReadAll(path), before);
     }
 
+    // The connection screen opens the connection log at every load; once a
+    // write of it has failed, the next load opens it no more and the header
+    // goes nowhere, until the program starts again.
+    void connectionLogStaysOffAfterAFailedWrite() {
+        twtest::MainWindowRig rig;
+        rig.win->startUp([] { return std::optional<QSize>(QSize(1024, 768)); });
+        QVERIFY(rig.win->connectionScreen());
+        ConnectionLog& log = rig.win->connectionLog();
+        QVERIFY(log.isOpen());
+        const QString path = rig.state().dataPath(QStringLiteral("TWsystem")) + QStringLiteral("/log.dat");
+        const QByteArray before = ReadAll(path);
+        QVERIFY(before.endsWith("\"SOFTWARE VERSION:  1.32\"\r\n"));
+        {
+            twtest::FileSizeLimit limit(before.size() + 4);
+            QVERIFY(limit.ok());
+            log.WriteEntry(QStringLiteral("an entry longer than the room"));
+        }
+        QVERIFY(!log.isOpen());
+        rig.win->windows().close(WindowKind::ConnectionScreen);
+        QTRY_VERIFY(!rig.win->connectionScreen());
+        QVERIFY(rig.win->showConnectionScreen());
+        QVERIFY(!log.isOpen());
+        QCOMPARE(ReadAll(path), before);
+    }
+
     // The program's own writers on a disk that fills: the write that meets
     // it fails with the system's words, the entry or field goes in whole or
-    // not at all, and the connection log writes nothing more this session.
+    // not at all, and the connection log writes nothing more until the
+    // program starts again (it opens no more).
     void writersOnAFullDisk_data() {
         QTest::addColumn<int>("writer");  // 0 the connection log, 1 the data file
         QTest::newRow("connection log") << 0;
@@ -502,6 +529,11 @@ private slots:
             QVERIFY(!log.isOpen());
             QCOMPARE(log.errorString(), cause);
             log.WriteEntry(QStringLiteral("third"));
+            QString why;
+            QVERIFY(!log.open(path, &why));
+            QCOMPARE(why, cause);
+            QVERIFY(!log.isOpen());
+            log.WriteEntry(QStringLiteral("fourth"));
             QCOMPARE(ReadAll(path), first);
             QCOMPARE(first, QByteArray("\"first\"\r\n"));
             return;

@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <cstdio>
 
 #include "common/ui/InputHold.h"
 #include "FileSizeLimit.h"
+#include "FullDisk.h"
 #include "TestSupport.h"
 #include "logs/LogFiles.h"
 #include "logs/LogRecorder.h"
@@ -442,6 +444,42 @@ private slots:
         QVERIFY(!rig.rec.recording());
         QVERIFY(rig.w->recordSequenceButton()->isEnabled());
         QVERIFY(!rig.w->stopButton()->isEnabled());
+    }
+
+    // A disk that has no room for the header at START: the box names the
+    // file and the cause, as a failed frame write does, and nothing records.
+    void fullDiskAtStartNamesTheFile_data() {
+        QTest::addColumn<bool>("random");
+        QTest::addColumn<bool>("tmpfs");
+        for (bool random : {false, true}) {
+            QTest::addRow("%s, a full disk", random ? "RANDOM" : "SEQUENCE") << random << true;
+            QTest::addRow("%s, past the file size limit", random ? "RANDOM" : "SEQUENCE") << random << false;
+        }
+    }
+    void fullDiskAtStartNamesTheFile() {
+        QFETCH(bool, random);
+        QFETCH(bool, tmpfs);
+        twtest::FullDisk disk;
+        if (tmpfs && !disk.ok()) QSKIP("no tmpfs can be mounted here");
+        WindowRig rig(LogFamily::Engine);
+        const QString path = (tmpfs ? disk.path() : rig.box.dir.path()) + QStringLiteral("/drive.log");
+        if (tmpfs) QVERIFY(disk.fill());
+        rig.prompter.fileAnswers << path;
+        {
+            std::optional<twtest::FileSizeLimit> limit;
+            if (!tmpfs) limit.emplace(100);
+            QVERIFY(tmpfs || limit->ok());
+            if (random) rig.w->recordRandomButton()->click();
+            else rig.w->recordSequenceButton()->click();
+        }
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].text, QStringLiteral("The log file drive.log could not be written: %1.")
+                                                    .arg(qt_error_string(tmpfs ? ENOSPC : EFBIG)));
+        QCOMPARE(rig.prompter.messages[0].icon, Prompter::Icon::None);
+        QVERIFY(!rig.rec.recording());
+        QVERIFY(!rig.s.Log.SequenceRecording && !rig.s.Log.RandomRecording);
+        QVERIFY(!rig.w->stopButton()->isEnabled());
+        QCOMPARE(rig.w->panel(1), QStringLiteral("STATUS:  -----"));
     }
 
     // A name that is no regular file: both RECORD buttons refuse it at once

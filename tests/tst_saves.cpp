@@ -115,6 +115,9 @@ struct SaveRig {
         case Saver::CodeEditor: {
             auto* editor = new CodeEditor(*box.state, prompter);
             window.reset(editor);
+            // the code folder (made empty by the editor) is a link to the
+            // folder given, where one is
+            if (!where.isEmpty() && QDir().rmdir(editor->codeFolder())) QFile::link(where, editor->codeFolder());
             folder = editor->codeFolder();
             QDir().mkpath(folder);
             break;
@@ -272,24 +275,40 @@ private slots:
     }
 
     // A save the disk does not take says why, in the system's words, and
-    // keeps the file of that name as it was.
+    // keeps the file of that name as it was. A new code database names the
+    // file as the recorders do.
     void savesOnAFullDiskSayWhy_data() {
         QTest::addColumn<Saver>("saver");
         QTest::addColumn<bool>("tmpfs");
-        for (Saver s : {Saver::Core, Saver::RomText, Saver::RomBin, Saver::MemViewer}) {
-            QTest::addRow("%s, a full disk", SaverName(s)) << s << true;
-            QTest::addRow("%s, past the file size limit", SaverName(s)) << s << false;
+        QTest::addColumn<qint64>("room");  // left on the full disk: less than the save needs
+        QTest::addColumn<QString>("form");  // the whole text, %1 the cause; empty: the cause in it
+        const struct {
+            Saver saver;
+            qint64 room;
+            QString form;
+        } savers[] = {
+            {Saver::Core, 8192, {}},
+            {Saver::RomText, 8192, {}},
+            {Saver::RomBin, 8192, {}},
+            {Saver::MemViewer, 8192, {}},
+            {Saver::CodeEditor, 4096, QStringLiteral("The database file codes.sqlite could not be written: %1.")},
+        };
+        for (const auto& s : savers) {
+            QTest::addRow("%s, a full disk", SaverName(s.saver)) << s.saver << true << s.room << s.form;
+            QTest::addRow("%s, past the file size limit", SaverName(s.saver)) << s.saver << false << s.room << s.form;
         }
     }
     void savesOnAFullDiskSayWhy() {
         QFETCH(Saver, saver);
         QFETCH(bool, tmpfs);
+        QFETCH(qint64, room);
+        QFETCH(QString, form);
         twtest::FullDisk disk;
         if (tmpfs && !disk.ok()) QSKIP("no tmpfs can be mounted here");
         SaveRig rig(saver, tmpfs ? disk.path() : QString());
         const QString path = rig.path();
         QVERIFY(MakeTarget(path, Target::File));
-        if (tmpfs) QVERIFY(disk.fill(8192));
+        if (tmpfs) QVERIFY(disk.fill(room));
         {
             std::unique_ptr<twtest::FileSizeLimit> limit;
             if (!tmpfs) {
@@ -300,7 +319,8 @@ private slots:
         }
         const QString cause = qt_error_string(tmpfs ? ENOSPC : EFBIG);
         QCOMPARE(rig.failures().size(), 1);
-        QVERIFY2(rig.failures()[0].contains(cause), qPrintable(rig.failures()[0]));
+        if (form.isEmpty()) QVERIFY2(rig.failures()[0].contains(cause), qPrintable(rig.failures()[0]));
+        else QCOMPARE(rig.failures()[0], form.arg(cause));
         QCOMPARE(ReadAll(path), QByteArray("old bytes\r\n"));
         QStringList left = QDir(rig.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         left.removeAll(QStringLiteral("filler"));

@@ -5,7 +5,10 @@
 #include <QScreen>
 #include <QtTest>
 #include <cerrno>
+#include <optional>
 
+#include "FileSizeLimit.h"
+#include "FullDisk.h"
 #include "TestSupport.h"
 #include "displays/SkinRegion.h"
 #include "displays/ui/SkinArtwork.h"
@@ -134,6 +137,44 @@ private slots:
         QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Critical);
         QCOMPARE(shown, 1);
         QVERIFY(!QFileInfo(path).isFile());
+    }
+
+    // The drawn skin that the disk does not take: the road says which file
+    // could not be written and why (not that no file was found), leaves
+    // nothing of it and brings the main window back.
+    void drawnSkinOnAFullDisk_data() {
+        QTest::addColumn<bool>("tmpfs");
+        QTest::newRow("a full disk") << true;
+        QTest::newRow("past the file size limit") << false;
+    }
+    void drawnSkinOnAFullDisk() {
+        QFETCH(bool, tmpfs);
+        twtest::FullDisk disk;
+        if (tmpfs && !disk.ok()) QSKIP("no tmpfs can be mounted here");
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        const QString path = SkinLoader::SkinPath(*sb.state);
+        if (tmpfs) {
+            QVERIFY(QDir().mkpath(QFileInfo(QFileInfo(path).absolutePath()).absolutePath()));
+            QVERIFY(QFile::link(disk.path(), QFileInfo(path).absolutePath()));
+            QVERIFY(disk.fill());
+        }
+        RecordingPrompter prompter;
+        int shown = 0;
+        QPointer<ScannerWindow> w;
+        {
+            std::optional<twtest::FileSizeLimit> limit;
+            if (!tmpfs) limit.emplace(1000);
+            QVERIFY(tmpfs || limit->ok());
+            w = EnterSkinMode(*sb.state, prompter, {nullptr, [&shown] { ++shown; }});
+        }
+        QVERIFY(!w);
+        QCOMPARE(prompter.messages.size(), 1);
+        QCOMPARE(prompter.messages[0].text, QStringLiteral("The picture file Scanner1.bmp could not be written: %1.")
+                                                .arg(qt_error_string(tmpfs ? ENOSPC : EFBIG)));
+        QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Critical);
+        QCOMPARE(shown, 1);
+        QVERIFY(!QFileInfo::exists(path));
     }
 
     void notAPicture() {

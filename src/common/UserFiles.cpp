@@ -85,8 +85,17 @@ bool IsRegularUserFile(const QString& path, QString* error) {
     return true;
 }
 
+bool IsSameFile(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty()) return false;
+    struct stat sa {}, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
+    if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 }  // namespace tw
 
+#include <QDir>
 #include <QSaveFile>
 
 namespace tw {
@@ -138,6 +147,18 @@ bool WriteAllToFile(QFileDevice& file, qint64 offset, QByteArrayView bytes, QStr
     return true;
 }
 
+bool SyncToDisk(int fd, QString* cause) {
+    int r = 0;
+    do {
+        r = ::fdatasync(fd);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) return true;
+    const int e = errno;
+    // a file system that keeps nothing back to sync
+    if (e == EINVAL || e == EROFS || e == ENOTSUP) return true;
+    return Fail(cause, qt_error_string(e));
+}
+
 QString FileWriteFailure(const QString& what, const QString& path, const QString& cause) {
     return QStringLiteral("The %1 file %2 could not be written: %3.").arg(what, QFileInfo(path).fileName(), cause);
 }
@@ -151,11 +172,7 @@ bool CommitSaveFile(QSaveFile& file, const QString& path, QString* error) {
     if (!file.isOpen()) return Fail(error, CauseOf(file));
     if (!file.flush()) return cancel(CauseOf(file));
     // A disk that is full (or gone) may say so only here.
-    int r = 0;
-    do {
-        r = ::fsync(file.handle());
-    } while (r != 0 && errno == EINTR);
-    if (r != 0 && errno != EINVAL && errno != EROFS) return cancel(qt_error_string(errno));
+    if (!SyncToDisk(file.handle(), &why)) return cancel(why);
     if (!IsSaveTarget(path, &why)) return cancel(why);
     if (!file.commit()) return Fail(error, CauseOf(file));
     return true;
@@ -171,6 +188,17 @@ bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error)
         return Fail(error, why);
     }
     return CommitSaveFile(file, path, error);
+}
+
+bool SaveFileIfMissing(const QString& what, const QString& path, FunctionRef<QByteArray()> make, QString* error) {
+    if (QFileInfo::exists(path)) return true;
+    // a folder that cannot be made is said by the save, in the system's words
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray bytes = make();
+    // made in memory: only the memory can have failed
+    QString cause = qt_error_string(ENOMEM);
+    if (!bytes.isEmpty() && SaveWholeFile(path, bytes, &cause)) return true;
+    return Fail(error, FileWriteFailure(what, path, cause));
 }
 
 }  // namespace tw

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QString>
 
+#include "common/FunctionRef.h"
+
 namespace tw {
 
 // Opens `path` into `file` for reading: the path is opened without
@@ -33,6 +35,11 @@ bool OpenUserFileForWriting(QFile& file, const QString& path, QIODevice::OpenMod
 // with the description in `error`, as OpenUserFileForReading gives it.
 bool IsRegularUserFile(const QString& path, QString* error);
 
+// Whether `a` and `b` name the same file now (the same device and inode,
+// links followed): a link, a hard link or another spelling of a path to a
+// file is that file. False when either names nothing.
+bool IsSameFile(const QString& a, const QString& b);
+
 }  // namespace tw
 
 class QSaveFile;
@@ -46,6 +53,14 @@ namespace tw {
 // system's words for the cause ("No space left on device", "File too
 // large") when it takes no more. The bytes it took stay.
 bool WriteAllToFile(QFileDevice& file, qint64 offset, QByteArrayView bytes, QString* cause);
+
+// Brings what was written to `fd` to the disk (fdatasync), asked again when
+// a signal interrupts it. A file system that has no sync of its own (EINVAL,
+// ENOTSUP, EROFS: nothing more to do here) has stored what it took: that is
+// no failure of the data. False with the system's words for any other cause
+// (a write's error met only now: "No space left on device",
+// "Input/output error").
+bool SyncToDisk(int fd, QString* cause);
 
 // What the user is told about a file a writer could not write: "The
 // <what> file <name> could not be written: <cause>." (the file's name
@@ -73,6 +88,13 @@ bool CommitSaveFile(QSaveFile& file, const QString& path, QString* error);
 // A whole-file save of `bytes` into `path` by the three above. False with
 // the cause; the name keeps what it held.
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error);
+
+// Makes the file the program keeps at `path` (a picture, the alert sound)
+// when nothing has the name yet: its folder first, then the bytes `make`
+// gives, saved whole. True when something is there already (what the user
+// put there is kept) or the file was written; false with what the user is
+// told, FileWriteFailure(what, path, cause).
+bool SaveFileIfMissing(const QString& what, const QString& path, FunctionRef<QByteArray()> make, QString* error);
 
 // ---- Files a library opens by name for the program (lock files, journals,
 // its own state). Such a library opens them blocking and may remove or

@@ -7,8 +7,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryFile>
 #include <QVariant>
+#include <cerrno>
+#include <sqlite3.h>
 
 #include "common/UserFiles.h"
 #include "diag/DatabaseEngineFiles.h"
@@ -80,18 +81,22 @@ bool OpenAndRun(QSqlDatabase& db, const QString& sql, QString* error) {
     return ok;
 }
 
-// Builds the schema on a fresh file. The connection is gone when it returns.
-bool BuildSchema(const QString& path, QString* error) {
-    GuardDatabaseEngineFiles();
-    const QString name = NewConnectionName();
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
-        db.setDatabaseName(path);
-        ok = OpenAndRun(db, QStringLiteral("CREATE TABLE tbldata (CodeName TEXT, DescriptionName TEXT)"), error);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+// The bytes of a new, empty code database (the code table, no record),
+// built in memory: the only file a creation writes is the one it saves, so
+// a disk that refuses it says so in the system's words, and no journal or
+// file of the driver's own is ever made beside the target.
+bool NewDatabaseBytes(QByteArray& out, QString* error) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "CREATE TABLE tbldata (CodeName TEXT, DescriptionName TEXT)", nullptr, nullptr, nullptr);
+    sqlite3_int64 size = 0;
+    unsigned char* image = rc == SQLITE_OK ? sqlite3_serialize(db, "main", &size, 0) : nullptr;
+    const bool ok = image != nullptr && size > 0;
+    if (ok) out = QByteArray(reinterpret_cast<const char*>(image), qsizetype(size));
+    else SetError(error, db ? QString::fromUtf8(sqlite3_errmsg(db)) : qt_error_string(ENOMEM));
+    sqlite3_free(image);
+    sqlite3_close(db);
     return ok;
 }
 
@@ -213,30 +218,12 @@ bool CodeDatabase::Create(const QString& path, QString* error) {
         SetError(error, why);
         return false;
     }
-    // Built in a file of the program's own beside the target (the driver
-    // makes its journal beside it), then saved whole over the name, so a
-    // failure leaves an existing file whole and no name a user's file may
-    // have is touched.
-    QTemporaryFile built(QDir(target.absolutePath()).filePath(QStringLiteral(".tw-codes-XXXXXX.sqlite")));
-    if (!built.open()) {
-        SetError(error, QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), built.errorString()));
-        return false;
-    }
-    built.close();  // the name stays until `built` goes
-    if (!BuildSchema(built.fileName(), error)) return false;
-    QFile schema;
-    if (!OpenUserFileForReading(schema, built.fileName(), &why)) {
-        SetError(error, why);
-        return false;
-    }
-    const QByteArray bytes = schema.readAll();
-    if (schema.error() != QFileDevice::NoError || bytes.isEmpty()) {
-        SetError(error, schema.errorString());
-        return false;
-    }
-    schema.close();
+    // Built in memory, then saved whole over the name: a failure leaves an
+    // existing file whole.
+    QByteArray bytes;
+    if (!NewDatabaseBytes(bytes, error)) return false;
     if (!SaveWholeFile(path, bytes, &why)) {
-        SetError(error, QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), why));
+        SetError(error, FileWriteFailure(QStringLiteral("database"), path, why));
         return false;
     }
     return true;

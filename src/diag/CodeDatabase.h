@@ -34,7 +34,8 @@ public:
     // (or the one a link there names) is replaced only when the new one has
     // been built completely; a failure leaves it as it was. A name that is no
     // regular file (a pipe, a device, a folder, a link to one) is refused and
-    // left. Returns false with `error` set on failure.
+    // left. Returns false with `error` set on failure: a write that fails as
+    // "The database file X could not be written: <cause>." (FileWriteFailure).
     static bool Create(const QString& path, QString* error = nullptr);
 
     // Opens an existing code database (a missing file is an error and is

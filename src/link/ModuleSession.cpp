@@ -1,8 +1,6 @@
 #include "link/ModuleSession.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 #include <cmath>
 #include <numbers>
@@ -159,10 +157,8 @@ QByteArray AlertToneWav() {
     return wav;
 }
 
-bool EnsureAlertSound(const QString& path) {
-    if (QFileInfo::exists(path)) return true;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    return SaveWholeFile(path, AlertToneWav(), nullptr);
+bool EnsureAlertSound(const QString& path, QString* error) {
+    return SaveFileIfMissing(QStringLiteral("sound"), path, [] { return AlertToneWav(); }, error);
 }
 
 // ---- The session ---------------------------------------------------------------------

@@ -51,8 +51,9 @@ void ClearMonitorSetup(MonitorSetup& setup);
 // Path of "\Sound\MonitorAlert.wav" in the data folder.
 QString AlertSoundPath(const AppState& state);
 // Writes the alert tone (a short two-tone beep, 16-bit PCM WAV) when the
-// file is missing. Returns false when it is missing and cannot be written.
-bool EnsureAlertSound(const QString& path);
+// file is missing (SaveFileIfMissing). False when it is missing and cannot
+// be written, with why in `error`.
+bool EnsureAlertSound(const QString& path, QString* error = nullptr);
 // The bytes of the alert tone as a WAV file.
 QByteArray AlertToneWav();
 

@@ -5,7 +5,6 @@
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/BitOperations.h"
@@ -49,25 +48,6 @@ std::optional<QString> ReadTextRecordFrom(QIODevice& dev, qint64 size, qint64 re
     return std::move(r.text);
 }
 
-// Writes all of `bytes` at `offset` of the file, past its write buffer (the
-// file keeps none). False with the system's words for the cause ("No space
-// left on device") when the system takes less; what it took is still there.
-bool WriteAt(QFile& file, qint64 offset, const QByteArray& bytes, QString* cause) {
-    const int fd = file.handle();
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, std::size_t(bytes.size() - done), off_t(offset + done));
-        if (n > 0) {
-            done += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (cause) *cause = qt_error_string(n < 0 ? errno : EIO);
-        return false;
-    }
-    return true;
-}
-
 // The first line's value of a device, read as a sequence value.
 QString FirstSequenceValue(QIODevice& dev) {
     const QByteArray line = dev.readLine(kSequenceLineMax + 2);
@@ -78,11 +58,7 @@ QString FirstSequenceValue(QIODevice& dev) {
 
 // ---- Disk sync -------------------------------------------------------------------
 
-bool LogDiskSync::Now(int fd, QString* cause) {
-    if (fd < 0 || ::fdatasync(fd) == 0) return true;
-    if (cause) *cause = qt_error_string(errno);
-    return false;
-}
+bool LogDiskSync::Now(int fd, QString* cause) { return fd < 0 || SyncToDisk(fd, cause); }
 
 QString LogDiskSync::failure() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -256,7 +232,7 @@ bool SequenceLogWriter::open(const QString& path, LogFamily family, const QStrin
         return false;
     QByteArray head = SequenceLine(LogHeader(family));
     for (const QString& f : flags) head += SequenceLine(f);
-    if (!WriteAt(file_, 0, head, &error_)) {
+    if (!WriteAllToFile(file_, 0, head, &error_)) {
         if (error) *error = error_;
         file_.close();
         return false;
@@ -274,7 +250,7 @@ bool SequenceLogWriter::open(const QString& path, LogFamily family, const QStrin
 bool SequenceLogWriter::writeLine(const QString& value) {
     if (!file_.isOpen()) return false;
     const QByteArray line = SequenceLine(value);
-    if (!WriteAt(file_, end_, line, &error_)) {
+    if (!WriteAllToFile(file_, end_, line, &error_)) {
         // A line is in the file whole or not at all: a part the system took
         // before the disk filled goes again.
         if (::ftruncate(file_.handle(), off_t(end_)) != 0) {
@@ -344,7 +320,7 @@ QByteArray RandomDateRecord(const QDate& date) {
 RandomLogWriter::~RandomLogWriter() { close(); }
 
 bool RandomLogWriter::writeRecord(qint64 record, const QByteArray& bytes) {
-    return WriteAt(file_, (record - 1) * kLogRecordSize, bytes, &error_);
+    return WriteAllToFile(file_, (record - 1) * kLogRecordSize, bytes, &error_);
 }
 
 bool RandomLogWriter::open(const QString& path, const QStringList& flags, const QDate& date, QString* error) {

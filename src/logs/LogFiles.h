@@ -118,9 +118,10 @@ public:
     void soon();
     // Stops the thread after a sync in progress; call before closing fd.
     void stop();
-    // Syncs `fd` on the caller's thread (opening and closing a log); false
-    // with the system's words for the cause when the disk did not store it
-    // (an error of a write met only now, on the way to the disk).
+    // Syncs `fd` on the caller's thread (opening and closing a log) by
+    // SyncToDisk's rule; false with the system's words for the cause when
+    // the disk did not store it (an error of a write met only now, on the
+    // way to the disk).
     static bool Now(int fd, QString* cause = nullptr);
     // The cause of the first sync of the thread that failed since start(),
     // or empty.
@@ -154,6 +155,9 @@ public:
     bool isOpen() const { return file_.isOpen(); }
     // The cause of the last failed write, in the system's words.
     QString errorString() const { return error_.isEmpty() ? file_.errorString() : error_; }
+    // Whether the last failure was a write's or a sync's (the file had
+    // opened): errorString() then gives the system's cause.
+    bool failedWriting() const { return !error_.isEmpty(); }
 
 private:
     bool writeLine(const QString& value);
@@ -203,6 +207,9 @@ public:
     qint64 frames() const { return frames_; }
     // The cause of the last failed write, in the system's words.
     QString errorString() const { return error_.isEmpty() ? file_.errorString() : error_; }
+    // Whether the last failure was a write's or a sync's (the file had
+    // opened): errorString() then gives the system's cause.
+    bool failedWriting() const { return !error_.isEmpty(); }
 
 private:
     bool writeRecord(qint64 record, const QByteArray& bytes);

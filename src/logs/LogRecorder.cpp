@@ -1,8 +1,7 @@
 #include "logs/LogRecorder.h"
 
-#include <QFileInfo>
-
 #include "common/BitOperations.h"
+#include "common/UserFiles.h"
 
 namespace tw {
 
@@ -10,7 +9,7 @@ namespace {
 // What the user is told when a write to the log fails: the file and the
 // cause in the system's words ("No space left on device").
 QString WriteFailure(const QString& path, const QString& cause) {
-    return QStringLiteral("The log file %1 could not be written: %2.").arg(QFileInfo(path).fileName(), cause);
+    return FileWriteFailure(QStringLiteral("log"), path, cause);
 }
 }  // namespace
 
@@ -31,7 +30,11 @@ void LogRecorder::setFlags(bool sequence, bool random) {
 bool LogRecorder::startSequence(const QString& path, LogFamily family, QString* error) {
     if (recording()) stop();
     const QStringList flags = RecordFlags(family, state_.Registers.RegisterRequested);
-    if (!seq_.open(path, family, flags, error)) return false;
+    if (!seq_.open(path, family, flags, error)) {
+        // the file opened, but its header did not go in
+        if (error && seq_.failedWriting()) *error = WriteFailure(path, seq_.errorString());
+        return false;
+    }
     family_ = family;
     path_ = path;
     frames_ = 0;
@@ -45,7 +48,10 @@ bool LogRecorder::startSequence(const QString& path, LogFamily family, QString* 
 bool LogRecorder::startRandom(const QString& path, const QDate& date, QString* error) {
     if (recording()) stop();
     const QStringList flags = RecordFlags(LogFamily::Engine, state_.Registers.RegisterRequested);
-    if (!rnd_.open(path, flags, date, error)) return false;
+    if (!rnd_.open(path, flags, date, error)) {
+        if (error && rnd_.failedWriting()) *error = WriteFailure(path, rnd_.errorString());
+        return false;
+    }
     family_ = LogFamily::Engine;
     path_ = path;
     frames_ = 0;

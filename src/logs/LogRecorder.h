@@ -31,7 +31,9 @@ public:
     // made them the selected ones, and the A/T stream takes every valid
     // register, so the flags always describe the frame lines that follow)
     // and sets the recording flag. On failure nothing records, the file is
-    // closed and `error` holds the description.
+    // closed and `error` holds the description: a name that cannot be
+    // opened in the readers' words, a write that fails as "The log file X
+    // could not be written: <cause>." (FileWriteFailure).
     bool startSequence(const QString& path, LogFamily family, QString* error = nullptr);
     // Random logs are engine logs; `date` goes to record 102.
     bool startRandom(const QString& path, const QDate& date, QString* error = nullptr);

@@ -15,6 +15,11 @@ ConnectionLog::~ConnectionLog() { close(); }
 
 bool ConnectionLog::open(const QString& path, QString* error) {
     close();
+    if (stopped_) {
+        // the write that failed is why
+        if (error) *error = error_;
+        return false;
+    }
     error_.clear();
     QDir().mkpath(QFileInfo(path).absolutePath());
     return OpenUserFileForWriting(file_, path, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, error);
@@ -32,11 +37,13 @@ void ConnectionLog::WriteEntry(const QString& text) {
     line.append(text.toLatin1());
     line.append("\"\r\n");
     // An entry the system does not take whole (a full disk) is taken out
-    // again and the log closes: the session goes on without it, as after a
-    // failed open, and nothing half is left in the file.
+    // again and the log closes until the program starts again: the
+    // connection screen goes on without it, as after a failed open, and
+    // nothing half is left in the file.
     const off_t before = ::lseek(file_.handle(), 0, SEEK_END);
     if (WriteAllToFile(file_, -1, line, &error_)) return;
     if (before >= 0 && ::ftruncate(file_.handle(), before) != 0) error_ += QStringLiteral("; ") + qt_error_string(errno);
+    stopped_ = true;
     close();
 }
 

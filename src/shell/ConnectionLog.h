@@ -28,17 +28,21 @@ public:
     // Closes the log when open, then opens `path` for appending (created when
     // missing, with its folder). Returns false when it cannot be opened or
     // is no regular file (a pipe, a device: refused at once, never waited
-    // on), with why in `error`.
+    // on), with why in `error`; and once a write has failed (stopped()):
+    // the log then stays off until the program starts again.
     bool open(const QString& path, QString* error = nullptr);
     void close();
     bool isOpen() const { return file_.isOpen(); }
     QString path() const { return file_.fileName(); }
 
     // Writes one entry; does nothing while the log is closed. An entry that
-    // cannot be written whole is taken out and the log is closed (nothing
-    // further is written to it this session); errorString() says why.
+    // cannot be written whole is taken out and the log is closed for good
+    // (nothing further is written to it, and it opens no more, until the
+    // program starts again); errorString() says why.
     void WriteEntry(const QString& text) override;
     QString errorString() const { return error_; }
+    // Whether a write has failed: the log is off for the rest of the run.
+    bool stopped() const { return stopped_; }
 
     // The four header entries written whenever the connection screen loads:
     // two line breaks, 62 "*", "DATE:  MM DD YYYY", "SOFTWARE VERSION:  1.32".
@@ -55,6 +59,7 @@ private:
     DateSource today_;
     QFile file_;
     QString error_;
+    bool stopped_ = false;
 };
 
 // The log file of a data folder: "<data>/TWsystem/log.dat".

@@ -253,9 +253,9 @@ void CodeEditor::createDatabase() {
              QStringLiteral("Database"), Prompter::Icon::Exclamation},
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes || exiting_) return;
-        if (model_->database().isOpen() &&
-            QFileInfo(model_->database().path()).absoluteFilePath() == QFileInfo(target).absoluteFilePath()) {
-            // the open database is being replaced: close it first
+        // The open database is being replaced (by its own name, a link to
+        // it or a hard link: the file itself counts): close it first.
+        if (model_->database().isOpen() && IsSameFile(model_->database().path(), target)) {
             model_->closeDatabase();
             refresh();
         }

@@ -1,15 +1,14 @@
 #include "displays/ui/GaugeFaces.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QBuffer>
 #include <cmath>
 
 #include "common/UserFiles.h"
 #include "displays/GaugeScale.h"
+#include "displays/ui/SkinArtwork.h"
 
 namespace tw {
 
@@ -110,15 +109,9 @@ QString SkinGaugeFacePath(const QString& dataFolder) {
     return QDir(dataFolder).filePath(QStringLiteral("Skins/Gauge2.bmp"));
 }
 
-bool EnsureSkinGaugeFace(const QString& path) {
-    if (QFileInfo::exists(path)) return true;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    // drawn into memory first, then saved whole: a write the disk refuses
-    // leaves no part of a picture behind
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !DrawSkinGaugeFace().save(&buffer, "BMP")) return false;
-    return SaveWholeFile(path, bytes, nullptr);
+bool EnsureSkinGaugeFace(const QString& path, QString* error) {
+    return SaveFileIfMissing(QStringLiteral("picture"), path, [] { return BitmapFileBytes(DrawSkinGaugeFace()); },
+                             error);
 }
 
 }  // namespace tw

@@ -18,8 +18,9 @@ QImage DrawSkinGaugeFace();
 
 // Path of "\Skins\Gauge2.bmp" below `dataFolder`.
 QString SkinGaugeFacePath(const QString& dataFolder);
-// Writes the skin picture as a BMP file when it is missing. Returns false
-// when the file is missing and cannot be written.
-bool EnsureSkinGaugeFace(const QString& path);
+// Writes the skin picture as a BMP file when it is missing
+// (SaveFileIfMissing). False when the file is missing and cannot be
+// written, with why in `error`.
+bool EnsureSkinGaugeFace(const QString& path, QString* error = nullptr);
 
 }  // namespace tw

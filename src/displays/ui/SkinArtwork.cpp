@@ -1,7 +1,5 @@
 #include "displays/ui/SkinArtwork.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -78,15 +76,15 @@ QImage DrawScannerSkin() {
     return img;
 }
 
-bool EnsureScannerSkin(const QString& path) {
-    if (QFileInfo::exists(path)) return true;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    // drawn into memory first, then saved whole: a write the disk refuses
-    // leaves no part of a picture behind
+QByteArray BitmapFileBytes(const QImage& picture) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !DrawScannerSkin().save(&buffer, "BMP")) return false;
-    return SaveWholeFile(path, bytes, nullptr);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP")) return {};
+    return bytes;
+}
+
+bool EnsureScannerSkin(const QString& path, QString* error) {
+    return SaveFileIfMissing(QStringLiteral("picture"), path, [] { return BitmapFileBytes(DrawScannerSkin()); }, error);
 }
 
 QRegion SkinWindowRegion(const QImage& picture, QRgb key) {

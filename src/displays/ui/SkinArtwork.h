@@ -14,9 +14,14 @@ inline constexpr QRgb kSkinKeyColour = 0xFFFF00FF;
 // The scan tool drawn at its natural size (800 x 600 pixels).
 QImage DrawScannerSkin();
 
-// Writes the drawn skin as a Windows bitmap at `path` when no file is there.
-// Returns false when it is missing and cannot be written.
-bool EnsureScannerSkin(const QString& path);
+// The bytes of `picture` as a Windows bitmap file (empty when it cannot be
+// encoded).
+QByteArray BitmapFileBytes(const QImage& picture);
+
+// Writes the drawn skin as a Windows bitmap at `path` when no file is there
+// (SaveFileIfMissing). False when it is missing and cannot be written, with
+// why in `error` ("The picture file Scanner1.bmp could not be written: ...").
+bool EnsureScannerSkin(const QString& path, QString* error = nullptr);
 
 // The window shape of `picture`: its whole rectangle less every pixel of the
 // colour `key` (alpha ignored), holes included.

@@ -52,11 +52,7 @@ void SkinLoader::BuildTransparentRegion() {
 
 ScannerWindow* SkinLoader::LoadPic_Click() {
     QString error;
-    if (!LoadSkinPicture(SkinPath(state_), error)) {
-        prompter_.message(nullptr, {error, QString::fromLatin1(kAppTitle), Prompter::Icon::Critical});
-        if (hooks_.showMainWindow) hooks_.showMainWindow();
-        return nullptr;
-    }
+    if (!LoadSkinPicture(SkinPath(state_), error)) return fail(error);
     // The picture's own top-left pixel, not the preview's: a reduced copy
     // takes its corner from a pixel further in.
     key_ = picture_.pixel(0, 0);
@@ -70,9 +66,17 @@ ScannerWindow* SkinLoader::LoadPic_Click() {
     return scanner_;
 }
 
+ScannerWindow* SkinLoader::fail(const QString& error) {
+    prompter_.message(nullptr, {error, QString::fromLatin1(kAppTitle), Prompter::Icon::Critical});
+    if (hooks_.showMainWindow) hooks_.showMainWindow();
+    return nullptr;
+}
+
 ScannerWindow* EnterSkinMode(AppState& state, Prompter& prompter, ScannerHooks hooks) {
-    EnsureScannerSkin(SkinLoader::SkinPath(state));
     SkinLoader loader(state, prompter, std::move(hooks));
+    // a drawn skin the disk does not take is said so, not as a missing file
+    QString error;
+    if (!EnsureScannerSkin(SkinLoader::SkinPath(state), &error)) return loader.fail(error);
     return loader.LoadPic_Click();
 }
 

@@ -24,6 +24,9 @@ public:
     // itself when it closes), or null after a failure (message shown, main
     // window shown again).
     ScannerWindow* LoadPic_Click();
+    // A failure on the road: `error` in a box with the critical icon, the
+    // main window shown again; null.
+    ScannerWindow* fail(const QString& error);
 
     // What the last load produced (for checks): the preview and the
     // transparent colour.
@@ -44,8 +47,9 @@ private:
 };
 
 // The SKIN MODE button's whole road: the drawn skin is written when the file
-// is missing, then the loader runs. The caller has stopped the no-data
-// watchdog and hidden the main window.
+// is missing (a write that fails is the failure said), then the loader
+// runs. The caller has stopped the no-data watchdog and hidden the main
+// window.
 ScannerWindow* EnterSkinMode(AppState& state, Prompter& prompter, ScannerHooks hooks);
 
 }  // namespace tw
