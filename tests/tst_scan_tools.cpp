@@ -716,8 +716,10 @@ private slots:
             w.txtScanStart->setText(QStringLiteral("00"));
             w.txtScanEnd->setText(QStringLiteral("FF"));
             for (auto* d : w.delays) d->setText(QStringLiteral("5"));
+            w.delays[2]->setText(QStringLiteral("150"));  // the wake-up's answer, on a busy machine too
             w.cmdStart->click();
-            QTRY_VERIFY_WITH_TIMEOUT(w.finder().validCount() >= 1, 30000);
+            // under way: the wake-up and the first registers asked for
+            QTRY_VERIFY_WITH_TIMEOUT(sim.received().size() >= 3 + 2 * 3, 30000);
             sim.vanish();
             QTRY_VERIFY_WITH_TIMEOUT(!w.finder().busy(), 30000);
             QCOMPARE(w.Text4->toPlainText(), expected);
@@ -845,6 +847,10 @@ private slots:
         w.txtScanStart->setText(QStringLiteral("00"));
         w.txtScanEnd->setText(QStringLiteral("0F"));
         for (auto* d : w.delays) d->setText(QStringLiteral("10"));
+        // the pauses after which an answer is read (the wake-up's, 5A's and
+        // the register's): the time a slow adaptor is given, so that the
+        // simulator answers within them on a busy machine too
+        for (int k : {2, 3, 4}) w.delays[k]->setText(QStringLiteral("250"));
         w.cmdStart->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.finder().validCount() >= 2, 30000);
         QVERIFY(!w.grab().isNull());  // painted mid-run
@@ -857,8 +863,8 @@ private slots:
         const int at = t.indexOf(QStringLiteral("REGISTER 0B ... VALID"));
         QVERIFY(at > 7);
         QCOMPARE(t.mid(at - 7, 10),
-                 (QStringList{"", "SENDING:    5A", "D4:   10 mS", "RECEIVED:   A5", "SENDING:    0B", "D5:   10 mS",
-                              "RECEIVED:   0B", "REGISTER 0B ... VALID", "SENDING:    30 (STOP)", "D5:   10 mS"}));
+                 (QStringList{"", "SENDING:    5A", "D4:   250 mS", "RECEIVED:   A5", "SENDING:    0B", "D5:   250 mS",
+                              "RECEIVED:   0B", "REGISTER 0B ... VALID", "SENDING:    30 (STOP)", "D5:   250 mS"}));
         QVERIFY(t.contains(QStringLiteral("REGISTER 0C ... INVALID")));
         QVERIFY(sim.activeTests().isEmpty());
     }
