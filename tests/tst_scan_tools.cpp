@@ -564,6 +564,39 @@ private slots:
         QTRY_COMPARE(edit->selectedText(), QStringLiteral("0A"));
     }
 
+    // The command box takes what is typed, as typed: clicked, all of it
+    // selected, a digit typed and Tab pressed, it holds that digit with its
+    // "0", not an item of its list that begins with the digit.
+    void registerFinderCommandAsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("5, the start of 5A") << "5" << "05";
+        QTest::newRow("0, the start of 0A") << "0" << "00";
+        QTest::newRow("a") << "a" << "0A";
+        QTest::newRow("5a") << "5a" << "5A";
+    }
+    void registerFinderCommandAsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        twtest::Sandbox sb;
+        sb.state->Settings.ComPortText = QStringLiteral("1");
+        RecordingPrompter prompter;
+        RegisterFinderWindow w(*sb.state, prompter);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QLineEdit* edit = w.cmbCommand->lineEdit();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QTRY_VERIFY(w.cmbCommand->hasFocus());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), shown.size() == typed.size() ? shown : typed.toUpper());
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTRY_VERIFY(!w.cmbCommand->hasFocus());
+        QCOMPARE(w.cmbCommand->currentText(), shown);
+        QCOMPARE(w.cmbCommand->count(), 2);  // nothing typed becomes an item
+    }
+
     void memoryScanRefusesASilentNoSave() {
         twtest::Sandbox sb;
         sb.state->Settings.ComPortText = QStringLiteral("1");

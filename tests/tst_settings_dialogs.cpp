@@ -201,6 +201,7 @@ void TestSettingsDialogs::generalLoadsWithoutPendingApply() {
     QCOMPARE(child<QRadioButton>(&d, "optCelcius")->isChecked(), fahrenheit == "C");
     QCOMPARE(child<QComboBox>(&d, "cmbTimedOut")->currentText(), timeOutText);
     QCOMPARE(child<QComboBox>(&d, "cmbTimedOut")->count(), 29);
+    QVERIFY(!child<QComboBox>(&d, "cmbTimedOut")->completer());  // takes the text as typed
     for (const char* b : {"cmdApplyUnits", "cmdApply1", "cmdAPPLYColor", "cmdApplyBar"})
         QVERIFY2(!child<QPushButton>(&d, b)->isEnabled(), b);
 }
