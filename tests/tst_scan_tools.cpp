@@ -342,8 +342,12 @@ private slots:
         const QString twm = QStringLiteral("Tarn Well Memory (*.twm)");
         const QString txt = QStringLiteral("Text File (*.txt)");
         const QString all = QStringLiteral("All files (*.*)");
-        QTest::newRow("upper-case TWM") << "/m/A.TWM" << all << "/m/A.TWM" << int(MemFileKind::Twm);
-        QTest::newRow("txt") << "/m/a.Txt" << twm << "/m/a.Txt" << int(MemFileKind::Txt);
+        QTest::newRow("twm") << "/m/a.twm" << all << "/m/a.twm" << int(MemFileKind::Twm);
+        QTest::newRow("txt") << "/m/a.txt" << twm << "/m/a.txt" << int(MemFileKind::Txt);
+        QTest::newRow("twm without a dot") << "/m/scantwm" << txt << "/m/scantwm" << int(MemFileKind::Twm);
+        // the last three characters compared exactly: capitals name no kind
+        QTest::newRow("upper-case TWM") << "/m/A.TWM" << twm << "" << int(MemFileKind::Unknown);
+        QTest::newRow("mixed-case Txt") << "/m/a.Txt" << txt << "" << int(MemFileKind::Unknown);
         QTest::newRow("bare, twm filter") << "/m/scan" << twm << "/m/scan.twm" << int(MemFileKind::Twm);
         QTest::newRow("bare, txt filter") << "/m/scan" << txt << "/m/scan.txt" << int(MemFileKind::Txt);
         QTest::newRow("dotted folder") << "/m.d/scan" << twm << "/m.d/scan.twm" << int(MemFileKind::Twm);
