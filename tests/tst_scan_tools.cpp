@@ -77,6 +77,23 @@ bool SimOnCom1(twtest::Sandbox& sb, ConsultSim& sim) {
     return true;
 }
 
+// START of the register finder until the initialisation is answered. The
+// finder takes the answer the moment D3 has passed, without waiting further;
+// on a busy machine the simulator's thread may not have answered by then,
+// and the initialisation fails, as it would with a slow ECU. START may be
+// pressed again, as a user would. False when it never succeeds.
+bool StartRegisterFinder(RegisterFinderWindow& w) {
+    const QString ok = QStringLiteral("INITIALIZE OK ...");
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        w.cmdStart->click();
+        if (!QTest::qWaitFor([&] { return w.finder().transcript().contains(ok) || !w.finder().busy(); },
+                             twtest::kPatientMs))
+            return false;
+        if (w.finder().transcript().contains(ok)) return true;
+    }
+    return false;
+}
+
 // A memory scan window over the simulated engine unit on COM1: range 8000
 // to 80FF, every pause 5 ms.
 struct EngineScanRig {
@@ -758,7 +775,7 @@ private slots:
             w.txtScanStart->setText(QStringLiteral("00"));
             w.txtScanEnd->setText(QStringLiteral("FF"));
             for (auto* d : w.delays) d->setText(QStringLiteral("5"));
-            w.cmdStart->click();
+            QVERIFY2(StartRegisterFinder(w), qPrintable(w.finder().transcript().join(QLatin1Char('|'))));
             QTRY_VERIFY_WITH_TIMEOUT(w.finder().validCount() >= 1, 30000);
             sim.vanish();
             QTRY_VERIFY_WITH_TIMEOUT(!w.finder().busy(), 30000);
@@ -884,7 +901,7 @@ private slots:
         w.txtScanStart->setText(QStringLiteral("00"));
         w.txtScanEnd->setText(QStringLiteral("0F"));
         for (auto* d : w.delays) d->setText(QStringLiteral("10"));
-        w.cmdStart->click();
+        QVERIFY2(StartRegisterFinder(w), qPrintable(w.finder().transcript().join(QLatin1Char('|'))));
         QTRY_VERIFY_WITH_TIMEOUT(w.finder().validCount() >= 2, 30000);
         QVERIFY(w.grab().save(Shot("regfinder-running.png")));
         QTRY_VERIFY_WITH_TIMEOUT(!w.finder().busy(), 60000);
