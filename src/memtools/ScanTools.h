@@ -137,9 +137,9 @@ struct MemScanOutput {
 };
 // The file name from the save dialog and the filter chosen in it: a name
 // whose last three characters are "twm" or "txt" (MemFileKindOf) decides; a
-// name without an extension gets the
-// chosen filter's extension (when that filter is twm or txt). Otherwise the
-// kind stays Unknown and nothing would be saved.
+// name without an extension gets the chosen filter's extension (when that
+// filter is twm or txt). Otherwise the kind stays Unknown and nothing would
+// be saved.
 MemScanOutput SettleMemScanOutput(const QString& chosen, const QString& selectedFilter);
 
 class MemoryScanner : public ToolRunner {
