@@ -84,6 +84,8 @@ private slots:
     void settings();
     void saveChecks_data();
     void saveChecks();
+    void zeroSecondsHoldsTheStepUntilStop_data();
+    void zeroSecondsHoldsTheStepUntilStop();
     void sixAndEightCylinders();
     void window();
     void windowClosesOnLinkLoss();
@@ -254,7 +256,7 @@ void TestBalance::settings_data() {
     QTest::addColumn<int>("wantBarMax");
     QTest::newRow("nothing stored: defaults") << "" << "" << "" << 3 << 2 << 3000;
     QTest::newRow("stored") << "5" << "9" << "2" << 5 << 9 << 1200;
-    QTest::newRow("zero loads as default") << "0" << "0" << "1" << 3 << 2 << 3000;
+    QTest::newRow("zero") << "0" << "0" << "1" << 0 << 0 << 3000;
     QTest::newRow("out of range and junk") << "10" << "x" << "1" << 3 << 2 << 3000;
     QTest::newRow("negative") << "-3" << "1" << "1" << 3 << 1 << 3000;
     QTest::newRow("bar range 7 keeps the bar") << "1" << "1" << "7" << 1 << 1 << 3000;
@@ -276,12 +278,14 @@ void TestBalance::settings() {
     QCOMPARE(c.test->cylOffSeconds(), wantOff);
     QCOMPARE(c.test->stableSeconds(), wantStable);
     QCOMPARE(c.test->barMax(), wantBarMax);
-    // the sequencer's intervals are never zero
+    // each phase runs for its time; one of 0 seconds stops the sequencer
     c.test->start();
     c.test->sequencerTick();
-    QCOMPARE(c.test->sequencer().interval(), wantStable * 1000);
+    QCOMPARE(c.test->sequencer().isActive(), wantStable > 0);
+    if (wantStable > 0) QCOMPARE(c.test->sequencer().interval(), wantStable * 1000);
     c.test->sequencerTick();
-    QCOMPARE(c.test->sequencer().interval(), wantOff * 1000);
+    QCOMPARE(c.test->sequencer().isActive(), wantOff > 0);
+    if (wantOff > 0) QCOMPARE(c.test->sequencer().interval(), wantOff * 1000);
 }
 
 void TestBalance::saveChecks_data() {
@@ -289,7 +293,8 @@ void TestBalance::saveChecks_data() {
     QTest::addColumn<QString>("stable");
     QTest::addColumn<bool>("saved");
     QTest::newRow("1 and 9") << "1" << "9" << true;
-    QTest::newRow("zero") << "0" << "2" << false;
+    QTest::newRow("zero") << "0" << "2" << true;
+    QTest::newRow("zero and zero") << "0" << "0" << true;
     QTest::newRow("empty") << "3" << "" << false;
     QTest::newRow("letter") << "a" << "2" << false;
     QTest::newRow("two digits") << "10" << "2" << false;
@@ -315,6 +320,46 @@ void TestBalance::saveChecks() {
         QCOMPARE(c.test->cylOffSeconds(), 3);
         QCOMPARE(c.test->barMax(), 3000);
     }
+}
+
+// A phase of 0 seconds leaves the test at that step until STOP: the
+// sequencer stops (it never fires without pause), the sampler goes on, and
+// STOP switches every cylinder on.
+void TestBalance::zeroSecondsHoldsTheStepUntilStop_data() {
+    QTest::addColumn<QString>("off");
+    QTest::addColumn<QString>("stable");
+    QTest::addColumn<int>("heldStep");
+    QTest::addColumn<QString>("heldStatus");
+    QTest::newRow("stabilising for 0") << "3" << "0" << 1 << "Stabilizing RPM...";
+    QTest::newRow("cut for 0") << "0" << "2" << 2 << "Shutting Off Cyl # 1";
+}
+
+void TestBalance::zeroSecondsHoldsTheStepUntilStop() {
+    QFETCH(QString, off);
+    QFETCH(QString, stable);
+    QFETCH(int, heldStep);
+    QFETCH(QString, heldStatus);
+    Core c;
+    QVERIFY(c.test->saveSettings(off, stable, 1).isEmpty());
+    c.test->start();
+    for (int i = 0; i < heldStep; ++i) {
+        QVERIFY(c.test->sequencer().isActive());
+        c.test->sequencerTick();
+    }
+    QCOMPARE(c.test->step(), heldStep);
+    QCOMPARE(c.test->status(), heldStatus);
+    QVERIFY(c.test->running());
+    QVERIFY(!c.test->sequencer().isActive());
+    QVERIFY(c.test->sampling());
+    c.samples(QStringLiteral("790"), 4);
+    QCOMPARE(c.test->sampleCount(), qint64(4));
+    QCOMPARE(c.test->cutInForce(), heldStep == 2);
+    c.wire.clear();
+    c.test->stop();
+    QCOMPARE(c.test->status(), QStringLiteral("Stop Button Detected"));
+    QVERIFY(!c.test->running());
+    QCOMPARE(c.wire.bytes(), Cut("00"));
+    QVERIFY(!c.test->cutInForce());
 }
 
 void TestBalance::sixAndEightCylinders() {
@@ -401,14 +446,14 @@ void TestBalance::window() {
         win.grab().save(dir + QStringLiteral("/balance_summary.png"));
     }
 
-    // OPTION: an unsaved edit goes on a tab change; SAVE refuses a 0
+    // OPTION: an unsaved edit goes on a tab change; SAVE refuses a letter
     win.tabs()->setCurrentIndex(2);
     win.offSampleBox()->setText(QStringLiteral("7"));
     win.tabs()->setCurrentIndex(0);
     QCOMPARE(win.offSampleBox()->text(), QStringLiteral("3"));
     win.tabs()->setCurrentIndex(2);
     if (!dir.isEmpty()) win.grab().save(dir + QStringLiteral("/balance_option.png"));
-    win.offSampleBox()->setText(QStringLiteral("0"));
+    win.offSampleBox()->setText(QStringLiteral("x"));
     win.saveButton()->click();
     QCOMPARE(prompter.messages.size(), 1);
     QCOMPARE(prompter.messages[0].text, PowerBalanceTest::timeRefusal());

@@ -431,27 +431,34 @@ private slots:
         QTest::newRow("empty list") << "1[]" << false << QStringList{};
         QTest::newRow("none") << "9" << true << QStringList{};
         QTest::newRow("empty: all") << "" << true
-                                    << QStringList{"11", "12", "21", "1%", "1_2", "\\x", "'q", "^", "-"};
+                                    << QStringList{"11", "12", "21", "1%", "1_2", "\\x", "'q", "^", "-", "Z", "_"};
         // only "!" negates a list; "^" is a member wherever it stands
         QTest::newRow("caret and dash") << "[^-]" << true << QStringList{"^", "-"};
         QTest::newRow("caret twice") << "[^^]" << true << QStringList{"^"};
         QTest::newRow("caret alone") << "[^]" << true << QStringList{"^"};
         QTest::newRow("dash and caret") << "[-^]" << true << QStringList{"^", "-"};
         QTest::newRow("caret first, then a range") << "[^1-1]" << true << QStringList{"11", "12", "1%", "1_2", "^"};
-        QTest::newRow("range from a caret") << "[^-_]" << true << QStringList{"^"};
+        QTest::newRow("range from a caret") << "[^-_]" << true << QStringList{"^", "_"};
         QTest::newRow("range to a caret") << "[\\-^]" << true << QStringList{"\\x", "^"};
         QTest::newRow("caret, a letter, a dash last") << "[^x-]" << true << QStringList{"^", "-"};
         QTest::newRow("negated caret") << "[!^]" << true
-                                       << QStringList{"11", "12", "21", "1%", "1_2", "\\x", "'q", "-"};
+                                       << QStringList{"11", "12", "21", "1%", "1_2", "\\x", "'q", "-", "Z", "_"};
         QTest::newRow("negated caret and dash") << "[!^-]" << true
-                                                << QStringList{"11", "12", "21", "1%", "1_2", "\\x", "'q"};
+                                                << QStringList{"11", "12", "21", "1%", "1_2", "\\x", "'q", "Z", "_"};
+        // a range written high to low holds no character
+        QTest::newRow("range high to low") << "[Z-A]" << true << QStringList{};
+        QTest::newRow("range from a caret, high to low") << "[^-A]" << true << QStringList{};
+        QTest::newRow("range high to low in a pattern") << "1[2-1]" << true << QStringList{};
+        QTest::newRow("range high to low beside a member") << "[Z-A2]" << true << QStringList{"21"};
+        QTest::newRow("negated range high to low: any one") << "[!Z-A]2" << true << QStringList{"12"};
+        QTest::newRow("range high to low, then a list left open") << "[Z-A][1" << false << QStringList{};
     }
     void searchPattern() {
         QFETCH(QString, pattern);
         QFETCH(bool, ok);
         QFETCH(QStringList, codes);
         DbFile f({{"11", "A"}, {"12", "B"}, {"21", "C"}, {"1%", "D"}, {"1_2", "E"}, {"\\x", "F"}, {"'q", "G"},
-                  {"^", "H"}, {"-", "I"}});
+                  {"^", "H"}, {"-", "I"}, {"Z", "J"}, {"_", "K"}});
         CodeDatabase db;
         QVERIFY(db.open(f.path, CodeDatabase::Mode::ReadOnly));
         QList<CodeRecord> found;

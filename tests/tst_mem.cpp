@@ -39,6 +39,8 @@ class TestMem : public QObject {
     Q_OBJECT
 private slots:
     void lines();
+    void kinds_data();
+    void kinds();
     void scanWriter();
     void readerCases_data();
     void readerCases();
@@ -51,6 +53,8 @@ private slots:
     void viewerSave();
     void viewerAsksBeforeReplacing_data();
     void viewerAsksBeforeReplacing();
+    void viewerKindsByTheLastThreeCharacters_data();
+    void viewerKindsByTheLastThreeCharacters();
     void renderViewer();
 };
 
@@ -63,9 +67,30 @@ void TestMem::lines() {
     QCOMPARE(MemScanValue(Hex("36 80 00 FF 01 3C")).value_or(0), quint8(0x3C));
     QVERIFY(!MemScanValue(Hex("36 80 00 FF 01")));
     QVERIFY(!MemScanValue(Hex("36 80 00 FE 01 3C")));
-    QCOMPARE(int(MemFileKindOf(QStringLiteral("a.TWM"))), int(MemFileKind::Twm));
-    QCOMPARE(int(MemFileKindOf(QStringLiteral("a.txt"))), int(MemFileKind::Txt));
-    QCOMPARE(int(MemFileKindOf(QStringLiteral("atwm"))), int(MemFileKind::Unknown));
+}
+
+// The kind is the last three characters of the name, compared exactly.
+void TestMem::kinds_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("twm") << "/m/a.twm" << int(MemFileKind::Twm);
+    QTest::newRow("txt") << "/m/a.txt" << int(MemFileKind::Txt);
+    QTest::newRow("bin") << "/m/a.bin" << int(MemFileKind::Bin);
+    QTest::newRow("rom") << "/m/a.rom" << int(MemFileKind::Rom);
+    QTest::newRow("no dot") << "/m/dumptwm" << int(MemFileKind::Twm);
+    QTest::newRow("the name alone") << "/m/bin" << int(MemFileKind::Bin);
+    QTest::newRow("TWM") << "/m/a.TWM" << int(MemFileKind::Unknown);
+    QTest::newRow("Bin") << "/m/a.Bin" << int(MemFileKind::Unknown);
+    QTest::newRow("ROM") << "/m/a.ROM" << int(MemFileKind::Unknown);
+    QTest::newRow("a folder named so") << "/m.twm/a" << int(MemFileKind::Unknown);
+    QTest::newRow("short") << "/m/om" << int(MemFileKind::Unknown);
+    QTest::newRow("other") << "/m/a.dat" << int(MemFileKind::Unknown);
+}
+
+void TestMem::kinds() {
+    QFETCH(QString, path);
+    QFETCH(int, kind);
+    QCOMPARE(int(MemFileKindOf(path)), kind);
 }
 
 void TestMem::scanWriter() {
@@ -83,15 +108,17 @@ void TestMem::scanWriter() {
     QCOMPARE(r.firstAddress, 0x8000);
     QCOMPARE(r.values, (QVector<QString>{QStringLiteral("3C"), QString(), QStringLiteral("00")}));
     QCOMPARE(r.invalidCount, 1);
-    QVERIFY(w.open(dir.filePath(QStringLiteral("d.TXT")), 0x0000));
+    QVERIFY(w.open(dir.filePath(QStringLiteral("d.txt")), 0x0000));
     QVERIFY(w.write(0x0000, QByteArray()));
     QVERIFY(w.write(0x0001, Hex("36 00 01 FF 01 3C 11 22 33")));
     w.close();
-    QCOMPARE(ReadAll(dir.filePath(QStringLiteral("d.TXT"))),
+    QCOMPARE(ReadAll(dir.filePath(QStringLiteral("d.txt"))),
              QByteArray("\"0000:  \"\r\n\"0001:  36 00 01 FF 01 3C 11 22 33 \"\r\n"));
     QString error;
-    QVERIFY(!w.open(dir.filePath(QStringLiteral("x.dat")), 0, &error));
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.dat"))));
+    for (const char* name : {"x.dat", "x.TXT"}) {
+        QVERIFY(!w.open(dir.filePath(QString::fromLatin1(name)), 0, &error));
+        QVERIFY(!QFile::exists(dir.filePath(QString::fromLatin1(name))));
+    }
 }
 
 void TestMem::readerCases_data() {
@@ -195,6 +222,9 @@ void TestMem::viewerOpenRefusals() {
         {"b.twm", "\"OBD TARN WELL MEMORY DATA\"\r\n\"256\"\r\n\"0\"\r\n\"11\"\r\n", "Unknown Data Type", Prompter::Icon::Information},
         {"c.twm", "\"OBD TARN WELL MEMORY DATA\"\r\n\"0\"\r\n", "Found Error/Corrupted In File.", Prompter::Icon::None},
         {"d.dat", "whatever", "Unknown File Type", Prompter::Icon::Exclamation},
+        {"e.TWM", "\"OBD TARN WELL MEMORY DATA\"\r\n\"0\"\r\n\"0\"\r\n\"11\"\r\n", "Unknown File Type",
+         Prompter::Icon::Exclamation},
+        {"f.BIN", "\x11", "Unknown File Type", Prompter::Icon::Exclamation},
     };
     for (const Case& c : cases) {
         const QString path = box.dir.filePath(QString::fromLatin1(c.name));
@@ -272,7 +302,7 @@ void TestMem::viewerRawImages() {
     twtest::Sandbox box;
     RecordingPrompter prompter;
     MemViewer v(*box.state, prompter);
-    const QString rom = box.dir.filePath(QStringLiteral("rom.BIN"));
+    const QString rom = box.dir.filePath(QStringLiteral("rom.bin"));
     WriteFile(rom, QByteArray(32768, '\x42'));
     prompter.fileAnswers << rom;
     v.cmdOpen->click();
@@ -366,6 +396,61 @@ void TestMem::viewerAsksBeforeReplacing() {
     QCOMPARE(prompter.messages[0].title, QStringLiteral("ECU MEMORY DATA"));
     QCOMPARE(prompter.messages[0].icon, Prompter::Icon::Exclamation);
     QCOMPARE(ReadAll(taken), replaced ? QByteArray(65536, '\0') : QByteArray("old"));
+}
+
+// OPEN and SAVE take the kind from the last three characters of the name,
+// compared exactly: no dot is needed, and capitals name no kind. SAVE writes
+// a name that names no kind as a raw image with ".bin" added.
+void TestMem::viewerKindsByTheLastThreeCharacters_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written");  // SAVE: the file written
+    QTest::addColumn<int>("kind");         // what was read or written
+    QTest::newRow("open a memory file without a dot") << false << "scantwm" << "" << int(MemFileKind::Twm);
+    QTest::newRow("open a raw image without a dot") << false << "imagebin" << "" << int(MemFileKind::Bin);
+    QTest::newRow("save rom without a dot") << true << "halfrom" << "halfrom" << int(MemFileKind::Rom);
+    QTest::newRow("save bin without a dot") << true << "imagebin" << "imagebin" << int(MemFileKind::Bin);
+    QTest::newRow("save ROM in capitals") << true << "half.ROM" << "half.ROM.bin" << int(MemFileKind::Bin);
+    QTest::newRow("save BIN in capitals") << true << "image.BIN" << "image.BIN.bin" << int(MemFileKind::Bin);
+    QTest::newRow("save another extension") << true << "other.dat" << "other.dat.bin" << int(MemFileKind::Bin);
+}
+
+void TestMem::viewerKindsByTheLastThreeCharacters() {
+    QFETCH(bool, save);
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    QFETCH(int, kind);
+    twtest::Sandbox box;
+    RecordingPrompter prompter;
+    MemViewer v(*box.state, prompter);
+    const QDir folder(box.dir.filePath(QStringLiteral("out")));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const QString path = folder.filePath(name);
+    if (!save) {
+        WriteFile(path, kind == int(MemFileKind::Twm) ? MemFile(0x8000, {"3C"}) : QByteArray("\x42"));
+        prompter.fileAnswers << path;
+        v.cmdOpen->click();
+        QVERIFY(prompter.messages.isEmpty());
+        QCOMPARE(v.windowTitle(), QStringLiteral("MEMORY VIEWER - ") + name);
+        if (kind == int(MemFileKind::Twm)) QCOMPARE(v.grid().cell(0x8000), QStringLiteral("3C"));
+        else QCOMPARE(v.grid().cell(0x0000), QStringLiteral("42"));
+        return;
+    }
+    v.grid().setCell(0x8000, QStringLiteral("A5"));
+    prompter.fileAnswers << path;
+    v.cmdSave->click();
+    QVERIFY(prompter.messages.isEmpty());
+    QCOMPARE(folder.entryList(QDir::Files), QStringList{written});
+    const QString out = folder.filePath(written);
+    if (kind == int(MemFileKind::Bin)) {
+        const QByteArray image = ReadAll(out);
+        QCOMPARE(image.size(), 65536);
+        QCOMPARE(quint8(image[0x8000]), quint8(0xA5));
+    } else {
+        const RomTextRead r = ReadRomTextFile(out);
+        QCOMPARE(int(r.status), int(RomTextRead::Status::Ok));
+        QCOMPARE(r.cells[0], QStringLiteral("A5"));
+    }
 }
 
 void TestMem::renderViewer() {

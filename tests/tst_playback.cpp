@@ -236,6 +236,42 @@ private slots:
         QCOMPARE(numbers, (QList<qint64>{1, 2, 1, 2, 1}));
     }
 
+    // REPEAT: the first frame of a pass plays one frame delay after the last
+    // frame of the pass before, as each frame plays one delay after the one
+    // before it: one step of the player's timer between any two frames.
+    void repeatWaitsOneDelayBetweenPasses_data() {
+        QTest::addColumn<bool>("random");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("sequence, 0 ms") << false << 0;
+        QTest::newRow("sequence, 5 ms") << false << 5;
+        QTest::newRow("random, 0 ms") << true << 0;
+        QTest::newRow("random, 5 ms") << true << 5;
+    }
+    void repeatWaitsOneDelayBetweenPasses() {
+        QFETCH(bool, random);
+        QFETCH(int, delay);
+        twtest::Sandbox box;
+        const QString path =
+            random ? WriteRandom(box.dir.filePath(QStringLiteral("r2.log")), {0x0B}, 2,
+                                 [](int i) { return QStringLiteral("0%1").arg(i + 1); })
+                   : WriteSequence(box.dir.filePath(QStringLiteral("s2.log")), LogFamily::Engine,
+                                   RecordFlags(LogFamily::Engine, Regs({0x0B})), {QStringLiteral("01"), QStringLiteral("02")});
+        LogPlayer p(*box.state);
+        QVERIFY(Ready(p, path, LogFamily::Engine, /*repeat=*/true));
+        p.setFrameDelay(delay);
+        int steps = 0;
+        connect(&p.stepTimer(), &QTimer::timeout, this, [&] { ++steps; });
+        QList<int> stepsAtFrame;  // the timer's steps counted when each frame is decoded
+        connect(&p, &LogPlayer::frameDecoded, this, [&] {
+            stepsAtFrame << steps;
+            QCOMPARE(p.stepTimer().interval(), delay);
+            if (stepsAtFrame.size() == 6) p.stop();
+        });
+        QVERIFY(p.start());
+        QTRY_COMPARE(stepsAtFrame.size(), 6);  // three passes of two frames
+        for (int i = 1; i < stepsAtFrame.size(); ++i) QCOMPARE(stepsAtFrame[i] - stepsAtFrame[i - 1], 1);
+    }
+
     void emptySequenceLogWithRepeatPassesUntilStop() {
         twtest::Sandbox box;
         const QString path = WriteSequence(box.dir.filePath(QStringLiteral("empty.log")), LogFamily::Engine,

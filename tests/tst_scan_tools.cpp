@@ -78,6 +78,23 @@ bool SimOnCom1(twtest::Sandbox& sb, ConsultSim& sim) {
     return true;
 }
 
+// START of the register finder until the initialisation is answered. The
+// finder takes the answer the moment D3 has passed, without waiting further;
+// on a busy machine the simulator's thread may not have answered by then,
+// and the initialisation fails, as it would with a slow ECU. START may be
+// pressed again, as a user would. False when it never succeeds.
+bool StartRegisterFinder(RegisterFinderWindow& w) {
+    const QString ok = QStringLiteral("INITIALIZE OK ...");
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        w.cmdStart->click();
+        if (!QTest::qWaitFor([&] { return w.finder().transcript().contains(ok) || !w.finder().busy(); },
+                             twtest::kPatientMs))
+            return false;
+        if (w.finder().transcript().contains(ok)) return true;
+    }
+    return false;
+}
+
 // A memory scan window over the simulated engine unit on COM1: range 8000
 // to 80FF, every pause 5 ms.
 struct EngineScanRig {
@@ -336,8 +353,12 @@ private slots:
         const QString twm = QStringLiteral("Tarn Well Memory (*.twm)");
         const QString txt = QStringLiteral("Text File (*.txt)");
         const QString all = QStringLiteral("All files (*.*)");
-        QTest::newRow("upper-case TWM") << "/m/A.TWM" << all << "/m/A.TWM" << int(MemFileKind::Twm);
-        QTest::newRow("txt") << "/m/a.Txt" << twm << "/m/a.Txt" << int(MemFileKind::Txt);
+        QTest::newRow("twm") << "/m/a.twm" << all << "/m/a.twm" << int(MemFileKind::Twm);
+        QTest::newRow("txt") << "/m/a.txt" << twm << "/m/a.txt" << int(MemFileKind::Txt);
+        QTest::newRow("twm without a dot") << "/m/scantwm" << txt << "/m/scantwm" << int(MemFileKind::Twm);
+        // the last three characters compared exactly: capitals name no kind
+        QTest::newRow("upper-case TWM") << "/m/A.TWM" << twm << "" << int(MemFileKind::Unknown);
+        QTest::newRow("mixed-case Txt") << "/m/a.Txt" << txt << "" << int(MemFileKind::Unknown);
         QTest::newRow("bare, twm filter") << "/m/scan" << twm << "/m/scan.twm" << int(MemFileKind::Twm);
         QTest::newRow("bare, txt filter") << "/m/scan" << txt << "/m/scan.txt" << int(MemFileKind::Txt);
         QTest::newRow("dotted folder") << "/m.d/scan" << twm << "/m.d/scan.twm" << int(MemFileKind::Twm);
@@ -558,6 +579,39 @@ private slots:
         QTRY_COMPARE(edit->selectedText(), QStringLiteral("0A"));
     }
 
+    // The command box takes what is typed, as typed: clicked, all of it
+    // selected, a digit typed and Tab pressed, it holds that digit with its
+    // "0", not an item of its list that begins with the digit.
+    void registerFinderCommandAsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("5, the start of 5A") << "5" << "05";
+        QTest::newRow("0, the start of 0A") << "0" << "00";
+        QTest::newRow("a") << "a" << "0A";
+        QTest::newRow("5a") << "5a" << "5A";
+    }
+    void registerFinderCommandAsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        twtest::Sandbox sb;
+        sb.state->Settings.ComPortText = QStringLiteral("1");
+        RecordingPrompter prompter;
+        RegisterFinderWindow w(*sb.state, prompter);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QLineEdit* edit = w.cmbCommand->lineEdit();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QTRY_VERIFY(w.cmbCommand->hasFocus());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), shown.size() == typed.size() ? shown : typed.toUpper());
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTRY_VERIFY(!w.cmbCommand->hasFocus());
+        QCOMPARE(w.cmbCommand->currentText(), shown);
+        QCOMPARE(w.cmbCommand->count(), 2);  // nothing typed becomes an item
+    }
+
     void memoryScanRefusesASilentNoSave() {
         twtest::Sandbox sb;
         sb.state->Settings.ComPortText = QStringLiteral("1");
@@ -717,7 +771,7 @@ private slots:
             w.txtScanEnd->setText(QStringLiteral("FF"));
             for (auto* d : w.delays) d->setText(QStringLiteral("5"));
             w.delays[2]->setText(QStringLiteral("150"));  // the wake-up's answer, on a busy machine too
-            w.cmdStart->click();
+            QVERIFY2(StartRegisterFinder(w), qPrintable(w.finder().transcript().join(QLatin1Char('|'))));
             // under way: the wake-up and the first registers asked for
             QTRY_VERIFY_WITH_TIMEOUT(sim.received().size() >= 3 + 2 * 3, 30000);
             sim.vanish();
@@ -851,7 +905,7 @@ private slots:
         // the register's): the time a slow adaptor is given, so that the
         // simulator answers within them on a busy machine too
         for (int k : {2, 3, 4}) w.delays[k]->setText(QStringLiteral("250"));
-        w.cmdStart->click();
+        QVERIFY2(StartRegisterFinder(w), qPrintable(w.finder().transcript().join(QLatin1Char('|'))));
         QTRY_VERIFY_WITH_TIMEOUT(w.finder().validCount() >= 2, 30000);
         QVERIFY(!w.grab().isNull());  // painted mid-run
         twtest::Shot(&w, QStringLiteral("regfinder-running"));

@@ -201,6 +201,7 @@ void TestSettingsDialogs::generalLoadsWithoutPendingApply() {
     QCOMPARE(child<QRadioButton>(&d, "optCelcius")->isChecked(), fahrenheit == "C");
     QCOMPARE(child<QComboBox>(&d, "cmbTimedOut")->currentText(), timeOutText);
     QCOMPARE(child<QComboBox>(&d, "cmbTimedOut")->count(), 29);
+    QVERIFY(!child<QComboBox>(&d, "cmbTimedOut")->completer());  // takes the text as typed
     for (const char* b : {"cmdApplyUnits", "cmdApply1", "cmdAPPLYColor", "cmdApplyBar"})
         QVERIFY2(!child<QPushButton>(&d, b)->isEnabled(), b);
 }
@@ -216,12 +217,22 @@ void TestSettingsDialogs::generalApply_data() {
     QTest::newRow("empty delay applies 0") << "" << "5" << true << "5000" << "0" << "";
     QTest::newRow("101 refused") << "101" << "10" << false << "<none>" << "<none>"
                                  << "Refresh Delay Must Be In 0 to 100 Range";
-    const QString t = QStringLiteral("Time Out Must Be A Whole Number In 1 to 29 Range");
-    QTest::newRow("fraction refused") << "0" << "2.5" << false << "<none>" << "<none>" << t;
-    QTest::newRow("letters refused") << "0" << "abc" << false << "<none>" << "<none>" << t;
-    QTest::newRow("0 s refused") << "0" << "0" << false << "<none>" << "<none>" << t;
-    QTest::newRow("30 s refused") << "0" << "30" << false << "<none>" << "<none>" << t;
-    QTest::newRow("overflow refused") << "0" << "99999999999" << false << "<none>" << "<none>" << t;
+    // the number the time-out's text begins with, times 1000
+    QTest::newRow("2.5 s") << "0" << "2.5" << true << "2500" << "0" << "";
+    QTest::newRow("1.0 s") << "0" << "1.0" << true << "1000" << "0" << "";
+    QTest::newRow("12abc") << "0" << "12abc" << true << "12000" << "0" << "";
+    QTest::newRow("30 s") << "0" << "30" << true << "30000" << "0" << "";
+    QTest::newRow("0.25 s") << "0" << "0.25" << true << "250" << "0" << "";
+    QTest::newRow("the largest") << "0" << "2147483" << true << "2147483000" << "0" << "";
+    // a time-out of no time would fire at once
+    const QString none = QStringLiteral("Time Out Must Begin With A Number Above 0");
+    QTest::newRow("letters refused") << "0" << "abc" << false << "<none>" << "<none>" << none;
+    QTest::newRow("0 s refused") << "0" << "0" << false << "<none>" << "<none>" << none;
+    QTest::newRow("empty refused") << "0" << "" << false << "<none>" << "<none>" << none;
+    QTest::newRow("negative refused") << "0" << "-3" << false << "<none>" << "<none>" << none;
+    QTest::newRow("under half a millisecond refused") << "0" << "0.0004" << false << "<none>" << "<none>" << none;
+    QTest::newRow("overflow refused") << "0" << "99999999999" << false << "<none>" << "<none>"
+                                      << "Time Out Must Be At Most 2147483 Seconds";
 }
 
 void TestSettingsDialogs::generalApply() {
@@ -254,6 +265,7 @@ void TestSettingsDialogs::generalApply() {
         QCOMPARE(stored(s, "Speed"), QStringLiteral("KPH"));
         QCOMPARE(stored(s, "Display Warning"), QStringLiteral("False"));
         QCOMPARE(stored(s, "Connecting Log"), QStringLiteral("True"));
+        QCOMPARE(s.Settings.TimeOutMs, storedTimeOut.toInt());
         QCOMPARE(panel.count(), 1);
         QCOMPARE(panel.at(0).at(0).toString(), QStringLiteral("REFRESH DELAY:  ") + storedRefresh);
     } else {

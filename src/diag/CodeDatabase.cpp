@@ -107,9 +107,11 @@ bool NewDatabaseBytes(QByteArray& out, QString* error) {
 // list a "^" first negates and a "-" between members makes a range, so the
 // members are written with a "-" member first, then the ranges and the
 // other members in their order, and a "^" member last; a range from "^"
-// becomes "^" and the range from the character after it. Nothing when "^"
-// is the only member (no GLOB list holds it alone).
-std::optional<QString> GlobListMembers(const QString& list) {
+// becomes "^" and the range from the character after it. A range written
+// high to low ("Z-A") holds no character and is left out (a GLOB would take
+// its first character). Gives "^" when "^" is the only member (no GLOB list
+// holds it alone) and nothing when the list has no member at all.
+QString GlobListMembers(const QString& list) {
     bool dash = false, caret = false;
     QString middle;
     qsizetype single = -1;  // where in `middle` the last single member is
@@ -121,10 +123,11 @@ std::optional<QString> GlobListMembers(const QString& list) {
             const QChar to = list[++k];
             middle.truncate(single);
             single = -1;
+            if (from > to) continue;  // no character lies in it
             if (from == u'^') {
-                if (to >= u'^') caret = true;
+                caret = true;
                 if (to == u'^') continue;
-                middle += u'_';  // the one after "^"; empty when `to` lies below "^", as the range was
+                middle += u'_';  // the one after "^"
             } else {
                 middle += from;
             }
@@ -148,7 +151,6 @@ std::optional<QString> GlobListMembers(const QString& list) {
             caret = true;
         }
     }
-    if (!dash && middle.isEmpty()) return std::nullopt;  // "^" alone
     QString out;
     if (dash) out += u'-';
     out += middle;
@@ -164,6 +166,7 @@ std::optional<QString> CodePatternGlob(const QString& pattern) {
     auto upper = [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 'a' + 'A') : c; };
     QString glob;
     glob.reserve(pattern.size() + 8);
+    bool matchesNothing = false;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern[i];
         if (c == u'#') {
@@ -184,17 +187,27 @@ std::optional<QString> CodePatternGlob(const QString& pattern) {
         if (negated) list.remove(0, 1);
         if (list.isEmpty()) return std::nullopt;
         for (QChar& l : list) l = upper(l);
-        const std::optional<QString> members = GlobListMembers(list);
-        if (!members) {
+        const QString members = GlobListMembers(list);
+        if (members.isEmpty()) {
+            // only ranges written high to low: no character is in the list,
+            // every character is outside it
+            if (!negated) matchesNothing = true;
+            glob += u'?';
+            continue;
+        }
+        if (members == u"^") {
             // "^" alone: outside a list it is a plain character
             glob += negated ? QStringLiteral("[^^]") : QStringLiteral("^");
             continue;
         }
         glob += u'[';
         if (negated) glob += u'^';
-        glob += *members;
+        glob += members;
         glob += u']';
     }
+    // a list that no character matches: the pattern matches no code (a list
+    // left open further on still fails, above)
+    if (matchesNothing) return QString();
     return glob;
 }
 
@@ -302,6 +315,10 @@ bool CodeDatabase::search(const QString& pattern, QList<CodeRecord>& out, QStrin
     if (!glob) {
         SetError(error, QStringLiteral("%1 is not a search pattern: a list [...] is empty or has no end.").arg(pattern));
         return false;
+    }
+    if (glob->isEmpty()) {  // a list that no character matches
+        out.clear();
+        return true;
     }
     // The pattern followed by any run of characters: the codes that begin so.
     QSqlQuery q = Statement(connection_,

@@ -76,7 +76,9 @@ private:
 // "[!list]" one character not in it (only "!" negates: "^" is a member
 // like any other, so "[^-]" is "^" or "-"); every other character, "%" and "_"
 // among them, matches itself, letters without regard to case (the GLOB is
-// upper-cased, to be matched against upper(code)). Nothing for a list
+// upper-cased, to be matched against upper(code)). A range written high to
+// low ("[Z-A]") holds no character; a pattern with a list that no character
+// matches gives an empty text: it matches no code. Nothing for a list
 // without its "]" or an empty list.
 std::optional<QString> CodePatternGlob(const QString& pattern);
 

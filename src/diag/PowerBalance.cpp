@@ -16,9 +16,9 @@ namespace {
 const QString kCylOffKey = QStringLiteral("CylOff");
 const QString kStableKey = QStringLiteral("Stable");
 const QString kBarRangeKey = QStringLiteral("BarRange");
-constexpr int kMinSeconds = 1, kMaxSeconds = 9;
+constexpr int kMinSeconds = 0, kMaxSeconds = 9;
 
-// A whole number of seconds 1..9 from a text, or -1.
+// A whole number of seconds 0..9 from a text, or -1.
 int Seconds(const QString& text) {
     const QString t = text.trimmed();
     bool ok = false;
@@ -62,7 +62,7 @@ void PowerBalanceTest::loadSettings() {
 }
 
 QString PowerBalanceTest::timeRefusal() {
-    return QStringLiteral("Enter The Seconds As A Whole Number From 1 To 9.");
+    return QStringLiteral("Enter The Seconds As A Whole Number From 0 To 9.");
 }
 
 QString PowerBalanceTest::saveSettings(const QString& cylOffText, const QString& stableText, int barChoice) {
@@ -115,8 +115,19 @@ void PowerBalanceTest::setCylinderCount(int count) {
 }
 
 int PowerBalanceTest::intervalMs(int seconds) const {
-    // never zero: a zero interval would fire continuously
     return std::clamp(seconds, kMinSeconds, kMaxSeconds) * msPerSecond_;
+}
+
+void PowerBalanceTest::runPhase(int seconds) {
+    const int ms = intervalMs(seconds);
+    // A phase of 0 seconds holds the test at its step until STOP: the
+    // sequencer does not run (a zero interval would fire without pause).
+    if (ms <= 0) {
+        sequencer_.stop();
+        return;
+    }
+    sequencer_.setInterval(ms);
+    if (!sequencer_.isActive()) sequencer_.start();
 }
 
 void PowerBalanceTest::startSampler() { sampler_.start(); }
@@ -189,7 +200,6 @@ QString PowerBalanceTest::mean() const {
 
 void PowerBalanceTest::sequencerTick() {
     if (!running_) return;
-    sequencer_.setInterval(intervalMs(cylOff_));
     const QString sp10(10, QLatin1Char(' ')), sp15(15, QLatin1Char(' '));
     const int began = step_;
     if (began % 2 == 1) {
@@ -220,8 +230,8 @@ void PowerBalanceTest::sequencerTick() {
         }
     }
     step_ = began + 1;
+    runPhase(began % 2 == 0 ? stable_ : cylOff_);
     if (began % 2 == 0) {
-        sequencer_.setInterval(intervalMs(stable_));
         sendCut(0);
         setStatus(QStringLiteral("Stabilizing RPM..."));
         sampling_ = true;

@@ -13,10 +13,12 @@
 // (88 00). The stream request follows, or the stop byte when the stream ends
 // with the window (the connection ending, the link down).
 //
-// Phase times are whole seconds 1 to 9 (section "Power Balance Setting",
+// Phase times are whole seconds 0 to 9 (section "Power Balance Setting",
 // keys "CylOff", "Stable", "BarRange"); a stored time outside that range
 // loads as its default. The sequencer's interval is seconds x
-// msPerSecond (1000; tests use a faster clock).
+// msPerSecond (1000; tests use a faster clock); a phase of 0 seconds holds
+// the test at that step until STOP (the sequencer stops, the sampler goes
+// on).
 #include <QDate>
 #include <QObject>
 #include <QString>
@@ -53,7 +55,7 @@ public:
     // as it was.
     void loadSettings();
     // SAVE: `barChoice` 1 or 2 (0: neither option selected, range kept);
-    // the two time texts must be whole numbers 1 to 9. Returns an empty
+    // the two time texts must be whole numbers 0 to 9. Returns an empty
     // text when saved, else the message to show (nothing saved).
     QString saveSettings(const QString& cylOffText, const QString& stableText, int barChoice);
     // The refusal message of saveSettings for a time out of range.
@@ -116,6 +118,8 @@ private:
     void finish(const QString& status, const QString& entry, bool allOn);
     void sendCut(int cylinder);
     int intervalMs(int seconds) const;
+    // The sequencer's next phase: `seconds` long, or held (0).
+    void runPhase(int seconds);
     QString mean() const;
     static int clampTime(const QString& stored, int def);
 

@@ -247,10 +247,16 @@ void LogPlayer::stepSequence() {
         }
         if (!beginSequencePass()) return;
         emit passStarted();
-        // A log without frames passes again and again: at least a millisecond
-        // between passes keeps the window responsive until STOP.
-        timer_.start(std::max(1, delayMs_));
-        return;
+        if (!playing_) return;
+        if (seq_.atEnd()) {
+            // A log without frames passes again and again: at least a
+            // millisecond between passes keeps the window responsive until STOP.
+            timer_.start(std::max(1, delayMs_));
+            return;
+        }
+        // The frame delay that led here is the one before the new pass's
+        // first frame: it plays now, as every frame plays one delay after
+        // the one before it.
     }
     const QString frame = seq_.readValue().value_or(QString());
     ++played_;

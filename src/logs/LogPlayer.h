@@ -74,6 +74,9 @@ public:
     QString frameTotalText() const { return totalText_; }
     qint64 nextIndex() const { return nextIndex_; }
     qint64 framesPlayed() const { return played_; }
+    // The single-shot timer whose every timeout is one step of playback
+    // (its interval the frame delay).
+    const QTimer& stepTimer() const { return timer_; }
 
 signals:
     // Panel 2: the number of the frame on screen (sequence: counted in the

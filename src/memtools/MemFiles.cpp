@@ -12,11 +12,13 @@
 namespace tw {
 
 MemFileKind MemFileKindOf(const QString& path) {
-    const QString suffix = QFileInfo(path).fileName().right(4).toLower();
-    if (suffix == QLatin1String(".twm")) return MemFileKind::Twm;
-    if (suffix == QLatin1String(".txt")) return MemFileKind::Txt;
-    if (suffix == QLatin1String(".bin")) return MemFileKind::Bin;
-    if (suffix == QLatin1String(".rom")) return MemFileKind::Rom;
+    const QString name = QFileInfo(path).fileName();
+    if (name.size() < 3) return MemFileKind::Unknown;
+    const QStringView last = QStringView(name).right(3);
+    if (last == u"twm") return MemFileKind::Twm;
+    if (last == u"txt") return MemFileKind::Txt;
+    if (last == u"bin") return MemFileKind::Bin;
+    if (last == u"rom") return MemFileKind::Rom;
     return MemFileKind::Unknown;
 }
 

@@ -27,7 +27,9 @@ inline constexpr int kMemMaxLineLength = 4096;
 inline constexpr qint64 kMemMaxFileBytes = 16 * 1024 * 1024;
 
 enum class MemFileKind { Unknown, Twm, Txt, Bin, Rom };
-// By extension, without regard to letter case.
+// By the last three characters of the file's name (its folder left out),
+// compared exactly: "twm", "txt", "bin" or "rom". No dot is needed
+// ("scantwm" is a memory file) and letter case counts ("scan.TWM" is none).
 MemFileKind MemFileKindOf(const QString& path);
 
 // ---- writing, as the memory scan goes ----------------------------------------------
@@ -47,8 +49,8 @@ std::optional<quint8> MemScanValue(const QByteArray& reply);
 // open(), one record per address, closed by close() or the destructor.
 class MemScanWriter {
 public:
-    // Kind by the name's extension (twm or txt, any case); false with
-    // `error` when the name has neither or the file cannot be created.
+    // Kind by the name (MemFileKindOf: twm or txt); false with `error`
+    // when the name gives neither or the file cannot be created.
     bool open(const QString& path, int firstAddress, QString* error = nullptr);
     // One address's record from the bytes received for it.
     // A record the system does not take whole (a full disk) is taken out

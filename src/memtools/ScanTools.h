@@ -135,10 +135,11 @@ struct MemScanOutput {
     QString path;                           // empty: nothing is saved
     MemFileKind kind = MemFileKind::Unknown;  // Twm, Txt or Unknown (nothing saved)
 };
-// The file name from the save dialog and the filter chosen in it: a known
-// extension (twm, txt, any case) decides; a name without one gets the
-// chosen filter's extension (when that filter is twm or txt). Otherwise the
-// kind stays Unknown and nothing would be saved.
+// The file name from the save dialog and the filter chosen in it: a name
+// whose last three characters are "twm" or "txt" (MemFileKindOf) decides; a
+// name without an extension gets the chosen filter's extension (when that
+// filter is twm or txt). Otherwise the kind stays Unknown and nothing would
+// be saved.
 MemScanOutput SettleMemScanOutput(const QString& chosen, const QString& selectedFilter);
 
 class MemoryScanner : public ToolRunner {

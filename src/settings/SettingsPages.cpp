@@ -60,14 +60,20 @@ qint64 LeadingWhole(const QString& text) {
     return qint64(std::clamp(v, double(std::numeric_limits<qint32>::min()), double(std::numeric_limits<qint32>::max())));
 }
 
-std::optional<qint32> ParseTimeOutSeconds(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > 2) return std::nullopt;
-    for (QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-    const int seconds = t.toInt();
-    if (seconds < 1 || seconds > 29) return std::nullopt;
-    return seconds * 1000;
+std::optional<qint32> ParseTimeOutSeconds(const QString& text, QString* refusal) {
+    const double seconds = LeadingNumber(text);
+    if (seconds > kMaxTimeOutSeconds) {
+        if (refusal) *refusal = QStringLiteral("Time Out Must Be At Most %1 Seconds").arg(kMaxTimeOutSeconds);
+        return std::nullopt;
+    }
+    const double ms = std::nearbyint(seconds * 1000.0);  // ties to even
+    if (!(ms >= 1.0)) {
+        // no number, or one that gives no time: the no-data watchdog would
+        // fire at once
+        if (refusal) *refusal = QStringLiteral("Time Out Must Begin With A Number Above 0");
+        return std::nullopt;
+    }
+    return qint32(ms);
 }
 
 QString RefreshDelayPanelText(const AppSettings& s) {
@@ -79,11 +85,9 @@ ApplyResult ApplyGeneralPage(AppState& state, const GeneralPending& p) {
     if (r < 0 || r > 100)
         return {ApplyOutcome::Refused,
                 SettingsMessage{QStringLiteral("Refresh Delay Must Be In 0 to 100 Range"), QStringLiteral("INVALID INPUT")}};
-    const std::optional<qint32> timeOut = ParseTimeOutSeconds(p.timeOutText);
-    if (!timeOut)
-        return {ApplyOutcome::Refused,
-                SettingsMessage{QStringLiteral("Time Out Must Be A Whole Number In 1 to 29 Range"),
-                                QStringLiteral("INVALID INPUT")}};
+    QString refusal;
+    const std::optional<qint32> timeOut = ParseTimeOutSeconds(p.timeOutText, &refusal);
+    if (!timeOut) return {ApplyOutcome::Refused, SettingsMessage{refusal, QStringLiteral("INVALID INPUT")}};
 
     AppSettings& s = state.Settings;
     s.RefreshDelayMs = qint16(std::nearbyint(r));

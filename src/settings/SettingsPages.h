@@ -43,10 +43,16 @@ QString TimeOutSecondsText(qint32 timeOutMs);
 // the colour numbers and style numbers the pages show.
 qint64 LeadingWhole(const QString& text);
 
-// The time-out accepted by APPLY: a whole number of seconds 1 to 29 and
-// nothing else (no fraction, no letters, nothing out of range). Returns the
-// milliseconds, or nothing.
-std::optional<qint32> ParseTimeOutSeconds(const QString& text);
+// The time-out APPLY takes: the number of seconds the text begins with
+// (LeadingNumber: "2.5" 2500 ms, "12abc" 12000, "30" 30000; the start-up
+// repair brings a time-out outside 1 to 29 seconds back to 10 at the next
+// start), times 1000, rounded to a whole number with ties to even. Returns
+// the milliseconds, or nothing with `refusal` set when they would be 0 or
+// less (no number, "0", a negative one: the no-data watchdog would fire at
+// once) or the seconds exceed kMaxTimeOutSeconds (the milliseconds would not
+// fit the setting).
+inline constexpr int kMaxTimeOutSeconds = 2147483;
+std::optional<qint32> ParseTimeOutSeconds(const QString& text, QString* refusal = nullptr);
 
 enum class ApplyOutcome {
     Applied,       // shared values changed, every key written

@@ -168,7 +168,8 @@ void MemViewer::cmdSave_Click() {
     MemFileKind kind = MemFileKindOf(path);
     const bool appended = kind != MemFileKind::Bin && kind != MemFileKind::Rom;
     if (appended) {
-        // a name without a known extension is saved as the raw image
+        // a name whose last three characters name no kind is saved as the
+        // raw image: nothing written and nothing said would pass for a save
         path += QStringLiteral(".bin");
         kind = MemFileKind::Bin;
     }

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "common/ui/Prompter.h"
+#include "common/ui/TypedList.h"
 
 namespace tw {
 
@@ -78,8 +79,7 @@ void HexBox::focusOutEvent(QFocusEvent* e) {
 }
 
 void MakeHexCombo(QComboBox* box, bool padOnLeave) {
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
+    MakeTypedList(box);
     QLineEdit* edit = box->lineEdit();
     edit->setValidator(HexValidator(edit));
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { UpperKeepingCaret(edit); });

@@ -25,6 +25,7 @@
 #include "displays/ui/GaugeTint.h"
 #include "displays/ui/GradientBar.h"
 #include "common/ui/Prompter.h"
+#include "common/ui/TypedList.h"
 
 namespace tw {
 
@@ -161,8 +162,7 @@ QWidget* SettingsDialog::buildGeneralPage() {
     auto* timeout = Named(new QGroupBox(QStringLiteral("TIMEOUT (Seconds):"), page), QStringLiteral("fraTimeOut"));
     auto* tol = new QHBoxLayout(timeout);
     cmbTimedOut_ = Named(new QComboBox(timeout), QStringLiteral("cmbTimedOut"));
-    cmbTimedOut_->setEditable(true);
-    cmbTimedOut_->setInsertPolicy(QComboBox::NoInsert);
+    MakeTypedList(cmbTimedOut_);
     tol->addWidget(cmbTimedOut_);
     tol->addWidget(new QLabel(QStringLiteral("...10 SECONDS (DEFAULT)"), timeout));
     v->addWidget(timeout);
