@@ -410,10 +410,13 @@ void TestRom::fileKinds_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("kind");
     QTest::newRow("rom") << "a.rom" << int(RomFileKind::Rom);
-    QTest::newRow("ROM") << "/x/A.ROM" << int(RomFileKind::Rom);
-    QTest::newRow("Bin") << "b.Bin" << int(RomFileKind::Bin);
-    QTest::newRow("no ext") << "/x/rom" << int(RomFileKind::Unknown);
-    QTest::newRow("xrom") << "/x/axrom" << int(RomFileKind::Unknown);
+    QTest::newRow("bin") << "b.bin" << int(RomFileKind::Bin);
+    QTest::newRow("ROM") << "/x/A.ROM" << int(RomFileKind::Unknown);
+    QTest::newRow("Rom") << "/x/A.Rom" << int(RomFileKind::Unknown);
+    QTest::newRow("Bin") << "b.Bin" << int(RomFileKind::Unknown);
+    QTest::newRow("name rom, no dot") << "/x/rom" << int(RomFileKind::Rom);
+    QTest::newRow("xrom") << "/x/axrom" << int(RomFileKind::Rom);
+    QTest::newRow("two characters") << "/x/om" << int(RomFileKind::Unknown);
     QTest::newRow("txt") << "a.txt" << int(RomFileKind::Unknown);
     QTest::newRow("folder named .rom") << "/x.rom/a" << int(RomFileKind::Unknown);
 }
@@ -424,7 +427,8 @@ void TestRom::fileKinds() {
     QCOMPARE(int(RomFileKindOf(name)), kind);
     QCOMPARE(RomSavePath(QStringLiteral("/d/img"), QStringLiteral("Binary (*.bin)")), QStringLiteral("/d/img.bin"));
     QCOMPARE(RomSavePath(QStringLiteral("/d/img"), QStringLiteral("Tarn Well Rom (*.rom)")), QStringLiteral("/d/img.rom"));
-    QCOMPARE(RomSavePath(QStringLiteral("/d/img.BIN"), QStringLiteral("Tarn Well Rom (*.rom)")), QStringLiteral("/d/img.BIN"));
+    QCOMPARE(RomSavePath(QStringLiteral("/d/A.ROM"), QStringLiteral("Tarn Well Rom (*.rom)")), QStringLiteral("/d/A.ROM.rom"));
+    QCOMPARE(RomSavePath(QStringLiteral("/d/img.bin"), QStringLiteral("Tarn Well Rom (*.rom)")), QStringLiteral("/d/img.bin"));
 }
 
 void TestRom::romRoundTrip() {

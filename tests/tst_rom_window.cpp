@@ -419,9 +419,9 @@ void TestRomWindow::saveClearOpenBothKinds() {
     rig.win->grid().setCell(0x9100, QStringLiteral("*"));
     const QVector<QString> read = rig.win->grid().cells();
 
-    // .rom (upper-case extension) and .bin (a name without extension, the
+    // .rom and .bin (a name without extension, the
     // binary filter chosen), and .bin with empty cells as 0
-    rig.prompter.fileAnswers << rig.path("image.ROM") << rig.path("image") << rig.path("full.Bin");
+    rig.prompter.fileAnswers << rig.path("image.rom") << rig.path("image") << rig.path("full.bin");
     rig.prompter.filterAnswers << QStringLiteral("Tarn Well Rom (*.rom)") << QStringLiteral("Binary (*.bin)");
     rig.win->cmdSave->click();
     rig.win->cmdSave->click();
@@ -429,9 +429,9 @@ void TestRomWindow::saveClearOpenBothKinds() {
     rig.prompter.filterAnswers << QString();
     rig.win->cmdSave->click();
     QVERIFY(rig.prompter.messages.isEmpty());
-    QCOMPARE(QFileInfo(rig.path("image.ROM")).size(), qint64(26 + 256 * 6 + 5 + (kRomCellCount - 257) * 4));
+    QCOMPARE(QFileInfo(rig.path("image.rom")).size(), qint64(26 + 256 * 6 + 5 + (kRomCellCount - 257) * 4));
     QCOMPARE(QFileInfo(rig.path("image.bin")).size(), qint64(257));
-    QCOMPARE(QFileInfo(rig.path("full.Bin")).size(), qint64(kRomCellCount));
+    QCOMPARE(QFileInfo(rig.path("full.bin")).size(), qint64(kRomCellCount));
 
     // COMPARE: the same grid saved twice is the same file
     rig.prompter.fileAnswers << rig.path("again.rom");
@@ -440,7 +440,7 @@ void TestRomWindow::saveClearOpenBothKinds() {
     rig.win->openCompare = [&](QWidget* over) {
         FileCompareDialog d(rig.st(), rig.prompter, over);
         d.show();
-        rig.prompter.fileAnswers << rig.path("image.ROM") << rig.path("again.rom");
+        rig.prompter.fileAnswers << rig.path("image.rom") << rig.path("again.rom");
         d.cmdCompare1->click();
         d.cmdCompare2->click();
         d.BUTTONCompare->click();
@@ -452,10 +452,10 @@ void TestRomWindow::saveClearOpenBothKinds() {
 
     rig.win->cmdClearRom->click();
     QCOMPARE(rig.filled(), 0);
-    rig.prompter.fileAnswers << rig.path("image.ROM");
+    rig.prompter.fileAnswers << rig.path("image.rom");
     rig.win->cmdOpen->click();
     QCOMPARE(rig.win->grid().cells(), read);
-    QCOMPARE(rig.win->windowTitle(), QStringLiteral("ROM - image.ROM"));
+    QCOMPARE(rig.win->windowTitle(), QStringLiteral("ROM - image.rom"));
 
     // the packed .bin comes back from 8000 on; "*" was written as 00
     rig.prompter.fileAnswers << rig.path("image.bin");
@@ -466,7 +466,7 @@ void TestRomWindow::saveClearOpenBothKinds() {
     QCOMPARE(rig.win->grid().cell(0x8100), QStringLiteral("00"));
     QCOMPARE(rig.win->grid().cell(0x8101), QString());
 
-    rig.prompter.fileAnswers << rig.path("full.Bin");
+    rig.prompter.fileAnswers << rig.path("full.bin");
     rig.win->cmdOpen->click();
     QCOMPARE(rig.win->grid().cell(0x8FFF), QStringLiteral("00"));
     QCOMPARE(rig.win->grid().cell(0x9000), Expected(0x9000));
@@ -480,12 +480,12 @@ void TestRomWindow::saveClearOpenBothKinds() {
 
     // a cell that is no byte: refused with its address, the old file kept
     rig.win->grid().setCell(0x8010, QStringLiteral("1FF"));
-    const qint64 before = QFileInfo(rig.path("full.Bin")).size();
-    rig.prompter.fileAnswers << rig.path("full.Bin");
+    const qint64 before = QFileInfo(rig.path("full.bin")).size();
+    rig.prompter.fileAnswers << rig.path("full.bin");
     rig.win->cmdSave->click();
     QCOMPARE(rig.prompter.messages.size(), 1);
     QVERIFY(rig.prompter.messages[0].text.contains(QStringLiteral("8010")));
-    QCOMPARE(QFileInfo(rig.path("full.Bin")).size(), before);
+    QCOMPARE(QFileInfo(rig.path("full.bin")).size(), before);
     // cancelled dialogs: nothing
     rig.win->cmdSave->click();
     rig.win->cmdOpen->click();

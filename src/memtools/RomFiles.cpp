@@ -10,9 +10,12 @@
 namespace tw {
 
 RomFileKind RomFileKindOf(const QString& path) {
-    const QString suffix = QFileInfo(path).fileName().right(4).toLower();
-    if (suffix == QLatin1String(".rom")) return RomFileKind::Rom;
-    if (suffix == QLatin1String(".bin")) return RomFileKind::Bin;
+    // The last three characters of the name, letter case included: "A.ROM"
+    // is no image, "dumprom" is one.
+    const QString name = QFileInfo(path).fileName();
+    const QStringView last = QStringView(name).right(3);
+    if (last == u"rom") return RomFileKind::Rom;
+    if (last == u"bin") return RomFileKind::Bin;
     return RomFileKind::Unknown;
 }
 
