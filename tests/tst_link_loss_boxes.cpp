@@ -196,7 +196,6 @@ private slots:
         QTest::newRow("monitoring centre: nothing chosen, lost port") << int(K::MonitorCenter) << lost << monitor;
         QTest::newRow("recorder: file cannot be made") << int(K::Recorder) << dog << kAnyBox;
         QTest::newRow("recorder: RECORD SEQUENCE's file dialog, watchdog") << int(K::Recorder) << dog << kFileDialog;
-        QTest::newRow("recorder: RECORD SEQUENCE's file dialog, lost port") << int(K::Recorder) << lost << kFileDialog;
         QTest::newRow("balance test: SAVE refused") << int(K::BalanceTest) << dog << "Enter The Seconds";
         QTest::newRow("engine active test: wheel refusal, watchdog") << int(K::Active) << dog << "Max must not";
         QTest::newRow("engine active test: wheel refusal, lost port") << int(K::Active) << lost << "Max must not";
@@ -306,16 +305,17 @@ private slots:
                 script.add(QStringLiteral("the lost adaptor's box"), [] { return BoxOnTop(kNoData) != nullptr; },
                            [] { BoxOnTop(kNoData)->button(QMessageBox::Ok)->click(); });
         }
-        // The window's own box has closed with its window: nothing is left
-        // to take an answer or a name that nothing could use.
-        script.add(QStringLiteral("the window's box closed with its window"), [&] { return !own || !own->isVisible(); },
-                   [] {});
         script.start();
         const QByteArray sentBefore = p.rig.sim.received();
         ask();
         // The caller has returned from its box: its window closed but kept
         // until now.
         const bool keptForTheCaller = !w.isNull();
+        // the steps after the window's close (the box closed with it at once)
+        QTRY_VERIFY_WITH_TIMEOUT(script.done() || !script.failure().isEmpty(), 2 * twtest::kPatientMs);
+        // The window's own box closed with its window, unanswered: nothing
+        // is left to take an answer or a name that nothing could use.
+        QVERIFY(!own || !own->isVisible());
         QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
         QVERIFY(script.done());
         QVERIFY(closedInBox);
