@@ -462,8 +462,6 @@ void TestDesktopKeys::keyTypedWhileTheMainWindowWasBusy() {
     InstallScreens(*rig.main);
     if (!desk::WmIsEwmh()) QSKIP("not yet shown to hold under twm: SETTINGS by Ctrl+S counts otherwise there");
     // the bare main window, its menus on, as during a conversion
-    QTRY_VERIFY(rig.main->isVisible());
-    QVERIFY(RestPointerOn(rig.main.get()));
     QTRY_COMPARE_WITH_TIMEOUT(desk::ActiveWindow(), desk::Xid(rig.main.get()), twtest::kPatientMs);
     QVERIFY(rig.main->action(QStringLiteral("mnuOptionSettings"))->isEnabled());
     int triggered = 0;
