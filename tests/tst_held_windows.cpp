@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -188,6 +189,14 @@ QList<bool> Ticks(QWidget* list) {
     QList<bool> ticks;
     for (QCheckBox* b : list->findChildren<QCheckBox*>()) ticks << b->isChecked();
     return ticks;
+}
+
+// A time the window system gives a key, far from any given before (the
+// program's input clock is tied to the latest).
+quint64 FreshKeyTime() {
+    static quint64 typed = 1'000'000'000;
+    typed += 100'000'000;
+    return typed;
 }
 
 // A key as the window system hands it over, with the time it was typed:
@@ -607,6 +616,129 @@ private slots:
         QTRY_COMPARE(main.focusWidget(), button);
     }
 
+    // After a refused OK the list lets go of the engine screen and stays
+    // open; when it then closes (CANCEL's Alt+C, Esc, or after a display
+    // that covered it has closed) the keyboard goes back to the control it
+    // was on when the list opened, not on to the next control of the window.
+    void keyboardBackAfterARefusedOk_data() {
+        QTest::addColumn<QString>("over");  // a display opened over the list and closed first, or none
+        QTest::addColumn<QKeySequence>("closeKey");
+        QTest::newRow("Alt+C") << "" << QKeySequence(Qt::ALT | Qt::Key_C);
+        QTest::newRow("Esc") << "" << QKeySequence(Qt::Key_Escape);
+        QTest::newRow("Esc after the large display") << "cmdLargeDisplay" << QKeySequence(Qt::Key_Escape);
+        QTest::newRow("Alt+C after the monitor centre") << "cmdMonitor" << QKeySequence(Qt::ALT | Qt::Key_C);
+    }
+    void keyboardBackAfterARefusedOk() {
+        QFETCH(QString, over);
+        QFETCH(QKeySequence, closeKey);
+        Program p(false);
+        MainWindow& main = *p.rig.main;
+        QVERIFY(p.stream(false));
+        QPushButton* opener = ScreenButton(p.screen, "cmdCustomData");
+        opener->setFocus();
+        QTRY_COMPARE(main.focusWidget(), opener);
+        QPointer<QWidget> list = RefusedCustomDataList(p);
+        QVERIFY(list);
+        auto* ok = list->findChild<QPushButton*>(QStringLiteral("cmdOk"));
+        ok->setFocus();
+        QTRY_COMPARE(main.focusWidget(), ok);
+        if (!over.isEmpty()) {
+            ScreenButton(p.screen, qPrintable(over))->click();
+            QTRY_VERIFY(IsInputHeld(list));
+            for (WindowKind k : {WindowKind::LargeDisplay, WindowKind::MonitorCenter})
+                if (QWidget* w = main.windows().find(k)) w->close();
+            QTRY_VERIFY(TakesInput(ok));
+            QTRY_COMPARE(main.focusWidget(), ok);
+        }
+        QTest::keyClick(main.focusWidget(), closeKey[0].key(), closeKey[0].keyboardModifiers());
+        QTRY_VERIFY(!list || !list->isVisible());
+        QTRY_COMPARE(main.focusWidget(), opener);
+        // and it stays there
+        QCoreApplication::processEvents();
+        QCOMPARE(main.focusWidget(), opener);
+    }
+
+    // MIN/MAX stands in for the engine screen it hid and leaves the list
+    // (open after a refused OK) in view: the list is a window of its own
+    // and goes on working, a click ticks its boxes and Tab stays on them.
+    void minMaxLeavesTheListWorking() {
+        Program p(false);
+        MainWindow& main = *p.rig.main;
+        QVERIFY(p.stream(false));
+        QPointer<QWidget> list = RefusedCustomDataList(p);
+        QVERIFY(list);
+        ScreenButton(p.screen, "cmdMinMax")->click();
+        QPointer<QWidget> minMax = main.windows().find(WindowKind::MinMax);
+        QVERIFY(minMax && minMax->isVisible());
+        QVERIFY(IsInputHeld(p.screen));
+        QVERIFY(!IsInputHeld(list));
+        auto* all = list->findChild<QCheckBox*>(QStringLiteral("Check2"));
+        QVERIFY(TakesInput(all));
+        const bool ticked = all->isChecked();
+        QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, all->height() / 2));
+        QCOMPARE(all->isChecked(), !ticked);
+        QTRY_COMPARE(main.focusWidget(), all);
+        QTest::keyClick(all, Qt::Key_Tab);
+        QCoreApplication::processEvents();  // a held control would hand the keyboard on
+        QWidget* next = main.focusWidget();
+        QVERIFY(next && next != all);
+        QCoreApplication::processEvents();
+        QCOMPARE(main.focusWidget(), next);
+        // the two windows lie over each other in the client area: the one
+        // with the keyboard is in front
+        const auto inFront = [](const QWidget* upper, const QWidget* lower) {
+            const QObjectList order = upper->parentWidget()->children();
+            return order.indexOf(upper) > order.indexOf(lower);
+        };
+        QVERIFY(inFront(list, minMax));
+        auto* entries = minMax->findChild<QListWidget*>();
+        QVERIFY(entries);
+        entries->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(inFront(minMax, list));
+        all->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(inFront(list, minMax));
+        list->close();
+        QTRY_VERIFY(!list || !list->isVisible());
+        QVERIFY(IsInputHeld(p.screen));  // MIN/MAX still holds it
+        minMax->close();
+        QTRY_VERIFY(TakesInput(p.screen));
+    }
+
+    // A hold's end counts only for keys typed before it: once a key typed
+    // after it has been read it is forgotten, so a key typed weeks later
+    // (2^31 ms and more, where a difference of the 32-bit times turns
+    // negative) acts.
+    void keyTypedLongAfterAHoldActs_data() {
+        QTest::addColumn<quint64>("later");  // ms after the key that followed the hold
+        QTest::newRow("2^31 ms later (24.9 days)") << (quint64(1) << 31);
+        QTest::newRow("2^31 + 1 s later") << quint64((1ull << 31) + 1000);
+        QTest::newRow("2^32 - 1 s later (49.7 days)") << quint64((1ull << 32) - 1000);
+    }
+    void keyTypedLongAfterAHoldActs() {
+        QFETCH(quint64, later);
+        Program p(false);
+        MainWindow& main = *p.rig.main;
+        int triggered = 0;
+        for (QAction* a : main.findChildren<QAction*>())
+            QObject::connect(a, &QAction::triggered, &main, [&triggered] { ++triggered; });
+        QCOMPARE(QApplication::activeWindow(), &main);
+        const quint64 typed = FreshKeyTime();
+        QKeyEvent shift(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        shift.setTimestamp(typed);
+        QCoreApplication::sendEvent(&main, &shift);
+        {
+            QObject holder;
+            HoldInput(&main, true, &holder);
+            HoldInput(&main, false, &holder);
+        }
+        ModalCloser modals;
+        QKeyEvent next(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);  // a key typed after the hold
+        next.setTimestamp(typed + 1000);
+        QCoreApplication::sendEvent(&main, &next);
+        TypedKey(&main, QKeySequence(Qt::Key_F1), typed + 1000 + later);
+        QTRY_COMPARE(triggered, 1);
+    }
+
     // A key typed at the held main window while the program was busy (the
     // last save of a conversion), read only once the hold has ended: its
     // time tells it was typed while the window was held, and nothing takes
@@ -624,9 +756,7 @@ private slots:
         for (QAction* a : main.findChildren<QAction*>())
             QObject::connect(a, &QAction::triggered, &main, [&triggered] { ++triggered; });
         QCOMPARE(QApplication::activeWindow(), &main);
-        // the times the window system gives, far from any of an earlier row
-        static quint64 typed = 1'000'000'000;
-        typed += 100'000'000;
+        const quint64 typed = FreshKeyTime();
         QKeyEvent shift(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
         shift.setTimestamp(typed);
         QCoreApplication::sendEvent(&main, &shift);

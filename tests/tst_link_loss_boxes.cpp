@@ -1,11 +1,11 @@
 // A window's message box or file dialog waits in an event loop of its own;
 // meanwhile the no-data watchdog (the simulator falls silent) or a lost port
 // closes that window. Each row opens a window of the connected program with
-// real boxes, has it show one, ends the link from inside the box's loop,
-// answers the watchdog's own box and then the window's box. Nothing may be
-// freed under a running loop (run under the sanitizer build), the caller
-// finds its window closed but not deleted when its box returns, and the
-// window is gone afterwards.
+// real boxes, has it show one, ends the link from inside the box's loop and
+// answers the watchdog's own box; the window's box closes with the window,
+// unanswered. Nothing may be freed under a running loop (run under the
+// sanitizer build), the caller finds its window closed but not deleted when
+// its box returns, and the window is gone afterwards.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -205,6 +205,7 @@ private slots:
         QTest::newRow("monitoring centre: nothing chosen, watchdog") << int(K::MonitorCenter) << dog << monitor;
         QTest::newRow("monitoring centre: nothing chosen, lost port") << int(K::MonitorCenter) << lost << monitor;
         QTest::newRow("recorder: file cannot be made") << int(K::Recorder) << dog << kAnyBox;
+        QTest::newRow("recorder: RECORD SEQUENCE's file dialog, watchdog") << int(K::Recorder) << dog << kFileDialog;
         QTest::newRow("balance test: SAVE refused") << int(K::BalanceTest) << dog << "Enter The Seconds";
         QTest::newRow("engine active test: wheel refusal, watchdog") << int(K::Active) << dog << "Max must not";
         QTest::newRow("engine active test: wheel refusal, lost port") << int(K::Active) << lost << "Max must not";
@@ -273,7 +274,7 @@ private slots:
 
         // The recorder's own box comes after its file dialog: a path where
         // no file can be made.
-        const bool recorder = k == WindowKind::Recorder;
+        const bool recorder = k == WindowKind::Recorder && boxText != kFileDialog;
         const QString badPath = p.rig.box.dir.filePath(QStringLiteral("no-such-folder/run.log"));
         Script script;
         bool pressed = false;
@@ -313,24 +314,17 @@ private slots:
                 script.add(QStringLiteral("the lost adaptor's box"), [] { return BoxOnTop(kNoData) != nullptr; },
                            [] { BoxOnTop(kNoData)->button(QMessageBox::Ok)->click(); });
         }
-        // Then the window's own box is answered.
-        script.add(QStringLiteral("the window's box again"),
-                   [&] { return own && QApplication::activeModalWidget() == own.data(); },
-                   [&] {
-                       if (auto* box = qobject_cast<QMessageBox*>(own.data())) {
-                           QAbstractButton* answer = box->button(QMessageBox::Yes);
-                           if (!answer) answer = box->button(QMessageBox::Ok);
-                           answer->click();
-                       } else {
-                           own->reject();
-                       }
-                   });
         script.start();
         const QByteArray sentBefore = p.rig.sim.received();
         ask();
         // The caller has returned from its box: its window closed but kept
         // until now.
         const bool keptForTheCaller = !w.isNull();
+        // the steps after the window's close (the box closed with it at once)
+        QTRY_VERIFY_WITH_TIMEOUT(script.done() || !script.failure().isEmpty(), 2 * twtest::kPatientMs);
+        // The window's own box closed with its window, unanswered: nothing
+        // is left to take an answer or a name that nothing could use.
+        QVERIFY(!own || !own->isVisible());
         QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
         QVERIFY(script.done());
         QVERIFY(closedInBox);

@@ -279,6 +279,38 @@ private slots:
         QTRY_VERIFY(about && !(about->windowState() & Qt::WindowMinimized));
     }
 
+    // Under a window manager that lists maximise but never grants it, the
+    // main window asks again for a few seconds only, not for good; the next
+    // change of its state starts the asking again. One that grants it ends
+    // the asking at once.
+    void maximiseAskedForAFewSecondsOnly_data() {
+        QTest::addColumn<int>("grantedAfter");  // asks; -1: never
+        QTest::newRow("never granted") << -1;
+        QTest::newRow("granted at the third request") << 3;
+    }
+    void maximiseAskedForAFewSecondsOnly() {
+        QFETCH(int, grantedAfter);
+        Rig rig;
+        rig.win->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.win.get()));
+        int asks = 0;
+        rig.win->setMaximiseProbe({[&](const QWindow*) { return grantedAfter < 0 || asks < grantedAfter; },
+                                   [&](const QWindow*) { return ++asks > 0; }});
+        for (int round = 1; round <= 2; ++round) {
+            const int before = asks;
+            rig.win->showNormal();  // a change of state: the asking starts
+            QTRY_VERIFY(rig.win->askingMaximised() || asks > before);
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.win->askingMaximised(), 4 * twtest::kPatientMs);
+            QVERIFY(rig.win->windowState() & Qt::WindowMaximized);
+            if (grantedAfter >= 0) {
+                QCOMPARE(asks, grantedAfter);
+                return;
+            }
+            // a few seconds' worth at a tenth of a second each
+            QVERIFY2(asks - before >= 10 && asks - before <= 100, qPrintable(QString::number(asks - before)));
+        }
+    }
+
     void childScreensAreCentred() {
         Rig rig;
         rig.win->resize(1000, 800);

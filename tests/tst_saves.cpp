@@ -1,6 +1,7 @@
 // Whole-file saves (ROM and memory images, the CSV of a log, a new code
 // database) against names that are no regular file, and on a full disk.
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -368,6 +369,71 @@ private slots:
         driver.stop();
         QCOMPARE(QFileInfo(got).fileName(), QStringLiteral("image.bin"));
         QCOMPARE(question, asked);
+    }
+
+    // Every dialog and box of the prompter: file and colour dialogs are Qt's
+    // own, never a platform theme's native one (which asks its own replace
+    // question and knows nothing of the save rules); and each closes,
+    // unanswered, when the window that asked for it closes.
+    void dialogsAreQtsOwnAndCloseWithTheirWindow_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"open", "save", "save with filter", "open with filter", "colour", "message"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void dialogsAreQtsOwnAndCloseWithTheirWindow() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QWidget owner;
+        WidgetPrompter prompter(&owner);
+        QWidget asker;  // the window that asks: a window of its own, not the owner
+        asker.setAttribute(Qt::WA_DeleteOnClose, false);
+        asker.show();
+        QPointer<QDialog> seen;
+        bool found = false;  // `seen` goes with the prompter's dialog
+        bool native = false;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible() || found) return;
+            seen = d;
+            found = true;
+            if (auto* f = qobject_cast<QFileDialog*>(d)) native = !f->testOption(QFileDialog::DontUseNativeDialog);
+            if (auto* c = qobject_cast<QColorDialog*>(d)) native = !c->testOption(QColorDialog::DontUseNativeDialog);
+            asker.close();  // the window goes while its dialog is up
+        });
+        driver.start();
+        // a dialog still up after its window has gone is closed, so that
+        // the test fails rather than waits
+        bool outlived = false;
+        QTimer stray;
+        stray.setSingleShot(true);
+        QObject::connect(&stray, &QTimer::timeout, [&] {
+            outlived = seen && seen->isVisible();
+            if (outlived) seen->done(QDialog::Rejected);
+        });
+        QObject::connect(&driver, &QTimer::timeout, &stray, [&] {
+            if (seen && !asker.isVisible() && !stray.isActive()) stray.start(twtest::kPatientMs);
+        });
+        const QString folder = dir.path(), filter = QStringLiteral("All files (*)");
+        bool answered = true;
+        QString selected;
+        if (kind == QLatin1String("open")) answered = !prompter.openFileName(&asker, kind, folder, filter).isEmpty();
+        else if (kind == QLatin1String("save")) answered = !prompter.saveFileName(&asker, kind, folder, filter).isEmpty();
+        else if (kind == QLatin1String("save with filter"))
+            answered = !prompter.saveFileNameWithFilter(&asker, kind, folder, filter, &selected).isEmpty();
+        else if (kind == QLatin1String("open with filter"))
+            answered = !prompter.openFileNameWithFilter(&asker, kind, folder, filter, filter).isEmpty();
+        else if (kind == QLatin1String("colour")) answered = prompter.colour(&asker, 0).has_value();
+        else
+            answered = prompter.message(&asker, {kind, kind, Prompter::Icon::Question},
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::NoButton;
+        driver.stop();
+        QVERIFY(found);
+        QVERIFY(!native);
+        QVERIFY2(!outlived, "the dialog outlived its window");
+        QVERIFY(!answered);
+        QVERIFY(!seen || !seen->isVisible());
     }
 
     // RECORD RANDOM empties the old log it checked on its handle: the file

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QKeySequence>
@@ -106,12 +107,28 @@ InputClock g_clock;
 
 // When each widget's last hold ended, by the input clock: a key typed
 // before then that arrives later (the program was busy as the hold ended)
-// was typed at a held window and is dropped.
+// was typed at a held window and is dropped. The window system hands keys
+// and clicks over in the order they were typed, so once one typed after the
+// end has been read no key typed before it can come any more: the end is
+// forgotten then (kept for good, a difference of the 32-bit times would
+// take keys typed weeks later for keys typed before it). An end that no
+// key followed is forgotten after kEndKeptMs by the program's own clock.
+constexpr qint64 kEndKeptMs = 60 * 60 * 1000;
 struct Released {
     QPointer<QWidget> widget;
     quint32 at = 0;
+    QDeadlineTimer kept;
 };
 std::vector<Released> g_released;
+
+// Forgets the ends that an input event typed at `timestamp` came after,
+// and those kept long enough.
+void ForgetEndsBefore(quint64 timestamp) {
+    if (timestamp == 0 || g_released.empty()) return;
+    const quint32 at = quint32(timestamp);
+    std::erase_if(g_released,
+                  [at](const Released& r) { return !r.widget || qint32(at - r.at) > 0 || r.kept.hasExpired(); });
+}
 
 bool AnyHeld() { return std::any_of(g_holds.begin(), g_holds.end(), [](const Hold& h) { return h.live(); }); }
 
@@ -121,19 +138,96 @@ bool HeldItself(const QWidget* w) {
 
 bool TakesKeyboard(const QWidget* w);
 
+// The keyboard on `before` again (when it still takes it), and the window
+// of `held` made the active one when no window of the program is (a window
+// manager that gives the keyboard to the window under the pointer, twm,
+// gives it to none when the holder's window closes and the pointer rests
+// still): the keyboard would go nowhere until a click. Only when the
+// program had the keyboard as the holder closed (`hadKeyboard`), never
+// taking it from another program; a box, a menu or another window of the
+// program that is active keeps it.
+void KeyboardOnto(QWidget* held, QWidget* before, const QWidget* holder, bool hadKeyboard) {
+    if (!held || IsInputHeld(held->window())) return;
+    QWidget* window = held->window();
+    if (before && before->window() == window && TakesKeyboard(before) && window->focusWidget() != before)
+        before->setFocus(Qt::OtherFocusReason);
+    if (!hadKeyboard || !window->isVisible() || window->isActiveWindow() || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
+        return;
+    const QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible() && active != holder) return;
+    window->raise();
+    window->activateWindow();
+}
+
+// A holder that let go while it stayed open (the custom data list after a
+// refused OK) still owes the keyboard's way back: when it closes with the
+// keyboard inside it (or nowhere), the keyboard goes back to the control it
+// was on when the hold began, not on to the next control of the window.
+class WayBackOwed : public QObject {
+public:
+    static void Watch(QWidget* holder, QWidget* held, QWidget* before) {
+        // found by its name: the class has no meta-object of its own
+        auto* owed = static_cast<WayBackOwed*>(holder->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
+        if (!owed) owed = new WayBackOwed(holder);
+        owed->held_ = held;
+        owed->before_ = before;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != holder_ || event->type() != QEvent::Hide || !holder_ || !held_) return false;
+        // before Qt moves the keyboard off the hidden window
+        const QWidget* focus = holder_->window()->focusWidget();
+        if (focus && focus != holder_ && !holder_->isAncestorOf(focus) && focus->isVisible()) {
+            settle();  // the user took the keyboard elsewhere
+            return false;
+        }
+        const bool hadKeyboard = QApplication::activeWindow() != nullptr;
+        QTimer::singleShot(0, held_, [held = held_, before = before_, holder = holder_, hadKeyboard] {
+            if (holder && holder->isVisible()) return;
+            KeyboardOnto(held, before, holder, hadKeyboard);
+        });
+        settle();
+        return false;
+    }
+
+private:
+    // Owed no more: found by no later watch, and gone.
+    void settle() {
+        setObjectName(QString());
+        if (holder_) holder_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    static constexpr const char* kName = "twWayBackOwed";
+
+    explicit WayBackOwed(QWidget* holder) : QObject(holder), holder_(holder) {
+        setObjectName(QLatin1String(kName));
+        holder->installEventFilter(this);
+    }
+
+    QPointer<QWidget> holder_;
+    QPointer<QWidget> held_;
+    QPointer<QWidget> before_;
+};
+
 // The keyboard back on the control that had it when the hold began, once
-// the holder has closed (a holder that lets go and stays open, the custom
-// data list after a refused OK, keeps it where it is). A click on a held
-// control during the hold does not count: the control it was on is
-// remembered. Looked at once the holder's close has run to its end (a
-// holder lets go as it closes, before it hides).
-void GiveKeyboardBack(QPointer<QWidget> before, QPointer<QObject> holder) {
-    if (!before) return;
-    QTimer::singleShot(0, before, [before, holder] {
+// the holder has closed; a holder that lets go and stays open owes it
+// until it closes. A click on a held control during the hold does not
+// count: the control it was on is remembered. Looked at once the holder's
+// close has run to its end (a holder lets go as it closes, before it
+// hides).
+void GiveKeyboardBack(QPointer<QWidget> held, QPointer<QWidget> before, QPointer<QObject> holder) {
+    if (!held) return;
+    const bool hadKeyboard = QApplication::activeWindow() != nullptr;
+    QTimer::singleShot(0, held, [held, before, holder, hadKeyboard] {
         auto* w = qobject_cast<QWidget*>(holder.data());
-        if (w && w->isVisible()) return;  // still open
-        if (!before || !TakesKeyboard(before) || IsInputHeld(before->window())) return;
-        if (before->window()->focusWidget() != before) before->setFocus(Qt::OtherFocusReason);
+        if (w && w->isVisible()) {  // still open
+            if (held) WayBackOwed::Watch(w, held, before);
+            return;
+        }
+        KeyboardOnto(held, before, w, hadKeyboard || QApplication::activeWindow() != nullptr);
     });
 }
 
@@ -144,9 +238,9 @@ void Ended(const Hold& h) {
     quint32 at = 0;
     if (g_clock.now(&at)) {
         std::erase_if(g_released, [&h](const Released& r) { return !r.widget || r.widget == h.widget; });
-        g_released.push_back({h.widget, at});
+        g_released.push_back({h.widget, at, QDeadlineTimer(kEndKeptMs)});
     }
-    GiveKeyboardBack(h.focusBefore, h.lastHolder);
+    GiveKeyboardBack(h.widget, h.focusBefore, h.lastHolder);
 }
 
 void Prune(const QObject* gone = nullptr) {
@@ -169,7 +263,8 @@ bool TypedWhileHeld(const QWidget* w, quint64 timestamp) {
     if (timestamp == 0 || g_released.empty()) return false;
     const quint32 at = quint32(timestamp);
     for (const Released& r : g_released)
-        if (r.widget && (r.widget == w || r.widget->isAncestorOf(w)) && qint32(at - r.at) <= 0) return true;
+        if (r.widget && (r.widget == w || r.widget->isAncestorOf(w)) && qint32(at - r.at) <= 0 && !r.kept.hasExpired())
+            return true;
     return false;
 }
 
@@ -346,6 +441,7 @@ protected:
                 if (type == QEvent::ShortcutOverride) event->accept();  // and no shortcut either
                 return true;
             }
+            ForgetEndsBefore(timestamp);
         }
         if (!AnyHeld()) return false;
         if (type == QEvent::FocusIn) {
@@ -390,7 +486,7 @@ void KeyboardOut(QWidget* held) {
 
 }  // namespace
 
-void HoldInput(QWidget* widget, bool held, QObject* holder) {
+void HoldInput(QWidget* widget, bool held, QObject* holder, HoldReach reach) {
     if (!widget || !holder) return;
     InstallFilter();
     Prune();
@@ -421,7 +517,8 @@ void HoldInput(QWidget* widget, bool held, QObject* holder) {
     std::erase_if(g_companions, [](const Companion& c) { return !c.window || !c.screen; });
     const std::vector<Companion> companions = g_companions;
     for (const Companion& c : companions)
-        if (c.screen == widget && c.window && c.window.data() != holder) HoldInput(c.window, held, holder);
+        if (c.screen == widget && c.window && c.window.data() != holder && (!held || reach == HoldReach::WithCompanions))
+            HoldInput(c.window, held, holder);
 }
 
 void HeldWithScreen(QWidget* window, QWidget* screen) {

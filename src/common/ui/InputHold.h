@@ -24,9 +24,13 @@
 //
 // When the last hold ends and its holder has closed, the keyboard goes back
 // to the control it was on when the first hold began (not where a click on
-// a held control put it meanwhile). A key typed while a widget was held
+// a held control put it meanwhile), and its window becomes the active one
+// when no window of the program is. A holder that lets go and stays open
+// (the custom data list after a refused OK) gives it back so when it
+// closes, unless the user has taken the keyboard elsewhere meanwhile. A key typed while a widget was held
 // that the program reads only after the hold ended (it was busy as the
-// hold ended) is dropped: the key's time tells when it was typed.
+// hold ended) is dropped: the key's time tells when it was typed. Once a
+// key or click typed after the end has been read, the end is forgotten.
 //
 // The program reads whether a window takes input with TakesInput (or
 // IsInputHeld), never with QWidget::isEnabled alone.
@@ -34,15 +38,23 @@
 
 namespace tw {
 
+// What a hold takes with the widget: the windows that lie beside it and
+// belong to it (HeldWithScreen), or the widget alone, for a holder that
+// stands in for a screen it hid and leaves those windows in view (MIN/MAX
+// in place of the engine screen, the custom data list open beside it: the
+// list is a window of its own and goes on working).
+enum class HoldReach { WithCompanions, WidgetAlone };
+
 // `holder` (the window that works over `widget`) holds `widget` from input
 // or lets it go. A holder holds a widget once: holding it again, or letting
 // go of it when it does not hold it, changes nothing. Holding moves the
 // keyboard out of it, as disabling it would.
-void HoldInput(QWidget* widget, bool held, QObject* holder);
+void HoldInput(QWidget* widget, bool held, QObject* holder, HoldReach reach = HoldReach::WithCompanions);
 
 // `window` lies beside `screen` and belongs to it (the custom data list of
 // the engine screen): any other window that holds `screen` (a display that
-// covers it) holds `window` as well, for as long as it holds the screen.
+// covers it) holds `window` as well, for as long as it holds the screen,
+// unless it holds the screen alone (HoldReach::WidgetAlone).
 void HeldWithScreen(QWidget* window, QWidget* screen);
 
 // True while `widget`, or a widget it lies in within its own window, is held.

@@ -24,4 +24,12 @@ public:
 // meanwhile (its owner went): the result is then QDialog::Rejected.
 int ExecHoldingDeletions(QDialog* dialog);
 
+// Runs `dialog` (a box or dialog that `asker` opened) as ExecHoldingDeletions
+// does, and closes it with `asker`: when `asker`, or a widget it lies in,
+// closes or goes while the dialog is open, the dialog closes too and the
+// result is `whenClosed` (a cancel). No dialog outlives the window that
+// asked, to take a name or an answer that nothing can use any more. Without
+// an asker the dialog runs until answered.
+int ExecForWindow(QDialog* dialog, QWidget* asker, int whenClosed);
+
 }  // namespace tw

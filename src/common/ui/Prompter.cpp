@@ -62,7 +62,7 @@ void FitTitle(QMessageBox* box) {
 
 }  // namespace
 
-QMessageBox::StandardButton WidgetPrompter::message(QWidget*, const Message& m, QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton WidgetPrompter::message(QWidget* parent, const Message& m, QMessageBox::StandardButtons buttons,
                                                     QMessageBox::StandardButton defaultButton) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (m.icon) {
@@ -75,20 +75,25 @@ QMessageBox::StandardButton WidgetPrompter::message(QWidget*, const Message& m, 
     QPointer<QMessageBox> box = Answerable(new QMessageBox(icon, m.title, m.text, buttons, owner_));
     if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
     FitTitle(box);
-    // A box that went with its owner answers NoButton.
-    const int answer = ExecHoldingDeletions(box);
+    // A box that went with its owner, or closed with the window that
+    // asked, answers NoButton.
+    const int answer = ExecForWindow(box, parent, QMessageBox::NoButton);
     delete box.data();
     return QMessageBox::StandardButton(answer);
 }
 
-QString WidgetPrompter::fileName(bool save, const QString& title, const QString& folder, const QString& filter,
-                                 QString* selectedFilter) {
+QString WidgetPrompter::fileName(QWidget* parent, bool save, const QString& title, const QString& folder,
+                                 const QString& filter, QString* selectedFilter) {
     QPointer<QFileDialog> dialog = Answerable(new FileDialog(owner_, title, folder, filter));
+    // Qt's own dialog on every desktop: a platform theme's native dialog
+    // asks its own questions (a replace question for a named pipe) and
+    // knows nothing of the save rules above
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (selectedFilter && !selectedFilter->isEmpty()) dialog->selectNameFilter(*selectedFilter);
     QString path;
-    if (ExecHoldingDeletions(dialog) == QDialog::Accepted && dialog) {
+    if (ExecForWindow(dialog, parent, QDialog::Rejected) == QDialog::Accepted && dialog) {
         path = dialog->selectedFiles().value(0);
         if (selectedFilter) *selectedFilter = dialog->selectedNameFilter();
     }
@@ -96,34 +101,37 @@ QString WidgetPrompter::fileName(bool save, const QString& title, const QString&
     return path;
 }
 
-QString WidgetPrompter::openFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) {
-    return fileName(false, title, folder, filter, nullptr);
+QString WidgetPrompter::openFileName(QWidget* parent, const QString& title, const QString& folder,
+                                     const QString& filter) {
+    return fileName(parent, false, title, folder, filter, nullptr);
 }
 
-QString WidgetPrompter::saveFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) {
-    return fileName(true, title, folder, filter, nullptr);
+QString WidgetPrompter::saveFileName(QWidget* parent, const QString& title, const QString& folder,
+                                     const QString& filter) {
+    return fileName(parent, true, title, folder, filter, nullptr);
 }
 
-std::optional<qint64> WidgetPrompter::colour(QWidget*, qint64 initial) {
+std::optional<qint64> WidgetPrompter::colour(QWidget* parent, qint64 initial) {
     const QColor start = initial >= 0 ? QColor(int(initial & 0xFF), int((initial >> 8) & 0xFF), int((initial >> 16) & 0xFF))
                                       : QColor(Qt::white);
     QPointer<QColorDialog> dialog = Answerable(new QColorDialog(start, owner_));
+    dialog->setOption(QColorDialog::DontUseNativeDialog);
     QColor c;
-    if (ExecHoldingDeletions(dialog) == QDialog::Accepted && dialog) c = dialog->selectedColor();
+    if (ExecForWindow(dialog, parent, QDialog::Rejected) == QDialog::Accepted && dialog) c = dialog->selectedColor();
     delete dialog.data();
     if (!c.isValid()) return std::nullopt;
     return qint64(c.blue()) * 65536 + c.green() * 256 + c.red();
 }
 
-QString WidgetPrompter::saveFileNameWithFilter(QWidget*, const QString& title, const QString& folder,
+QString WidgetPrompter::saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
                                               const QString& filter, QString* selectedFilter) {
-    return fileName(true, title, folder, filter, selectedFilter);
+    return fileName(parent, true, title, folder, filter, selectedFilter);
 }
 
-QString WidgetPrompter::openFileNameWithFilter(QWidget*, const QString& title, const QString& folder,
+QString WidgetPrompter::openFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder,
                                               const QString& filter, const QString& initialFilter) {
     QString selected = initialFilter;
-    return fileName(false, title, folder, filter, &selected);
+    return fileName(parent, false, title, folder, filter, &selected);
 }
 
 }  // namespace tw

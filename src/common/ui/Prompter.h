@@ -58,8 +58,11 @@ public:
 // that asks: the watchdog or a lost port may close that window while its box
 // waits. While a box runs no window is deleted (ModalLoop.h), so the caller
 // finds its window alive, if closed, when the box returns. `parent` of the
-// calls below only names the asking window. A message box is wide enough
-// for its whole title in the window manager's title bar.
+// calls below names the asking window: the box or dialog closes with it
+// (ExecForWindow), as cancelled (a box answers NoButton, a file dialog no
+// name). File and colour dialogs are Qt's own on every desktop, never a
+// platform theme's native one. A message box is wide enough for its whole
+// title in the window manager's title bar.
 class WidgetPrompter : public Prompter {
 public:
     explicit WidgetPrompter(QWidget* owner = nullptr) : owner_(owner) {}
@@ -78,8 +81,8 @@ public:
                                    const QString& filter, const QString& initialFilter) override;
 
 private:
-    QString fileName(bool save, const QString& title, const QString& folder, const QString& filter,
-                     QString* selectedFilter);
+    QString fileName(QWidget* parent, bool save, const QString& title, const QString& folder,
+                     const QString& filter, QString* selectedFilter);
 
     QPointer<QWidget> owner_;
 };

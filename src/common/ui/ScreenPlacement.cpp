@@ -1,10 +1,12 @@
 #include "common/ui/ScreenPlacement.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
+#include "common/ui/InputHold.h"
 #include "common/ui/WmHints.h"
 
 namespace tw {
@@ -18,6 +20,14 @@ QScreen* ScreenOf(const QWidget* window) {
 }
 
 }  // namespace
+
+void RaiseWithKeyboard(QWidget* childWindow) {
+    if (!childWindow) return;
+    QObject::connect(qApp, &QApplication::focusChanged, childWindow, [childWindow](QWidget*, QWidget* now) {
+        // a held window the keyboard only passes through stays where it is
+        if (now && childWindow->isAncestorOf(now) && !IsInputHeld(now)) childWindow->raise();
+    });
+}
 
 QRect ScreenRect(const QWidget* window) {
     const QScreen* s = ScreenOf(window);

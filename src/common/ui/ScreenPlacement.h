@@ -36,6 +36,12 @@ private:
     QMargins last_;  // the frame's size at the last fit
 };
 
+// A child window of the client area that may lie over another beside it
+// (the custom data list and MIN/MAX, both centred) comes to the front when
+// the keyboard goes into it (a click on one of its controls, a Tab), as a
+// window of its own does.
+void RaiseWithKeyboard(QWidget* childWindow);
+
 // The whole screen `window` is on (the primary screen before it is shown).
 QRect ScreenRect(const QWidget* window);
 

@@ -23,7 +23,8 @@ DisplayBase::~DisplayBase() {
 void DisplayBase::cover(QWidget* screen, bool disable, bool showAgain) {
     covered_ = screen;
     showCoveredAgain_ = showAgain;
-    if (covered_ && disable) HoldInput(covered_, true, this);
+    if (covered_ && disable)
+        HoldInput(covered_, true, this, showAgain ? HoldReach::WidgetAlone : HoldReach::WithCompanions);
 }
 
 void DisplayBase::giveBack() {

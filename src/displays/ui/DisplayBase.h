@@ -45,7 +45,10 @@ protected:
     DisplayBase(AppState& state, QWidget* parent, Qt::WindowFlags flags = {});
 
     // `screen` is disabled now (when `disable`) and enabled again when the
-    // window closes; with `showAgain` it is also shown again then.
+    // window closes; with `showAgain` it is also shown again then. A window
+    // that covers the screen holds the windows beside it with it (the custom
+    // data list); one that stands in for the screen its caller hid
+    // (`showAgain`, MIN/MAX) leaves them in view, and they go on working.
     void cover(QWidget* screen, bool disable = true, bool showAgain = false);
     // `content` stays in the middle of the window (the window's frame()),
     // under the caption strip when the window shows one.

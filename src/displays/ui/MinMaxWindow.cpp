@@ -5,6 +5,7 @@
 #include <QListWidget>
 
 #include "common/AppState.h"
+#include "common/ui/ScreenPlacement.h"
 #include "params/ValueSet.h"
 
 namespace tw {
@@ -88,8 +89,10 @@ MinMaxWindow::MinMaxWindow(AppState& state, MinMaxKind kind, ValueSet& values, Q
 
     // Only the engine screen is disabled; the data screen is shown again on closing.
     cover(dataScreen, kind == MinMaxKind::Engine, true);
-    // Centred in the client area of the window it is shown in.
+    // Centred in the client area of the window it is shown in; over the
+    // custom data list beside it whenever it has the keyboard.
     placeOnShow(Placement::CentreInParent);
+    RaiseWithKeyboard(this);
     list_->addItems(MinMaxTracker::Entries(kind));
     list_->setCurrentRow(0);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { choose(list_->row(item)); });

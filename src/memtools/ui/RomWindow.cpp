@@ -400,10 +400,10 @@ void RomWindow::cmdCompare_Click() {
         return;
     }
     emit compareRequested();
-    // On the heap, run under the deletion hold: this window (and with it
-    // the dialog) may be closed while the dialog's loop runs.
+    // On the heap, run under the deletion hold: this window may be closed
+    // while the dialog's loop runs, and the dialog closes with it.
     QPointer<FileCompareDialog> dialog = new FileCompareDialog(state_, prompter_, this);
-    ExecHoldingDeletions(dialog);
+    ExecForWindow(dialog, this, QDialog::Rejected);
     if (dialog) dialog->deleteLater();
 }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/ui/InputHold.h"
+#include "common/ui/ScreenPlacement.h"
 #include "common/ui/WindowRegistry.h"
 #include "link/ModuleSession.h"
 #include "params/UnitCaptions.h"
@@ -131,8 +132,10 @@ CustomDataScreen::CustomDataScreen(ScreenHost& main, AppState& state, QWidget* e
     // Opening: the engine screen is disabled, the list centred, the boxes
     // rebuilt from the register flags.
     holdEngineScreen();
-    // a window that covers the engine screen covers the list with it
+    // a window that covers the engine screen covers the list with it; one
+    // that leaves it in view (MIN/MAX) lies beside it
     HeldWithScreen(this, engineScreen);
+    RaiseWithKeyboard(this);
     if (QWidget* area = parentWidget())
         move((area->width() - width()) / 2, (area->height() - height()) / 2);
     list_.Load(state_.Registers);

@@ -606,22 +606,43 @@ void MainWindow::bringBackOnceLetGo() {
 // while the window manager shows it un-maximised. So the request is made
 // again, every tenth of a second, until the window manager reports the
 // window maximised (or the window is hidden, closing, or un-maximised in
-// Qt's view too, which changeEvent handles).
+// Qt's view too, which changeEvent handles). A window manager that lists
+// maximise among what it supports but never grants it is asked for a few
+// seconds only (kMaximiseAsks) after the window last moved or changed its
+// size (a move by the keyboard moves it step by step); the asking starts
+// again at the next change of the window's state.
+namespace {
+constexpr int kMaximiseAskMs = 100;
+constexpr int kMaximiseAsks = 50;
+}  // namespace
+
 void MainWindow::askMaximisedUntilShown() {
+    if (!maximiseProbe_.leavesUnmaximised) maximiseProbe_.leavesUnmaximised = WmLeavesUnmaximised;
+    if (!maximiseProbe_.ask) maximiseProbe_.ask = WmAskMaximised;
     if (!maximisedWatch_) {
         maximisedWatch_ = new QTimer(this);
-        maximisedWatch_->setInterval(100);
+        maximisedWatch_->setInterval(kMaximiseAskMs);
         connect(maximisedWatch_, &QTimer::timeout, this, [this] {
             if (closing_ || !isVisible() || (windowState() & kSizeStates) != Qt::WindowMaximized ||
-                !WmLeavesUnmaximised(windowHandle())) {
+                !maximiseProbe_.leavesUnmaximised(windowHandle()) || maximiseAsksLeft_ <= 0) {
                 maximisedWatch_->stop();
                 return;
             }
-            if (!WmPointerButtonHeld()) WmAskMaximised(windowHandle());
+            if (WmPointerButtonHeld()) return;
+            if (frameGeometry() != maximiseAskedAt_) {
+                maximiseAskedAt_ = frameGeometry();
+                maximiseAsksLeft_ = kMaximiseAsks;
+            }
+            --maximiseAsksLeft_;
+            maximiseProbe_.ask(windowHandle());
         });
     }
+    maximiseAsksLeft_ = kMaximiseAsks;
+    maximiseAskedAt_ = frameGeometry();
     maximisedWatch_->start();
 }
+
+bool MainWindow::askingMaximised() const { return maximisedWatch_ && maximisedWatch_->isActive(); }
 
 // A window manager may drop the maximised states of a window it withdraws
 // (metacity deletes its _NET_WM_STATE), and Qt, hearing that while the window

@@ -20,6 +20,8 @@ class QMenu;
 class QStackedWidget;
 class QTimer;
 
+class QWindow;
+
 namespace tw {
 
 class ConnectionScreen;
@@ -81,6 +83,18 @@ public:
     // Hidden (skin mode) and shown again as it was hidden: maximised again
     // when it was, whatever the window manager made of it meanwhile.
     void setHostVisible(bool visible) override;
+
+    // What the window manager makes of the maximise request: whether it
+    // leaves the window un-maximised now, and the request itself (by
+    // default the X server's, WmHints.h; tests give their own).
+    struct MaximiseProbe {
+        std::function<bool(const QWindow*)> leavesUnmaximised;
+        std::function<bool(const QWindow*)> ask;
+    };
+    void setMaximiseProbe(MaximiseProbe probe) { maximiseProbe_ = std::move(probe); }
+    // Whether the main window is asking the window manager again and again
+    // to maximise it.
+    bool askingMaximised() const;
 
     // The connection screen frmStartUp: created afresh when not open (its
     // load runs), then the ECU option of `module` is selected as a user's
@@ -193,6 +207,9 @@ private:
     bool ended_ = false;
     bool closeWaiting_ = false;  // a close waits for the readers to stop
     QTimer* maximisedWatch_ = nullptr;  // asks again until the window manager maximises it
+    int maximiseAsksLeft_ = 0;          // before the watch gives up until the next state change
+    QRect maximiseAskedAt_;             // where the window was at the last request
+    MaximiseProbe maximiseProbe_;
 };
 
 }  // namespace tw
