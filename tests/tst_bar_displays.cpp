@@ -1,15 +1,17 @@
 // The plain and custom bar displays over the engine value model: mirror
 // copies, bar positions, texts inside the gradient bars, unit captions,
-// style settings, Esc and the link going down.
+// style settings, fonts, Esc and the link going down.
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 
 #include "common/ui/InputHold.h"
 #include "DisplayRig.h"
+#include "OwnFonts.h"
 #include "displays/ui/BarDisplay.h"
 #include "displays/ui/CustomBarDisplay.h"
 #include "displays/ui/GradientBar.h"
@@ -218,6 +220,34 @@ private slots:
         QCOMPARE(vs->fraction(), 0.0);
         SetField(s, Eng::RPMpos, QStringLiteral("5000"));
         QTRY_COMPARE(w.bar(BarRowOf("pbRPMcas"))->fraction(), 0.5);
+    }
+
+    // The value under a plain bar is Times New Roman 12, the text inside a
+    // custom bar Times New Roman 18 regular: regular on the bold panel, and
+    // no font of the window takes its weight from where it lies.
+    void fontsAsGiven_data() {
+        QTest::addColumn<bool>("custom");
+        QTest::newRow("plain bars: the values under the bars") << false;
+        QTest::newRow("custom bars: the text inside the bars") << true;
+    }
+    void fontsAsGiven() {
+        QFETCH(bool, custom);
+        twtest::Sandbox sb;
+        AppState& s = *sb.state;
+        Defaults(s.Settings);
+        std::unique_ptr<BarScreen> w;
+        if (custom) w = std::make_unique<CustomBarDisplay>(s);
+        else w = std::make_unique<BarDisplay>(s);
+        for (int row = 0; row < kBarCount; ++row) {
+            QVERIFY(w->panelFrame(row)->font().bold());  // the panel's caption
+            const QFont f = custom ? static_cast<CustomBarDisplay*>(w.get())->bar(row)->font()
+                                   : w->mirrorLabel(row)->font();
+            QCOMPARE(f.family(), QStringLiteral("Liberation Serif"));
+            QCOMPARE(f.pointSizeF(), custom ? 18.0 : 12.0);
+            QCOMPARE(f.weight(), QFont::Normal);
+            QVERIFY(!f.italic());
+        }
+        QCOMPARE(twtest::WeightsTakenFromParent(w.get()), QStringList());
     }
 
     void barDisplayButtonPicksTheDisplay() {

@@ -10,6 +10,7 @@
 
 #include "common/ui/InputHold.h"
 #include "DisplayRig.h"
+#include "OwnFonts.h"
 #include "MainWindowRig.h"
 #include "common/ui/WindowRegistry.h"
 #include "common/ui/Prompter.h"
@@ -192,6 +193,33 @@ private slots:
         QTRY_VERIFY(p.isNull());
         QCOMPARE(closed.count(), 1);
         QVERIFY(!TakesInput(&screen));
+    }
+
+    // No font a display gives a widget takes its weight from the widget it
+    // lies on (a regular value on a bold panel would be drawn bold).
+    void fontsStateTheirWeight_data() {
+        QTest::addColumn<int>("window");
+        const char* names[] = {"digital", "gauges", "large", "min/max", "scope", "bars", "monitoring centre"};
+        for (int w = 0; w < 7; ++w) QTest::addRow("%s", names[w]) << w;
+    }
+    void fontsStateTheirWeight() {
+        QFETCH(int, window);
+        twtest::LinkedSandbox sb;
+        AppState& s = *sb.state;
+        ScopeSampler sampler;
+        RecordingPrompter prompter;
+        QWidget screen;
+        std::unique_ptr<DisplayBase> w;
+        switch (window) {
+            case 0: w.reset(new DigitalDisplay(s, s.Engine, &screen)); break;
+            case 1: w.reset(new GaugeScreen(s, s.Engine, &screen)); break;
+            case 2: w.reset(new LargeDisplay(s, s.Engine, &screen)); break;
+            case 3: w.reset(new MinMaxWindow(s, MinMaxKind::Engine, s.Engine, &screen)); break;
+            case 4: w.reset(new ScopeWindow(s, s.Engine, sampler, &screen)); break;
+            case 5: w.reset(new BarDisplay(s, &screen)); break;
+            case 6: w.reset(new MonitorCentreWindow(s, nullptr, prompter, &screen)); break;
+        }
+        QCOMPARE(twtest::WeightsTakenFromParent(w.get()), QStringList());
     }
 
     void minMaxEngine() {

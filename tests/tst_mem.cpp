@@ -1,9 +1,13 @@
 // Memory data files (.twm memory files, .txt dumps) and the memory viewer:
 // the lines byte for byte, the scan writer, the reader's refusals and
-// bounds, OPEN and SAVE of the viewer with its invalid-data count.
+// bounds, OPEN and SAVE of the viewer with its invalid-data count, and the
+// viewer's grid shown whole whatever the frame's caption.
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -55,6 +59,8 @@ private slots:
     void viewerAsksBeforeReplacing();
     void viewerKindsByTheLastThreeCharacters_data();
     void viewerKindsByTheLastThreeCharacters();
+    void viewerGridShowsWhole_data();
+    void viewerGridShowsWhole();
     void renderViewer();
 };
 
@@ -451,6 +457,62 @@ void TestMem::viewerKindsByTheLastThreeCharacters() {
         QCOMPARE(int(r.status), int(RomTextRead::Status::Ok));
         QCOMPARE(r.cells[0], QStringLiteral("A5"));
     }
+}
+
+// The grid as the window shows it on the screen: in place and whole, its
+// last row not cut, before and after OPEN; the frame's caption ("FOUND
+// INVALID DATA:") moves nothing.
+void TestMem::viewerGridShowsWhole_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("memory file: the caption shows") << "scan.twm" << "FOUND INVALID DATA:  1";
+    QTest::newRow("raw image, then CLEAR") << "image.bin" << "";
+}
+void TestMem::viewerGridShowsWhole() {
+    QFETCH(QString, file);
+    QFETCH(QString, caption);
+    twtest::Sandbox box;
+    RecordingPrompter prompter;
+    MemViewer v(*box.state, prompter);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    QTableView* grid = v.GridECURom;
+    const auto place = [&] { return QRect(grid->mapTo(&v, QPoint(0, 0)), grid->size()); };
+    const auto shownWhole = [&]() -> QString {
+        const QRect g = place();
+        // inside the frame, under its caption, and inside the window
+        const QRect inFrame(v.Frame1->mapTo(&v, v.Frame1->contentsRect().topLeft()), v.Frame1->contentsRect().size());
+        if (!inFrame.contains(g) || !v.rect().contains(g))
+            return QStringLiteral("grid %1,%2 %3x%4 outside the frame").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+        // whole rows: the rows on view fill the grid's viewport exactly
+        const int row = grid->verticalHeader()->defaultSectionSize();
+        if (grid->viewport()->height() % row != 0)
+            return QStringLiteral("a row cut: %1 px of rows of %2").arg(grid->viewport()->height()).arg(row);
+        return {};
+    };
+    QCOMPARE(shownWhole(), QString());
+    const QRect before = place();
+
+    const QString path = box.dir.filePath(file);
+    WriteFile(path, file.endsWith(QLatin1String(".twm")) ? MemFile(0x8000, {"3C", "", "00"}) : QByteArray(300, '\x11'));
+    prompter.fileAnswers << path;
+    v.cmdOpen->click();
+    QVERIFY(prompter.messages.isEmpty());
+    QCOMPARE(v.Frame1->title(), caption);
+    QCoreApplication::processEvents();  // laid out again
+    QCOMPARE(shownWhole(), QString());
+    QCOMPARE(place(), before);
+    // scrolled to its end, the last row and column show whole
+    grid->scrollToBottom();
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    const QRect last = grid->visualRect(grid->model()->index(255, 255));
+    QVERIFY2(grid->viewport()->rect().contains(last), qPrintable(QStringLiteral("FF/FF at %1,%2, viewport %3x%4")
+                                                                   .arg(last.x()).arg(last.y())
+                                                                   .arg(grid->viewport()->width()).arg(grid->viewport()->height())));
+    v.cmdClearRom->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(shownWhole(), QString());
+    QCOMPARE(place(), before);
 }
 
 void TestMem::renderViewer() {

@@ -1,12 +1,15 @@
 // Scope sampling: channel choice, factors, rounding, "N/A" switching off;
-// the keyboard in the scope window's selector lists.
+// the keyboard in the scope window's selector lists and on its interval bar.
 #include <QtTest>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 
 #include "DisplayRig.h"
+#include "common/ui/KeyConventions.h"
 #include "displays/ScopeSampler.h"
 #include "displays/ui/ScopeWindow.h"
 #include "params/EngineValues.h"
@@ -190,6 +193,65 @@ private slots:
             QCOMPARE(scope->nameLabel(0)->text(), ScopeSampler::Entries().at(entry));
         }
         QCOMPARE(sampler.selected(0), entry);
+    }
+
+    // The interval bar: the keys move it the way its arrow buttons do (the
+    // right one raises the interval), and the interval follows.
+    void intervalBar_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("input");  // a key, or "left button" / "right button"
+        QTest::addColumn<int>("to");
+        QTest::newRow("right button") << 50 << "right button" << 51;
+        QTest::newRow("left button") << 60 << "left button" << 59;
+        QTest::newRow("Right") << 50 << "Right" << 51;
+        QTest::newRow("Left") << 60 << "Left" << 59;
+        QTest::newRow("Right at the maximum") << 120 << "Right" << 120;
+        QTest::newRow("Left at the minimum") << 50 << "Left" << 50;
+        QTest::newRow("PageDown") << 50 << "PgDown" << 55;
+        QTest::newRow("End") << 50 << "End" << 120;
+    }
+    void intervalBar() {
+        QFETCH(int, from);
+        QFETCH(QString, input);
+        QFETCH(int, to);
+        InstallKeyConventions();  // the keyboard as the program has it
+        twtest::LinkedSandbox sb;
+        EngineValues eng;
+        ScopeSampler sampler;
+        QWidget engineScreen;
+        QWidget main;
+        main.resize(1000, 740);
+        auto* scope = new ScopeWindow(*sb.state, eng, sampler, &engineScreen, &main);
+        scope->timer().stop();
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QScrollBar* bar = scope->scrollBar();
+        bar->setValue(from);
+        if (input.endsWith(QLatin1String("button"))) {
+            QStyleOptionSlider opt;
+            opt.initFrom(bar);
+            opt.orientation = Qt::Horizontal;
+            opt.minimum = bar->minimum();
+            opt.maximum = bar->maximum();
+            opt.sliderPosition = opt.sliderValue = bar->value();
+            opt.singleStep = bar->singleStep();
+            opt.pageStep = bar->pageStep();
+            opt.state |= QStyle::State_Horizontal;
+            const auto part = input.startsWith(QLatin1String("right")) ? QStyle::SC_ScrollBarAddLine
+                                                                        : QStyle::SC_ScrollBarSubLine;
+            const QRect button = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
+            QVERIFY(button.isValid());
+            QTest::mouseClick(bar, Qt::LeftButton, {}, button.center());
+        } else {
+            bar->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(bar->hasFocus());
+            const QKeySequence key = QKeySequence::fromString(input);
+            QTest::keyClick(bar, key[0].key(), key[0].keyboardModifiers());
+        }
+        QCOMPARE(bar->value(), to);
+        QCOMPARE(scope->timer().interval(), to);
+        QCOMPARE(scope->findChild<QLabel*>(QStringLiteral("lblRefreshValue"))->text(), QString::number(to));
     }
 };
 

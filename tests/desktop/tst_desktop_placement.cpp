@@ -20,6 +20,7 @@
 #include "common/ui/WindowRegistry.h"
 #include "displays/ui/DisplayWindows.h"
 #include "params/ui/EngineScreen.h"
+#include "settings/ui/SettingsDialog.h"
 #include "shell/ui/ProgramStart.h"
 
 using namespace tw;
@@ -65,6 +66,21 @@ QString CaptionOffScreen(const QWidget* w) {
 // the panel of a window manager that keeps one in view (icewm's taskbar).
 bool CoversScreen(const QRect& client, const QWidget* w) {
     return client == ScreenRect() || (w && w->screen() && client == w->screen()->availableGeometry());
+}
+
+// The frame as the user sees it: the client area grown by the frame's
+// extents that the window manager states (its frame window may hold borders
+// that show nothing), or else the frame window with its X border.
+QRect SeenFrame(const QWidget* w) {
+    const QStringList extents = AtomsOf(w, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+    if (extents.size() == 4)
+        return ClientOf(w).marginsAdded(QMargins(extents[0].toInt(), extents[2].toInt(), extents[1].toInt(),
+                                                 extents[3].toInt()));
+    const QString out = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), Hex(FrameWindowOf(Xid(w)))});
+    static const QRegularExpression re(QStringLiteral("Border width:\\s+(\\d+)"));
+    const auto m = re.match(out);
+    const int border = m.hasMatch() ? m.captured(1).toInt() : 0;
+    return FrameOf(w).marginsAdded(QMargins(border, border, border, border));
 }
 
 // Both maximised states in the window manager's view of the window.
@@ -122,6 +138,55 @@ private slots:
         if (WmIsEwmh())
             QVERIFY2(WmShowsMaximised(rig.win.get()),
                      qPrintable(AtomsOf(rig.win.get(), "_NET_WM_STATE").join(QLatin1Char(','))));
+    }
+
+    // The windows centred on the screen: their frame, title bar included,
+    // stands in the middle of what the screen offers (less a taskbar), as
+    // far above the centre as below it.
+    void dialogsCentredOnScreen_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("SETTINGS") << "frmSetting";
+        QTest::newRow("About") << "frmAbout";
+    }
+    void dialogsCentredOnScreen() {
+        QFETCH(QString, window);
+        // metacity: the frame of About stays unknown to the program (Qt
+        // reports no frame margins for it), so the window alone is centred
+        if (window == QLatin1String("frmAbout") && Wm() == QLatin1String("metacity"))
+            QSKIP("metacity: About's frame is not known to the program");
+        MainWindowRig rig;
+        StartMainWindow(*rig.win);
+        QVERIFY(WaitFor([&] { return OnView(rig.win.get()); }));
+        QPointer<QWidget> w;
+        if (window == QLatin1String("frmAbout")) {
+            w = rig.win->showAbout();
+        } else {
+            // modal over the main window as the menu item opens it, without
+            // a loop of its own for the test to wait in
+            auto* d = new SettingsDialog(rig.state(), rig.prompter, rig.win.get());
+            d->setAttribute(Qt::WA_DeleteOnClose);
+            d->open();
+            w = d;
+        }
+        QVERIFY(w);
+        QCOMPARE(w->objectName(), window);
+        QVERIFY(WaitFor([&] { return OnView(w); }));
+        const QRect area = w->screen()->availableGeometry();
+        // within a pixel of the middle on each axis (twice the offset, so
+        // an odd difference of sizes counts as centred); twm's frame has an
+        // X border of its own that the window is not told of
+        const int slack = Wm() == QLatin1String("twm") ? 6 : 2;
+        auto centred = [&] {
+            const QRect frame = SeenFrame(w);
+            return std::abs(frame.left() + frame.right() - area.left() - area.right()) <= slack &&
+                   std::abs(frame.top() + frame.bottom() - area.top() - area.bottom()) <= slack;
+        };
+        WaitFor(centred);
+        QVERIFY2(centred(),
+                 qPrintable(QStringLiteral("frame %1 on %2 (the program's view: %3 in %4)")
+                                .arg(Text(SeenFrame(w)), Text(area), Text(w->geometry()), Text(w->frameGeometry()))));
+        w->close();
+        QTRY_VERIFY(!w || !w->isVisible());
     }
 
     // Minimised by the window manager, the main window comes back maximised

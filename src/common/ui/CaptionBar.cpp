@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace tw {
@@ -71,6 +72,16 @@ void FillParentArea(QWidget* screen) {
     screen->setPalette(face);
     screen->setGeometry(area->rect());
     area->installEventFilter(new ParentAreaFollower(screen));
+}
+
+QScrollArea* MakeCentredScroll(QWidget* frame, QWidget* screen) {
+    auto* scroll = new QScrollArea(screen);
+    scroll->setObjectName(QStringLiteral("clientScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAlignment(Qt::AlignCenter);
+    scroll->setWidgetResizable(false);
+    scroll->setWidget(frame);
+    return scroll;
 }
 
 }  // namespace tw

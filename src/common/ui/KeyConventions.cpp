@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcutEvent>
 #include <utility>
 
@@ -113,6 +114,18 @@ QAbstractButton* ButtonOfWindowInFront(QObject* receiver, const QShortcutEvent& 
     return nullptr;
 }
 
+// Left and Right on a horizontal scroll bar move it as its left and right
+// arrow buttons do (Qt's scroll bars take them the other way round).
+bool ArrowOnHorizontalBar(QObject* receiver, const QKeyEvent* key) {
+    auto* bar = qobject_cast<QScrollBar*>(receiver);
+    if (!bar || bar->orientation() != Qt::Horizontal || key->modifiers() & ~Qt::KeypadModifier) return false;
+    if (key->key() != Qt::Key_Left && key->key() != Qt::Key_Right) return false;
+    // the button that adds a step lies on the right, left to right
+    const bool towardsEnd = (key->key() == Qt::Key_Right) != bar->isRightToLeft();
+    bar->triggerAction(towardsEnd ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
+    return true;
+}
+
 class KeyConventions : public QObject {
 public:
     using QObject::QObject;
@@ -166,6 +179,7 @@ protected:
             }
             case QEvent::KeyPress: {
                 auto* key = static_cast<QKeyEvent*>(event);
+                if (ArrowOnHorizontalBar(watched, key)) return true;
                 QPushButton* button = EnterButton(watched, key);
                 if (!button) break;
                 if (!key->isAutoRepeat()) button->click();

@@ -18,6 +18,8 @@
 //   that share a key stay as Qt has them.
 // - Tab and Shift+Tab leave a grid for the next or the previous control;
 //   the arrow keys move inside it.
+// - Left and Right move a horizontal scroll bar the way its left and right
+//   arrow buttons do.
 class QWidget;
 
 namespace tw {

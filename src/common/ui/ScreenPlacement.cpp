@@ -35,7 +35,7 @@ QRect ScreenRect(const QWidget* window) {
 }
 
 FrameFit* FrameFit::install(QWidget* window, bool fixed) {
-    auto* fit = new FrameFit(window, fixed);
+    auto* fit = new FrameFit(window, fixed ? Mode::FillFixed : Mode::Fill);
     window->installEventFilter(fit);
     if (const QScreen* s = ScreenOf(window)) {
         // Before the frame is known: the window at the area's corner (a
@@ -49,7 +49,14 @@ FrameFit* FrameFit::install(QWidget* window, bool fixed) {
     return fit;
 }
 
-FrameFit::FrameFit(QWidget* window, bool fixed) : QObject(window), window_(window), fixed_(fixed) {}
+FrameFit* FrameFit::centre(QWidget* window) {
+    auto* fit = new FrameFit(window, Mode::Centre);
+    window->installEventFilter(fit);
+    fit->fit(true);
+    return fit;
+}
+
+FrameFit::FrameFit(QWidget* window, Mode mode) : QObject(window), window_(window), mode_(mode) {}
 
 bool FrameFit::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_) {
@@ -62,6 +69,12 @@ bool FrameFit::eventFilter(QObject* watched, QEvent* event) {
                 // the frame of a window manager comes after the window is on
                 // view: the client area moves or shrinks inside it
                 if (window_->isVisible()) fit(false);
+                break;
+            case QEvent::Paint:
+                // a window that keeps its place and size hears of no move
+                // once the frame is known; it is known by the time the
+                // window is painted on view
+                if (mode_ == Mode::Centre && window_->isVisible()) fit(false);
                 break;
             default:
                 break;
@@ -80,12 +93,22 @@ void FrameFit::fit(bool always) {
     const QRect frame = window_->frameGeometry(), inner = window_->geometry();
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                            frame.bottom() - inner.bottom());
-    if (!always && margins == last_) return;
+    // centred: a window whose size changed on view is centred again too
+    if (!always && margins == last_ && (mode_ != Mode::Centre || window_->size() == lastSize_)) return;
     last_ = margins;
+    lastSize_ = window_->size();
     const QRect area = screen->availableGeometry();
+    if (mode_ == Mode::Centre) {
+        // before it is shown the frame is not known: the window alone
+        const QSize outer = window_->size().grownBy(margins);
+        const QPoint at(area.x() + (area.width() - outer.width()) / 2,
+                        area.y() + (area.height() - outer.height()) / 2);
+        if (frame.topLeft() != at) window_->move(at);
+        return;
+    }
     const QSize size = area.size().shrunkBy(margins);
     if (window_->size() != size) {
-        if (fixed_) window_->setFixedSize(size);
+        if (mode_ == Mode::FillFixed) window_->setFixedSize(size);
         else window_->resize(size);
     }
     if (frame.topLeft() != area.topLeft()) window_->move(area.topLeft());

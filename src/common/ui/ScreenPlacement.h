@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QObject>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -20,20 +21,28 @@ namespace tw {
 // where it chooses is not fought over, nor one that maximised the window
 // itself (WmMaximisesWindows). With `fixed` the user cannot drag the
 // window's size. The fitter belongs to the window.
+//
+// With `centre`, the window keeps its size and its frame is centred on the
+// screen's available area instead, again once the frame is known (a window
+// manager's frame adds more above the window than below it); a window the
+// user has moved stays where it was put.
 class FrameFit : public QObject {
 public:
     static FrameFit* install(QWidget* window, bool fixed);
+    static FrameFit* centre(QWidget* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    FrameFit(QWidget* window, bool fixed);
+    enum class Mode { Fill, FillFixed, Centre };
+    FrameFit(QWidget* window, Mode mode);
     void fit(bool always);
 
     QWidget* window_;
-    bool fixed_;
+    Mode mode_;
     QMargins last_;  // the frame's size at the last fit
+    QSize lastSize_;  // the window's size then
 };
 
 // A child window of the client area that may lie over another beside it

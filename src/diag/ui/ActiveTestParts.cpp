@@ -6,15 +6,12 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "common/ui/Fonts.h"
 #include "diag/ui/Wheel.h"
 
 namespace tw::activeparts {
 
-QFont SmallFont() {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(10);
-    return f;
-}
+QFont SmallFont() { return PixelFont(QStringLiteral("DejaVu Sans"), 10); }
 
 QFont BannerFont() {
     QFont f(QStringLiteral("Liberation Serif"));

@@ -21,6 +21,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "common/ui/Fonts.h"
 #include "common/AppState.h"
 #include "common/ui/InputHold.h"
 #include "common/ui/WindowOwner.h"
@@ -168,7 +169,7 @@ void BalanceTestWindow::build() {
     txtSummary_ = new QTextEdit;
     txtSummary_->setObjectName(QStringLiteral("txtSummary"));
     txtSummary_->setReadOnly(true);
-    txtSummary_->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
+    txtSummary_->setFont(PointFont(QStringLiteral("DejaVu Sans Mono"), 9, false, QFont::Monospace));
     txtSummary_->setLineWrapMode(QTextEdit::NoWrap);
     tabs_->addTab(txtSummary_, QStringLiteral("SUMMARY"));
 

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -76,13 +77,6 @@ void CodesScreen::buildUi() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(MakeCaptionBar(windowTitle(), this, this));
-    auto* area = new QGridLayout;
-    area->setContentsMargins(0, 0, 0, 0);
-    area->setRowStretch(0, 1);
-    area->setRowStretch(2, 1);
-    area->setColumnStretch(0, 1);
-    area->setColumnStretch(2, 1);
-    outer->addLayout(area, 1);
 
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("frameTab3"));
@@ -138,6 +132,7 @@ void CodesScreen::buildUi() {
     maps->setContentsMargins(0, 0, 0, 0);
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
+    small.setBold(false);  // regular, whatever the panel's frame has
     for (int m = 0; m < 4; ++m) {
         const QString reg = QStringLiteral("%1").arg(kMapRegisters[std::size_t(m)], 2, 16, QChar(u'0')).toUpper();
         auto* box = new QGroupBox(MapFrameCaption(m), panel);
@@ -189,7 +184,11 @@ void CodesScreen::buildUi() {
     // panel is hidden until the layout of the ECU kind shows it.
     frame->setFixedSize(frame->sizeHint());
     freActiveReg_->setVisible(false);
-    area->addWidget(frame, 1, 1);
+    // a client area smaller than the frame scrolls to every part of it; Tab
+    // goes from control to control as before (and scrolls to each)
+    QScrollArea* scroll = MakeCentredScroll(frame, this);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    outer->addWidget(scroll, 1);
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);

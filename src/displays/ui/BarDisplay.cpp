@@ -6,16 +6,12 @@
 #include <QProgressBar>
 #include <cmath>
 
+#include "common/ui/Fonts.h"
+
 namespace tw {
 
 namespace {
-QFont PanelFont() {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(6);
-    f.setBold(true);
-    return f;
-}
+QFont PanelFont() { return PointFont(QStringLiteral("DejaVu Sans"), 6, true, QFont::SansSerif); }
 }  // namespace
 
 BarScreen::BarScreen(AppState& state, const QString& caption, const Geometry& g, QWidget* overScreen,
@@ -31,10 +27,7 @@ BarScreen::BarScreen(AppState& state, const QString& caption, const Geometry& g,
     frameTab1_ = new QFrame(this);
     frameTab1_->setObjectName(QStringLiteral("frameTab1"));
     frameTab1_->setFrameShape(QFrame::NoFrame);
-    QFont arial(QStringLiteral("Liberation Sans"));
-    arial.setStyleHint(QFont::SansSerif);
-    arial.setPointSizeF(9.75);
-    frameTab1_->setFont(arial);
+    frameTab1_->setFont(PointFont(QStringLiteral("Liberation Sans"), 9.75, false, QFont::SansSerif));
     frameTab1_->resize(Px(14430), Px(9915));
     frameTab1_->setAutoFillBackground(true);
 
@@ -56,9 +49,8 @@ BarScreen::BarScreen(AppState& state, const QString& caption, const Geometry& g,
 void BarScreen::build() {
     const Geometry& g = geometry_;
     const QFont panelFont = PanelFont();
-    QFont serif(QStringLiteral("Liberation Serif"));
-    serif.setStyleHint(QFont::Serif);
-    serif.setPointSizeF(12);
+    // regular, though the panel's caption is bold
+    const QFont serif = PointFont(QStringLiteral("Liberation Serif"), 12, false, QFont::Serif);
     const int barX = Px(600), barY = Px(360), barW = Px(3015), barH = Px(g.barH);
     for (int gr = 0; gr < 7; ++gr) {
         for (int gc = 0; gc < 3; ++gc) {

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
+#include "common/ui/Fonts.h"
 #include "displays/ui/GradientBar.h"
 
 namespace tw {
@@ -24,10 +25,8 @@ CustomBarDisplay::CustomBarDisplay(AppState& state, QWidget* overScreen, QWidget
 
 QWidget* CustomBarDisplay::createBar(int row, QWidget* panel) {
     auto* bar = new GradientBar(panel);
-    QFont f(QStringLiteral("Liberation Serif"));
-    f.setStyleHint(QFont::Serif);
-    f.setPointSizeF(18);
-    bar->setFont(f);
+    // regular, though the panel's caption is bold
+    bar->setFont(PointFont(QStringLiteral("Liberation Serif"), 18, false, QFont::Serif));
     // The two RPM bars keep the bar's own default range (0 to 10000).
     if (row != kRowRpmCas && row != kRowRpmRef) bar->setMaximum(BarRows()[std::size_t(row)].barMax);
     connect(bar, &GradientBar::keyPressed, this, [this](int key) {

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include "common/ui/Fonts.h"
 #include "common/AppState.h"
 #include "params/EngineValues.h"
 
@@ -46,11 +47,7 @@ const Entry kEntries[22] = {
     {"A/F SELF LEARN RH", Eng::LearnAlphaRH, 0, "%"},
 };
 
-QFont Font(int pixels) {
-    QFont f(QStringLiteral("Liberation Serif"));
-    f.setPixelSize(pixels);
-    return f;
-}
+QFont Font(int pixels) { return PixelFont(QStringLiteral("Liberation Serif"), pixels); }
 
 // A rectangle filled solid black with a white border of width 2.
 QFrame* MakeBar(QWidget* parent, int x, int y, int w, int h) {

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/ui/Fonts.h"
 #include "common/AppState.h"
 #include "common/ui/CaptionBar.h"
 #include "common/ui/InputHold.h"
@@ -243,10 +244,7 @@ void ConnectionScreen::buildUi() {
     text1_->setReadOnly(true);
     text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont mono(QStringLiteral("DejaVu Sans Mono"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPointSize(9);
-    text1_->setFont(mono);
+    text1_->setFont(PointFont(QStringLiteral("DejaVu Sans Mono"), 9, false, QFont::Monospace));
     QPalette tp = text1_->palette();
     tp.setColor(QPalette::Base, Qt::black);
     tp.setColor(QPalette::Text, QColor(0, 0xFF, 0));

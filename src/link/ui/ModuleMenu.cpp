@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "common/ui/Fonts.h"
 #include "common/UserFiles.h"
 #include "common/ui/CaptionBar.h"
 #include "common/ui/Prompter.h"
@@ -31,10 +32,7 @@ class WrapButton : public QPushButton {
 public:
     WrapButton(const QString& name, const QString& text, QWidget* parent) : QPushButton(text, parent) {
         setObjectName(name);
-        QFont f(QStringLiteral("Liberation Serif"));
-        f.setStyleHint(QFont::Serif);
-        f.setPointSizeF(15.75);
-        setFont(f);
+        setFont(PointFont(QStringLiteral("Liberation Serif"), 15.75, false, QFont::Serif));
         setFixedSize(kButtonSize);
     }
 

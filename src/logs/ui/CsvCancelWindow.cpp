@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/ui/Fonts.h"
 #include "common/AppState.h"
 #include "common/UserFiles.h"
 #include "common/ui/InputHold.h"
@@ -32,9 +33,7 @@ CsvCancelWindow::CsvCancelWindow(AppState& state, Prompter& prompter, QWidget* m
     layout->setContentsMargins(24, 12, 24, 12);
     cmdCancel_ = new QPushButton(QStringLiteral("&CANCEL"), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    QFont font(QStringLiteral("Liberation Serif"));
-    font.setPointSizeF(15.75);
-    cmdCancel_->setFont(font);
+    cmdCancel_->setFont(PointFont(QStringLiteral("Liberation Serif"), 15.75));
     cmdCancel_->setMinimumSize(150, 44);
     layout->addWidget(cmdCancel_);
     setFixedSize(211, 75);

@@ -1,5 +1,6 @@
 #include "memtools/ui/MemViewer.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -8,8 +9,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/UserFiles.h"
 #include "memtools/MemFiles.h"
@@ -24,6 +28,37 @@ namespace tw {
 
 namespace {
 const QString kTitle = QStringLiteral("ECU MEMORY DATA");
+
+// The grid's place in the frame: the grid takes as many whole rows as the
+// place holds (no row cut at its foot), at the top of it.
+class WholeRows : public QWidget {
+public:
+    WholeRows(QTableView* grid, QWidget* parent) : QWidget(parent), grid_(grid) {
+        grid_->setParent(this);
+        // 256 rows and 257 columns never fit: both bars always there
+        grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    QSize minimumSizeHint() const override { return {160, fixedPart() + 4 * rowHeight()}; }
+    QSize sizeHint() const override { return {800, fixedPart() + 24 * rowHeight()}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const int rows = std::max(1, (height() - fixedPart()) / rowHeight());
+        grid_->setGeometry(0, 0, width(), fixedPart() + rows * rowHeight());
+    }
+
+private:
+    int rowHeight() const { return grid_->verticalHeader()->defaultSectionSize(); }
+    // header, horizontal bar and the frame around the rows
+    int fixedPart() const {
+        return grid_->horizontalHeader()->sizeHint().height() + grid_->horizontalScrollBar()->sizeHint().height() +
+               2 * grid_->frameWidth();
+    }
+
+    QTableView* grid_;
+};
 }  // namespace
 
 MemViewer::MemViewer(AppState& state, Prompter& prompter, QWidget* parent)
@@ -45,6 +80,7 @@ MemViewer::MemViewer(AppState& state, Prompter& prompter, QWidget* parent)
     CentreFrame(this, Frame1);
 
     auto* v = new QVBoxLayout(Frame1);
+    frameLayout_ = v;
     lblLogo = MakeLogo(QStringLiteral("MEMORY (0000 - FFFF)"), Frame1);
     v->addWidget(lblLogo);
 
@@ -52,7 +88,7 @@ MemViewer::MemViewer(AppState& state, Prompter& prompter, QWidget* parent)
     GridECURom->setFont(ToolMono(9));
     GridECURom->horizontalHeader()->setFont(ToolMono(9));
     GridECURom->verticalHeader()->setFont(ToolMono(9));
-    v->addWidget(GridECURom, 1);
+    v->addWidget(new WholeRows(GridECURom, Frame1), 1);
 
     auto* row = new QHBoxLayout;
     auto button = [this](const char* name, const QString& text) {
@@ -77,7 +113,33 @@ MemViewer::MemViewer(AppState& state, Prompter& prompter, QWidget* parent)
     connect(cmdOpen, &QPushButton::clicked, this, &MemViewer::cmdOpen_Click);
     connect(cmdSave, &QPushButton::clicked, this, &MemViewer::cmdSave_Click);
 
+    keepCaptionSpace();
     InitMemViewerGrid();
+}
+
+// The frame's caption ("FOUND INVALID DATA:") comes and goes; the room it
+// takes is kept whether or not it shows, so the grid never moves.
+void MemViewer::keepCaptionSpace() {
+    Frame1->setTitle(QString::fromLatin1(kInvalidDataText));
+    captionTop_ = Frame1->contentsMargins().top();
+    Frame1->setTitle(QString());
+    Frame1->installEventFilter(this);
+    placeUnderCaption();
+}
+
+// The frame's content starts where it would under a caption, caption or not.
+void MemViewer::placeUnderCaption() {
+    QMargins m = frameLayout_->contentsMargins();
+    const int top = std::max(0, captionTop_ - Frame1->contentsMargins().top()) +
+                    Frame1->style()->pixelMetric(QStyle::PM_LayoutTopMargin, nullptr, Frame1);
+    if (m.top() == top) return;
+    m.setTop(top);
+    frameLayout_->setContentsMargins(m);
+}
+
+bool MemViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Frame1 && event->type() == QEvent::ContentsRectChange) placeUnderCaption();
+    return QDialog::eventFilter(watched, event);
 }
 
 void MemViewer::message(const QString& text, int icon) {

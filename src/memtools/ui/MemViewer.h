@@ -13,6 +13,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class QVBoxLayout;
 
 namespace tw {
 
@@ -43,7 +44,12 @@ public slots:
     void cmdOpen_Click();
     void cmdSave_Click();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void keepCaptionSpace();
+    void placeUnderCaption();
     void message(const QString& text, int icon);
     void showProgress(const QString& text, int maximum);
     void hideProgress();
@@ -52,6 +58,8 @@ private:
     Prompter& prompter_;
     RomGridModel model_;
     int invalid_ = 0;
+    QVBoxLayout* frameLayout_ = nullptr;
+    int captionTop_ = 0;  // the frame's top margin with a caption
 };
 
 }  // namespace tw

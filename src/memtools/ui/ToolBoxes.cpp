@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "common/ui/Fonts.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/TypedList.h"
 
@@ -104,9 +105,7 @@ QPlainTextEdit* MakeActivityBox(const QString& name, QWidget* parent) {
     auto* box = new QPlainTextEdit(parent);
     box->setObjectName(name);
     box->setReadOnly(true);
-    QFont f(QStringLiteral("DejaVu Sans Mono"), 9);
-    f.setStyleHint(QFont::TypeWriter);
-    box->setFont(f);
+    box->setFont(PointFont(QStringLiteral("DejaVu Sans Mono"), 9, false, QFont::TypeWriter));
     QPalette p = box->palette();
     p.setColor(QPalette::Base, Qt::black);
     p.setColor(QPalette::Text, QColor(0, 255, 0));

@@ -117,15 +117,10 @@ DataScreen::DataScreen(ScreenHost& host, ModuleSession* session, WindowKind kind
 
     // The frame sits centred; a client area smaller than the frame scrolls
     // instead of cutting the frame off.
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("clientScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setAlignment(Qt::AlignCenter);
-    scroll_->setWidgetResizable(false);
     frame_ = new QFrame;
     frame_->setObjectName(QStringLiteral("frameTab1"));
     frame_->setFixedSize(frameSize);
-    scroll_->setWidget(frame_);
+    scroll_ = MakeCentredScroll(frame_, this);
     outer->addWidget(scroll_, 1);
 
     TimerUnload.setObjectName(QStringLiteral("TimerUnload"));

@@ -20,12 +20,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/ui/Fonts.h"
 #include "diag/CodeDatabase.h"
 #include "displays/GaugeScale.h"
 #include "displays/ui/GaugeTint.h"
 #include "displays/ui/GradientBar.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/TypedList.h"
+#include "common/ui/ScreenPlacement.h"
 
 namespace tw {
 
@@ -134,6 +136,7 @@ SettingsDialog::SettingsDialog(AppState& state, Prompter& prompter, QWidget* par
     tabs_->setCurrentIndex(0);
     loading_ = false;
     setFixedSize(sizeHint());
+    FrameFit::centre(this);  // centred on the screen, its frame included
 }
 
 // ---- UNITS/DELAYS ----------------------------------------------------------------------
@@ -525,7 +528,7 @@ QWidget* SettingsDialog::buildBarPage() {
     prgBarNew_ = Named(new GradientBar(gradient), QStringLiteral("prgBarNew"));
     prgBarNew_->setMaximum(10000);
     prgBarNew_->setValue(5000);
-    prgBarNew_->setFont(QFont(QStringLiteral("Liberation Serif"), 18));
+    prgBarNew_->setFont(PointFont(QStringLiteral("Liberation Serif"), 18, false, QFont::Serif));
     prgBarNew_->setMinimumHeight(30);
     gradientScale_[0] = Named(new QLabel(QStringLiteral("0"), gradient), QStringLiteral("Label1_34"));
     gradientScale_[1] = Named(new QLabel(QStringLiteral("10000"), gradient), QStringLiteral("Label2"));

@@ -1,10 +1,10 @@
 #include "shell/ui/AboutWindow.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QVBoxLayout>
 
+#include "common/ui/Fonts.h"
+#include "common/ui/ScreenPlacement.h"
 #include "common/ui/WindowOwner.h"
 
 namespace tw {
@@ -21,10 +21,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     auto label = [&](const char* name, const QString& text, double points, bool red) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QString::fromLatin1(name));
-        QFont f(QStringLiteral("Liberation Serif"));
-        f.setStyleHint(QFont::Serif);
-        f.setPointSizeF(points);
-        l->setFont(f);
+        l->setFont(PointFont(QStringLiteral("Liberation Serif"), points, false, QFont::Serif));
         l->setAlignment(Qt::AlignCenter);
         if (red) {
             QPalette p = l->palette();
@@ -40,15 +37,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     label("lblDisplay", QStringLiteral("MINIMUM DISPLAY SETTING REQUIRED: 1024 X 768 PIXELS"), 9.75, true);
     label("lblDisclaimer", QStringLiteral("DISCLAIMER NOTICE: PLEASE DO NOT USE LAPTOP WHILE DRIVING"), 9.75, true);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-}
-
-void AboutWindow::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // centred on the screen
-    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QRect g = s->availableGeometry();
-        move(g.center() - rect().center());
-    }
+    FrameFit::centre(this);  // centred on the screen
 }
 
 }  // namespace tw
