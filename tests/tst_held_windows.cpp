@@ -199,6 +199,25 @@ quint64 FreshKeyTime() {
     return typed;
 }
 
+// Counts the actions of the main window that fire.
+int* CountTriggeredActions(QWidget& main) {
+    auto* triggered = new int(0);
+    QObject::connect(&main, &QObject::destroyed, [triggered] { delete triggered; });
+    for (QAction* a : main.findChildren<QAction*>())
+        QObject::connect(a, &QAction::triggered, &main, [triggered] { ++*triggered; });
+    return triggered;
+}
+
+// A key released at a fresh time, from which the program learns the clock
+// the key events carry; that time.
+quint64 TeachKeyClock(QWidget& main) {
+    const quint64 typed = FreshKeyTime();
+    QKeyEvent shift(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    shift.setTimestamp(typed);
+    QCoreApplication::sendEvent(&main, &shift);
+    return typed;
+}
+
 // A key as the window system hands it over, with the time it was typed:
 // first to the shortcuts, then to the control with the keyboard.
 void TypedKey(QWidget* window, const QKeySequence& key, quint64 typedAt) {
@@ -718,14 +737,9 @@ private slots:
         QFETCH(quint64, later);
         Program p(false);
         MainWindow& main = *p.rig.main;
-        int triggered = 0;
-        for (QAction* a : main.findChildren<QAction*>())
-            QObject::connect(a, &QAction::triggered, &main, [&triggered] { ++triggered; });
+        const int& triggered = *CountTriggeredActions(main);
         QCOMPARE(QApplication::activeWindow(), &main);
-        const quint64 typed = FreshKeyTime();
-        QKeyEvent shift(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
-        shift.setTimestamp(typed);
-        QCoreApplication::sendEvent(&main, &shift);
+        const quint64 typed = TeachKeyClock(main);
         {
             QObject holder;
             HoldInput(&main, true, &holder);
@@ -752,14 +766,9 @@ private slots:
         QFETCH(QKeySequence, key);
         Program p(false);
         MainWindow& main = *p.rig.main;
-        int triggered = 0;
-        for (QAction* a : main.findChildren<QAction*>())
-            QObject::connect(a, &QAction::triggered, &main, [&triggered] { ++triggered; });
+        const int& triggered = *CountTriggeredActions(main);
         QCOMPARE(QApplication::activeWindow(), &main);
-        const quint64 typed = FreshKeyTime();
-        QKeyEvent shift(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
-        shift.setTimestamp(typed);
-        QCoreApplication::sendEvent(&main, &shift);
+        const quint64 typed = TeachKeyClock(main);
 
         {
             QObject holder;
