@@ -1,4 +1,5 @@
 #include "common/UserFiles.h"
+#include "common/OpenWithoutWaiting.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -28,6 +29,31 @@ bool Fail(QString* error, const QString& text) {
 
 namespace {
 
+}  // namespace
+
+int OpenWithoutWaiting(const char* path, int flags, int mode, struct stat& st) {
+    int fd = -1;
+    do {
+        fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    int failure = 0;
+    if (::fstat(fd, &st) != 0) {
+        failure = errno;
+    } else {
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) failure = errno;
+    }
+    if (failure != 0) {
+        ::close(fd);
+        errno = failure;
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
 // Opens `path` with `flags` into `file` without waiting: anything but a
 // regular file is refused, then the handle blocks again as files do and is
 // handed to `file` with `mode`.
@@ -38,13 +64,10 @@ bool OpenRegular(QFile& file, const QString& path, int flags, QIODevice::OpenMod
     // Non-blocking: a pipe opens at once or fails at once (a pipe without
     // a reader refuses a writer), and is refused below; no terminal becomes
     // the controlling one.
-    int fd = -1;
-    do {
-        fd = ::open(native.constData(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
+    struct stat st {};
+    const int fd = OpenWithoutWaiting(native.constData(), flags, 0666, st);
     if (fd < 0) {
         const int e = errno;
-        struct stat st {};
         if (e == ENXIO && ::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
             return Fail(error, NotRegularText(st.st_mode));
         return Fail(error, qt_error_string(e));
@@ -53,12 +76,7 @@ bool OpenRegular(QFile& file, const QString& path, int flags, QIODevice::OpenMod
         ::close(fd);
         return Fail(error, text);
     };
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return failClosed(qt_error_string(errno));
     if (!S_ISREG(st.st_mode)) return failClosed(NotRegularText(st.st_mode));
-    // A regular file reads and writes as it always does: blocking again.
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return failClosed(qt_error_string(errno));
     // emptied only once it is known to be a regular file
     if (mode & QIODevice::Truncate && ::ftruncate(fd, 0) != 0) return failClosed(qt_error_string(errno));
     if (!file.open(fd, mode & ~QIODevice::Truncate, QFileDevice::AutoCloseHandle)) return failClosed(file.errorString());

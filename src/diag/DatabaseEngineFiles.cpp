@@ -1,5 +1,7 @@
 #include "diag/DatabaseEngineFiles.h"
 
+#include "common/OpenWithoutWaiting.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -29,23 +31,14 @@ int OpenRegularOnly(const char* path, int flags, int mode) {
         errno = ENXIO;
         return -1;
     }
-    int fd = -1;
-    do {
-        fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenWithoutWaiting(path, flags, mode, st);
     if (fd < 0) return -1;
     int refusal = 0;
-    if (::fstat(fd, &st) != 0) {
-        refusal = errno;
-    } else if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         const bool folderToRead = S_ISDIR(st.st_mode) && (flags & O_ACCMODE) == O_RDONLY;
         // the placeholder the engine puts on a free standard descriptor
         const bool placeholder = std::strcmp(path, "/dev/null") == 0;
         if (!folderToRead && !placeholder) refusal = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
-    }
-    if (refusal == 0) {
-        const int status = ::fcntl(fd, F_GETFL);
-        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) refusal = errno;
     }
     if (refusal != 0) {
         ::close(fd);
