@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(OpenUserFileForReading(f, path, &why), error.isEmpty());
         QVERIFY(!guard.freedAReader());  // the open never waited
         QString checked;
-        QCOMPARE(IsRegularUserFile(path, &checked), error.isEmpty());
+        QCOMPARE(CheckUserFile(path, FileRule::ExistingFile, &checked), error.isEmpty());
         if (!error.isEmpty()) {
             QCOMPARE(why, error);
             QCOMPARE(checked, error);

@@ -19,6 +19,29 @@ using namespace tw;
 
 namespace {
 
+// What stands beside a database where the engine keeps a file of its own.
+enum class Companion { Pipe, LinkToPipe, DeviceNode, DanglingLink, LinkToFile };
+
+// Makes `path` so; a link to nothing or to a file names `path` + ".target"
+// (the file holding "mine").
+bool MakeCompanion(const QString& path, Companion kind) {
+    using twtest::BadFile;
+    const QString target = path + ".target";
+    switch (kind) {
+    case Companion::Pipe: return twtest::MakeBadFile(path, BadFile::Pipe);
+    case Companion::LinkToPipe: return twtest::MakeBadFile(path, BadFile::LinkToPipe);
+    case Companion::DeviceNode: return twtest::MakeBadFile(path, BadFile::DeviceNode);
+    case Companion::DanglingLink: return QFile::link(target, path);
+    case Companion::LinkToFile: return twtest::MakeBadFile(target, BadFile::Bytes, "mine") && QFile::link(target, path);
+    }
+    return false;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 struct EditorRig {
     twtest::Sandbox box;
     RecordingPrompter prompter;
@@ -81,6 +104,8 @@ struct EditorRig {
 };
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Companion)
 
 class TestDiagEditor : public QObject {
     Q_OBJECT
@@ -225,30 +250,32 @@ private slots:
     // The files the database engine keeps beside a database (its journal,
     // its write-ahead log and its index) as something other than a regular
     // file or nothing: OPEN says at once which file and why (it never waits
-    // on a pipe), opens nothing, and the name stays what it was.
+    // on a pipe), opens nothing, and the name stays what it was. The engine
+    // never opens them through a link, so a link is refused as a link, even
+    // one to a regular file.
     void openRefusesCompanionsThatAreNoFiles_data() {
-        using twtest::BadFile;
         QTest::addColumn<QString>("suffix");
-        QTest::addColumn<BadFile>("kind");
+        QTest::addColumn<Companion>("kind");
         QTest::addColumn<QString>("why");
-        const QString nothing = QStringLiteral("Is a link to nothing, not a file");
+        const QString link = QStringLiteral("Is a link, not a file");
         for (const char* suffix : {"-journal", "-wal", "-shm"}) {
             const QString name = QString::fromLatin1(suffix);
-            QTest::addRow("%s, a pipe", suffix) << name << BadFile::Pipe << twtest::kPipeText;
-            QTest::addRow("%s, a link to a pipe", suffix) << name << BadFile::LinkToPipe << twtest::kPipeText;
-            QTest::addRow("%s, a device node", suffix) << name << BadFile::DeviceNode << twtest::kDeviceText;
-            QTest::addRow("%s, a link to nothing", suffix) << name << BadFile::DanglingLink << nothing;
+            QTest::addRow("%s, a pipe", suffix) << name << Companion::Pipe << twtest::kPipeText;
+            QTest::addRow("%s, a link to a pipe", suffix) << name << Companion::LinkToPipe << link;
+            QTest::addRow("%s, a device node", suffix) << name << Companion::DeviceNode << twtest::kDeviceText;
+            QTest::addRow("%s, a link to nothing", suffix) << name << Companion::DanglingLink << link;
+            QTest::addRow("%s, a link to a file", suffix) << name << Companion::LinkToFile << link;
         }
     }
     void openRefusesCompanionsThatAreNoFiles() {
         QFETCH(QString, suffix);
-        QFETCH(twtest::BadFile, kind);
+        QFETCH(Companion, kind);
         QFETCH(QString, why);
-        if (kind == twtest::BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
+        if (kind == Companion::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
         EditorRig rig;
         const QString path = rig.makeDb("codes.sqlite", {{"21", "X"}});
         const QString companion = path + suffix;
-        QVERIFY(twtest::MakeBadFile(companion, kind));
+        QVERIFY(MakeCompanion(companion, kind));
         const QString node = twtest::NodeIdentity(companion);
         twtest::PipeGuard guard(companion);  // frees an open that waits on it: it fails, not hangs
         rig.prompter.messages.clear();
@@ -262,25 +289,30 @@ private slots:
     }
 
     // The journal made something else while the database is open: the
-    // save that needs it fails with a box, never waits, leaves the name as
-    // it is, and the database keeps what it held.
+    // save that needs it fails with a box that names the journal and why,
+    // never waits, leaves the name as it is (nothing made or written through
+    // a link), and the database keeps what it held.
     void saveRefusesAJournalMadeMeanwhile_data() {
-        using twtest::BadFile;
-        QTest::addColumn<BadFile>("kind");
-        QTest::newRow("a pipe") << BadFile::Pipe;
-        QTest::newRow("a device node") << BadFile::DeviceNode;
-        QTest::newRow("a link to nothing") << BadFile::DanglingLink;
+        QTest::addColumn<Companion>("kind");
+        QTest::addColumn<QString>("why");
+        const QString link = QStringLiteral("Is a link, not a file");
+        QTest::newRow("a pipe") << Companion::Pipe << twtest::kPipeText;
+        QTest::newRow("a device node") << Companion::DeviceNode << twtest::kDeviceText;
+        QTest::newRow("a link to nothing") << Companion::DanglingLink << link;
+        QTest::newRow("a link to a file") << Companion::LinkToFile << link;
     }
     void saveRefusesAJournalMadeMeanwhile() {
-        QFETCH(twtest::BadFile, kind);
-        if (kind == twtest::BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
+        QFETCH(Companion, kind);
+        QFETCH(QString, why);
+        if (kind == Companion::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
         EditorRig rig;
         const QString path = rig.makeDb("codes.sqlite", {{"21", "X"}});
         rig.open(path);
         QCOMPARE(rig.listed(), QStringList{"21"});
         const QString journal = path + "-journal";
-        QVERIFY(twtest::MakeBadFile(journal, kind));
+        QVERIFY(MakeCompanion(journal, kind));
         const QString node = twtest::NodeIdentity(journal);
+        const QByteArray linked = ReadAll(journal + ".target");
         {
             twtest::PipeGuard guard(journal);
             rig.press("cmdAdd");
@@ -289,9 +321,13 @@ private slots:
             rig.prompter.messages.clear();
             rig.press("cmdsave");
             QCOMPARE(rig.prompter.messages.size(), 1);
+            QCOMPARE(rig.prompter.messages[0].text,
+                     QStringLiteral("The database file codes.sqlite-journal could not be written: %1.").arg(why));
             QVERIFY(!guard.freedAReader());
         }
         QCOMPARE(twtest::NodeIdentity(journal), node);
+        QCOMPARE(ReadAll(journal + ".target"), linked);
+        QVERIFY(!QFileInfo::exists(journal + ".target") || kind == Companion::LinkToFile);
         rig.action("mnuFileClose")->trigger();
         QVERIFY(QFile::remove(journal));
         QCOMPARE(rig.stored(path), QStringList{"21=X"});

@@ -79,24 +79,24 @@ void TestMem::lines() {
 void TestMem::kinds_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("kind");
-    QTest::newRow("twm") << "/m/a.twm" << int(MemFileKind::Twm);
-    QTest::newRow("txt") << "/m/a.txt" << int(MemFileKind::Txt);
-    QTest::newRow("bin") << "/m/a.bin" << int(MemFileKind::Bin);
-    QTest::newRow("rom") << "/m/a.rom" << int(MemFileKind::Rom);
-    QTest::newRow("no dot") << "/m/dumptwm" << int(MemFileKind::Twm);
-    QTest::newRow("the name alone") << "/m/bin" << int(MemFileKind::Bin);
-    QTest::newRow("TWM") << "/m/a.TWM" << int(MemFileKind::Unknown);
-    QTest::newRow("Bin") << "/m/a.Bin" << int(MemFileKind::Unknown);
-    QTest::newRow("ROM") << "/m/a.ROM" << int(MemFileKind::Unknown);
-    QTest::newRow("a folder named so") << "/m.twm/a" << int(MemFileKind::Unknown);
-    QTest::newRow("short") << "/m/om" << int(MemFileKind::Unknown);
-    QTest::newRow("other") << "/m/a.dat" << int(MemFileKind::Unknown);
+    QTest::newRow("twm") << "/m/a.twm" << int(FileKind::Twm);
+    QTest::newRow("txt") << "/m/a.txt" << int(FileKind::Txt);
+    QTest::newRow("bin") << "/m/a.bin" << int(FileKind::Bin);
+    QTest::newRow("rom") << "/m/a.rom" << int(FileKind::Rom);
+    QTest::newRow("no dot") << "/m/dumptwm" << int(FileKind::Twm);
+    QTest::newRow("the name alone") << "/m/bin" << int(FileKind::Bin);
+    QTest::newRow("TWM") << "/m/a.TWM" << int(FileKind::Unknown);
+    QTest::newRow("Bin") << "/m/a.Bin" << int(FileKind::Unknown);
+    QTest::newRow("ROM") << "/m/a.ROM" << int(FileKind::Unknown);
+    QTest::newRow("a folder named so") << "/m.twm/a" << int(FileKind::Unknown);
+    QTest::newRow("short") << "/m/om" << int(FileKind::Unknown);
+    QTest::newRow("other") << "/m/a.dat" << int(FileKind::Unknown);
 }
 
 void TestMem::kinds() {
     QFETCH(QString, path);
     QFETCH(int, kind);
-    QCOMPARE(int(MemFileKindOf(path)), kind);
+    QCOMPARE(int(FileKindOf(path)), kind);
 }
 
 void TestMem::scanWriter() {
@@ -412,13 +412,13 @@ void TestMem::viewerKindsByTheLastThreeCharacters_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("written");  // SAVE: the file written
     QTest::addColumn<int>("kind");         // what was read or written
-    QTest::newRow("open a memory file without a dot") << false << "scantwm" << "" << int(MemFileKind::Twm);
-    QTest::newRow("open a raw image without a dot") << false << "imagebin" << "" << int(MemFileKind::Bin);
-    QTest::newRow("save rom without a dot") << true << "halfrom" << "halfrom" << int(MemFileKind::Rom);
-    QTest::newRow("save bin without a dot") << true << "imagebin" << "imagebin" << int(MemFileKind::Bin);
-    QTest::newRow("save ROM in capitals") << true << "half.ROM" << "half.ROM.bin" << int(MemFileKind::Bin);
-    QTest::newRow("save BIN in capitals") << true << "image.BIN" << "image.BIN.bin" << int(MemFileKind::Bin);
-    QTest::newRow("save another extension") << true << "other.dat" << "other.dat.bin" << int(MemFileKind::Bin);
+    QTest::newRow("open a memory file without a dot") << false << "scantwm" << "" << int(FileKind::Twm);
+    QTest::newRow("open a raw image without a dot") << false << "imagebin" << "" << int(FileKind::Bin);
+    QTest::newRow("save rom without a dot") << true << "halfrom" << "halfrom" << int(FileKind::Rom);
+    QTest::newRow("save bin without a dot") << true << "imagebin" << "imagebin" << int(FileKind::Bin);
+    QTest::newRow("save ROM in capitals") << true << "half.ROM" << "half.ROM.bin" << int(FileKind::Bin);
+    QTest::newRow("save BIN in capitals") << true << "image.BIN" << "image.BIN.bin" << int(FileKind::Bin);
+    QTest::newRow("save another extension") << true << "other.dat" << "other.dat.bin" << int(FileKind::Bin);
 }
 
 void TestMem::viewerKindsByTheLastThreeCharacters() {
@@ -433,12 +433,12 @@ void TestMem::viewerKindsByTheLastThreeCharacters() {
     QVERIFY(folder.mkpath(QStringLiteral(".")));
     const QString path = folder.filePath(name);
     if (!save) {
-        WriteFile(path, kind == int(MemFileKind::Twm) ? MemFile(0x8000, {"3C"}) : QByteArray("\x42"));
+        WriteFile(path, kind == int(FileKind::Twm) ? MemFile(0x8000, {"3C"}) : QByteArray("\x42"));
         prompter.fileAnswers << path;
         v.cmdOpen->click();
         QVERIFY(prompter.messages.isEmpty());
         QCOMPARE(v.windowTitle(), QStringLiteral("MEMORY VIEWER - ") + name);
-        if (kind == int(MemFileKind::Twm)) QCOMPARE(v.grid().cell(0x8000), QStringLiteral("3C"));
+        if (kind == int(FileKind::Twm)) QCOMPARE(v.grid().cell(0x8000), QStringLiteral("3C"));
         else QCOMPARE(v.grid().cell(0x0000), QStringLiteral("42"));
         return;
     }
@@ -448,7 +448,7 @@ void TestMem::viewerKindsByTheLastThreeCharacters() {
     QVERIFY(prompter.messages.isEmpty());
     QCOMPARE(folder.entryList(QDir::Files), QStringList{written});
     const QString out = folder.filePath(written);
-    if (kind == int(MemFileKind::Bin)) {
+    if (kind == int(FileKind::Bin)) {
         const QByteArray image = ReadAll(out);
         QCOMPARE(image.size(), 65536);
         QCOMPARE(quint8(image[0x8000]), quint8(0xA5));

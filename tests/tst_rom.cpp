@@ -373,7 +373,7 @@ void TestRom::simulatorRomImage() {
     QTemporaryDir dir;
     QByteArray image(0x100, '\0');
     for (int i = 0; i < image.size(); ++i) image[i] = char(0xFF - i);
-    QVERIFY(WriteWholeFile(dir.filePath(QStringLiteral("img.bin")), image).ok);
+    QVERIFY(WriteWholeFile(QStringLiteral("ROM image"), dir.filePath(QStringLiteral("img.bin")), image).ok);
     consultsim::EcuProtocol ecu;
     QVERIFY(ecu.loadMemoryImage(dir.filePath(QStringLiteral("img.bin"))));
     QVERIFY(!ecu.loadMemoryImage(dir.filePath(QStringLiteral("none.bin"))));
@@ -409,22 +409,22 @@ void TestRom::simulatorRomImage() {
 void TestRom::fileKinds_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("kind");
-    QTest::newRow("rom") << "a.rom" << int(RomFileKind::Rom);
-    QTest::newRow("bin") << "b.bin" << int(RomFileKind::Bin);
-    QTest::newRow("ROM") << "/x/A.ROM" << int(RomFileKind::Unknown);
-    QTest::newRow("Rom") << "/x/A.Rom" << int(RomFileKind::Unknown);
-    QTest::newRow("Bin") << "b.Bin" << int(RomFileKind::Unknown);
-    QTest::newRow("name rom, no dot") << "/x/rom" << int(RomFileKind::Rom);
-    QTest::newRow("xrom") << "/x/axrom" << int(RomFileKind::Rom);
-    QTest::newRow("two characters") << "/x/om" << int(RomFileKind::Unknown);
-    QTest::newRow("txt") << "a.txt" << int(RomFileKind::Unknown);
-    QTest::newRow("folder named .rom") << "/x.rom/a" << int(RomFileKind::Unknown);
+    QTest::newRow("rom") << "a.rom" << int(FileKind::Rom);
+    QTest::newRow("bin") << "b.bin" << int(FileKind::Bin);
+    QTest::newRow("ROM") << "/x/A.ROM" << int(FileKind::Unknown);
+    QTest::newRow("Rom") << "/x/A.Rom" << int(FileKind::Unknown);
+    QTest::newRow("Bin") << "b.Bin" << int(FileKind::Unknown);
+    QTest::newRow("name rom, no dot") << "/x/rom" << int(FileKind::Rom);
+    QTest::newRow("xrom") << "/x/axrom" << int(FileKind::Rom);
+    QTest::newRow("two characters") << "/x/om" << int(FileKind::Unknown);
+    QTest::newRow("txt") << "a.txt" << int(FileKind::Txt);
+    QTest::newRow("folder named .rom") << "/x.rom/a" << int(FileKind::Unknown);
 }
 
 void TestRom::fileKinds() {
     QFETCH(QString, name);
     QFETCH(int, kind);
-    QCOMPARE(int(RomFileKindOf(name)), kind);
+    QCOMPARE(int(FileKindOf(name)), kind);
     QCOMPARE(RomSavePath(QStringLiteral("/d/img"), QStringLiteral("Binary (*.bin)")), QStringLiteral("/d/img.bin"));
     QCOMPARE(RomSavePath(QStringLiteral("/d/img"), QStringLiteral("Tarn Well Rom (*.rom)")), QStringLiteral("/d/img.rom"));
     QCOMPARE(RomSavePath(QStringLiteral("/d/A.ROM"), QStringLiteral("Tarn Well Rom (*.rom)")), QStringLiteral("/d/A.ROM.rom"));
@@ -553,7 +553,7 @@ void TestRom::binReadBounds() {
 void TestRom::saveKeepsOldFileOnRefusal() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.bin"));
-    QVERIFY(WriteWholeFile(path, QByteArray(40000, 'x')).ok);
+    QVERIFY(WriteWholeFile(QStringLiteral("ROM image"), path, QByteArray(40000, 'x')).ok);
     QVector<QString> cells(kRomCellCount);
     cells[7] = QStringLiteral("FFF");
     QByteArray out;
@@ -563,13 +563,13 @@ void TestRom::saveKeepsOldFileOnRefusal() {
     QCOMPARE(f.size(), qint64(40000));
     f.close();
     // a shorter image over a longer file leaves none of the old bytes
-    QVERIFY(WriteWholeFile(path, QByteArray(10, 'y')).ok);
+    QVERIFY(WriteWholeFile(QStringLiteral("ROM image"), path, QByteArray(10, 'y')).ok);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray(10, 'y'));
     // a folder that does not exist: a failure with a description
-    const RomWrite w = WriteWholeFile(dir.filePath(QStringLiteral("no/such/x.bin")), "a");
+    const RomWrite w = WriteWholeFile(QStringLiteral("ROM image"), dir.filePath(QStringLiteral("no/such/x.bin")), "a");
     QVERIFY(!w.ok);
-    QVERIFY(!w.error.isEmpty());
+    QVERIFY2(w.error.startsWith(QStringLiteral("The ROM image file x.bin could not be written: ")), qPrintable(w.error));
 }
 
 QTEST_GUILESS_MAIN(TestRom)

@@ -204,7 +204,7 @@ private slots:
         const QString twm = sb.dir.filePath(QStringLiteral("a.twm"));
         MemScanParams p;
         p.first = p.last = 0x8000;
-        scan.start(p, {twm, MemFileKind::Twm});
+        scan.start(p, {twm, FileKind::Twm});
         clock.run();
         QVERIFY(!scan.busy());
         // FF FF EF, then the request C9 hi lo F0 30
@@ -256,7 +256,7 @@ private slots:
             // room for the records that fit and a part of the next one
             twtest::FileSizeLimit limit(whole.size() + 3);
             QVERIFY(limit.ok());
-            scan.start(p, {path, twm ? MemFileKind::Twm : MemFileKind::Txt});
+            scan.start(p, {path, twm ? FileKind::Twm : FileKind::Txt});
             clock.run();
         }
         QVERIFY(!scan.busy());
@@ -276,7 +276,7 @@ private slots:
         QString panel1;
         connect(&scan, &ToolRunner::panel, [&](int i, const QString& t) { if (i == 1) panel1 = t; });
         const QString twm = sb.dir.filePath(QStringLiteral("a.twm"));
-        scan.start(MemScanParams{}, {twm, MemFileKind::Twm});
+        scan.start(MemScanParams{}, {twm, FileKind::Twm});
         clock.run();
         QCOMPARE(panel1, QStringLiteral("INTIALIZE FAILED"));
         QCOMPARE(port.sent, Bytes({0xFF, 0xFF, 0xEF}));
@@ -321,7 +321,7 @@ private slots:
         p.first = 0x00F0;
         p.last = 0x0105;  // 22 addresses across 00FF/0100
         p.d[3] = p.d[4] = 0;
-        scan.start(p, {txt, MemFileKind::Txt});
+        scan.start(p, {txt, FileKind::Txt});
         clock.run();
         QCOMPARE(cleared, 0);
         QVERIFY2(ReadAll(txt).startsWith(QStringLiteral("\"00F0:  \"\r\n\"00F1:  \"\r\n")), qPrintable(ReadAll(txt).left(40)));
@@ -353,17 +353,17 @@ private slots:
         const QString twm = QStringLiteral("Tarn Well Memory (*.twm)");
         const QString txt = QStringLiteral("Text File (*.txt)");
         const QString all = QStringLiteral("All files (*.*)");
-        QTest::newRow("twm") << "/m/a.twm" << all << "/m/a.twm" << int(MemFileKind::Twm);
-        QTest::newRow("txt") << "/m/a.txt" << twm << "/m/a.txt" << int(MemFileKind::Txt);
-        QTest::newRow("twm without a dot") << "/m/scantwm" << txt << "/m/scantwm" << int(MemFileKind::Twm);
+        QTest::newRow("twm") << "/m/a.twm" << all << "/m/a.twm" << int(FileKind::Twm);
+        QTest::newRow("txt") << "/m/a.txt" << twm << "/m/a.txt" << int(FileKind::Txt);
+        QTest::newRow("twm without a dot") << "/m/scantwm" << txt << "/m/scantwm" << int(FileKind::Twm);
         // the last three characters compared exactly: capitals name no kind
-        QTest::newRow("upper-case TWM") << "/m/A.TWM" << twm << "" << int(MemFileKind::Unknown);
-        QTest::newRow("mixed-case Txt") << "/m/a.Txt" << txt << "" << int(MemFileKind::Unknown);
-        QTest::newRow("bare, twm filter") << "/m/scan" << twm << "/m/scan.twm" << int(MemFileKind::Twm);
-        QTest::newRow("bare, txt filter") << "/m/scan" << txt << "/m/scan.txt" << int(MemFileKind::Txt);
-        QTest::newRow("dotted folder") << "/m.d/scan" << twm << "/m.d/scan.twm" << int(MemFileKind::Twm);
-        QTest::newRow("bare, all files") << "/m/scan" << all << "" << int(MemFileKind::Unknown);
-        QTest::newRow("other extension") << "/m/scan.dat" << twm << "" << int(MemFileKind::Unknown);
+        QTest::newRow("upper-case TWM") << "/m/A.TWM" << twm << "" << int(FileKind::Unknown);
+        QTest::newRow("mixed-case Txt") << "/m/a.Txt" << txt << "" << int(FileKind::Unknown);
+        QTest::newRow("bare, twm filter") << "/m/scan" << twm << "/m/scan.twm" << int(FileKind::Twm);
+        QTest::newRow("bare, txt filter") << "/m/scan" << txt << "/m/scan.txt" << int(FileKind::Txt);
+        QTest::newRow("dotted folder") << "/m.d/scan" << twm << "/m.d/scan.twm" << int(FileKind::Twm);
+        QTest::newRow("bare, all files") << "/m/scan" << all << "" << int(FileKind::Unknown);
+        QTest::newRow("other extension") << "/m/scan.dat" << twm << "" << int(FileKind::Unknown);
     }
     void settleOutput() {
         QFETCH(QString, chosen);

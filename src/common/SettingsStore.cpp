@@ -31,9 +31,9 @@ bool SettingsStore::fileUsable() {
     QString why;
     if ((folder.exists() || folder.isSymLink()) && !folder.isDir())
         unusable_ = qt_error_string(ENOTDIR);
-    else if (!IsSaveTarget(path_, &why))
+    else if (!CheckUserFile(path_, FileRule::FileOrNew, &why))
         unusable_ = why;
-    else if (!IsRegularFileOrNothing(lock, &why))
+    else if (!CheckUserFile(lock, FileRule::FileOrNothing, &why))
         unusable_ = QStringLiteral("%1: %2").arg(QFileInfo(lock).fileName(), why);
     if (unusable_.isEmpty()) return true;
     if (settings_) {

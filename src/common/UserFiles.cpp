@@ -29,31 +29,6 @@ bool Fail(QString* error, const QString& text) {
 
 namespace {
 
-}  // namespace
-
-int OpenWithoutWaiting(const char* path, int flags, int mode, struct stat& st) {
-    int fd = -1;
-    do {
-        fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
-    int failure = 0;
-    if (::fstat(fd, &st) != 0) {
-        failure = errno;
-    } else {
-        const int status = ::fcntl(fd, F_GETFL);
-        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) failure = errno;
-    }
-    if (failure != 0) {
-        ::close(fd);
-        errno = failure;
-        return -1;
-    }
-    return fd;
-}
-
-namespace {
-
 // Opens `path` with `flags` into `file` without waiting: anything but a
 // regular file is refused, then the handle blocks again as files do and is
 // handed to `file` with `mode`.
@@ -95,12 +70,27 @@ bool OpenUserFileForWriting(QFile& file, const QString& path, QIODevice::OpenMod
     return OpenRegular(file, path, access | O_CREAT, mode, error);
 }
 
-bool IsRegularUserFile(const QString& path, QString* error) {
+bool CheckUserFile(const QString& path, FileRule rule, QString* error) {
     if (path.isEmpty()) return Fail(error, qt_error_string(ENOENT));
+    const QByteArray native = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return Fail(error, qt_error_string(errno));
-    if (!S_ISREG(st.st_mode)) return Fail(error, NotRegularText(st.st_mode));
-    return true;
+    // the name itself, a link not followed
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno == ENOENT && rule != FileRule::ExistingFile) return true;  // nothing there at all
+        return Fail(error, qt_error_string(errno));
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (rule == FileRule::FileOrNothingNoLinks) return Fail(error, QStringLiteral("Is a link, not a file"));
+        if (::stat(native.constData(), &st) != 0) {
+            const int e = errno;
+            if (e != ENOENT) return Fail(error, qt_error_string(e));
+            // a link to nothing
+            if (rule == FileRule::FileOrNew) return true;  // the save writes through it
+            if (rule == FileRule::FileOrNothing) return Fail(error, QStringLiteral("Is a link to nothing, not a file"));
+            return Fail(error, qt_error_string(e));
+        }
+    }
+    return S_ISREG(st.st_mode) || Fail(error, NotRegularText(st.st_mode));
 }
 
 bool IsSameFile(const QString& a, const QString& b) {
@@ -133,16 +123,6 @@ void DropSave(QSaveFile& file) {
 }
 
 }  // namespace
-
-bool IsSaveTarget(const QString& path, QString* error) {
-    if (path.isEmpty()) return Fail(error, qt_error_string(ENOENT));
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(native.constData(), &st) == 0) return S_ISREG(st.st_mode) || Fail(error, NotRegularText(st.st_mode));
-    // Nothing there yet (nor where a link points): the save makes it.
-    if (errno == ENOENT) return true;
-    return Fail(error, qt_error_string(errno));
-}
 
 bool WriteAllToFile(QFileDevice& file, qint64 offset, QByteArrayView bytes, QString* cause) {
     if (!file.isOpen() || file.handle() < 0) return Fail(cause, qt_error_string(EBADF));
@@ -191,13 +171,13 @@ bool CommitSaveFile(QSaveFile& file, const QString& path, QString* error) {
     if (!file.flush()) return cancel(CauseOf(file));
     // A disk that is full (or gone) may say so only here.
     if (!SyncToDisk(file.handle(), &why)) return cancel(why);
-    if (!IsSaveTarget(path, &why)) return cancel(why);
+    if (!CheckUserFile(path, FileRule::FileOrNew, &why)) return cancel(why);
     if (!file.commit()) return Fail(error, CauseOf(file));
     return true;
 }
 
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error) {
-    if (!IsSaveTarget(path, error)) return false;
+    if (!CheckUserFile(path, FileRule::FileOrNew, error)) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return Fail(error, CauseOf(file));
     QString why;
@@ -217,22 +197,6 @@ bool SaveFileIfMissing(const QString& what, const QString& path, FunctionRef<QBy
     QString cause = qt_error_string(ENOMEM);
     if (!bytes.isEmpty() && SaveWholeFile(path, bytes, &cause)) return true;
     return Fail(error, FileWriteFailure(what, path, cause));
-}
-
-}  // namespace tw
-
-namespace tw {
-
-bool IsRegularFileOrNothing(const QString& path, QString* error) {
-    if (path.isEmpty()) return Fail(error, qt_error_string(ENOENT));
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    // the name itself, a link not followed: nothing there at all
-    if (::lstat(native.constData(), &st) != 0)
-        return errno == ENOENT || Fail(error, qt_error_string(errno));
-    if (::stat(native.constData(), &st) != 0)
-        return Fail(error, errno == ENOENT ? QStringLiteral("Is a link to nothing, not a file") : qt_error_string(errno));
-    return S_ISREG(st.st_mode) || Fail(error, NotRegularText(st.st_mode));
 }
 
 }  // namespace tw

@@ -30,10 +30,30 @@ bool OpenUserFileForReading(QFile& file, const QString& path, QString* error);
 // file. The file is opened by its handle (its fileName() is empty).
 bool OpenUserFileForWriting(QFile& file, const QString& path, QIODevice::OpenMode mode, QString* error);
 
-// For readers that open the path themselves (the sound player, the database
-// driver): whether `path` names a regular file now, or a link to one. False
-// with the description in `error`, as OpenUserFileForReading gives it.
-bool IsRegularUserFile(const QString& path, QString* error);
+// How a name may stand for a regular file: what each use takes of a link and
+// of a name that holds nothing.
+enum class FileRule {
+    // A regular file, or a link to one, that is there now: for readers that
+    // open the path themselves (the sound player, the database driver).
+    ExistingFile,
+    // Also nothing there yet, or a link to nothing (the save writes through
+    // it): for whole-file saves.
+    FileOrNew,
+    // Also nothing there at all, but a link to nothing is something ("Is a
+    // link to nothing, not a file"): for files a library opens by name and
+    // may remove or replace (lock files, its own state).
+    FileOrNothing,
+    // Also nothing there at all, but no link of any kind ("Is a link, not a
+    // file"): for the files the database engine keeps beside a database,
+    // which it never opens through a link.
+    FileOrNothingNoLinks,
+};
+
+// Whether `path` holds what `rule` takes now. False with the readers' text
+// ("No such file or directory", "Is a named pipe, not a file", "Is a
+// device, not a file", "Is a directory", or the system's own, as for a name
+// whose folder is no folder: "Not a directory").
+bool CheckUserFile(const QString& path, FileRule rule, QString* error);
 
 // Whether `a` and `b` name the same file now (the same device and inode,
 // links followed): a link, a hard link or another spelling of a path to a
@@ -71,13 +91,8 @@ QString FileWriteFailure(const QString& what, const QString& path, const QString
 // the pictures and the sound made at first use). QSaveFile writes a file of
 // its own beside the target and renames it over the name at the end: it
 // would replace a pipe or a device node (or the one a link names) with a
-// regular file, so each save asks IsSaveTarget first and refuses the rest.
-
-// Whether `path` may be saved over: nothing has the name yet (a link to
-// nothing is written through), or it is a regular file or a link to one.
-// False with the readers' text ("Is a named pipe, not a file", "Is a device,
-// not a file", "Is a directory", or the system's own).
-bool IsSaveTarget(const QString& path, QString* error);
+// regular file, so each save asks CheckUserFile (FileRule::FileOrNew) first
+// and refuses the rest.
 
 // Commits `file`, a save into `path`: its bytes are brought to the disk, the
 // name is checked again (a pipe put in its place meanwhile is refused and
@@ -85,7 +100,7 @@ bool IsSaveTarget(const QString& path, QString* error);
 // file left behind and whatever had the name as it was.
 bool CommitSaveFile(QSaveFile& file, const QString& path, QString* error);
 
-// A whole-file save of `bytes` into `path` by the three above. False with
+// A whole-file save of `bytes` into `path`: the check, then the commit. False with
 // the cause; the name keeps what it held.
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error);
 
@@ -95,15 +110,5 @@ bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error)
 // put there is kept) or the file was written; false with what the user is
 // told, FileWriteFailure(what, path, cause).
 bool SaveFileIfMissing(const QString& what, const QString& path, FunctionRef<QByteArray()> make, QString* error);
-
-// ---- Files a library opens by name for the program (lock files, journals,
-// its own state). Such a library opens them blocking and may remove or
-// replace what it finds, so the name must hold a regular file or nothing.
-
-// Whether `path` is a regular file (or a link to one) or nothing at all.
-// A link to nothing is something ("Is a link to nothing, not a file"), as
-// is a name whose folder is no folder ("Not a directory"). False with the
-// readers' text otherwise.
-bool IsRegularFileOrNothing(const QString& path, QString* error);
 
 }  // namespace tw

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <cerrno>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "common/UserFiles.h"
 #include "diag/DatabaseEngineFiles.h"
@@ -29,16 +30,65 @@ void SetError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
+// The engine's answers that mean a file of the database failed.
+bool IsFileFailure(const QSqlError& e) {
+    switch (e.nativeErrorCode().toInt() & 0xFF) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM: return true;
+    default: return false;
+    }
+}
+
+// The file of the database `database` that failed, and the cause in the
+// system's words: what the file layer saw, or what the engine's answer
+// stands for when the layer saw nothing (a file the engine opened for
+// reading only because it may not be written).
+DatabaseFileFailure FileFailureOf(const QString& database, const QSqlError& e) {
+    DatabaseFileFailure f = DatabaseFileFailureOf(database);
+    if (f.file.isEmpty()) f.file = database;
+    if (!f.cause.isEmpty()) return f;
+    switch (e.nativeErrorCode().toInt() & 0xFF) {
+    case SQLITE_FULL: f.cause = qt_error_string(ENOSPC); break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        f.cause = qt_error_string(::access(QFile::encodeName(database).constData(), W_OK) == 0 ? EACCES : errno);
+        break;
+    default: f.cause = qt_error_string(EIO); break;
+    }
+    return f;
+}
+
+// What the user is told of a change of `database` that failed: a failed
+// file as "The database file <name> could not be written: <cause>.", any
+// other refusal in the engine's words.
+QString ChangeFailure(const QString& database, const QSqlError& e) {
+    if (!IsFileFailure(e)) return e.text();
+    const DatabaseFileFailure f = FileFailureOf(database, e);
+    return FileWriteFailure(QStringLiteral("database"), f.file, f.cause);
+}
+
 bool Exec(QSqlQuery& q, QString* error) {
     if (q.exec()) return true;
     SetError(error, q.lastError().text());
     return false;
 }
 
+// A statement that changes `database`: a failure says the file and the
+// cause.
+bool ExecChange(QSqlQuery& q, const QString& database, QString* error) {
+    ForgetDatabaseFileFailure(database);
+    if (q.exec()) return true;
+    SetError(error, ChangeFailure(database, q.lastError()));
+    return false;
+}
+
 // Runs a statement that must change exactly one record (an update or a
 // removal by rowid); none changed means the record has gone.
-bool ExecOnOneRecord(QSqlQuery& q, QString* error) {
-    if (!Exec(q, error)) return false;
+bool ExecOnOneRecord(QSqlQuery& q, const QString& database, QString* error) {
+    if (!ExecChange(q, database, error)) return false;
     if (q.numRowsAffected() != 1) {
         SetError(error, QStringLiteral("The code is no longer in the database."));
         return false;
@@ -68,16 +118,26 @@ bool ReadRecords(QSqlQuery& q, QList<CodeRecord>& out, QString* error) {
     return true;
 }
 
+// What the user is told of a database that could not be opened: a failed
+// file as "<its path>: <cause>", any other refusal in the engine's words.
+QString OpenFailure(const QString& database, const QSqlError& e) {
+    if (!IsFileFailure(e)) return e.text();
+    const DatabaseFileFailure f = FileFailureOf(database, e);
+    return QDir::toNativeSeparators(f.file) + QStringLiteral(": ") + f.cause;
+}
+
 // Opens `db` and runs `sql` on it; false with the error when either fails.
 // The statement is finished when it returns.
 bool OpenAndRun(QSqlDatabase& db, const QString& sql, QString* error) {
+    const QString database = db.databaseName();
+    ForgetDatabaseFileFailure(database);
     if (!db.open()) {
-        SetError(error, db.lastError().text());
+        SetError(error, OpenFailure(database, db.lastError()));
         return false;
     }
     QSqlQuery q(db);
     const bool ok = q.exec(sql);
-    if (!ok) SetError(error, q.lastError().text());
+    if (!ok) SetError(error, OpenFailure(database, q.lastError()));
     return ok;
 }
 
@@ -227,7 +287,7 @@ bool CodeDatabase::Create(const QString& path, QString* error) {
     }
     // A pipe, a device or a folder of that name is left as it is.
     QString why;
-    if (!IsSaveTarget(path, &why)) {
+    if (!CheckUserFile(path, FileRule::FileOrNew, &why)) {
         SetError(error, why);
         return false;
     }
@@ -252,7 +312,7 @@ bool CodeDatabase::open(const QString& path, Mode mode, QString* error) {
     // The driver opens the path itself and would wait on a pipe for ever:
     // it is given regular files only.
     QString why;
-    if (!IsRegularUserFile(path, &why)) {
+    if (!CheckUserFile(path, FileRule::ExistingFile, &why)) {
         SetError(error, QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
         return false;
     }
@@ -340,7 +400,7 @@ bool CodeDatabase::add(const QString& code, const QString& description, qint64* 
     if (!CheckOpen(open_, error)) return false;
     QSqlQuery q = Statement(connection_, QStringLiteral("INSERT INTO tbldata (CodeName, DescriptionName) VALUES (?, ?)"),
                             code, description);
-    if (!Exec(q, error)) return false;
+    if (!ExecChange(q, path_, error)) return false;
     if (rowid) *rowid = q.lastInsertId().toLongLong();
     return true;
 }
@@ -350,13 +410,13 @@ bool CodeDatabase::update(qint64 rowid, const QString& code, const QString& desc
     QSqlQuery q = Statement(connection_,
                             QStringLiteral("UPDATE tbldata SET CodeName = ?, DescriptionName = ? WHERE rowid = ?"), code,
                             description, rowid);
-    return ExecOnOneRecord(q, error);
+    return ExecOnOneRecord(q, path_, error);
 }
 
 bool CodeDatabase::remove(qint64 rowid, QString* error) {
     if (!CheckOpen(open_, error)) return false;
     QSqlQuery q = Statement(connection_, QStringLiteral("DELETE FROM tbldata WHERE rowid = ?"), rowid);
-    return ExecOnOneRecord(q, error);
+    return ExecOnOneRecord(q, path_, error);
 }
 
 }  // namespace tw

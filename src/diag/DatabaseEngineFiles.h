@@ -9,16 +9,33 @@
 
 namespace tw {
 
-// Puts every file the engine opens in this process under the files rule:
-// opened without waiting, and anything but a regular file (or a folder
-// opened for reading) refused as if it could not be opened; a name that is
-// no regular file, nor a link to one, is never removed. Once, before the
-// first connection; later calls do nothing.
+// Makes the program's own file layer the engine's default for every
+// connection of this process (the database driver's among them: it loads
+// the same engine library). It does its work through the system's own
+// layer, but first refuses, as a file that cannot be opened: a database
+// that is not there (nothing is made in its place) or is no regular file;
+// beside it, any link (nothing is made or written through one) and
+// anything but a regular file. A removal takes only a regular file. Every
+// failure of a file is remembered with its cause, for
+// DatabaseFileFailureOf. Once, before the first connection; later calls do
+// nothing.
 void GuardDatabaseEngineFiles();
 
+// The last failure of a file of the database `path` (the database, its
+// journal, write-ahead log or index): which file, and the cause in the
+// system's words ("No space left on device", "File too large", "Is a named
+// pipe, not a file"). Empty `cause` when none since ForgetDatabaseFileFailure.
+struct DatabaseFileFailure {
+    QString file;
+    QString cause;
+};
+DatabaseFileFailure DatabaseFileFailureOf(const QString& path);
+void ForgetDatabaseFileFailure(const QString& path);
+
 // The files the engine keeps beside the database `path`: the first that
-// holds something other than a regular file or nothing at all, as
-// "<its path>: <why>" ("Is a named pipe, not a file"); empty when none.
+// holds something other than a regular file or nothing at all (a link,
+// even to a regular file: the engine never opens them through one), as
+// "<its path>: <why>" ("Is a link, not a file"); empty when none.
 QString DatabaseCompanionProblem(const QString& path);
 
 }  // namespace tw

@@ -1,6 +1,6 @@
 #include "logs/CsvExport.h"
 
-#include <QFileInfo>
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 
@@ -305,11 +305,12 @@ CsvExporter::Result CsvExporter::start(const QString& logPath, const QString& cs
 
     if (!OpenUserFileForReading(log_, logPath, &error_)) return Result::Failed;
     // A pipe or a device of the CSV's name is left as it is.
-    if (!IsSaveTarget(csvPath, &error_)) {
+    if (!CheckUserFile(csvPath, FileRule::FileOrNew, &error_)) {
         log_.close();
         return Result::Failed;
     }
     csv_.setFileName(csvPath);
+    cause_.clear();
     // No write buffer: a write the disk refuses is known at once, with its
     // cause.
     if (!csv_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -488,23 +489,13 @@ bool CsvExporter::nextLine(QByteArrayView* line) {
 
 bool CsvExporter::flushOut(bool force) {
     if (out_.isEmpty() || (!force && out_.size() < kWriteBlock)) return true;
-    // The system may take a part of a block (the disk fills); the rest is
-    // offered again until it refuses with a cause.
-    qsizetype done = 0;
-    while (done < out_.size()) {
-        const qint64 n = csv_.write(out_.constData() + done, out_.size() - done);
-        if (n <= 0) break;
-        done += qsizetype(n);
-    }
-    const bool ok = done == out_.size();
+    const bool ok = WriteAllToFile(csv_, -1, out_, &cause_);
     out_.clear();
     return ok;
 }
 
 QString CsvExporter::writeFailure() const {
-    QString cause = csv_.errorString();
-    if (cause.isEmpty()) cause = QStringLiteral("Write error");
-    return QStringLiteral("%1 could not be written: %2.").arg(QFileInfo(csv_.fileName()).fileName(), cause);
+    return FileWriteFailure(QStringLiteral("CSV"), csv_.fileName(), cause_.isEmpty() ? qt_error_string(EIO) : cause_);
 }
 
 QString CsvExporter::dropCsv() {
@@ -531,9 +522,8 @@ CsvExporter::Result CsvExporter::finish(Result result) {
         error_ = result == Result::Failed ? error_ + QLatin1Char('\n') + error : error;
         result = Result::Failed;
     }
-    QString cause;
-    if (!CommitSaveFile(csv_, csv_.fileName(), &cause) && result != Result::Failed) {
-        error_ = QStringLiteral("%1 could not be written: %2.").arg(QFileInfo(csv_.fileName()).fileName(), cause);
+    if (!CommitSaveFile(csv_, csv_.fileName(), &cause_) && result != Result::Failed) {
+        error_ = writeFailure();
         result = Result::Failed;
     }
     log_.close();

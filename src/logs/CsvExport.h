@@ -14,7 +14,7 @@
 // the log alike, keeping every row finished so far (rows are written whole
 // or not at all). A failure to write the CSV (a full disk) commits nothing:
 // an older CSV of that name stays, and the error names the file and the
-// cause. The caller decides whether an existing CSV may be replaced before
+// cause ("The CSV file drive.csv could not be written: <cause>."). The caller decides whether an existing CSV may be replaced before
 // it starts a conversion.
 //
 // Cells follow the requested registers position by position, so every row
@@ -106,7 +106,7 @@ private:
     Result finish(Result result);
     Result fail(const QString& error);
     Result failWrite();            // nothing of the CSV is kept
-    QString writeFailure() const;  // the file and the cause
+    QString writeFailure() const;  // FileWriteFailure: the file and the cause
     QString dropCsv();             // cancels the CSV; returns writeFailure()
     void convertFrame(QByteArrayView frame);
 
@@ -116,6 +116,7 @@ private:
     CsvUnits units_;
     bool active_ = false;
     QString error_;
+    QString cause_;  // why the CSV's last write or commit failed
     qint64 rows_ = 0;
     qint64 consumed_ = 0;
     QByteArray header_;

@@ -11,17 +11,6 @@
 
 namespace tw {
 
-MemFileKind MemFileKindOf(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    if (name.size() < 3) return MemFileKind::Unknown;
-    const QStringView last = QStringView(name).right(3);
-    if (last == u"twm") return MemFileKind::Twm;
-    if (last == u"txt") return MemFileKind::Txt;
-    if (last == u"bin") return MemFileKind::Bin;
-    if (last == u"rom") return MemFileKind::Rom;
-    return MemFileKind::Unknown;
-}
-
 QByteArray MemValueLine(const QString& value) { return '"' + value.toLatin1() + "\"\r\n"; }
 
 QByteArray MemFileHeaderLines(int firstAddress) {
@@ -46,8 +35,8 @@ std::optional<quint8> MemScanValue(const QByteArray& reply) {
 bool MemScanWriter::open(const QString& path, int firstAddress, QString* error) {
     close();
     error_.clear();
-    kind_ = MemFileKindOf(path);
-    if (kind_ != MemFileKind::Twm && kind_ != MemFileKind::Txt) {
+    kind_ = FileKindOf(path);
+    if (kind_ != FileKind::Twm && kind_ != FileKind::Txt) {
         if (error) *error = QStringLiteral("Unknown File Type");
         return false;
     }
@@ -58,7 +47,7 @@ bool MemScanWriter::open(const QString& path, int firstAddress, QString* error) 
         return false;
     path_ = path;
     end_ = 0;
-    if (kind_ == MemFileKind::Twm && !append(MemFileHeaderLines(firstAddress))) {
+    if (kind_ == FileKind::Twm && !append(MemFileHeaderLines(firstAddress))) {
         if (error) *error = error_;
         close();
         return false;
@@ -81,7 +70,7 @@ bool MemScanWriter::append(const QByteArray& bytes) {
 bool MemScanWriter::write(int address, const QByteArray& reply) {
     if (!file_.isOpen()) return false;
     QByteArray line;
-    if (kind_ == MemFileKind::Twm) {
+    if (kind_ == FileKind::Twm) {
         const auto v = MemScanValue(reply);
         line = MemValueLine(v ? ByteHex(*v) : QString());
     } else {

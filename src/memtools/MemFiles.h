@@ -17,6 +17,8 @@
 #include <QVector>
 #include <optional>
 
+#include "memtools/RomFiles.h"
+
 namespace tw {
 
 inline constexpr char kMemHeader[] = "OBD TARN WELL MEMORY DATA";
@@ -26,11 +28,6 @@ inline constexpr int kMemMaxLineLength = 4096;
 // A larger file is refused unread (a whole scan takes under 400 KB).
 inline constexpr qint64 kMemMaxFileBytes = 16 * 1024 * 1024;
 
-enum class MemFileKind { Unknown, Twm, Txt, Bin, Rom };
-// By the last three characters of the file's name (its folder left out),
-// compared exactly: "twm", "txt", "bin" or "rom". No dot is needed
-// ("scantwm" is a memory file) and letter case counts ("scan.TWM" is none).
-MemFileKind MemFileKindOf(const QString& path);
 
 // ---- writing, as the memory scan goes ----------------------------------------------
 
@@ -49,7 +46,7 @@ std::optional<quint8> MemScanValue(const QByteArray& reply);
 // open(), one record per address, closed by close() or the destructor.
 class MemScanWriter {
 public:
-    // Kind by the name (MemFileKindOf: twm or txt); false with `error`
+    // Kind by the name (FileKindOf: twm or txt); false with `error`
     // when the name gives neither or the file cannot be created.
     bool open(const QString& path, int firstAddress, QString* error = nullptr);
     // One address's record from the bytes received for it.
@@ -59,7 +56,7 @@ public:
     bool write(int address, const QByteArray& reply);
     void close();
     bool isOpen() const { return file_.isOpen(); }
-    MemFileKind kind() const { return kind_; }
+    FileKind kind() const { return kind_; }
     // "The memory file <name> could not be written: <cause>."
     QString errorString() const { return error_; }
 
@@ -70,7 +67,7 @@ private:
     QString path_;
     QString error_;
     qint64 end_ = 0;
-    MemFileKind kind_ = MemFileKind::Unknown;
+    FileKind kind_ = FileKind::Unknown;
 };
 
 // ---- reading (memory viewer) -------------------------------------------------------

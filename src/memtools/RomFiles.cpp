@@ -9,18 +9,24 @@
 
 namespace tw {
 
-RomFileKind RomFileKindOf(const QString& path) {
-    // The last three characters of the name, letter case included: "A.ROM"
-    // is no image, "dumprom" is one.
+FileKind FileKindOf(const QString& path) {
     const QString name = QFileInfo(path).fileName();
+    if (name.size() < 3) return FileKind::Unknown;
     const QStringView last = QStringView(name).right(3);
-    if (last == u"rom") return RomFileKind::Rom;
-    if (last == u"bin") return RomFileKind::Bin;
-    return RomFileKind::Unknown;
+    if (last == u"rom") return FileKind::Rom;
+    if (last == u"bin") return FileKind::Bin;
+    if (last == u"twm") return FileKind::Twm;
+    if (last == u"txt") return FileKind::Txt;
+    return FileKind::Unknown;
 }
 
+namespace {
+// The kinds the ROM window reads and writes.
+bool IsRomFileKind(FileKind kind) { return kind == FileKind::Rom || kind == FileKind::Bin; }
+}  // namespace
+
 QString RomSavePath(const QString& path, const QString& selectedFilter) {
-    if (path.isEmpty() || RomFileKindOf(path) != RomFileKind::Unknown) return path;
+    if (path.isEmpty() || IsRomFileKind(FileKindOf(path))) return path;
     const bool bin = selectedFilter.contains(QLatin1String("*.bin"), Qt::CaseInsensitive);
     return path + (bin ? QStringLiteral(".bin") : QStringLiteral(".rom"));
 }
@@ -202,9 +208,9 @@ RomWrite HexCellsToBytes(const QVector<QString>& cells, int firstAddress, int co
     return {};
 }
 
-RomWrite WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    QString error;
-    if (!SaveWholeFile(path, bytes, &error)) return {false, error};
+RomWrite WriteWholeFile(const QString& what, const QString& path, const QByteArray& bytes) {
+    QString cause;
+    if (!SaveWholeFile(path, bytes, &cause)) return {false, FileWriteFailure(what, path, cause)};
     return {};
 }
 
@@ -215,12 +221,14 @@ namespace tw {
 RomFileOutcome RomOpen(const QString& path) {
     RomFileOutcome o;
     o.fileTitle = QFileInfo(path).fileName();
-    switch (RomFileKindOf(path)) {
-    case RomFileKind::Unknown:
+    switch (FileKindOf(path)) {
+    case FileKind::Unknown:
+    case FileKind::Twm:
+    case FileKind::Txt:
         o.message = QString::fromLatin1(kRomUnknownFileType);
         o.icon = RomFileOutcome::Icon::Exclamation;
         return o;
-    case RomFileKind::Rom: {
+    case FileKind::Rom: {
         const RomTextRead r = ReadRomTextFile(path);
         switch (r.status) {
         case RomTextRead::Status::IoError:
@@ -242,7 +250,7 @@ RomFileOutcome RomOpen(const QString& path) {
         }
         return o;
     }
-    case RomFileKind::Bin: {
+    case FileKind::Bin: {
         const RomBinRead r = ReadRomBinFile(path);
         if (!r.ok) {
             o.message = r.error;
@@ -261,15 +269,17 @@ RomFileOutcome RomSave(const QString& path, const QVector<QString>& cells, bool 
     o.fileTitle = QFileInfo(path).fileName();
     QByteArray bytes;
     RomWrite w;
-    switch (RomFileKindOf(path)) {
-    case RomFileKind::Unknown:
+    switch (FileKindOf(path)) {
+    case FileKind::Unknown:
+    case FileKind::Twm:
+    case FileKind::Txt:
         o.message = QString::fromLatin1(kRomUnknownFileType);
         o.icon = RomFileOutcome::Icon::Exclamation;
         return o;
-    case RomFileKind::Rom: w = RomTextBytes(cells, bytes); break;
-    case RomFileKind::Bin: w = RomBinBytes(cells, emptyAsZero, bytes); break;
+    case FileKind::Rom: w = RomTextBytes(cells, bytes); break;
+    case FileKind::Bin: w = RomBinBytes(cells, emptyAsZero, bytes); break;
     }
-    if (w.ok) w = WriteWholeFile(path, bytes);
+    if (w.ok) w = WriteWholeFile(QString::fromLatin1(kRomImageWhat), path, bytes);
     if (!w.ok) o.message = w.error;
     return o;
 }

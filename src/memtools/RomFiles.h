@@ -26,10 +26,12 @@ inline constexpr int kRomMaxValueLength = 4096;
 // A .rom reader takes at most this much of a file.
 inline constexpr qint64 kRomMaxFileBytes = 16 * 1024 * 1024;
 
-enum class RomFileKind { Unknown, Rom, Bin };
-
-// The kind by the file name's extension, without regard to letter case.
-RomFileKind RomFileKindOf(const QString& path);
+// The kind of a ROM image or memory file: the last three characters of its
+// name (its folder left out), compared exactly: "rom", "bin", "twm" or
+// "txt". No dot is needed ("dumprom" is a ROM image), letter case counts
+// ("A.ROM" is none) and a name shorter than three characters is none.
+enum class FileKind { Unknown, Rom, Bin, Twm, Txt };
+FileKind FileKindOf(const QString& path);
 // The name a save writes: `path` as chosen when it ends in a known
 // extension; otherwise `path` with the extension of the chosen filter
 // ("Binary (*.bin)" -> ".bin"; any other filter, or none, -> ".rom").
@@ -103,9 +105,13 @@ RomWrite HexCellsToBytes(const QVector<QString>& cells, int firstAddress, int co
 // hex digits each.
 QVector<QString> BytesToHexCells(const QByteArray& bytes, int count);
 // Writes `bytes` to `path` by SaveWholeFile: a name that is no regular
-// file (nor a link to one) is refused and left, and a failed write says its
-// cause.
-RomWrite WriteWholeFile(const QString& path, const QByteArray& bytes);
+// file (nor a link to one) is refused and left, and a failed write is said
+// as FileWriteFailure(what, path, cause): "The ROM image file a.rom could
+// not be written: No space left on device."
+RomWrite WriteWholeFile(const QString& what, const QString& path, const QByteArray& bytes);
+// What the ROM window and the memory viewer call their files in a failure.
+inline constexpr char kRomImageWhat[] = "ROM image";
+inline constexpr char kMemoryImageWhat[] = "memory image";
 
 }  // namespace tw
 

@@ -128,8 +128,8 @@ void ToolRunner::runSteps(int gen, std::vector<Step> steps, std::function<void()
 MemScanOutput SettleMemScanOutput(const QString& chosen, const QString& selectedFilter) {
     MemScanOutput out;
     if (chosen.isEmpty()) return out;
-    const MemFileKind byName = MemFileKindOf(chosen);
-    if (byName == MemFileKind::Twm || byName == MemFileKind::Txt) {
+    const FileKind byName = FileKindOf(chosen);
+    if (byName == FileKind::Twm || byName == FileKind::Txt) {
         out.path = chosen;
         out.kind = byName;
         return out;
@@ -143,10 +143,10 @@ MemScanOutput SettleMemScanOutput(const QString& chosen, const QString& selected
         if (stem.endsWith(QLatin1Char('.'))) stem.chop(1);
         if (f.contains(QLatin1String("*.twm"))) {
             out.path = stem + QStringLiteral(".twm");
-            out.kind = MemFileKind::Twm;
+            out.kind = FileKind::Twm;
         } else if (f.contains(QLatin1String("*.txt"))) {
             out.path = stem + QStringLiteral(".txt");
-            out.kind = MemFileKind::Txt;
+            out.kind = FileKind::Txt;
         }
     }
     return out;
@@ -190,7 +190,7 @@ void MemoryScanner::afterInit(int gen) {
     }
     emit panel(1, QStringLiteral("INITIALIZE OK"));
     emit panel(2, QStringLiteral("REQUESTING IN PROGRESS..."));
-    if (out_.kind == MemFileKind::Twm || out_.kind == MemFileKind::Txt) {
+    if (out_.kind == FileKind::Twm || out_.kind == FileKind::Txt) {
         QString error;
         if (!writer_.open(out_.path, p_.first, &error)) {
             fail(error.isEmpty() ? QStringLiteral("File cannot be created") : error, false);

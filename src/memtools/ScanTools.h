@@ -133,10 +133,10 @@ struct MemScanParams {
 // Where a scan's records go, settled before the scan starts.
 struct MemScanOutput {
     QString path;                           // empty: nothing is saved
-    MemFileKind kind = MemFileKind::Unknown;  // Twm, Txt or Unknown (nothing saved)
+    FileKind kind = FileKind::Unknown;  // Twm, Txt or Unknown (nothing saved)
 };
 // The file name from the save dialog and the filter chosen in it: a name
-// whose last three characters are "twm" or "txt" (MemFileKindOf) decides; a
+// whose last three characters are "twm" or "txt" (FileKindOf) decides; a
 // name without an extension gets the chosen filter's extension (when that
 // filter is twm or txt). Otherwise the kind stays Unknown and nothing would
 // be saved.

@@ -38,7 +38,8 @@ public:
     void accept() override {
         if (acceptMode() == AcceptSave) {
             const QString path = selectedFiles().value(0);
-            if (!path.isEmpty() && QFileInfo::exists(path) && !QFileInfo(path).isDir() && !IsSaveTarget(path, nullptr)) {
+            if (!path.isEmpty() && QFileInfo::exists(path) && !QFileInfo(path).isDir() &&
+                !CheckUserFile(path, FileRule::FileOrNew, nullptr)) {
                 QDialog::accept();
                 return;
             }

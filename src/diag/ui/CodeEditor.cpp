@@ -241,7 +241,7 @@ void CodeEditor::createDatabase() {
     const QString name = QFileInfo(target).fileName();
     QString error;
     // a name that is no file is refused before any question about it
-    if (!IsSaveTarget(target, &error)) {
+    if (!CheckUserFile(target, FileRule::FileOrNew, &error)) {
         prompter_.message(this, {error, QStringLiteral("ERROR"), Prompter::Icon::Exclamation});
         return;
     }

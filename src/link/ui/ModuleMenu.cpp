@@ -314,7 +314,7 @@ void ModuleMenu::onAlarmSound() {
     // A player is given a regular file only: a missing file, or a pipe or
     // folder of that name (which a player would wait on for ever), silences
     // the sound; the names still rotate.
-    if (!IsRegularUserFile(path, nullptr)) return;
+    if (!CheckUserFile(path, FileRule::ExistingFile, nullptr)) return;
     if (playAlarmSound) playAlarmSound(path);
     else playWithSoundEffect(path);
 }

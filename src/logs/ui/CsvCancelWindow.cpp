@@ -124,7 +124,7 @@ CsvCancelWindow* StartCsvConversion(AppState& state, Prompter& prompter, QWidget
     }
     const QString csv = CsvPathForLog(path);
     // a name that is no file is refused before any question about it
-    if (!IsSaveTarget(csv, &error)) {
+    if (!CheckUserFile(csv, FileRule::FileOrNew, &error)) {
         prompter.message(mainWindow, {error, kProgramTitle, Prompter::Icon::None});
         return nullptr;
     }

@@ -167,8 +167,8 @@ void MemViewer::cmdOpen_Click() {
                                                 QStringLiteral("Tarn Well Memory (*.twm);;Binary (*.bin);;All files (*.*)"));
     if (path.isEmpty()) return;
     const QString caption = QString::fromLatin1(kMemViewerCaption) + QStringLiteral(" - ") + QFileInfo(path).fileName();
-    switch (MemFileKindOf(path)) {
-    case MemFileKind::Twm: {
+    switch (FileKindOf(path)) {
+    case FileKind::Twm: {
         const MemFileRead r = ReadMemFile(path);
         if (!r.headerRead) {
             switch (r.status) {
@@ -199,7 +199,7 @@ void MemViewer::cmdOpen_Click() {
         hideProgress();
         return;
     }
-    case MemFileKind::Bin: {
+    case FileKind::Bin: {
         QByteArray bytes;
         QString error;
         if (!ReadFileBounded(path, kMemCellCount, bytes, error)) {
@@ -227,17 +227,17 @@ void MemViewer::cmdSave_Click() {
     QString path = prompter_.saveFileNameWithFilter(this, kTitle, state_.dataPath(QStringLiteral("Rom Data")),
                                                     QStringLiteral("Binary (*.bin);;All files (*.*)"), &filter);
     if (path.isEmpty()) return;
-    MemFileKind kind = MemFileKindOf(path);
-    const bool appended = kind != MemFileKind::Bin && kind != MemFileKind::Rom;
+    FileKind kind = FileKindOf(path);
+    const bool appended = kind != FileKind::Bin && kind != FileKind::Rom;
     if (appended) {
         // a name whose last three characters name no kind is saved as the
         // raw image: nothing written and nothing said would pass for a save
         path += QStringLiteral(".bin");
-        kind = MemFileKind::Bin;
+        kind = FileKind::Bin;
     }
     // a name that is no file is refused before any question about it
     QString why;
-    if (!IsSaveTarget(path, &why)) {
+    if (!CheckUserFile(path, FileRule::FileOrNew, &why)) {
         message(why, int(Prompter::Icon::None));
         return;
     }
@@ -245,14 +245,15 @@ void MemViewer::cmdSave_Click() {
     if (appended && QFileInfo::exists(path) && !ConfirmReplace(prompter_, this, path, kTitle)) return;
     QByteArray bytes;
     RomWrite w;
-    if (kind == MemFileKind::Bin) {
+    if (kind == FileKind::Bin) {
         showProgress(QStringLiteral("SAVING..."), 256);
         w = HexCellsToBytes(model_.cells(), 0, kMemCellCount, true, bytes);
     } else {
         showProgress(QStringLiteral("SAVING..."), 128);
         w = RomTextBytes(model_.cells().mid(kRomFirstAddress), bytes);
     }
-    if (w.ok) w = WriteWholeFile(path, bytes);
+    if (w.ok)
+        w = WriteWholeFile(QString::fromLatin1(kind == FileKind::Bin ? kMemoryImageWhat : kRomImageWhat), path, bytes);
     ProgressBar1->setValue(ProgressBar1->maximum());
     hideProgress();
     if (!w.ok) message(w.error, int(Prompter::Icon::None));

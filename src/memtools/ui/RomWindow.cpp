@@ -437,7 +437,7 @@ void RomWindow::cmdSave_Click() {
     const QString path = RomSavePath(chosen, filter);
     // a name that is no file is refused before any question about it
     QString why;
-    if (!IsSaveTarget(path, &why)) {
+    if (!CheckUserFile(path, FileRule::FileOrNew, &why)) {
         showMessage(why, int(Prompter::Icon::None));
         return;
     }

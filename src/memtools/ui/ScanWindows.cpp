@@ -256,11 +256,11 @@ void MemoryScanWindow::start() {
     // here, before the ECU is woken, with the recorders' words; it is left as
     // it is.
     QString notAFile;
-    if (out.kind != MemFileKind::Unknown && !IsSaveTarget(out.path, &notAFile)) {
+    if (out.kind != FileKind::Unknown && !CheckUserFile(out.path, FileRule::FileOrNew, &notAFile)) {
         error(notAFile, QStringLiteral("MEMORY SCAN DATA"), nullptr);
         return;
     }
-    if (out.kind == MemFileKind::Unknown) {
+    if (out.kind == FileKind::Unknown) {
         const auto answer = prompter_.message(
             this,
             Prompter::Message{QStringLiteral("The file name has no .twm or .txt extension, so the scan would "

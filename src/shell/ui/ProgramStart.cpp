@@ -58,7 +58,7 @@ std::unique_ptr<QLockFile> AcquireSingleCopyLock() {
     // good; a link to nothing can be neither made nor read, and would pass
     // for a copy that runs. Whether another copy runs cannot be told from
     // such a file; the program runs unlocked and says so.
-    if (QString why; !IsRegularFileOrNothing(path, &why)) {
+    if (QString why; !CheckUserFile(path, FileRule::FileOrNothing, &why)) {
         qWarning("The single-copy lock %s cannot be used: %s. The program runs without the single-copy check.",
                  qPrintable(QDir::toNativeSeparators(path)), qPrintable(why));
         return lock;
