@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -22,6 +23,7 @@
 #include "TestSupport.h"
 #include "common/UserFiles.h"
 #include "common/ui/Prompter.h"
+#include "diag/CodeDatabase.h"
 #include "diag/ui/CodeEditor.h"
 #include "logs/LogFiles.h"
 #include "logs/ui/CsvCancelWindow.h"
@@ -47,7 +49,9 @@ enum class Target {
 };
 
 // The saves, each driven as the user drives it.
-enum class Saver { Core, RomText, RomBin, MemViewer, Csv, CodeEditor };
+// The saves, each driven as the user drives it: the whole-file saves, and
+// SAVE of a record in an open code database.
+enum class Saver { Core, RomText, RomBin, MemViewer, Csv, CodeEditor, CodeEditorRecord };
 
 bool IsLink(Target t) {
     return t == Target::LinkToFile || t == Target::DanglingLink || t == Target::LinkToPipe ||
@@ -85,7 +89,8 @@ QByteArray SequenceLogBytes() {
     QByteArray out = SequenceLine(LogHeader(LogFamily::Engine));
     for (int r = 0; r < LogRegisterCount(LogFamily::Engine); ++r)
         out += SequenceLine(r == 0x0C ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    for (int i = 0; i < 3; ++i) out += SequenceLine(QStringLiteral("AF"));
+    // rows enough to pass a small size limit and a disk's last pages
+    for (int i = 0; i < 4000; ++i) out += SequenceLine(QStringLiteral("AF"));
     return out;
 }
 
@@ -113,7 +118,8 @@ struct SaveRig {
             break;
         }
         case Saver::MemViewer: window = std::make_unique<MemViewer>(*box.state, prompter); break;
-        case Saver::CodeEditor: {
+        case Saver::CodeEditor:
+        case Saver::CodeEditorRecord: {
             auto* editor = new CodeEditor(*box.state, prompter);
             window.reset(editor);
             // the code folder (made empty by the editor) is a link to the
@@ -123,9 +129,26 @@ struct SaveRig {
             QDir().mkpath(folder);
             break;
         }
-        case Saver::Core:
-        case Saver::Csv: break;
+        case Saver::Csv: {
+            // the log to convert, there before the disk fills
+            QFile f(logPath());
+            if (f.open(QIODevice::WriteOnly)) f.write(SequenceLogBytes());
+            break;
         }
+        case Saver::Core: break;
+        }
+    }
+
+    QString logPath() const { return folder + QStringLiteral("/drive.log"); }
+
+    // Puts the file the save replaces or changes at path(); false when it
+    // could not be made. A code database is opened in the editor.
+    bool makeOldFile() {
+        if (saver != Saver::CodeEditorRecord) return MakeTarget(path(), Target::File);
+        if (!CodeDatabase::Create(path())) return false;
+        prompter.fileAnswers << path();
+        static_cast<CodeEditor*>(window.get())->openDatabase();
+        return prompter.messages.size() == 1 && prompter.messages[0].text == QStringLiteral("No Codes Found In Database");
     }
 
     QString path() const {
@@ -135,7 +158,8 @@ struct SaveRig {
         case Saver::RomBin: return folder + QStringLiteral("/image.bin");
         case Saver::MemViewer: return folder + QStringLiteral("/image.bin");
         case Saver::Csv: return folder + QStringLiteral("/drive.csv");
-        case Saver::CodeEditor: return folder + QStringLiteral("/codes.sqlite");
+        case Saver::CodeEditor:
+        case Saver::CodeEditorRecord: return folder + QStringLiteral("/codes.sqlite");
         }
         return {};
     }
@@ -155,11 +179,7 @@ struct SaveRig {
             static_cast<MemViewer*>(window.get())->cmdSave->click();
             return;
         case Saver::Csv: {
-            const QString log = folder + QStringLiteral("/drive.log");
-            QFile f(log);
-            if (!f.open(QIODevice::WriteOnly) || f.write(SequenceLogBytes()) < 0) return;
-            f.close();
-            prompter.fileAnswers << log;
+            prompter.fileAnswers << logPath();
             QPointer<CsvCancelWindow> w = StartCsvConversion(*box.state, prompter, &main);
             if (!w) return;
             w->show();
@@ -170,6 +190,15 @@ struct SaveRig {
             prompter.fileAnswers << path();
             static_cast<CodeEditor*>(window.get())->createDatabase();
             return;
+        case Saver::CodeEditorRecord: {
+            QWidget* editor = window.get();
+            editor->findChild<QPushButton*>(QStringLiteral("cmdAdd"))->click();
+            editor->findChild<QLineEdit*>(QStringLiteral("txtCodeNumber"))->setText(QStringLiteral("21"));
+            editor->findChild<QLineEdit*>(QStringLiteral("txtDescription"))->setText(QString(50, QLatin1Char('D')));
+            prompter.messages.clear();
+            editor->findChild<QPushButton*>(QStringLiteral("cmdsave"))->click();
+            return;
+        }
         }
     }
 
@@ -199,6 +228,7 @@ const char* SaverName(Saver s) {
     case Saver::MemViewer: return "memory viewer SAVE";
     case Saver::Csv: return "Convert Log To CSV";
     case Saver::CodeEditor: return "Create Database";
+    case Saver::CodeEditorRecord: return "code editor SAVE";
     }
     return "";
 }
@@ -275,24 +305,26 @@ private slots:
             QVERIFY2(name.startsWith(QFileInfo(path).fileName()), qPrintable(name));
     }
 
-    // A save the disk does not take says why, in the system's words, and
-    // keeps the file of that name as it was. A new code database names the
-    // file as the recorders do.
+    // A save the disk does not take names the file and says why, in the
+    // system's words, and keeps the file of that name as it was, with
+    // nothing of the save's own left beside it.
     void savesOnAFullDiskSayWhy_data() {
         QTest::addColumn<Saver>("saver");
         QTest::addColumn<bool>("tmpfs");
-        QTest::addColumn<qint64>("room");  // left on the full disk: less than the save needs
-        QTest::addColumn<QString>("form");  // the whole text, %1 the cause; empty: the cause in it
+        QTest::addColumn<qint64>("room");   // left on the full disk: less than the save needs
+        QTest::addColumn<QString>("form");  // the whole text, %1 the cause
         const struct {
             Saver saver;
             qint64 room;
             QString form;
         } savers[] = {
-            {Saver::Core, 8192, {}},
-            {Saver::RomText, 8192, {}},
-            {Saver::RomBin, 8192, {}},
-            {Saver::MemViewer, 8192, {}},
+            {Saver::Core, 8192, QStringLiteral("%1")},
+            {Saver::RomText, 8192, QStringLiteral("The ROM image file image.rom could not be written: %1.")},
+            {Saver::RomBin, 8192, QStringLiteral("The ROM image file image.bin could not be written: %1.")},
+            {Saver::MemViewer, 8192, QStringLiteral("The memory image file image.bin could not be written: %1.")},
+            {Saver::Csv, 8192, QStringLiteral("The CSV file drive.csv could not be written: %1.")},
             {Saver::CodeEditor, 4096, QStringLiteral("The database file codes.sqlite could not be written: %1.")},
+            {Saver::CodeEditorRecord, 0, QStringLiteral("The database file codes.sqlite could not be written: %1.")},
         };
         for (const auto& s : savers) {
             QTest::addRow("%s, a full disk", SaverName(s.saver)) << s.saver << true << s.room << s.form;
@@ -308,7 +340,9 @@ private slots:
         if (tmpfs && !disk.ok()) QSKIP("no tmpfs can be mounted here");
         SaveRig rig(saver, tmpfs ? disk.path() : QString());
         const QString path = rig.path();
-        QVERIFY(MakeTarget(path, Target::File));
+        QVERIFY(rig.makeOldFile());
+        const QByteArray old = ReadAll(path);
+        QVERIFY(!old.isEmpty());
         if (tmpfs) QVERIFY(disk.fill(room));
         {
             std::unique_ptr<twtest::FileSizeLimit> limit;
@@ -319,12 +353,11 @@ private slots:
             rig.run();
         }
         const QString cause = qt_error_string(tmpfs ? ENOSPC : EFBIG);
-        QCOMPARE(rig.failures().size(), 1);
-        if (form.isEmpty()) QVERIFY2(rig.failures()[0].contains(cause), qPrintable(rig.failures()[0]));
-        else QCOMPARE(rig.failures()[0], form.arg(cause));
-        QCOMPARE(ReadAll(path), QByteArray("old bytes\r\n"));
+        QCOMPARE(rig.failures(), QStringList{form.arg(cause)});
+        QCOMPARE(ReadAll(path), old);
         QStringList left = QDir(rig.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         left.removeAll(QStringLiteral("filler"));
+        left.removeAll(QStringLiteral("drive.log"));
         QCOMPARE(left, QStringList{QFileInfo(path).fileName()});
     }
 

@@ -62,12 +62,13 @@ DatabaseFileFailure FileFailureOf(const QString& database, const QSqlError& e) {
 }
 
 // What the user is told of a change of `database` that failed: a failed
-// file as "The database file <name> could not be written: <cause>.", any
+// file as "The database file <name> could not be written: <cause>." (the
+// database, or the file beside it that was refused for what it is), any
 // other refusal in the engine's words.
 QString ChangeFailure(const QString& database, const QSqlError& e) {
     if (!IsFileFailure(e)) return e.text();
     const DatabaseFileFailure f = FileFailureOf(database, e);
-    return FileWriteFailure(QStringLiteral("database"), f.file, f.cause);
+    return FileWriteFailure(QStringLiteral("database"), f.refused ? f.file : database, f.cause);
 }
 
 bool Exec(QSqlQuery& q, QString* error) {

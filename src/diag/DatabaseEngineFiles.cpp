@@ -35,10 +35,10 @@ Failures& TheFailures() {
 // own question (xGetLastError).
 thread_local int t_lastErrno = 0;
 
-void Remember(const std::string& database, const char* file, const QString& cause) {
+void Remember(const std::string& database, const char* file, const QString& cause, bool refused = false) {
     Failures& f = TheFailures();
     const std::lock_guard<std::mutex> hold(f.lock);
-    f.byDatabase[database] = {file ? QFile::decodeName(file) : QString(), cause};
+    f.byDatabase[database] = {file ? QFile::decodeName(file) : QString(), cause, refused};
 }
 
 // The cause of a call that returned `rc`, `e` the system's error number it
@@ -208,7 +208,7 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, in
     if (name) {
         if (const QString why = Refusal(name, flags); !why.isEmpty()) {
             t_lastErrno = ENXIO;
-            Remember(database, name, why);
+            Remember(database, name, why, true);
             return SQLITE_CANTOPEN;
         }
     }
@@ -238,7 +238,7 @@ int Delete(sqlite3_vfs* vfs, const char* name, int syncDir) {
         QString why;
         CheckUserFile(QFile::decodeName(name), FileRule::FileOrNothingNoLinks, &why);
         t_lastErrno = EPERM;
-        Remember(DatabaseOfRemoved(name), name, why);
+        Remember(DatabaseOfRemoved(name), name, why, true);
         return SQLITE_IOERR_DELETE;
     }
     sqlite3_vfs* system = System(vfs);

@@ -28,6 +28,7 @@ void GuardDatabaseEngineFiles();
 struct DatabaseFileFailure {
     QString file;
     QString cause;
+    bool refused = false;  // the layer refused the file for what it is
 };
 DatabaseFileFailure DatabaseFileFailureOf(const QString& path);
 void ForgetDatabaseFileFailure(const QString& path);
