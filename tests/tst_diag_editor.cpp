@@ -9,7 +9,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <cerrno>
+#include <sys/mount.h>
 
+#include "FullDisk.h"
 #include "TestSupport.h"
 #include "diag/CodeDatabase.h"
 #include "diag/ui/CodeEditor.h"
@@ -331,6 +334,41 @@ private slots:
         rig.action("mnuFileClose")->trigger();
         QVERIFY(QFile::remove(journal));
         QCOMPARE(rig.stored(path), QStringList{"21=X"});
+    }
+
+    // A database on a file system mounted read-only: SQLite opens it for
+    // reading only, and SAVE names the database and the system's cause, not
+    // the driver's "attempt to write a readonly database"; the editor stays
+    // in add mode and the file keeps what it held.
+    void saveOnAReadOnlyFileSystemSaysSo() {
+        twtest::FullDisk disk;
+        if (!disk.ok()) QSKIP("no tmpfs can be mounted here");
+        EditorRig rig;
+        const QString path = disk.filePath(QStringLiteral("codes.sqlite"));
+        QVERIFY(CodeDatabase::Create(path));
+        {
+            CodeDatabase db;
+            QVERIFY(db.open(path, CodeDatabase::Mode::ReadWrite));
+            QVERIFY(db.add(QStringLiteral("21"), QStringLiteral("X")));
+        }
+        const QByteArray before = ReadAll(path);
+        QCOMPARE(::mount("tw-full", QFile::encodeName(disk.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                         nullptr),
+                 0);
+        rig.open(path);
+        QCOMPARE(rig.listed(), QStringList{"21"});
+        rig.press("cmdAdd");
+        rig.type("txtCodeNumber", "33");
+        rig.type("txtDescription", "Y");
+        rig.prompter.messages.clear();
+        rig.press("cmdsave");
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages[0].text,
+                 QStringLiteral("The database file codes.sqlite could not be written: %1.").arg(qt_error_string(EROFS)));
+        QVERIFY(rig.child<QPushButton>("cmdsave")->isEnabled());
+        rig.press("cmdcancel");
+        rig.action("mnuFileClose")->trigger();
+        QCOMPARE(ReadAll(path), before);
     }
 
     // The search box's pattern characters act as patterns (any run, one

@@ -40,7 +40,9 @@ public:
 
     // Opens an existing code database (a missing file is an error and is
     // not created) and checks that it holds the code table. On failure the
-    // object stays closed and `error` says why.
+    // object stays closed and `error` says why: a file that failed as
+    // "<its path>: <cause>", a journal, write-ahead log or index beside it
+    // that is anything but a regular file or nothing (a link included) so.
     bool open(const QString& path, Mode mode, QString* error = nullptr);
     void close();
     bool isOpen() const { return open_; }
@@ -58,6 +60,10 @@ public:
     bool search(const QString& pattern, QList<CodeRecord>& out, QString* error = nullptr) const;
     std::optional<CodeRecord> record(qint64 rowid) const;
 
+    // A change that a file of the database fails (a full disk, a size
+    // limit, a read-only file, a journal that is no regular file) says so
+    // in `error` as "The database file <name> could not be written:
+    // <cause>." (the system's words); any other refusal in the engine's.
     bool add(const QString& code, const QString& description, qint64* rowid = nullptr, QString* error = nullptr);
     // False (with `error`) also when no record has that rowid.
     bool update(qint64 rowid, const QString& code, const QString& description, QString* error = nullptr);
