@@ -264,6 +264,48 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("tes\r\n"));
     }
 
+    // The one check of a name, by its rule: what each takes of a link and of
+    // a name that holds nothing; a pipe, a folder and a name whose folder is
+    // a file are refused under every rule with the readers' words.
+    void fileRules_data() {
+        QTest::addColumn<twtest::BadFile>("kind");
+        QTest::addColumn<bool>("link");  // a symbolic link to the name made so
+        QTest::addColumn<QStringList>("answers");  // per rule: empty when taken, else why
+        using twtest::BadFile;
+        const QString ok, none = qt_error_string(ENOENT), linkText = QStringLiteral("Is a link, not a file"),
+                          dangling = QStringLiteral("Is a link to nothing, not a file"), pipe = twtest::kPipeText,
+                          folder = qt_error_string(EISDIR), notDir = qt_error_string(ENOTDIR);
+        // ExistingFile, FileOrNew, FileOrNothing, FileOrNothingNoLinks
+        QTest::newRow("a file") << BadFile::Bytes << false << QStringList{ok, ok, ok, ok};
+        QTest::newRow("a link to a file") << BadFile::Bytes << true << QStringList{ok, ok, ok, linkText};
+        QTest::newRow("nothing") << BadFile::Missing << false << QStringList{none, ok, ok, ok};
+        QTest::newRow("a link to nothing") << BadFile::Missing << true << QStringList{none, ok, dangling, linkText};
+        QTest::newRow("a pipe") << BadFile::Pipe << false << QStringList{pipe, pipe, pipe, pipe};
+        QTest::newRow("a link to a pipe") << BadFile::Pipe << true << QStringList{pipe, pipe, pipe, linkText};
+        QTest::newRow("a folder") << BadFile::Directory << false << QStringList{folder, folder, folder, folder};
+        QTest::newRow("below a file") << BadFile::Bytes << false << QStringList{notDir, notDir, notDir, notDir};
+    }
+    void fileRules() {
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(bool, link);
+        QFETCH(QStringList, answers);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("target"));
+        QString path = link ? dir.filePath(QStringLiteral("link")) : target;
+        QVERIFY(twtest::MakeBadFile(target, kind, "bytes"));
+        if (link) QVERIFY(QFile::link(target, path));
+        if (QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("below a file")) path += QStringLiteral("/x");
+        const twtest::PipeGuard guard(target);
+        const FileRule rules[] = {FileRule::ExistingFile, FileRule::FileOrNew, FileRule::FileOrNothing,
+                                  FileRule::FileOrNothingNoLinks};
+        for (int i = 0; i < 4; ++i) {
+            QString why;
+            QCOMPARE(CheckUserFile(path, rules[i], &why), answers[i].isEmpty());
+            QCOMPARE(why, answers[i]);
+        }
+        QVERIFY(!guard.freedAReader());
+    }
+
     // A writer that streams into a file the user names (a recording, a
     // memory scan) writes regular files only: a pipe, with or without a
     // reader, a folder or a device is refused at once with why, never
