@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "diag/CodeDatabase.h"
 #include "diag/CodeDescriptions.h"
+#include "diag/DatabaseEngineFiles.h"
 #include "diag/CodeEditorModel.h"
 #include "diag/TroubleCodes.h"
 
@@ -366,6 +367,43 @@ private slots:
         QCOMPARE(shown[0].title, QStringLiteral("ERROR"));
         QVERIFY2(shown[0].text.contains(message), qPrintable(shown[0].text));
         QVERIFY(!m.database().isOpen());
+    }
+
+    // The engine's own file layer, as the driver meets it without the
+    // editor's checks: a pipe, a folder or a device is refused before
+    // anything waits on it, nothing is made through a link to nothing, and
+    // the layer keeps the file and the cause of the refusal.
+    void engineRefusesWhatIsNoFile_data() {
+        twtest::NoRegularFileRows(false);
+        QTest::newRow("a link to nothing") << twtest::BadFile::DanglingLink
+                                           << QStringLiteral("Is a link to nothing, not a file");
+    }
+    void engineRefusesWhatIsNoFile() {
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(QString, message);
+        GuardDatabaseEngineFiles();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("odd.sqlite");
+        QVERIFY(twtest::MakeBadFile(path, kind));
+        const QString node = twtest::NodeIdentity(path);
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        const twtest::PipeGuard guard(path);
+        for (const char* options : {"QSQLITE_OPEN_READONLY", ""}) {
+            ForgetDatabaseFileFailure(path);
+            {
+                QSqlDatabase s = QSqlDatabase::addDatabase("QSQLITE", "engine-odd");
+                s.setDatabaseName(path);
+                s.setConnectOptions(QString::fromLatin1(options));
+                const bool opened = s.open() && QSqlQuery(s).exec("SELECT count(*) FROM sqlite_master");
+                QVERIFY2(!opened, options);
+                s.close();
+            }
+            QSqlDatabase::removeDatabase("engine-odd");
+            QCOMPARE(DatabaseFileFailureOf(path).cause, message);
+        }
+        QVERIFY(!guard.freedAReader());
+        QCOMPARE(twtest::NodeIdentity(path), node);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
     }
 
     // Every operation on a closed database, or on a rowid no record has,

@@ -192,11 +192,12 @@ const sqlite3_io_methods kMethods = {
 sqlite3_vfs* System(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
 
 // Whether the engine may open `name` with `flags`: empty when it may,
-// otherwise why not. A database must be there already and be a regular
-// file (a link to one is resolved by the engine before it opens it); a file
-// beside it must be a regular file or nothing, never a link.
+// otherwise why not. A database must be a regular file or nothing yet (the
+// engine has resolved a link to it before it opens it, and refuses a link
+// to nothing before that, in FullPathname); a file beside it must be a
+// regular file or nothing, never a link.
 QString Refusal(const char* name, int flags) {
-    const FileRule rule = (flags & SQLITE_OPEN_MAIN_DB) ? FileRule::ExistingFile : FileRule::FileOrNothingNoLinks;
+    const FileRule rule = (flags & SQLITE_OPEN_MAIN_DB) ? FileRule::FileOrNothing : FileRule::FileOrNothingNoLinks;
     QString why;
     if (!CheckUserFile(QFile::decodeName(name), rule, &why)) return why;
     return {};
@@ -256,6 +257,16 @@ int Access(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
     return System(vfs)->xAccess(System(vfs), name, flags, out);
 }
 int FullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out) {
+    // The system layer follows a link to the file it names: a link to
+    // nothing would have the database made where it points.
+    struct stat st {};
+    if (::lstat(name, &st) == 0 && S_ISLNK(st.st_mode) && ::stat(name, &st) != 0 && errno == ENOENT) {
+        QString why;
+        CheckUserFile(QFile::decodeName(name), FileRule::FileOrNothing, &why);
+        t_lastErrno = ENOENT;
+        Remember(name, name, why, true);
+        return SQLITE_CANTOPEN;
+    }
     return System(vfs)->xFullPathname(System(vfs), name, size, out);
 }
 void* DlOpen(sqlite3_vfs* vfs, const char* name) { return System(vfs)->xDlOpen(System(vfs), name); }

@@ -13,9 +13,9 @@ namespace tw {
 // connection of this process (the database driver's among them: it loads
 // the same engine library). It does its work through the system's own
 // layer, but first refuses, as a file that cannot be opened: a database
-// that is not there (nothing is made in its place) or is no regular file;
-// beside it, any link (nothing is made or written through one) and
-// anything but a regular file. A removal takes only a regular file. Every
+// that is no regular file, nor nothing yet (a link to nothing included:
+// nothing is made through one); beside it, any link and anything but a
+// regular file or nothing. A removal takes only a regular file. Every
 // failure of a file is remembered with its cause, for
 // DatabaseFileFailureOf. Once, before the first connection; later calls do
 // nothing.
