@@ -310,7 +310,9 @@ private slots:
         CsvExporter ex;
         QCOMPARE(ex.start(path, dir.filePath(QStringLiteral("no/such/dir/x.csv")), LogFamily::Engine, {}),
                  CsvExporter::Result::Failed);
-        QVERIFY(!ex.error().isEmpty());
+        // the file and the cause, as every writer says them
+        QVERIFY2(ex.error().startsWith(QStringLiteral("The CSV file x.csv could not be written: ")), qPrintable(ex.error()));
+        QVERIFY(!ex.error().endsWith(QStringLiteral(": .")));
     }
 
     // A disk that fills while the CSV is written (in the header row, in the
@@ -342,8 +344,7 @@ private slots:
             if (r == CsvExporter::Result::More) r = ex.run();
         }
         QCOMPARE(r, CsvExporter::Result::Failed);
-        QVERIFY2(ex.error().contains(qt_error_string(EFBIG)), qPrintable(ex.error()));
-        QVERIFY2(ex.error().contains(QStringLiteral("full.csv")), qPrintable(ex.error()));
+        QCOMPARE(ex.error(), QStringLiteral("The CSV file full.csv could not be written: %1.").arg(qt_error_string(EFBIG)));
         QCOMPARE(ReadAll(csv), QByteArray("OLD\r\n"));
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("full.csv*")}, QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("full.csv")});

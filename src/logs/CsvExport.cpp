@@ -314,7 +314,8 @@ CsvExporter::Result CsvExporter::start(const QString& logPath, const QString& cs
     // No write buffer: a write the disk refuses is known at once, with its
     // cause.
     if (!csv_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error_ = csv_.errorString();
+        cause_ = csv_.errorString();
+        error_ = writeFailure();
         log_.close();
         return Result::Failed;
     }
