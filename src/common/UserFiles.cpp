@@ -25,10 +25,6 @@ bool Fail(QString* error, const QString& text) {
     return false;
 }
 
-}  // namespace
-
-namespace {
-
 // Opens `path` with `flags` into `file` without waiting: anything but a
 // regular file is refused, then the handle blocks again as files do and is
 // handed to `file` with `mode`.
