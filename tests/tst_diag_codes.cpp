@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <sqlite3.h>
 
 #include "TestSupport.h"
 #include "diag/CodeDatabase.h"
@@ -404,6 +405,43 @@ private slots:
         QVERIFY(!guard.freedAReader());
         QCOMPARE(twtest::NodeIdentity(path), node);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+    }
+
+    // The engine removes its journals by name: only a regular file goes; a
+    // link (to a file or to nothing), a pipe or a folder of that name stays
+    // as it is, and so does the file a link names.
+    void engineRemovesOnlyRegularFiles_data() {
+        QTest::addColumn<twtest::BadFile>("kind");
+        QTest::addColumn<bool>("link");  // a link to a file made so
+        QTest::addColumn<bool>("removed");
+        using twtest::BadFile;
+        QTest::newRow("a file") << BadFile::Bytes << false << true;
+        QTest::newRow("a link to a file") << BadFile::Bytes << true << false;
+        QTest::newRow("a link to nothing") << BadFile::DanglingLink << false << false;
+        QTest::newRow("a pipe") << BadFile::Pipe << false << false;
+        QTest::newRow("a folder") << BadFile::Directory << false << false;
+    }
+    void engineRemovesOnlyRegularFiles() {
+        QFETCH(twtest::BadFile, kind);
+        QFETCH(bool, link);
+        QFETCH(bool, removed);
+        GuardDatabaseEngineFiles();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("codes.sqlite-journal");
+        const QString target = dir.filePath("elsewhere");
+        QVERIFY(twtest::MakeBadFile(link ? target : path, kind, "journal"));
+        if (link) QVERIFY(QFile::link(target, path));
+        const QString node = twtest::NodeIdentity(path);
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        QVERIFY(vfs);
+        const int rc = vfs->xDelete(vfs, QFile::encodeName(path).constData(), 0);
+        QCOMPARE(rc == SQLITE_OK, removed);
+        QCOMPARE(twtest::NodeIdentity(path), removed ? QStringLiteral("missing") : node);
+        if (link) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("journal"));
+        }
     }
 
     // Every operation on a closed database, or on a rowid no record has,
