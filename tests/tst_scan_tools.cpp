@@ -31,6 +31,7 @@
 #include "memtools/ui/ToolBoxes.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/ProgramStart.h"
+#include "shell/StartupSettings.h"
 
 using namespace tw;
 using consultsim::ConsultSim;
@@ -620,10 +621,13 @@ private slots:
         w.txtRom1->setText(QStringLiteral("00"));
         w.cmdStart->click();
         QCOMPARE(prompter.messages.last().text, QStringLiteral("Must Have 4 Numbers In Hex Format"));
+        // boxes without a title of their own carry the program's
+        QCOMPARE(prompter.messages.last().title, QString::fromLatin1(kAppTitle));
         w.txtRom1->setText(QStringLiteral("FFFF"));
         w.txtRom2->setText(QStringLiteral("0000"));
         w.cmdStart->click();
         QCOMPARE(prompter.messages.last().text, QStringLiteral("Beginning Range Must Start Smaller Then End Range"));
+        QCOMPARE(prompter.messages.last().title, QString::fromLatin1(kAppTitle));
         w.txtRom1->setText(QStringLiteral("0000"));
         w.txtRom2->setText(QStringLiteral("0001"));
         w.txtstart2->clear();
@@ -763,6 +767,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!w.scanner().busy(), 30000);
             QCOMPARE(prompter.messages.size(), 1);
             QCOMPARE(prompter.messages[0].text, expected);
+            QCOMPARE(prompter.messages[0].title, QString::fromLatin1(kAppTitle));
             QVERIFY(w.cmdStart->isEnabled());
         } else {
             RegisterFinderWindow w(*sb.state, prompter);

@@ -18,6 +18,7 @@
 #include "common/ui/WindowOwner.h"
 #include "common/UserFiles.h"
 #include "memtools/ui/ToolBoxes.h"
+#include "shell/StartupSettings.h"
 
 namespace tw {
 
@@ -214,7 +215,7 @@ MemoryScanWindow::MemoryScanWindow(AppState& state, Prompter& prompter, QWidget*
     connect(&scanner_, &MemoryScanner::progressValue, ProgressBar1, &QProgressBar::setValue);
     connect(&scanner_, &ToolRunner::failed, this, [this](const QString& d, bool inScan) {
         if (inScan)
-            prompter_.message(this, Prompter::Message{d, QString(), Prompter::Icon::None});
+            prompter_.message(this, Prompter::Message{d, QString::fromLatin1(kAppTitle), Prompter::Icon::None});
         else
             Text1->setPlainText(d.toUpper());
     });
@@ -228,13 +229,14 @@ void MemoryScanWindow::start() {
     for (HexBox* b : {txtstart1, txtstart2, txtstart3})
         if (b->text().isEmpty()) { invalidByte(b); return; }
     if (txtRom1->text().size() < 4 || txtRom2->text().size() < 4) {
-        error(QStringLiteral("Must Have 4 Numbers In Hex Format"), QString(), nullptr);
+        error(QStringLiteral("Must Have 4 Numbers In Hex Format"), QString::fromLatin1(kAppTitle), nullptr);
         return;
     }
     p.first = txtRom1->text().toInt(nullptr, 16);
     p.last = txtRom2->text().toInt(nullptr, 16);
     if (p.last < p.first) {
-        error(QStringLiteral("Beginning Range Must Start Smaller Then End Range"), QString(), nullptr);
+        error(QStringLiteral("Beginning Range Must Start Smaller Then End Range"), QString::fromLatin1(kAppTitle),
+              nullptr);
         return;
     }
     p.i1 = HexByte(txtstart1->text());
