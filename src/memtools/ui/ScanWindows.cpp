@@ -243,36 +243,38 @@ void MemoryScanWindow::start() {
     p.i2 = HexByte(txtstart2->text());
     p.i3 = HexByte(txtstart3->text());
 
-    // The output file is settled before anything is sent.
-    QString filter;
-    const QString chosen = prompter_.saveFileNameWithFilter(
-        this, QStringLiteral("MEMORY SCAN DATA"), state_.dataPath(QStringLiteral("Memory Data")),
-        QStringLiteral("Tarn Well Memory (*.twm);;Text File (*.txt);;All files (*.*)"), &filter);
-    if (chosen.isEmpty()) {
-        Text1->setPlainText(QStringLiteral("CANCEL WAS SELECTED."));
-        StatusBar1->setPanel(2, QString());
-        return;
-    }
-    const MemScanOutput out = SettleMemScanOutput(chosen, filter);
-    // A name that is no regular file (a pipe, a device, a folder) is refused
-    // here, before the ECU is woken, with the recorders' words; it is left as
-    // it is.
-    QString notAFile;
-    if (out.kind != MemFileKind::Unknown && !IsSaveTarget(out.path, &notAFile)) {
-        error(notAFile, QStringLiteral("MEMORY SCAN DATA"), nullptr);
-        return;
-    }
-    if (out.kind == MemFileKind::Unknown) {
-        const auto answer = prompter_.message(
-            this,
-            Prompter::Message{QStringLiteral("The file name has no .twm or .txt extension, so the scan would "
-                                             "save nothing.\r\nScan without saving?"),
-                              QStringLiteral("MEMORY SCAN DATA"), Prompter::Icon::Question},
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) return;
-    }
     cmdStart->setEnabled(false);
-    scanner_.start(p, out);
+    // The output file is asked for once the ECU has answered its wake-up.
+    scanner_.start(p, [this](QString* failure) -> std::optional<MemScanOutput> {
+        const QString cancelled = QStringLiteral("Cancel was selected.");
+        const QString chosen = prompter_.saveFileName(
+            this, QStringLiteral("MEMORY SCAN DATA"), state_.dataPath(QStringLiteral("Memory Data")),
+            QStringLiteral("Tarn Well Memory (*.twm);;Text File (*.txt);;All files (*.*)"));
+        if (chosen.isEmpty()) {
+            *failure = cancelled;
+            return std::nullopt;
+        }
+        const MemScanOutput out = SettleMemScanOutput(chosen);
+        if (out.kind == MemFileKind::Unknown) {
+            // hours of scanning whose records go nowhere: asked first
+            const auto answer = prompter_.message(
+                this,
+                Prompter::Message{QStringLiteral("The file name has no .twm or .txt extension, so the scan would "
+                                                 "save nothing.\r\nScan without saving?"),
+                                  QStringLiteral("MEMORY SCAN DATA"), Prompter::Icon::Question},
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (answer != QMessageBox::Yes) {
+                *failure = cancelled;
+                return std::nullopt;
+            }
+            return out;
+        }
+        // A name that is no regular file (a pipe, a device, a folder) is
+        // refused with the readers' words before anything opens it, and left
+        // as it is.
+        if (!IsSaveTarget(out.path, failure)) return std::nullopt;
+        return out;
+    });
 }
 
 // ---- ECU finder ---------------------------------------------------------------------
