@@ -324,7 +324,8 @@ void TestBalance::saveChecks() {
 
 // A phase of 0 seconds leaves the test at that step until STOP: the
 // sequencer stops (it never fires without pause), the sampler goes on, and
-// STOP switches every cylinder on.
+// STOP switches every cylinder on when one is cut, and sends nothing when
+// none is.
 void TestBalance::zeroSecondsHoldsTheStepUntilStop_data() {
     QTest::addColumn<QString>("off");
     QTest::addColumn<QString>("stable");
@@ -358,7 +359,7 @@ void TestBalance::zeroSecondsHoldsTheStepUntilStop() {
     c.test->stop();
     QCOMPARE(c.test->status(), QStringLiteral("Stop Button Detected"));
     QVERIFY(!c.test->running());
-    QCOMPARE(c.wire.bytes(), Cut("00"));
+    QCOMPARE(c.wire.bytes(), heldStep == 2 ? Cut("00") : QByteArray());
     QVERIFY(!c.test->cutInForce());
 }
 

@@ -237,6 +237,8 @@ private slots:
         QVERIFY(rig.find<QRadioButton>("Option1")->isChecked());
         QCOMPARE(s->port().CommPort(), 1);
         QCOMPARE(rig.state().Settings.ComPortText, QStringLiteral("1"));
+        // the status bar shows the port in use, not the one stored
+        QCOMPARE(rig.win->panelText(3), QStringLiteral("COM PORT:  1"));
         QCOMPARE(rig.get("Settings", "ComPort"), stored);  // kept until CONNECT or AUTO DETECT
     }
 
@@ -245,6 +247,7 @@ private slots:
         rig.start();
         rig.choose("Option2");
         QCOMPARE(rig.state().Settings.ComPortText, QStringLiteral("2"));
+        QCOMPARE(rig.win->panelText(3), QStringLiteral("COM PORT:  2"));
         QVERIFY(!rig.screen()->port().PortOpen());
         QVERIFY(!rig.activity().isEmpty());
         QCOMPARE(rig.activity(), rig.activity().toUpper());

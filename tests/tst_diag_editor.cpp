@@ -163,20 +163,39 @@ private slots:
         QVERIFY(rig.child<QPushButton>("cmdAdd")->isEnabled());
     }
 
-    void createAsksBeforeReplacing() {
+    // One question per file: the save dialog asks about replacing the
+    // name it gives back (a real dialog does so before it closes); the
+    // editor asks only about a file of the code folder the dialog did not
+    // name: one chosen in another folder, or given without its extension.
+    void createAsksOnceBeforeReplacing_data() {
+        QTest::addColumn<QString>("chosen");  // "@" stands for the code folder, "~" for another one
+        QTest::addColumn<bool>("asked");      // the editor's own question
+        QTest::newRow("in the code folder: the dialog asked") << "@/keep.sqlite" << false;
+        QTest::newRow("from another folder") << "~/keep.sqlite" << true;
+        QTest::newRow("without its extension") << "@/keep" << true;
+    }
+    void createAsksOnceBeforeReplacing() {
+        QFETCH(QString, chosen);
+        QFETCH(bool, asked);
         EditorRig rig;
         const QString path = rig.makeDb("keep.sqlite", {{"11", "A"}});
-        rig.prompter.fileAnswers << path;
-        rig.prompter.answers << QMessageBox::No;
+        chosen.replace(QLatin1Char('@'), rig.folder()).replace(QLatin1Char('~'), rig.box.dir.path());
+        if (asked) {
+            // No keeps the file
+            rig.prompter.fileAnswers << chosen;
+            rig.prompter.answers << QMessageBox::No;
+            rig.editor->createDatabase();
+            QCOMPARE(rig.prompter.messages.size(), 1);
+            QCOMPARE(rig.prompter.messages[0].title, QStringLiteral("Database"));
+            QVERIFY(rig.prompter.messages[0].text.contains("keep.sqlite"));
+            QCOMPARE(rig.stored(path), QStringList{"11=A"});
+            rig.prompter.messages.clear();
+            rig.prompter.answers << QMessageBox::Yes;
+        }
+        // a fresh, empty database in its place
+        rig.prompter.fileAnswers << chosen;
         rig.editor->createDatabase();
-        QCOMPARE(rig.prompter.messages.size(), 1);
-        QCOMPARE(rig.prompter.messages[0].title, QStringLiteral("Database"));
-        QVERIFY(rig.prompter.messages[0].text.contains("keep.sqlite"));
-        QCOMPARE(rig.stored(path), QStringList{"11=A"});
-        // Yes: a fresh, empty database in its place
-        rig.prompter.fileAnswers << path;
-        rig.prompter.answers << QMessageBox::Yes;
-        rig.editor->createDatabase();
+        QCOMPARE(rig.prompter.messages.size(), asked ? 2 : 1);
         QCOMPARE(rig.prompter.messages.last().text.left(30), QStringLiteral("keep.sqlite Has Been Created S"));
         QCOMPARE(rig.stored(path), QStringList{});
     }
@@ -203,10 +222,10 @@ private slots:
         QCOMPARE(rig.listed(), (QStringList{"11", "22"}));
         rig.prompter.messages.clear();
         rig.prompter.fileAnswers << (createdByLink ? link : file);
-        rig.prompter.answers << QMessageBox::Yes;
         rig.editor->createDatabase();
-        QCOMPARE(rig.prompter.messages.size(), 2);  // the question, then the success
-        QVERIFY(rig.prompter.messages[1].text.contains(QStringLiteral("Has Been Created Successfully")));
+        // the dialog asked about that file: the success alone
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QVERIFY(rig.prompter.messages[0].text.contains(QStringLiteral("Has Been Created Successfully")));
         QCOMPARE(rig.editor->windowTitle(), QStringLiteral("NISSAN CODE DATABASE - "));
         QVERIFY(!rig.editor->model().database().isOpen());
         QCOMPARE(rig.listed(), QStringList{});

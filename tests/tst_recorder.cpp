@@ -253,8 +253,9 @@ private slots:
 
     // A disk that fills mid-recording: the recorder says once which file
     // failed and why, counts a frame only when its whole line (record) is
-    // in the file, and goes on counting when room comes back. The file then
-    // holds exactly the counted frames, each whole.
+    // in the file, and stops there: frames after it are not recorded, even
+    // when room comes back. The file holds exactly the counted frames, each
+    // whole (a random log its count too).
     void fullDiskKeepsCountEqualToFile_data() {
         QTest::addColumn<bool>("random");
         QTest::newRow("sequence") << false;
@@ -287,9 +288,12 @@ private slots:
         QCOMPARE(failures.size(), 1);
         QVERIFY2(failures[0].contains(qt_error_string(EFBIG)), qPrintable(failures[0]));
         QVERIFY2(failures[0].contains(QStringLiteral("full.log")), qPrintable(failures[0]));
-        for (int i = 8; i < 10; ++i) frame(i, true);
-        QCOMPARE(rec.frameCount(), qint64(7));
-        QCOMPARE(rec.stop(), QStringLiteral("7"));
+        QVERIFY(!rec.recording());
+        QVERIFY(!s.Log.SequenceRecording && !s.Log.RandomRecording);
+        for (int i = 8; i < 10; ++i) frame(i, false);
+        QCOMPARE(rec.frameCount(), qint64(5));
+        QCOMPARE(rec.stop(), QStringLiteral("5"));
+        QCOMPARE(failures.size(), 1);
 
         QStringList inFile;
         if (random) {
@@ -304,6 +308,44 @@ private slots:
             QVERIFY(ReadAll(path).endsWith("\"\r\n"));
         }
         QCOMPARE(inFile, expected);
+    }
+
+    // The window after a write that failed mid-recording: once the box has
+    // told it, the recorder reads and acts as after STOP (panel 1 "STATUS:
+    // STOP", panel 3 empty, STOP disabled, RECORD enabled) and Esc closes it.
+    void windowStopsAtAFailedWrite_data() {
+        QTest::addColumn<bool>("random");
+        QTest::newRow("sequence") << false;
+        QTest::newRow("random") << true;
+    }
+    void windowStopsAtAFailedWrite() {
+        QFETCH(bool, random);
+        WindowRig rig(LogFamily::Engine);
+        rig.w->show();
+        SelectEngine(rig.s, {0x00, 0x01, 0x0B});
+        const QString path = rig.box.dir.filePath(QStringLiteral("full.log"));
+        rig.prompter.fileAnswers << path;
+        (random ? rig.w->recordRandomButton() : rig.w->recordSequenceButton())->click();
+        QVERIFY(rig.rec.recording());
+        QCOMPARE(rig.w->panel(1), QStringLiteral("STATUS:  RECORDING..."));
+        QString panel1AtBox;
+        rig.prompter.onMessage = [&](const Prompter::Message&) { panel1AtBox = rig.w->panel(1); };
+        {
+            twtest::FileSizeLimit limit(QFileInfo(path).size() + 3);
+            QVERIFY(limit.ok());
+            rig.rec.recordFrame(FrameBytes(0));
+        }
+        QTRY_COMPARE(rig.prompter.messages.size(), 1);
+        QVERIFY(rig.prompter.messages[0].text.contains(QStringLiteral("full.log")));
+        QCOMPARE(panel1AtBox, QStringLiteral("STATUS:  STOP"));
+        QCOMPARE(rig.w->panel(1), QStringLiteral("STATUS:  STOP"));
+        QCOMPARE(rig.w->panel(3), QString());
+        QVERIFY(!rig.w->stopButton()->isEnabled());
+        QVERIFY(rig.w->recordSequenceButton()->isEnabled());
+        QVERIFY(rig.w->recordRandomButton()->isEnabled());
+        QTest::keyClick(rig.w.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!rig.w->isVisible());
+        QCOMPARE(rig.prompter.messages.size(), 1);
     }
 
     // A process killed mid-recording (SIGKILL: no destructor, no flush at

@@ -31,6 +31,7 @@
 #include "memtools/ui/ToolBoxes.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/ProgramStart.h"
+#include "shell/StartupSettings.h"
 
 using namespace tw;
 using consultsim::ConsultSim;
@@ -91,6 +92,21 @@ bool StartRegisterFinder(RegisterFinderWindow& w) {
                              twtest::kPatientMs))
             return false;
         if (w.finder().transcript().contains(ok)) return true;
+    }
+    return false;
+}
+
+// START of the memory scan until the ECU answers its wake-up, as
+// StartRegisterFinder: on a busy machine the simulator may answer after the
+// scan has looked, as a slow ECU would. False when it never answers.
+bool StartMemoryScan(MemoryScanWindow& w) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        w.cmdStart->click();
+        if (!QTest::qWaitFor([&] { return w.StatusBar1->panel(1) != QLatin1String("INITIALIZING ECU..."); },
+                             twtest::kPatientMs))
+            return false;
+        if (w.StatusBar1->panel(1) != QLatin1String("INTIALIZE FAILED")) return true;
+        if (!QTest::qWaitFor([&] { return !w.scanner().busy(); }, twtest::kPatientMs)) return false;
     }
     return false;
 }
@@ -296,7 +312,7 @@ private slots:
         connect(&scan, &ToolRunner::panel, [&](int i, const QString& t) { if (i == 1) panel1 = t; });
         MemScanParams p;
         p.last = 0;
-        scan.start(p, {});
+        scan.start(p, MemScanOutput{});
         clock.run();
         QCOMPARE(panel1, QStringLiteral("INTIALIZE FAILED"));
         QCOMPARE(scan.RxByteHex(), QString());
@@ -336,7 +352,7 @@ private slots:
             passes = v;
             if (v == 29) scan.cancel();
         });
-        scan.start(p, {});
+        scan.start(p, MemScanOutput{});
         clock.run();
         QCOMPARE(cleared, 1);
         QCOMPARE(scan.linesInBox(), 1);
@@ -347,30 +363,24 @@ private slots:
 
     void settleOutput_data() {
         QTest::addColumn<QString>("chosen");
-        QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("kind");
-        const QString twm = QStringLiteral("Tarn Well Memory (*.twm)");
-        const QString txt = QStringLiteral("Text File (*.txt)");
-        const QString all = QStringLiteral("All files (*.*)");
-        QTest::newRow("twm") << "/m/a.twm" << all << "/m/a.twm" << int(FileKind::Twm);
-        QTest::newRow("txt") << "/m/a.txt" << twm << "/m/a.txt" << int(FileKind::Txt);
-        QTest::newRow("twm without a dot") << "/m/scantwm" << txt << "/m/scantwm" << int(FileKind::Twm);
+        QTest::newRow("twm") << "/m/a.twm" << "/m/a.twm" << int(FileKind::Twm);
+        QTest::newRow("txt") << "/m/a.txt" << "/m/a.txt" << int(FileKind::Txt);
+        QTest::newRow("twm without a dot") << "/m/scantwm" << "/m/scantwm" << int(FileKind::Twm);
         // the last three characters compared exactly: capitals name no kind
-        QTest::newRow("upper-case TWM") << "/m/A.TWM" << twm << "" << int(FileKind::Unknown);
-        QTest::newRow("mixed-case Txt") << "/m/a.Txt" << txt << "" << int(FileKind::Unknown);
-        QTest::newRow("bare, twm filter") << "/m/scan" << twm << "/m/scan.twm" << int(FileKind::Twm);
-        QTest::newRow("bare, txt filter") << "/m/scan" << txt << "/m/scan.txt" << int(FileKind::Txt);
-        QTest::newRow("dotted folder") << "/m.d/scan" << twm << "/m.d/scan.twm" << int(FileKind::Twm);
-        QTest::newRow("bare, all files") << "/m/scan" << all << "" << int(FileKind::Unknown);
-        QTest::newRow("other extension") << "/m/scan.dat" << twm << "" << int(FileKind::Unknown);
+        QTest::newRow("upper-case TWM") << "/m/A.TWM" << "" << int(FileKind::Unknown);
+        QTest::newRow("mixed-case Txt") << "/m/a.Txt" << "" << int(FileKind::Unknown);
+        // no extension is added to a name typed without one
+        QTest::newRow("bare") << "/m/scan" << "" << int(FileKind::Unknown);
+        QTest::newRow("dotted folder") << "/m.twm/scan" << "" << int(FileKind::Unknown);
+        QTest::newRow("other extension") << "/m/scan.dat" << "" << int(FileKind::Unknown);
     }
     void settleOutput() {
         QFETCH(QString, chosen);
-        QFETCH(QString, filter);
         QFETCH(QString, path);
         QFETCH(int, kind);
-        const MemScanOutput out = SettleMemScanOutput(chosen, filter);
+        const MemScanOutput out = SettleMemScanOutput(chosen);
         QCOMPARE(out.path, path);
         QCOMPARE(int(out.kind), kind);
     }
@@ -612,7 +622,7 @@ private slots:
         QCOMPARE(w.cmbCommand->count(), 2);  // nothing typed becomes an item
     }
 
-    void memoryScanRefusesASilentNoSave() {
+    void memoryScanRefusesItsInput() {
         twtest::Sandbox sb;
         sb.state->Settings.ComPortText = QStringLiteral("1");
         RecordingPrompter prompter;
@@ -620,10 +630,13 @@ private slots:
         w.txtRom1->setText(QStringLiteral("00"));
         w.cmdStart->click();
         QCOMPARE(prompter.messages.last().text, QStringLiteral("Must Have 4 Numbers In Hex Format"));
+        // boxes without a title of their own carry the program's
+        QCOMPARE(prompter.messages.last().title, QString::fromLatin1(kAppTitle));
         w.txtRom1->setText(QStringLiteral("FFFF"));
         w.txtRom2->setText(QStringLiteral("0000"));
         w.cmdStart->click();
         QCOMPARE(prompter.messages.last().text, QStringLiteral("Beginning Range Must Start Smaller Then End Range"));
+        QCOMPARE(prompter.messages.last().title, QString::fromLatin1(kAppTitle));
         w.txtRom1->setText(QStringLiteral("0000"));
         w.txtRom2->setText(QStringLiteral("0001"));
         w.txtstart2->clear();
@@ -631,15 +644,6 @@ private slots:
         w.cmdStart->click();
         QCOMPARE(prompter.messages.last().title, QStringLiteral("ERROR"));
         QCOMPARE(QApplication::focusWidget() == w.txtstart2 || !w.isVisible(), true);
-        w.txtstart2->setText(QStringLiteral("FF"));
-        w.txtstart3->setText(QStringLiteral("EF"));
-        // a name that would save nothing is asked about; No starts nothing
-        prompter.fileAnswers << sb.dir.filePath(QStringLiteral("scan.dat"));
-        prompter.answers << QMessageBox::No;
-        const int before = prompter.messages.size();
-        w.cmdStart->click();
-        QCOMPARE(prompter.messages.size(), before + 1);
-        QVERIFY(prompter.messages.last().text.contains(QStringLiteral("save nothing")));
         QVERIFY(!w.scanner().busy());
         QVERIFY(!w.link().PortOpen());
         QVERIFY(w.cmdStart->isEnabled());
@@ -651,18 +655,18 @@ private slots:
         sb.state->settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"),
                                           sb.dir.filePath(QStringLiteral("no-adaptor")));
         RecordingPrompter prompter;
-        // a port that cannot be opened: its description, upper case, in the box
+        // a port that cannot be opened: its description, upper case, in the
+        // box; no file is asked for
         MemoryScanWindow scan(*sb.state, prompter);
-        prompter.fileAnswers << sb.dir.filePath(QStringLiteral("a.twm"));
+        int dialogs = 0;
+        prompter.onFileDialog = [&] { ++dialogs; };
         scan.cmdStart->click();
         QTRY_VERIFY(!scan.scanner().busy());
         QVERIFY(!scan.Text1->toPlainText().isEmpty());
         QCOMPARE(scan.Text1->toPlainText(), scan.Text1->toPlainText().toUpper());
         QVERIFY(scan.cmdStart->isEnabled());
-        QVERIFY(!QFile::exists(sb.dir.filePath(QStringLiteral("a.twm"))));
-        // a cancelled save dialog sends nothing
-        scan.cmdStart->click();
-        QCOMPARE(scan.Text1->toPlainText(), QStringLiteral("CANCEL WAS SELECTED."));
+        QCOMPARE(dialogs, 0);
+        prompter.onFileDialog = nullptr;
 
         EcuFinderWindow finder(*sb.state, prompter);
         finder.txtend3->clear();
@@ -705,9 +709,8 @@ private slots:
         // the ECU needs time to answer: generous pauses for a busy machine
         const int d[5] = {20, 20, 20, 15, 60};
         for (int k = 0; k < 5; ++k) w.delays[k]->setText(QString::number(d[k]));
-        const QString base = sb.dir.filePath(QStringLiteral("scan"));  // no extension: the filter's
-        prompter.fileAnswers << base;
-        prompter.filterAnswers << QStringLiteral("Tarn Well Memory (*.twm)");
+        const QString base = sb.dir.filePath(QStringLiteral("scan"));
+        prompter.fileAnswers << base + QStringLiteral(".twm");
         w.cmdStart->click();
         // sixteen exchanges, each waiting on the simulator's thread: on a
         // busy machine with a sanitizer build the whole scan may take
@@ -763,6 +766,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!w.scanner().busy(), 30000);
             QCOMPARE(prompter.messages.size(), 1);
             QCOMPARE(prompter.messages[0].text, expected);
+            QCOMPARE(prompter.messages[0].title, QString::fromLatin1(kAppTitle));
             QVERIFY(w.cmdStart->isEnabled());
         } else {
             RegisterFinderWindow w(*sb.state, prompter);
@@ -813,36 +817,85 @@ private slots:
         QVERIFY(ReadAll(path).endsWith(QStringLiteral("\r\n")));
     }
 
-    // A scan into a name that is no regular file is refused before the ECU
-    // is woken: one box with the readers' words, nothing sent, the node as
-    // it was.
-    void memoryScanRefusesWhatIsNoFile_data() {
-        twtest::NoRegularFileRows(false);
-        QTest::newRow("a device node") << twtest::BadFile::DeviceNode << twtest::kDeviceText;
+    // The ECU is woken first; the output file is asked for once it has
+    // answered ("INITIALIZE OK"), before any request. A silent ECU asks for
+    // nothing; a cancelled dialog or a name that is no regular file ends the
+    // run there (its description in upper case in the box, nothing more
+    // sent, the name left as it was); a name with neither twm nor txt at its
+    // end saves nothing, once the user agrees, and scans on screen only.
+    void memoryScanAsksForTheFileOnceTheEcuAnswers_data() {
+        QTest::addColumn<QString>("answer");  // file name given (empty: cancelled)
+        QTest::addColumn<int>("bad");          // BadFile made at that name, -1: none
+        QTest::addColumn<QString>("box");      // the activity box after the run; "*": the scan's bytes
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("silent ECU") << "a.twm" << -1 << "" << true;
+        QTest::newRow("dialog cancelled") << "" << -1 << "CANCEL WAS SELECTED." << false;
+        QTest::newRow("no extension") << "noext" << -1 << "*" << false;
+        QTest::newRow("a pipe") << "p.twm" << int(twtest::BadFile::Pipe) << twtest::kPipeText.toUpper() << false;
+        QTest::newRow("a folder") << "f.txt" << int(twtest::BadFile::Directory) << qt_error_string(EISDIR).toUpper()
+                                  << false;
     }
-    void memoryScanRefusesWhatIsNoFile() {
-        QFETCH(twtest::BadFile, kind);
-        QFETCH(QString, message);
-        if (kind == twtest::BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
+    void memoryScanAsksForTheFileOnceTheEcuAnswers() {
+        QFETCH(QString, answer);
+        QFETCH(int, bad);
+        QFETCH(QString, box);
+        QFETCH(bool, silent);
         EngineScanRig rig;
         QVERIFY(rig.start());
         twtest::Sandbox& sb = rig.sb;
         ConsultSim& sim = rig.sim;
         RecordingPrompter& prompter = rig.prompter;
         MemoryScanWindow& w = *rig.w;
-        const QString path = sb.dir.filePath(QStringLiteral("scan.twm"));
-        QVERIFY(twtest::MakeBadFile(path, kind));
-        twtest::PipeGuard guard(path);
-        const QString node = twtest::NodeIdentity(path);
-        prompter.fileAnswers << path;
-        w.cmdStart->click();
-        QCOMPARE(prompter.messages.size(), 1);
-        QCOMPARE(prompter.messages[0].text, message);
-        QVERIFY(!w.scanner().busy());
+        sim.setSilent(silent);
+        w.txtRom2->setText(QStringLiteral("8001"));
+        w.delays[2]->setText(QStringLiteral("150"));  // the wake-up's answer, on a busy machine too
+        const QString path = answer.isEmpty() ? QString() : sb.dir.filePath(answer);
+        std::unique_ptr<twtest::PipeGuard> guard;
+        QString node;
+        if (bad >= 0) {
+            QVERIFY(twtest::MakeBadFile(path, twtest::BadFile(bad)));
+            guard = std::make_unique<twtest::PipeGuard>(path);
+            node = twtest::NodeIdentity(path);
+        }
+        QStringList atDialog;  // panel 1 and what the ECU had been sent, when asked
+        prompter.onFileDialog = [&] {
+            atDialog << w.StatusBar1->panel(1) << QString::fromLatin1(sim.received().toHex(' ').toUpper());
+            prompter.fileAnswers = answer.isEmpty() ? QStringList{} : QStringList{path};
+        };
+        prompter.answers << QMessageBox::Yes;  // scan without saving
+        if (silent) {
+            w.cmdStart->click();
+        } else {
+            QVERIFY(StartMemoryScan(w));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!w.scanner().busy(), twtest::kPatientMs);
         QVERIFY(w.cmdStart->isEnabled());
-        QTest::qWait(200);  // what a started scan would have sent by now
-        QCOMPARE(sim.received(), QByteArray());
-        QCOMPARE(twtest::NodeIdentity(path), node);
+        if (silent) {
+            QCOMPARE(w.StatusBar1->panel(1), QStringLiteral("INTIALIZE FAILED"));
+            QVERIFY(atDialog.isEmpty());
+            QTest::qWait(200);  // what a scan going on would have sent by now
+            QCOMPARE(sim.received(), Bytes({0xFF, 0xFF, 0xEF}));
+            QVERIFY(!QFile::exists(path));
+            return;
+        }
+        QCOMPARE(atDialog, (QStringList{"INITIALIZE OK", "FF FF EF"}));
+        if (box == QLatin1String("*")) {
+            // asked about, agreed; both addresses scanned, nothing saved
+            QCOMPARE(prompter.messages.size(), 1);
+            QVERIFY(prompter.messages[0].text.contains(QStringLiteral("save nothing")));
+            QCOMPARE(w.StatusBar1->panel(2), QStringLiteral("END OF PROGRESS..."));
+            QCOMPARE(w.scanner().address(), 0x8002);
+            QCOMPARE(QDir(sb.dir.path()).entryList({QStringLiteral("noext*")}, QDir::AllEntries), QStringList{});
+            return;
+        }
+        QVERIFY(prompter.messages.isEmpty());
+        QCOMPARE(w.Text1->toPlainText(), box);
+        QCOMPARE(w.StatusBar1->panel(1), QStringLiteral("INITIALIZE OK"));
+        QCOMPARE(w.StatusBar1->panel(2), QString());
+        QTest::qWait(200);  // what a scan going on would have sent by now
+        QCOMPARE(sim.received().right(3), Bytes({0xFF, 0xFF, 0xEF}));
+        QVERIFY(!sim.received().contains(char(0xC9)));
+        if (bad >= 0) QCOMPARE(twtest::NodeIdentity(path), node);
     }
 
     void ecuFinderFindsTheSimulatorsKinds_data() {

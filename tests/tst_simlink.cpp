@@ -73,9 +73,9 @@ struct Recorder {
 struct DriveReader {
     twtest::Sandbox box;
     EcuProtocol p;
-    explicit DriveReader(const QString& speedUnit = QStringLiteral("KPH")) {
+    explicit DriveReader(const QString& speedUnit = QStringLiteral("KPH"), Scenario scenario = Scenario::Drive) {
         box.state->Settings.SpeedUnit = speedUnit;
-        p.setScenario(Scenario::Drive);
+        p.setScenario(scenario);
         feed(p, hex("FFFFEF"));
     }
     bool stream() { return feed(p, hex("5A005A015A0B5A0DF0")) == hex("A500A501A50BA50D"); }
@@ -448,6 +448,102 @@ private slots:
         while (r.speed() == 0 && r.seconds() < restored + 60) QVERIFY(r.frame());
         QVERIFY(r.seconds() - restored >= DriveCycle::kHoldSec);
         QVERIFY(r.seconds() - restored <= DriveCycle::kHoldSec + DriveCycle::kStandSec + 1);
+    }
+
+    // Every scenario's engine answers a cylinder cut as the drive's idle
+    // does: each cut cylinder takes its own drop off the engine speed, which
+    // comes back when all cylinders are on again.
+    void everyScenarioIdleDropsPerCutCylinder_data() {
+        QTest::addColumn<int>("scenario");
+        QTest::addColumn<double>("settle");  // seconds before the engine runs steadily
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("drop");
+        for (const auto& [name, scenario, settle] :
+             {std::tuple{"idle", Scenario::Idle, 0.5}, std::tuple{"warm-up", Scenario::WarmUp, 14.0}}) {
+            QTest::addRow("%s, cylinder 3", name) << int(scenario) << settle << 0x04 << 130;
+            QTest::addRow("%s, cylinder 4", name) << int(scenario) << settle << 0x08 << 95;
+            QTest::addRow("%s, cylinders 1 and 2", name) << int(scenario) << settle << 0x03 << 225;
+        }
+    }
+    void everyScenarioIdleDropsPerCutCylinder() {
+        QFETCH(int, scenario);
+        QFETCH(double, settle);
+        QFETCH(int, mask);
+        QFETCH(int, drop);
+        DriveReader r(QStringLiteral("KPH"), Scenario(scenario));
+        QVERIFY(r.stream());
+        const double idle = r.meanRpm(settle, 1);
+        QVERIFY(r.cut(quint8(mask)));
+        const double cut = r.meanRpm(0.5, 1);
+        QVERIFY2(qAbs(idle - cut - drop) <= 15, qPrintable(QString::number(idle - cut)));
+        QVERIFY(r.cut(0x00));
+        const double back = r.meanRpm(0.5, 1);
+        QVERIFY2(qAbs(back - idle) <= 15, qPrintable(QString::number(back)));
+    }
+
+    // The A/T ECU follows the drive: the gear of the drive (1 while it
+    // stands or rolls to a stop with the clutch down), range D while the
+    // car moves and P/N while it stands (on both position registers), the
+    // line pressure with the throttle, the converter locked up at the
+    // cruise only.
+    void driveMovesTheGearbox_data() {
+        QTest::addColumn<double>("clock");
+        QTest::addColumn<int>("gear");
+        QTest::addColumn<bool>("driving");
+        QTest::addColumn<int>("linePressure");  // percent
+        QTest::addColumn<int>("tcc");
+        const double pull = DriveCycle::kStandSec, cruise = pull + DriveCycle::accelerateSeconds();
+        const double brake = cruise + DriveCycle::kCruiseSec;
+        QTest::newRow("standing") << DriveCycle::kStandSec / 2 << 1 << false << 25 << 0;
+        QTest::newRow("full throttle in 2nd") << pull + 5 << 2 << true << 90 << 0;
+        QTest::newRow("full throttle in 4th") << pull + 15 << 4 << true << 90 << 0;
+        QTest::newRow("cruising in 5th") << cruise + 1.5 << 5 << true << 48 << 94;
+        QTest::newRow("braking in 3rd") << brake + 12 << 3 << true << 25 << 0;
+        QTest::newRow("rolling to a stop") << brake + 19 << 1 << true << 25 << 0;
+    }
+    void driveMovesTheGearbox() {
+        QFETCH(double, clock);
+        QFETCH(int, gear);
+        QFETCH(bool, driving);
+        QFETCH(int, linePressure);
+        QFETCH(int, tcc);
+        twtest::Sandbox box;
+        tw::AppState& st = *box.state;
+        EcuProtocol p;
+        p.setScenario(Scenario::Drive);
+        p.setDriveClock(clock);
+        auto byte = [&p](int reg) { return tw::OneByte(quint8(p.registerBytes(EcuKind::Trans, reg).at(0))); };
+        tw::DecodeTransGear(st, byte(0x0C));
+        tw::DecodeTransReg0APosition(st, byte(0x0A));
+        tw::DecodeTransReg0DPosition(st, byte(0x0D));
+        tw::DecodeTransLinePressureDuty(st, byte(0x10));
+        tw::DecodeTransTccDuty(st, byte(0x11));
+        QCOMPARE(st.Trans.text(tw::Trans::Gear), QString::number(gear));
+        QList<bool> lamps;
+        for (int l : {tw::Trans::Park, tw::Trans::Neutral, tw::Trans::Drive, tw::Trans::Park1, tw::Trans::Neutral1,
+                      tw::Trans::Drive1})
+            lamps << st.Trans.lampOn(l);
+        QCOMPARE(lamps, (QList<bool>{!driving, !driving, driving, !driving, !driving, driving}));
+        const int line = st.Trans.text(tw::Trans::LinePress).toInt();
+        QVERIFY2(qAbs(line - linePressure) <= 1, qPrintable(QString::number(line)));
+        QCOMPARE(st.Trans.text(tw::Trans::Tcc), QString::number(tcc));
+    }
+
+    // The gearbox's fluid warms as the drive goes on: its sensor's volts
+    // (falling as it warms) come down.
+    void driveWarmsTheFluid() {
+        twtest::Sandbox box;
+        tw::AppState& st = *box.state;
+        DriveReader r;
+        QVERIFY(r.stream());
+        auto fluidVolts = [&] {
+            tw::DecodeTransFluidTempVolts(st, tw::OneByte(quint8(r.p.registerBytes(EcuKind::Trans, 0x03).at(0))));
+            return st.Trans.text(tw::Trans::FluidTemp).toDouble();
+        };
+        const double cold = fluidVolts();
+        while (r.seconds() < 60) QVERIFY(r.frame());
+        const double warmer = fluidVolts();
+        QVERIFY2(warmer < cold - 0.05, qPrintable(QStringLiteral("%1 -> %2").arg(cold).arg(warmer)));
     }
 
     // ---- over the pty ----

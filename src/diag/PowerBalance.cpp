@@ -165,7 +165,8 @@ void PowerBalanceTest::finish(const QString& status, const QString& entry, bool 
 
 void PowerBalanceTest::stop() {
     if (!running_) return;
-    finish(QStringLiteral("Stop Button Detected"), QStringLiteral("User Canceled The Test"), true);
+    // all cylinders on again when one is cut; between cuts nothing is sent
+    finish(QStringLiteral("Stop Button Detected"), QStringLiteral("User Canceled The Test"), cutInForce_);
 }
 
 void PowerBalanceTest::close() {

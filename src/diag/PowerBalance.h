@@ -6,7 +6,8 @@
 // the engine value model during each phase. The means go into a summary
 // grid (9 x 5, row n = cylinder n) and a running text report.
 //
-// The test never leaves a cylinder cut: after the last cut phase, on STOP,
+// The test never leaves a cylinder cut: after the last cut phase, on STOP
+// during a cut (STOP between cuts sends nothing),
 // when the sampler finds the link down and when the window closes during a
 // test or with a cut in force (link up or down: whatever ends the window
 // while the port is still open), all cylinders are switched on again

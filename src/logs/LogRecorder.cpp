@@ -117,10 +117,13 @@ void LogRecorder::recordFrameHex(const QString& frameHex) {
         ok = rnd_.appendFrame(line);
     }
     if (!ok) {
-        if (!reportedFailure_) {
-            reportedFailure_ = true;
-            emit writeFailed(WriteFailure(path_, mode_ == Mode::Sequence ? seq_.errorString() : rnd_.errorString()));
-        }
+        // The recording ends at the first frame that does not go in whole:
+        // the file keeps every frame before it (a random log its count).
+        const QString why = WriteFailure(path_, mode_ == Mode::Sequence ? seq_.errorString() : rnd_.errorString());
+        const bool tell = !reportedFailure_;
+        reportedFailure_ = true;
+        stop();
+        if (tell) emit writeFailed(why);
         return;
     }
     // LogFrameCount and RandomRecordNo of the shared state are the frame

@@ -62,7 +62,9 @@ public:
 
 signals:
     void frameCountChanged(qint64 frames);
-    // A frame could not be written (disk full, medium gone); recording goes on.
+    // A frame could not be written (disk full, medium gone): the recording
+    // has stopped, its file holding every frame before that one. Also told
+    // when closing the file at STOP fails. Once per recording.
     void writeFailed(const QString& description);
 
 private:

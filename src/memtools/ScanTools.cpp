@@ -125,37 +125,20 @@ void ToolRunner::runSteps(int gen, std::vector<Step> steps, std::function<void()
 
 // ---- memory scan --------------------------------------------------------------------
 
-MemScanOutput SettleMemScanOutput(const QString& chosen, const QString& selectedFilter) {
+MemScanOutput SettleMemScanOutput(const QString& chosen) {
     MemScanOutput out;
-    if (chosen.isEmpty()) return out;
-    const FileKind byName = FileKindOf(chosen);
-    if (byName == FileKind::Twm || byName == FileKind::Txt) {
-        out.path = chosen;
-        out.kind = byName;
-        return out;
-    }
-    const QString f = selectedFilter.toLower();
-    const QString base = chosen.section(QLatin1Char('/'), -1);
-    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
-    const bool hasExtension = dot > 0 && dot < base.size() - 1;
-    if (!hasExtension) {
-        QString stem = chosen;
-        if (stem.endsWith(QLatin1Char('.'))) stem.chop(1);
-        if (f.contains(QLatin1String("*.twm"))) {
-            out.path = stem + QStringLiteral(".twm");
-            out.kind = FileKind::Twm;
-        } else if (f.contains(QLatin1String("*.txt"))) {
-            out.path = stem + QStringLiteral(".txt");
-            out.kind = FileKind::Txt;
-        }
-    }
+    const FileKind kind = FileKindOf(chosen);
+    if (chosen.isEmpty() || (kind != FileKind::Twm && kind != FileKind::Txt)) return out;
+    out.path = chosen;
+    out.kind = kind;
     return out;
 }
 
-void MemoryScanner::start(const MemScanParams& p, const MemScanOutput& out) {
+void MemoryScanner::start(const MemScanParams& p, OutputChooser choose) {
     if (busy_) return;
     p_ = p;
-    out_ = out;
+    choose_ = std::move(choose);
+    out_ = {};
     const int gen = ++generation_;
     busy_ = true;
     address_ = p.first;
@@ -190,6 +173,16 @@ void MemoryScanner::afterInit(int gen) {
     }
     emit panel(1, QStringLiteral("INITIALIZE OK"));
     emit panel(2, QStringLiteral("REQUESTING IN PROGRESS..."));
+    // The ECU is awake: now the output file is asked for. The chooser may
+    // run a dialog; nothing of this run goes on once a newer one began.
+    QString why;
+    const std::optional<MemScanOutput> out = choose_ ? choose_(&why) : std::optional<MemScanOutput>(MemScanOutput{});
+    if (gen != generation_) return;
+    if (!out) {
+        fail(why.isEmpty() ? QStringLiteral("Cancel was selected.") : why, false);
+        return;
+    }
+    out_ = *out;
     if (out_.kind == FileKind::Twm || out_.kind == FileKind::Txt) {
         QString error;
         if (!writer_.open(out_.path, p_.first, &error)) {

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "memtools/MemFiles.h"
@@ -135,20 +136,29 @@ struct MemScanOutput {
     QString path;                           // empty: nothing is saved
     FileKind kind = FileKind::Unknown;  // Twm, Txt or Unknown (nothing saved)
 };
-// The file name from the save dialog and the filter chosen in it: a name
-// whose last three characters are "twm" or "txt" (FileKindOf) decides; a
-// name without an extension gets the chosen filter's extension (when that
-// filter is twm or txt). Otherwise the kind stays Unknown and nothing would
-// be saved.
-MemScanOutput SettleMemScanOutput(const QString& chosen, const QString& selectedFilter);
+// The file name from the save dialog: a name whose last three characters
+// are "twm" or "txt" (FileKindOf) decides; any other name (one typed
+// without an extension included) saves nothing, and the scan shows its
+// bytes on screen only.
+MemScanOutput SettleMemScanOutput(const QString& chosen);
 
 class MemoryScanner : public ToolRunner {
     Q_OBJECT
 public:
     using ToolRunner::ToolRunner;
 
-    // START after the checks and the choice of the output file.
-    void start(const MemScanParams& p, const MemScanOutput& out);
+    // Asked once the ECU has answered its wake-up ("INITIALIZE OK" shown):
+    // where the records go. Nothing means no scan, with `failure` saying why
+    // (a cancelled dialog, a name that is no regular file): a failure before
+    // the scan proper.
+    using OutputChooser = std::function<std::optional<MemScanOutput>(QString* failure)>;
+
+    // START after the checks of the window's boxes: wakes the ECU, asks
+    // `choose` for the output, then scans.
+    void start(const MemScanParams& p, OutputChooser choose);
+    void start(const MemScanParams& p, const MemScanOutput& out) {
+        start(p, [out](QString*) { return std::optional<MemScanOutput>(out); });
+    }
     int address() const { return address_; }
     int linesInBox() const { return lineCount_; }
 
@@ -170,6 +180,7 @@ private:
     void stopWith(const QString& panel1, const QString& panel2);
 
     MemScanParams p_;
+    OutputChooser choose_;
     MemScanOutput out_;
     MemScanWriter writer_;
     int address_ = 0;

@@ -59,6 +59,9 @@ public:
     // The car now: the cycle's point, the idle's small unevenness and the
     // drop of the cut cylinders.
     Now now() const;
+    // What the cut cylinders take off the engine speed now (following the
+    // cut as now() does); every scenario's engine loses it.
+    double cutDropNow() const { return dropRpm_; }
 
 private:
     double cycleSec_ = 0;   // where the car is on the cycle

@@ -84,7 +84,36 @@ EngineNow engineAt(Scenario s, quint64 tick, const DriveCycle& drive) {
         break;
     }
     }
+    // The drive's own engine speed follows a cylinder cut already; in the
+    // other scenarios each cut cylinder takes its own drop off the speed.
+    if (s != Scenario::Drive) e.rpm = std::max(0.0, e.rpm - drive.cutDropNow());
     return e;
+}
+
+// The automatic gearbox: in the drive it follows the car (the drive's gear,
+// range D while the car moves, P/N while it stands, the fluid warming as the
+// car runs, the line pressure with the throttle, the converter locked up at
+// a steady part throttle in the top gears); in the other scenarios the car
+// stands in P/N with warm fluid.
+struct TransNow {
+    int gear = 1;           // 1 ..
+    bool driving = false;   // range D, else P/N
+    double throttle = 0;    // 0 .. 1
+    double fluidC = 72;
+    bool lockUp = false;
+};
+
+TransNow transAt(Scenario s, const EngineNow& e, const DriveCycle& drive) {
+    TransNow a;
+    a.throttle = std::clamp((e.tpsVolts - 0.46) / 3.6, 0.0, 1.0);
+    if (s != Scenario::Drive) return a;
+    const DriveCycle::Now d = drive.now();
+    a.gear = std::max(1, d.gear);
+    a.driving = d.speedKph > 0 || d.gear > 0;
+    a.throttle = d.throttle;
+    a.fluidC = 40 + 40 * (1 - std::exp(-drive.seconds() / 240));
+    a.lockUp = a.driving && d.gear >= 4 && d.throttle > 0 && d.throttle < 0.6;
+    return a;
 }
 
 }  // namespace
@@ -250,21 +279,25 @@ QByteArray EcuProtocol::scenarioBytes(EcuKind kind, int reg) const {
         default: return one(0);
         }
     }
-    case EcuKind::Trans:
+    case EcuKind::Trans: {
+        const TransNow a = transAt(scenario_, e, drive_);
         switch (reg) {
         case 0x00: case 0x01: case 0x0E: return one(e.speedKph);  // km/h, unlike the engine's 0B
         case 0x02: return one(e.tpsVolts * 50);
-        case 0x03: return one(70);
+        case 0x03: return one((2.3 - 0.0125 * a.fluidC) * 50);  // sensor volts x 50: lower as it warms
         case 0x04: return one(e.batteryVolts * 12.5);
         case 0x06: return one(e.rpm / 32);
         case 0x08: return one(e.tpsVolts < 0.6 ? 0x40 : 0x00);
         case 0x09: return one(0x01);
-        case 0x0A: return one(0x08);
-        case 0x0D: return one(0x01);
+        case 0x0A: return one(a.driving ? 0x40 : 0x80);  // D, or P and N
+        case 0x0C: return one(a.gear - 1);
+        case 0x0D: return one(a.driving ? 0x80 : 0x83);  // D, or P and N
         case 0x0F: return one((e.tpsVolts - 0.46) / 3.6 * 255);
-        case 0x10: return one(30);
+        case 0x10: return one((25 + 65 * a.throttle) * 100 / 64);  // duty percent x 100 / 64
+        case 0x11: return one(a.lockUp ? 94 : 0);
         default: return one(0);
         }
+    }
     case EcuKind::Hicas:
         switch (reg) {
         case 0x01: return one(e.speedKph);

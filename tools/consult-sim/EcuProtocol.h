@@ -157,8 +157,9 @@ public:
     // ---- cylinder cut (engine test 88) ----
     // While the last cylinder-cut value the engine took equals `cutValue`
     // (00 = all cylinders on), registers 00-03 report `rpm` instead of the
-    // scenario's engine speed (unless pinned). Without such a value only
-    // the Drive scenario's idle follows the cut.
+    // scenario's engine speed (unless pinned). Without such a value every
+    // scenario's engine speed follows the cut: each cut cylinder takes its
+    // own drop off it (DriveCycle::cutDropRpm).
     void setCutRpm(quint8 cutValue, double rpm) { cutRpm_.insert(cutValue, rpm); }
     void clearCutRpm() { cutRpm_.clear(); }
     // The value of the last 0A 88 command (00 before any).

@@ -9,7 +9,8 @@
 // --scenario sets how the engine runs while it streams: a steady idle (the
 // default), free revs in neutral, a cold start warming up, or a road test
 // that repeats (stands at idle, pulls away to 180 km/h, brakes to a stop;
-// a cylinder cut holds it at idle and lowers the idle speed).
+// a cylinder cut holds it at idle, and the A/T ECU follows the car). In
+// every scenario each cut cylinder lowers the engine speed by its own drop.
 // --rom-image answers memory reads from 8000 on with the bytes of a raw
 // (.bin) image.
 #include <QString>

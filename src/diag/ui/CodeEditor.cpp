@@ -246,13 +246,19 @@ void CodeEditor::createDatabase() {
         return;
     }
     if (QFileInfo::exists(target)) {
-        const auto answer = prompter_.message(
-            this,
-            {QStringLiteral("%1 Already Exists In %2\nDo You Want To Replace It?")
-                 .arg(name, QDir::toNativeSeparators(codeFolder_)),
-             QStringLiteral("Database"), Prompter::Icon::Exclamation},
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes || exiting_) return;
+        // The save dialog has asked already about replacing the file it
+        // named; a file of the code folder that it did not name (a name
+        // chosen in another folder, or given without its extension) is asked
+        // about here. One question per file.
+        if (!IsSameFile(chosen, target)) {
+            const auto answer = prompter_.message(
+                this,
+                {QStringLiteral("%1 Already Exists In %2\nDo You Want To Replace It?")
+                     .arg(name, QDir::toNativeSeparators(codeFolder_)),
+                 QStringLiteral("Database"), Prompter::Icon::Exclamation},
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (answer != QMessageBox::Yes || exiting_) return;
+        }
         // The open database is being replaced (by its own name, a link to
         // it or a hard link: the file itself counts): close it first.
         if (model_->database().isOpen() && IsSameFile(model_->database().path(), target)) {

@@ -455,6 +455,9 @@ void ConnectionScreen::ChoosePort(int n) {
     activity_.clear();
     state_.Settings.ComPortText = QString::number(n);
     portOptions_[size_t(n - 1)]->setChecked(true);
+    // the status bar shows the port in use (a stored port out of range
+    // gives way to port 1 here)
+    window_.setPanelText(3, QStringLiteral("COM PORT:  ") + state_.Settings.ComPortText);
     QString error;
     reopenBeforeScan_ = !scan_.OpenOnPort(n, &error);
     if (reopenBeforeScan_) activity_.setText(error.toUpper());

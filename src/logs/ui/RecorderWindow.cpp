@@ -55,10 +55,13 @@ RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder&
     connect(rndBtn_, &QPushButton::clicked, this, &RecorderWindow::cmdRecordLogRandom_Click);
     connect(stopBtn_, &QPushButton::clicked, this, &RecorderWindow::cmdStopLog_Click);
     connect(&recorder_, &LogRecorder::frameCountChanged, this, &RecorderWindow::showCount);
-    // Shown after the frame hand-over has returned, never inside it.
+    // Shown after the frame hand-over has returned, never inside it. A
+    // failed write has stopped the recording: the window shows it stopped,
+    // as after STOP, before the box is shown.
     connect(
         &recorder_, &LogRecorder::writeFailed, this,
         [this](const QString& description) {
+            if (!recorder_.recording() && stopBtn_->isEnabled()) cmdStopLog_Click();
             prompter_.message(this, {description, QString::fromLatin1(kAppTitle), Prompter::Icon::Exclamation});
         },
         Qt::QueuedConnection);

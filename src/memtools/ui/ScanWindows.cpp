@@ -18,6 +18,7 @@
 #include "common/ui/WindowOwner.h"
 #include "common/UserFiles.h"
 #include "memtools/ui/ToolBoxes.h"
+#include "shell/StartupSettings.h"
 
 namespace tw {
 
@@ -214,7 +215,7 @@ MemoryScanWindow::MemoryScanWindow(AppState& state, Prompter& prompter, QWidget*
     connect(&scanner_, &MemoryScanner::progressValue, ProgressBar1, &QProgressBar::setValue);
     connect(&scanner_, &ToolRunner::failed, this, [this](const QString& d, bool inScan) {
         if (inScan)
-            prompter_.message(this, Prompter::Message{d, QString(), Prompter::Icon::None});
+            prompter_.message(this, Prompter::Message{d, QString::fromLatin1(kAppTitle), Prompter::Icon::None});
         else
             Text1->setPlainText(d.toUpper());
     });
@@ -228,49 +229,52 @@ void MemoryScanWindow::start() {
     for (HexBox* b : {txtstart1, txtstart2, txtstart3})
         if (b->text().isEmpty()) { invalidByte(b); return; }
     if (txtRom1->text().size() < 4 || txtRom2->text().size() < 4) {
-        error(QStringLiteral("Must Have 4 Numbers In Hex Format"), QString(), nullptr);
+        error(QStringLiteral("Must Have 4 Numbers In Hex Format"), QString::fromLatin1(kAppTitle), nullptr);
         return;
     }
     p.first = txtRom1->text().toInt(nullptr, 16);
     p.last = txtRom2->text().toInt(nullptr, 16);
     if (p.last < p.first) {
-        error(QStringLiteral("Beginning Range Must Start Smaller Then End Range"), QString(), nullptr);
+        error(QStringLiteral("Beginning Range Must Start Smaller Then End Range"), QString::fromLatin1(kAppTitle),
+              nullptr);
         return;
     }
     p.i1 = HexByte(txtstart1->text());
     p.i2 = HexByte(txtstart2->text());
     p.i3 = HexByte(txtstart3->text());
 
-    // The output file is settled before anything is sent.
-    QString filter;
-    const QString chosen = prompter_.saveFileNameWithFilter(
-        this, QStringLiteral("MEMORY SCAN DATA"), state_.dataPath(QStringLiteral("Memory Data")),
-        QStringLiteral("Tarn Well Memory (*.twm);;Text File (*.txt);;All files (*.*)"), &filter);
-    if (chosen.isEmpty()) {
-        Text1->setPlainText(QStringLiteral("CANCEL WAS SELECTED."));
-        StatusBar1->setPanel(2, QString());
-        return;
-    }
-    const MemScanOutput out = SettleMemScanOutput(chosen, filter);
-    // A name that is no regular file (a pipe, a device, a folder) is refused
-    // here, before the ECU is woken, with the recorders' words; it is left as
-    // it is.
-    QString notAFile;
-    if (out.kind != FileKind::Unknown && !CheckUserFile(out.path, FileRule::FileOrNew, &notAFile)) {
-        error(notAFile, QStringLiteral("MEMORY SCAN DATA"), nullptr);
-        return;
-    }
-    if (out.kind == FileKind::Unknown) {
-        const auto answer = prompter_.message(
-            this,
-            Prompter::Message{QStringLiteral("The file name has no .twm or .txt extension, so the scan would "
-                                             "save nothing.\r\nScan without saving?"),
-                              QStringLiteral("MEMORY SCAN DATA"), Prompter::Icon::Question},
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) return;
-    }
     cmdStart->setEnabled(false);
-    scanner_.start(p, out);
+    // The output file is asked for once the ECU has answered its wake-up.
+    scanner_.start(p, [this](QString* failure) -> std::optional<MemScanOutput> {
+        const QString cancelled = QStringLiteral("Cancel was selected.");
+        const QString chosen = prompter_.saveFileName(
+            this, QStringLiteral("MEMORY SCAN DATA"), state_.dataPath(QStringLiteral("Memory Data")),
+            QStringLiteral("Tarn Well Memory (*.twm);;Text File (*.txt);;All files (*.*)"));
+        if (chosen.isEmpty()) {
+            *failure = cancelled;
+            return std::nullopt;
+        }
+        const MemScanOutput out = SettleMemScanOutput(chosen);
+        if (out.kind == FileKind::Unknown) {
+            // hours of scanning whose records go nowhere: asked first
+            const auto answer = prompter_.message(
+                this,
+                Prompter::Message{QStringLiteral("The file name has no .twm or .txt extension, so the scan would "
+                                                 "save nothing.\r\nScan without saving?"),
+                                  QStringLiteral("MEMORY SCAN DATA"), Prompter::Icon::Question},
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (answer != QMessageBox::Yes) {
+                *failure = cancelled;
+                return std::nullopt;
+            }
+            return out;
+        }
+        // A name that is no regular file (a pipe, a device, a folder) is
+        // refused with the readers' words before anything opens it, and left
+        // as it is.
+        if (!CheckUserFile(out.path, FileRule::FileOrNew, failure)) return std::nullopt;
+        return out;
+    });
 }
 
 // ---- ECU finder ---------------------------------------------------------------------
