@@ -451,6 +451,8 @@ void TestDesktopKeys::keyboardBackWhenTheHolderCloses() {
         }
         QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), twtest::kPatientMs);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), button, twtest::kPatientMs);
+        // the next key goes where the window manager has put the keyboard
+        QTRY_COMPARE_WITH_TIMEOUT(desk::ActiveWindow(), desk::Xid(rig.main.get()), twtest::kPatientMs);
     }
 }
 
