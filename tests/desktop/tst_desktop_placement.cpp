@@ -154,7 +154,8 @@ private slots:
         QFETCH(QString, window);
         // metacity: the frame of About stays unknown to the program (Qt
         // reports no frame margins for it), so the window alone is centred
-
+        if (window == QLatin1String("frmAbout") && Wm() == QLatin1String("metacity"))
+            QSKIP("metacity: About's frame is not known to the program");
         MainWindowRig rig;
         StartMainWindow(*rig.win);
         QVERIFY(WaitFor([&] { return OnView(rig.win.get()); }));
