@@ -13,11 +13,14 @@
 #include <QEvent>
 #include <QProcess>
 #include <QRect>
+#include <QApplication>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
+#include <utility>
 
 #include "TestSupport.h"
 
@@ -88,6 +91,12 @@ inline WmState StateOf(const QWidget* w) {
     if (out.contains(QLatin1String("Normal"))) return WmState::Normal;
     return WmState::Withdrawn;
 }
+
+// Whether the window manager has taken the window on: it has read its
+// hints and set its state. A window destroyed before then leaves twm
+// without its hints, and twm asks the user to place it by hand, holding the
+// X server until a click: a test closes a window only once it is managed.
+inline bool Managed(const QWidget* w) { return w && StateOf(w) != WmState::Withdrawn; }
 
 // An atom list property of a window (_NET_WM_ALLOWED_ACTIONS, _NET_WM_STATE).
 inline QStringList AtomsOf(const QWidget* w, const char* property) {
@@ -200,11 +209,41 @@ struct MinimiseSeen : QObject {
     }
 };
 
+// Every window the program shows that a window manager places (not a
+// dialog or tool window, which goes over its owner, nor a menu or tip)
+// states its position: twm, with its default settings, asks the user to
+// place any other by hand and holds the X server until a click, so the
+// program would stop. Those shown without one are named here. Looked at as
+// the native window is shown (after the widget's own show handling, before
+// it is mapped): the position it is mapped with.
+struct UnplacedWindows : QObject {
+    QStringList names;
+    UnplacedWindows() : QObject(qApp) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show || !o->isWindowType()) return false;
+        auto* window = static_cast<QWindow*>(o);
+        const Qt::WindowType type = window->type();
+        if (type != Qt::Window && type != Qt::Widget) return false;  // transient, or no window manager's
+        if (window->flags() & (Qt::BypassWindowManagerHint | Qt::X11BypassWindowManagerHint)) return false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == window && !w->testAttribute(Qt::WA_Moved))
+                names << QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()), w->windowTitle());
+        return false;
+    }
+};
+inline UnplacedWindows& Unplaced() {
+    static UnplacedWindows* watch = new UnplacedWindows;
+    return *watch;
+}
+// The windows shown without a position since the last call, one a line.
+inline QString TakeUnplaced() { return std::exchange(Unplaced().names, {}).join(QLatin1Char('\n')); }
+
 // Waits until the window manager frames a window: a probe window shown with
 // a position of its own is reparented into a frame. A probe mapped while the
 // window manager was still starting may stay unmanaged, so it is mapped again
 // each second. Call once per test program, before its first window.
 inline bool WaitForWindowManager() {
+    Unplaced();
     const quint32 root = RootWindow();
     QWidget probe;
     probe.setWindowTitle(QStringLiteral("probe"));

@@ -33,6 +33,8 @@ namespace desk = twtest::desk;
 class TestDesktopKeys : public QObject {
     Q_OBJECT
 private slots:
+    // every window shown stated its position
+    void cleanup() { QCOMPARE(desk::TakeUnplaced(), QString()); }
     void initTestCase() { QVERIFY2(desk::WaitForWindowManager(), "no window manager frames windows"); }
     void romLogAtModuleMenu_data();
     void romLogAtModuleMenu();
@@ -56,17 +58,22 @@ private slots:
 namespace {
 // Closes a modal window that comes meanwhile (one the keys should not have
 // opened), noting its title, so that a test goes on to fail rather than
-// wait on it.
+// wait on it; closed once the window manager has it.
 struct ModalCloser {
     QStringList titles;
     QTimer timer;
+    bool looking = false;  // the window manager is asked with the event loop running
     ModalCloser() {
         timer.setInterval(50);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (QWidget* m = QApplication::activeModalWidget()) {
+            if (looking) return;
+            looking = true;
+            const QPointer<QWidget> m = QApplication::activeModalWidget();
+            if (m && desk::Managed(m) && m == QApplication::activeModalWidget()) {
                 titles << m->windowTitle();
                 m->close();
             }
+            looking = false;
         });
         timer.start();
     }
@@ -428,7 +435,7 @@ void TestDesktopKeys::keyboardBackWhenTheHolderCloses() {
         QVERIFY(desk::Key(QStringLiteral("space")));
         QTRY_VERIFY_WITH_TIMEOUT(rig.main->windows().isOpen(kind), twtest::kPatientMs);
         QPointer<QWidget> window = rig.main->windows().find(kind);
-        QTRY_VERIFY_WITH_TIMEOUT(window && window->isVisible(), twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window && window->isVisible() && desk::Managed(window), twtest::kPatientMs);
         if (round == 1) {
             window->close();
             break;
@@ -444,6 +451,8 @@ void TestDesktopKeys::keyboardBackWhenTheHolderCloses() {
         }
         QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), twtest::kPatientMs);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), button, twtest::kPatientMs);
+        // the next key goes where the window manager has put the keyboard
+        QTRY_COMPARE_WITH_TIMEOUT(desk::ActiveWindow(), desk::Xid(rig.main.get()), twtest::kPatientMs);
     }
 }
 
@@ -460,14 +469,15 @@ void TestDesktopKeys::keyTypedWhileTheMainWindowWasBusy() {
     QFETCH(QString, key);
     twtest::MenuRig rig;
     InstallScreens(*rig.main);
-    if (!desk::WmIsEwmh()) QSKIP("not yet shown to hold under twm: SETTINGS by Ctrl+S counts otherwise there");
     // the bare main window, its menus on, as during a conversion
     QTRY_COMPARE_WITH_TIMEOUT(desk::ActiveWindow(), desk::Xid(rig.main.get()), twtest::kPatientMs);
     QVERIFY(rig.main->action(QStringLiteral("mnuOptionSettings"))->isEnabled());
     int triggered = 0;
     for (QAction* a : rig.main->findChildren<QAction*>())
         QObject::connect(a, &QAction::triggered, rig.main.get(), [&triggered] { ++triggered; });
-    // a key the program has read: the keys' clock is known
+    // a key the program has read: the keys' clock is known. It is read
+    // late, as on a busy machine: a clock read off it runs behind the
+    // window system's by that delay
     bool shiftSeen = false;
     struct ShiftWatch : QObject {
         bool* seen;
@@ -478,9 +488,10 @@ void TestDesktopKeys::keyTypedWhileTheMainWindowWasBusy() {
         }
     } watch(&shiftSeen);
     qApp->installEventFilter(&watch);
-    QVERIFY(desk::Key(QStringLiteral("shift")));
+    const auto unwatch = qScopeGuard([&watch] { qApp->removeEventFilter(&watch); });
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift")}), 0);
+    QTest::qSleep(300);
     QTRY_VERIFY_WITH_TIMEOUT(shiftSeen, twtest::kPatientMs);
-    qApp->removeEventFilter(&watch);
 
     ModalCloser closer;
     const QStringList& modals = closer.titles;
@@ -492,12 +503,19 @@ void TestDesktopKeys::keyTypedWhileTheMainWindowWasBusy() {
         QTest::qSleep(200);       // still busy a moment
         HoldInput(rig.main.get(), false, &holder);
     }
-    // a key typed now acts: once it has, the one before has been read
+    // a key typed after the hold: once the program has read it, it has read
+    // the one before, which opened nothing
+    shiftSeen = false;
+    QVERIFY(desk::Key(QStringLiteral("shift")));
+    QTRY_VERIFY_WITH_TIMEOUT(shiftSeen, twtest::kPatientMs);
+    QCOMPARE(triggered, 0);
+    QVERIFY2(modals.isEmpty() && !QApplication::activeModalWidget(), qPrintable(modals.join(QLatin1Char(','))));
+    // a key typed now acts
     QVERIFY(desk::Key(QStringLiteral("ctrl+s")));
     QTRY_VERIFY_WITH_TIMEOUT(triggered > 0, twtest::kPatientMs);
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, twtest::kPatientMs);
     QCOMPARE(triggered, 1);
-    QCOMPARE(modals.size(), 1);  // the SETTINGS of the later Ctrl+S only
+    QCOMPARE(modals.size(), 1);  // the SETTINGS of the later Ctrl+S
 }
 
 // A window of its own over the main window (the recorder, an active test),

@@ -120,6 +120,8 @@ struct EngineOpen {
 class TestDesktopPlacement : public QObject {
     Q_OBJECT
 private slots:
+    // every window shown stated its position
+    void cleanup() { QCOMPARE(TakeUnplaced(), QString()); }
     void initTestCase() { QVERIFY(WaitForWindowManager()); }
 
     // The main window as the program starts it: on view at once, its frame

@@ -161,6 +161,8 @@ enum class Case { RecorderAfterSave, PlayerAfterPick, PlayerAfterCancel, Balance
 class TestDesktopStacking : public QObject {
     Q_OBJECT
 private slots:
+    // every window shown stated its position
+    void cleanup() { QCOMPARE(desk::TakeUnplaced(), QString()); }
     void initTestCase() {
         if (desk::Wm().isEmpty()) QSKIP("runs under tests/desktop/desktop-run.sh");
         if (!desk::WmIsEwmh()) QSKIP("needs the window manager's stacking and active window (openbox, xfwm4, metacity)");

@@ -1,4 +1,5 @@
 #include "common/ui/InputHold.h"
+#include "common/ui/WmHints.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -232,11 +233,14 @@ void GiveKeyboardBack(QPointer<QWidget> held, QPointer<QWidget> before, QPointer
 }
 
 // Notes the end of a hold on each widget no longer held, and sends the
-// keyboard back.
+// keyboard back. The end's time is the window system's own when it can
+// tell it (the X server's): read off a key that came in, the clock runs
+// behind by the time that key took to arrive, and on a busy machine a key
+// typed just before the end would count as typed after it.
 void Ended(const Hold& h) {
     if (!h.widget) return;
     quint32 at = 0;
-    if (g_clock.now(&at)) {
+    if (WmServerTime(&at) || g_clock.now(&at)) {
         std::erase_if(g_released, [&h](const Released& r) { return !r.widget || r.widget == h.widget; });
         g_released.push_back({h.widget, at, QDeadlineTimer(kEndKeptMs)});
     }

@@ -7,8 +7,11 @@
 #include <xcb/xcb.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
+#include <poll.h>
 #endif
 
 namespace tw {
@@ -66,8 +69,79 @@ bool ListsBothMaximised(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pro
     return vert && horz;
 }
 
+// A connection of its own to the X server that shows the program, with an
+// unmapped window whose property changes it hears of: the server stamps
+// each change with its time. Events on Qt's connection are Qt's to read, so
+// the time is not asked there. Closed as the application ends.
+struct TimeProbe {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t window = 0;
+    bool failed = false;
+
+    bool open() {
+        if (c) return true;
+        if (failed) return false;
+        failed = true;  // one attempt only
+        int screenNumber = 0;
+        c = xcb_connect(nullptr, &screenNumber);
+        if (!c || xcb_connection_has_error(c)) return close();
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+        if (!it.rem || !it.data) return close();
+        window = xcb_generate_id(c);
+        const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, it.data->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        xcb_flush(c);
+        qAddPostRoutine([] { Probe().close(); });
+        failed = false;
+        return true;
+    }
+    bool close() {
+        if (c) xcb_disconnect(c);
+        c = nullptr;
+        return false;
+    }
+    static TimeProbe& Probe() {
+        static TimeProbe probe;
+        return probe;
+    }
+};
+
 }  // namespace
 #endif
+
+bool WmServerTime(quint32* now) {
+#ifdef TW_HAVE_XCB
+    TimeProbe& p = TimeProbe::Probe();
+    if (!now || !XConnection() || !p.open()) return false;
+    // a change that appends nothing is still a change, with its time; the
+    // stamp of an earlier change that came too late is not this one's
+    while (xcb_generic_event_t* stale = xcb_poll_for_event(p.c)) std::free(stale);
+    xcb_change_property(p.c, XCB_PROP_MODE_APPEND, p.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(p.c);
+    const QDeadlineTimer deadline(1000);
+    while (true) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(p.c)) {
+            const bool stamped = (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            if (stamped) *now = reinterpret_cast<xcb_property_notify_event_t*>(e)->time;
+            std::free(e);
+            if (stamped) return true;
+        }
+        if (xcb_connection_has_error(p.c)) {
+            p.failed = true;
+            return p.close();
+        }
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0) return false;
+        pollfd fd{xcb_get_file_descriptor(p.c), POLLIN, 0};
+        (void)::poll(&fd, 1, int(left));
+    }
+#else
+    Q_UNUSED(now);
+    return false;
+#endif
+}
 
 bool SetWmFixedInPlace(QWindow* window, Qt::WindowFlags flags) {
 #ifdef TW_HAVE_XCB

@@ -44,4 +44,11 @@ bool WmLeavesUnmaximised(const QWindow* window);
 // X11 or without a native window.
 bool WmAskMaximised(const QWindow* window);
 
+// The X server's time now, in ms: the clock the key and click events it
+// delivers carry. Asked of the server itself (a property changed on a
+// window of a connection of its own, whose change the server stamps), so
+// it holds however late the program reads its events. False without X11,
+// or when the server gave no answer within a second.
+bool WmServerTime(quint32* now);
+
 }  // namespace tw
