@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
@@ -381,7 +380,7 @@ private slots:
         QTest::newRow("a link to a pipe") << BadFile::LinkToPipe << false << false;
         QTest::newRow("a device node") << BadFile::DeviceNode << false << false;
         QTest::newRow("a link to nothing") << BadFile::DanglingLink << false << false;
-        QTest::newRow("none, and none can be written") << BadFile::Missing << false << true;
+        QTest::newRow("none, under a limit that lets no file grow") << BadFile::Missing << true << true;
     }
     void singleCopyLockKinds() {
         QFETCH(BadFile, kind);
@@ -401,7 +400,7 @@ private slots:
 
         // on a thread, so that a start that waits can be set free
         std::atomic<bool> done{false};
-        std::unique_ptr<QLockFile> lock;
+        std::unique_ptr<FileLock> lock;
         std::optional<twtest::FileSizeLimit> limit;
         if (limited) QVERIFY(limit.emplace(0).ok());
         std::thread start([&] {
