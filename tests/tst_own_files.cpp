@@ -40,6 +40,12 @@ using twtest::BadFile;
 
 namespace {
 const QString kNothing = QStringLiteral("Is a link to nothing, not a file");
+
+// What a lock file left by a copy of the program that has gone holds: the
+// process (above any the kernel gives), the program, this host.
+QByteArray StaleLockBytes() {
+    return "4194399\ntarnwell-consult\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+}
 }
 
 
@@ -65,7 +71,8 @@ QStringList FolderNodes(const QString& folder) {
 // in `dir` (the settings file named by TW_OWN_FILES_SETTINGS, below `dir`),
 // each box answered at once. Once the connection screen is up it says the
 // boxes shown ("BOX <text>"), whether the connection log is open and why
-// not, and READY. With TW_OWN_FILES_DIALOG it then opens a save dialog,
+// not, and READY; then it writes a setting and says whether it was saved
+// ("SAVED", or "SAVED <the failure>"). With TW_OWN_FILES_DIALOG it then opens a save dialog,
 // says DIALOG once it shows, types a name into it as a user does and says
 // the name it gave ("NAME <name>"). A quit signal then ends it.
 int RunProgramChild(int argc, char** argv, const QString& dir) {
@@ -104,6 +111,11 @@ int RunProgramChild(int argc, char** argv, const QString& dir) {
         if (!window.connectionLog().errorString().isEmpty())
             std::printf("LOG ERROR %s\n", qPrintable(window.connectionLog().errorString()));
         std::printf("READY\n");
+        QString error;
+        if (state.settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Own Files"), QStringLiteral("yes"), &error))
+            std::printf("SAVED\n");
+        else
+            std::printf("SAVED %s\n", qPrintable(error));
         std::fflush(stdout);
         if (!qEnvironmentVariableIsSet("TW_OWN_FILES_DIALOG")) return;
         drive.start();
@@ -176,43 +188,62 @@ private slots:
     // every reader takes its default, a write keeps its value for the
     // session and says it was not saved, and the name is left as it was
     // with nothing put beside it. A regular file, or a link to one, is
-    // written as ever.
+    // written as ever, whatever the lock file of a copy that has gone left
+    // (and whatever has the names the lock once put beside it).
     void settingsFileKinds_data() {
         QTest::addColumn<QString>("name");  // what is made: the file or its lock
         QTest::addColumn<BadFile>("kind");
         QTest::addColumn<QString>("why");   // empty: usable
+        QTest::addColumn<bool>("stale");    // a lock file left by a copy that has gone
         const QString pipe = twtest::kPipeText, device = twtest::kDeviceText;
-        QTest::newRow("a regular file") << "settings.ini" << BadFile::Bytes << QString();
-        QTest::newRow("missing") << "settings.ini" << BadFile::Missing << QString();
-        QTest::newRow("a pipe") << "settings.ini" << BadFile::Pipe << pipe;
-        QTest::newRow("a link to a pipe") << "settings.ini" << BadFile::LinkToPipe << pipe;
-        QTest::newRow("a device node") << "settings.ini" << BadFile::DeviceNode << device;
-        QTest::newRow("a link to a device") << "settings.ini" << BadFile::Device << device;
-        QTest::newRow("a folder") << "settings.ini" << BadFile::Directory << qt_error_string(EISDIR);
-        QTest::newRow("a link to nothing (written through)") << "settings.ini" << BadFile::DanglingLink << QString();
+        QTest::newRow("a regular file") << "settings.ini" << BadFile::Bytes << QString() << false;
+        QTest::newRow("a regular file, a stale lock") << "settings.ini" << BadFile::Bytes << QString() << true;
+        QTest::newRow("missing") << "settings.ini" << BadFile::Missing << QString() << false;
+        QTest::newRow("a pipe") << "settings.ini" << BadFile::Pipe << pipe << false;
+        QTest::newRow("a link to a pipe") << "settings.ini" << BadFile::LinkToPipe << pipe << false;
+        QTest::newRow("a device node") << "settings.ini" << BadFile::DeviceNode << device << false;
+        QTest::newRow("a link to a device") << "settings.ini" << BadFile::Device << device << false;
+        QTest::newRow("a folder") << "settings.ini" << BadFile::Directory << qt_error_string(EISDIR) << false;
+        QTest::newRow("a link to nothing (written through)") << "settings.ini" << BadFile::DanglingLink << QString() << false;
         const QString lock = QStringLiteral("settings.ini.lock: ");
-        QTest::newRow("its lock a pipe") << "settings.ini.lock" << BadFile::Pipe << lock + pipe;
-        QTest::newRow("its lock a link to a pipe") << "settings.ini.lock" << BadFile::LinkToPipe << lock + pipe;
-        QTest::newRow("its lock a device node") << "settings.ini.lock" << BadFile::DeviceNode << lock + device;
-        QTest::newRow("its lock a link to nothing") << "settings.ini.lock" << BadFile::DanglingLink << lock + kNothing;
+        QTest::newRow("its lock a pipe") << "settings.ini.lock" << BadFile::Pipe << lock + pipe << false;
+        QTest::newRow("its lock a link to a pipe") << "settings.ini.lock" << BadFile::LinkToPipe << lock + pipe << false;
+        QTest::newRow("its lock a device node") << "settings.ini.lock" << BadFile::DeviceNode << lock + device << false;
+        QTest::newRow("its lock a link to nothing") << "settings.ini.lock" << BadFile::DanglingLink << lock + kNothing << false;
+        QTest::newRow("its lock a folder") << "settings.ini.lock" << BadFile::Directory << lock + qt_error_string(EISDIR) << false;
+        for (const bool stale : {false, true}) {
+            const char* with = stale ? ", a stale lock" : "";
+            for (const auto& [label, kind] : {std::pair{"a pipe", BadFile::Pipe}, {"a link to a pipe", BadFile::LinkToPipe},
+                                              {"a device node", BadFile::DeviceNode}, {"a link to nothing", BadFile::DanglingLink},
+                                              {"a folder", BadFile::Directory}})
+                QTest::newRow(qPrintable(QStringLiteral("the lock's old side file %1%2").arg(QLatin1String(label), QLatin1String(with))))
+                    << "settings.ini.lock.rmlock" << kind << QString() << stale;
+        }
         const QString notFolder = qt_error_string(ENOTDIR);
-        QTest::newRow("its folder a file") << "cfg" << BadFile::Bytes << notFolder;
-        QTest::newRow("its folder a pipe") << "cfg" << BadFile::Pipe << notFolder;
-        QTest::newRow("its folder a link to a pipe") << "cfg" << BadFile::LinkToPipe << notFolder;
-        QTest::newRow("its folder a device node") << "cfg" << BadFile::DeviceNode << notFolder;
-        QTest::newRow("its folder a link to nothing") << "cfg" << BadFile::DanglingLink << notFolder;
+        QTest::newRow("its folder a file") << "cfg" << BadFile::Bytes << notFolder << false;
+        QTest::newRow("its folder a pipe") << "cfg" << BadFile::Pipe << notFolder << false;
+        QTest::newRow("its folder a link to a pipe") << "cfg" << BadFile::LinkToPipe << notFolder << false;
+        QTest::newRow("its folder a device node") << "cfg" << BadFile::DeviceNode << notFolder << false;
+        QTest::newRow("its folder a link to nothing") << "cfg" << BadFile::DanglingLink << notFolder << false;
     }
     void settingsFileKinds() {
         QFETCH(QString, name);
         QFETCH(BadFile, kind);
         QFETCH(QString, why);
+        QFETCH(bool, stale);
         if (kind == BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
         QTemporaryDir dir;
         // in a folder of its own where the folder is made
         const QString path = dir.filePath(name == QLatin1String("cfg") ? QStringLiteral("cfg/settings.ini")
                                                                         : QStringLiteral("settings.ini"));
+        const bool ofTheFile = name == QLatin1String("settings.ini");
+        if (!ofTheFile && name != QLatin1String("cfg"))
+            QVERIFY(twtest::MakeBadFile(path, BadFile::Bytes, "[Settings]\nTemp=C\n"));
+        const QString lockPath = path + QStringLiteral(".lock");
+        if (stale) QVERIFY(twtest::MakeBadFile(lockPath, BadFile::Bytes, StaleLockBytes()));
         QVERIFY(twtest::MakeBadFile(dir.filePath(name), kind, "[Settings]\nTemp=C\n"));
         const QStringList before = FolderNodes(dir.path());
+        const QString node = twtest::NodeIdentity(dir.filePath(name)), lockNode = twtest::NodeIdentity(lockPath);
         twtest::PipeGuard guard(dir.filePath(name));  // frees a store that waits on it: it fails, not hangs
         {
             SettingsStore store(path);
@@ -234,10 +265,13 @@ private slots:
             QCOMPARE(FolderNodes(dir.path()), before);
             return;
         }
-        if (kind == BadFile::DanglingLink) QCOMPARE(twtest::NodeIdentity(path), before.first().section(u' ', 1));
+        // what stood beside the file stands as it stood
+        if (!ofTheFile) QCOMPARE(twtest::NodeIdentity(dir.filePath(name)), node);
+        if (stale) QCOMPARE(twtest::NodeIdentity(lockPath), lockNode);
+        if (ofTheFile && kind == BadFile::DanglingLink) QCOMPARE(twtest::NodeIdentity(path), node);
         SettingsStore again(path);
         QCOMPARE(again.ReadSetting(QStringLiteral("Settings"), QStringLiteral("Speed"), "MPH"), QStringLiteral("KPH"));
-        if (kind == BadFile::Bytes)
+        if (kind == BadFile::Bytes || !ofTheFile)
             QCOMPARE(again.ReadSetting(QStringLiteral("Settings"), QStringLiteral("Temp"), "F"), QStringLiteral("C"));
     }
 
@@ -254,27 +288,43 @@ private slots:
         QTest::addColumn<QString>("why");       // of the settings file; empty: no box about it
         QTest::addColumn<bool>("log");          // the connection log opens
         QTest::addColumn<bool>("dialog");       // a save dialog is opened and given a name
+        QTest::addColumn<bool>("stale");        // both locks left by a copy that has gone
         const QString pipe = twtest::kPipeText, device = twtest::kDeviceText, ini = QStringLiteral("settings.ini");
         auto row = [&](const QString& what, const QString& name, BadFile kind, const QString& why = {},
-                       bool log = true, bool dialog = false, const QString& settings = QStringLiteral("settings.ini")) {
+                       bool log = true, bool dialog = false, const QString& settings = QStringLiteral("settings.ini"),
+                       bool stale = false) {
             static const char* const kinds[] = {"a regular file", "missing", "a folder", "unreadable", "a pipe",
                                                 "a link to a pipe", "a link to a device", "a device node",
                                                 "a link to nothing"};
-            const QString label = what + QStringLiteral(", ") + QLatin1String(kinds[int(kind)]);
-            QTest::newRow(qPrintable(label)) << name << kind << settings << why << log << dialog;
+            const QString label = what + QStringLiteral(", ") + QLatin1String(kinds[int(kind)]) +
+                                  (stale ? QStringLiteral(", stale locks") : QString());
+            QTest::newRow(qPrintable(label)) << name << kind << settings << why << log << dialog << stale;
         };
         const QList<BadFile> four{BadFile::Pipe, BadFile::LinkToPipe, BadFile::DeviceNode, BadFile::DanglingLink};
+        const QList<BadFile> five{BadFile::Pipe, BadFile::LinkToPipe, BadFile::DeviceNode, BadFile::DanglingLink,
+                                  BadFile::Directory};
         row("settings", ini, BadFile::Bytes);
-        row("settings", ini, BadFile::Pipe, pipe);
-        row("settings", ini, BadFile::LinkToPipe, pipe);
-        row("settings", ini, BadFile::DeviceNode, device);
+        for (const bool stale : {false, true}) {
+            row("settings", ini, BadFile::Pipe, pipe, true, false, ini, stale);
+            row("settings", ini, BadFile::LinkToPipe, pipe, true, false, ini, stale);
+            row("settings", ini, BadFile::DeviceNode, device, true, false, ini, stale);
+            row("settings", ini, BadFile::Directory, qt_error_string(EISDIR), true, false, ini, stale);
+            // made through the link at the first write
+            row("settings", ini, BadFile::DanglingLink, {}, true, false, ini, stale);
+        }
         row("settings", ini, BadFile::Device, device);
-        row("settings", ini, BadFile::Directory, qt_error_string(EISDIR));
-        row("settings", ini, BadFile::DanglingLink);  // made through the link at the first write
         row("settings lock", "settings.ini.lock", BadFile::Pipe, "settings.ini.lock: " + pipe);
+        row("settings lock", "settings.ini.lock", BadFile::LinkToPipe, "settings.ini.lock: " + pipe);
+        row("settings lock", "settings.ini.lock", BadFile::DeviceNode, "settings.ini.lock: " + device);
         row("settings lock", "settings.ini.lock", BadFile::DanglingLink, "settings.ini.lock: " + kNothing);
+        row("settings lock", "settings.ini.lock", BadFile::Directory, "settings.ini.lock: " + qt_error_string(EISDIR));
         for (BadFile kind : four) row("settings folder", "cfg", kind, qt_error_string(ENOTDIR), true, false, "cfg/settings.ini");
-        row("single-copy lock", "run/tarnwell-consult.lock", BadFile::DanglingLink);
+        for (BadFile kind : five) row("single-copy lock", "run/tarnwell-consult.lock", kind);
+        // the names a lock of Qt's once put beside its file: nothing now
+        for (const bool stale : {false, true}) {
+            for (BadFile kind : five) row("settings lock's side file", "settings.ini.lock.rmlock", kind, {}, true, false, ini, stale);
+            for (BadFile kind : five) row("single-copy lock's side file", "run/tarnwell-consult.lock.rmlock", kind, {}, true, false, ini, stale);
+        }
         const QString log = QStringLiteral("data/TWsystem/log.dat");
         row("connection log", log, BadFile::Pipe, {}, false);
         row("connection log", log, BadFile::LinkToPipe, {}, false);
@@ -290,12 +340,22 @@ private slots:
         QFETCH(QString, why);
         QFETCH(bool, log);
         QFETCH(bool, dialog);
+        QFETCH(bool, stale);
         if (kind == BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
         ProgramRun run;
         const QString path = run.dir.filePath(name);
         const QByteArray quiet = "[Settings]\nDisplay Warning=False\n";
         const bool settingsMade = name != settings && !settings.startsWith(name + QLatin1Char('/'));
         if (settingsMade) QVERIFY(twtest::MakeBadFile(run.dir.filePath(settings), BadFile::Bytes, quiet));
+        QStringList staleLocks;
+        if (stale)
+            staleLocks << run.dir.filePath(settings + QStringLiteral(".lock"))
+                       << run.dir.filePath(QStringLiteral("run/tarnwell-consult.lock"));
+        QStringList staleNodes;
+        for (const QString& lock : staleLocks) {
+            QVERIFY(twtest::MakeBadFile(lock, BadFile::Bytes, StaleLockBytes()));
+            staleNodes << twtest::NodeIdentity(lock);
+        }
         // the store reads its file as ever (no display warning), whatever Qt's own state
         const bool settingsRead = why.isEmpty() && (settingsMade || kind == BadFile::Bytes);
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
@@ -307,7 +367,7 @@ private slots:
         if (dialog) run.env.insert(QStringLiteral("TW_OWN_FILES_DIALOG"), QStringLiteral("1"));
         run.startChild();
         QVERIFY(run.process.waitForStarted());
-        const QByteArray done = dialog ? "NAME " : "READY\n";
+        const QByteArray done = dialog ? "NAME " : "SAVED";
         QTRY_VERIFY2_WITH_TIMEOUT(run.said.contains(done) || !run.running(),
                                   qPrintable(QStringLiteral("the child said: ") + run.output()), 60000);
         QVERIFY2(run.running(), qPrintable(run.output() + QString::fromLocal8Bit(run.process.readAllStandardError())));
@@ -316,12 +376,20 @@ private slots:
         QCOMPARE(run.said.contains(("BOX " + box).toUtf8()), !why.isEmpty());
         QVERIFY2(run.said.contains(log ? "LOG 1\n" : "LOG 0\n"), run.said.constData());
         if (settingsRead) QVERIFY2(!run.said.contains("DISPLAY") && !run.said.contains("Display"), run.said.constData());
+        // a setting written once the connection screen is up: saved, or why not
+        const QString saved = why.isEmpty() ? QString() : QStringLiteral(" Cannot write the settings file %1: %2").arg(
+                                                              run.dir.filePath(settings), why);
+        QVERIFY2(run.said.contains(("SAVED" + saved + "\n").toUtf8()), run.said.constData());
         if (dialog) QTRY_VERIFY2(run.said.contains("NAME out.bin\n"), run.said.constData());
         run.terminate();
         if (QTest::currentTestFailed()) return;
         QVERIFY(!guard.freedAReader());
         // (a regular settings file is rewritten whole, as the store always has)
         if (kind != BadFile::Bytes) QCOMPARE(twtest::NodeIdentity(path), node);
+        for (qsizetype i = 0; i < staleLocks.size(); ++i) QCOMPARE(twtest::NodeIdentity(staleLocks[i]), staleNodes[i]);
+        if (!why.isEmpty()) return;
+        SettingsStore written(run.dir.filePath(settings));
+        QCOMPARE(written.ReadSetting(QStringLiteral("Settings"), QStringLiteral("Own Files"), "no"), QStringLiteral("yes"));
     }
 
     // A file-size limit (ulimit -f) with the system's signal for it at its
