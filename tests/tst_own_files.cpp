@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "MainWindowRig.h"
 #include "TestSupport.h"
 #include "common/AppState.h"
+#include "common/FileLock.h"
 #include "common/UserFiles.h"
 #include "common/ui/Prompter.h"
 #include "link/ui/ConnectionScreen.h"
@@ -41,6 +43,43 @@ using twtest::BadFile;
 namespace {
 const QString kNothing = QStringLiteral("Is a link to nothing, not a file");
 
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+// A settings file as a user's grows (code database paths, the last
+// trouble-code replies): some 3.6 KB.
+QByteArray GrownSettingsFile() {
+    QByteArray ini = "[Settings]\n";
+    for (int i = 0; ini.size() < 3600; ++i) ini += "DTC" + QByteArray::number(i) + "=" + QByteArray(40, 'F') + "\n";
+    return ini;
+}
+
+// Two settings written to `store` while its disk refuses them: each says
+// the file and the cause, the file stays whole (not cut), the values are
+// read back for the session; once `makeRoom` has run, the next write saves
+// them all.
+void CheckSettingsWriteRefused(tw::SettingsStore& store, const QString& path, const QString& cause,
+                               const std::function<void()>& makeRoom) {
+    const QByteArray before = ReadAll(path);
+    const QString section = QStringLiteral("Settings");
+    for (const auto& [key, value] : {std::pair{"Temp", "C"}, {"Speed", "KPH"}}) {
+        QString error;
+        QVERIFY(!store.WriteSetting(section, QLatin1String(key), QLatin1String(value), &error));
+        QCOMPARE(error, QStringLiteral("Cannot write the settings file %1: %2").arg(path, cause));
+    }
+    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(store.ReadSetting(section, QStringLiteral("Temp"), "F"), QStringLiteral("C"));
+    makeRoom();
+    QVERIFY(store.WriteSetting(section, QStringLiteral("ComPort"), QStringLiteral("2")));
+    tw::SettingsStore again(path);
+    QCOMPARE(again.ReadSetting(section, QStringLiteral("Temp"), "F"), QStringLiteral("C"));
+    QCOMPARE(again.ReadSetting(section, QStringLiteral("Speed"), "MPH"), QStringLiteral("KPH"));
+    QCOMPARE(again.ReadSetting(section, QStringLiteral("ComPort"), "1"), QStringLiteral("2"));
+    QCOMPARE(again.ReadSetting(section, QStringLiteral("DTC0"), ""), QString(40, QLatin1Char('F')));
+}
+
 // What a lock file left by a copy of the program that has gone holds: the
 // process (above any the kernel gives), the program, this host.
 QByteArray StaleLockBytes() {
@@ -50,11 +89,6 @@ QByteArray StaleLockBytes() {
 
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
 
 // The names of a folder and what each stands for, the names themselves not
 // followed.
@@ -406,23 +440,25 @@ private slots:
         QFETCH(bool, binary);
         ProgramRun run;
         run.sizeLimit = 0;  // no file may grow
-        const QByteArray quiet = "[Settings]\nDisplay Warning=False\n";
-        QString log;
+        // a grown settings file: each write of it (the child's, the
+        // connection screen's as the program ends) is refused whole
+        const QByteArray quiet = GrownSettingsFile() + "Display Warning=False\n";
+        QString log, settings;
         if (binary) {
             QVERIFY(QDir().mkpath(run.dir.filePath(QStringLiteral("config/tarnwell-consult"))));
-            QVERIFY(twtest::MakeBadFile(run.dir.filePath(QStringLiteral("config/tarnwell-consult/settings.ini")),
-                                        BadFile::Bytes, quiet));
+            settings = run.dir.filePath(QStringLiteral("config/tarnwell-consult/settings.ini"));
             log = run.dir.filePath(QStringLiteral("share/tarnwell-consult/TWsystem/log.dat"));
-            run.start(QStringLiteral(TW_PROGRAM_BINARY));
         } else {
-            QVERIFY(twtest::MakeBadFile(run.dir.filePath(QStringLiteral("settings.ini")), BadFile::Bytes, quiet));
+            settings = run.dir.filePath(QStringLiteral("settings.ini"));
             log = run.dir.filePath(QStringLiteral("data/TWsystem/log.dat"));
-            run.startChild();
         }
+        QVERIFY(twtest::MakeBadFile(settings, BadFile::Bytes, quiet));
+        if (binary) run.start(QStringLiteral(TW_PROGRAM_BINARY));
+        else run.startChild();
         QVERIFY(run.process.waitForStarted());
         // The log is made empty, then its header is written at once (by the
         // same step, before a signal can be taken): the write the limit fails.
-        QTRY_VERIFY2_WITH_TIMEOUT((QFile::exists(log) && (binary || run.said.contains("READY\n"))) || !run.running(),
+        QTRY_VERIFY2_WITH_TIMEOUT((QFile::exists(log) && (binary || run.said.contains("SAVED"))) || !run.running(),
                                   qPrintable(run.output()), 60000);
         QVERIFY2(run.running(), qPrintable(QStringLiteral("ended, status %1, by signal: %2")
                                                .arg(run.process.exitCode())
@@ -430,45 +466,64 @@ private slots:
         if (!binary) {
             QVERIFY2(run.said.contains("LOG 0\n"), run.said.constData());
             QVERIFY2(run.said.contains("LOG ERROR " + qt_error_string(EFBIG).toLocal8Bit() + "\n"), run.said.constData());
+            QVERIFY2(run.said.contains(QStringLiteral("SAVED Cannot write the settings file %1: %2\n")
+                                           .arg(settings, qt_error_string(EFBIG)).toLocal8Bit()),
+                     run.said.constData());
         }
         run.terminate();
         QCOMPARE(QFileInfo(log).size(), 0);
+        QCOMPARE(ReadAll(settings), quiet);
     }
 
     // The single-copy lock in the runtime folder: a lock file that is no
     // regular file is never read (a pipe's open would wait for a writer);
     // the program runs, unlocked. A regular lock file of a copy that has
-    // gone is taken over.
+    // gone is taken over, whatever has the name its old side file had, and
+    // one another copy holds ends the start (no lock).
     void singleCopyLockKinds_data() {
+        QTest::addColumn<QString>("name");  // what is made: the lock, or its old side file beside a stale lock
         QTest::addColumn<BadFile>("kind");
         QTest::addColumn<bool>("locked");
         QTest::addColumn<bool>("limited");  // under a file-size limit that lets no file grow
-        QTest::newRow("a stale regular file") << BadFile::Bytes << true << false;
-        QTest::newRow("a pipe") << BadFile::Pipe << false << false;
-        QTest::newRow("a link to a pipe") << BadFile::LinkToPipe << false << false;
-        QTest::newRow("a device node") << BadFile::DeviceNode << false << false;
-        QTest::newRow("a link to nothing") << BadFile::DanglingLink << false << false;
-        QTest::newRow("none, under a limit that lets no file grow") << BadFile::Missing << true << true;
+        QTest::addColumn<bool>("held");     // by another copy
+        const QString lock = QStringLiteral("tarnwell-consult.lock"), side = lock + QStringLiteral(".rmlock");
+        QTest::newRow("a stale regular file") << lock << BadFile::Bytes << true << false << false;
+        QTest::newRow("a pipe") << lock << BadFile::Pipe << false << false << false;
+        QTest::newRow("a link to a pipe") << lock << BadFile::LinkToPipe << false << false << false;
+        QTest::newRow("a device node") << lock << BadFile::DeviceNode << false << false << false;
+        QTest::newRow("a link to nothing") << lock << BadFile::DanglingLink << false << false << false;
+        QTest::newRow("a folder") << lock << BadFile::Directory << false << false << false;
+        QTest::newRow("none, under a limit that lets no file grow") << lock << BadFile::Missing << true << true << false;
+        QTest::newRow("held by another copy") << lock << BadFile::Bytes << false << false << true;
+        QTest::newRow("its old side file a pipe") << side << BadFile::Pipe << true << false << false;
+        QTest::newRow("its old side file a link to a pipe") << side << BadFile::LinkToPipe << true << false << false;
+        QTest::newRow("its old side file a device node") << side << BadFile::DeviceNode << true << false << false;
+        QTest::newRow("its old side file a link to nothing") << side << BadFile::DanglingLink << true << false << false;
+        QTest::newRow("its old side file a folder") << side << BadFile::Directory << true << false << false;
     }
     void singleCopyLockKinds() {
+        QFETCH(QString, name);
         QFETCH(BadFile, kind);
         QFETCH(bool, locked);
         QFETCH(bool, limited);
+        QFETCH(bool, held);
         if (kind == BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
         QTemporaryDir dir;
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
         const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", oldRuntime); });
-        const QString path = dir.filePath(QStringLiteral("tarnwell-consult.lock"));
-        // a lock of this host whose process is gone (above any pid the kernel gives)
-        const QByteArray stale = "4194399\ntarnwell-consult\n" + QSysInfo::machineHostName().toUtf8() + "\n";
-        QVERIFY(twtest::MakeBadFile(path, kind, stale));
+        const QString lockPath = dir.filePath(QStringLiteral("tarnwell-consult.lock"));
+        const QString path = dir.filePath(name);
+        if (path != lockPath) QVERIFY(twtest::MakeBadFile(lockPath, BadFile::Bytes, StaleLockBytes()));
+        QVERIFY(twtest::MakeBadFile(path, kind, StaleLockBytes()));
         const QString node = twtest::NodeIdentity(path);
+        FileLock other;
+        if (held) QCOMPARE(other.tryLock(lockPath, nullptr), FileLock::Outcome::Held);
 
         // on a thread, so that a start that waits can be set free
         std::atomic<bool> done{false};
-        std::unique_ptr<FileLock> lock;
+        decltype(AcquireSingleCopyLock()) lock;
         std::optional<twtest::FileSizeLimit> limit;
         if (limited) QVERIFY(limit.emplace(0).ok());
         std::thread start([&] {
@@ -483,28 +538,43 @@ private slots:
         start.join();
         limit.reset();
         QVERIFY2(returned, "the lock waited on its file");
+        if (held) {
+            QVERIFY(!lock);
+            return;
+        }
         QVERIFY(lock);
         QCOMPARE(lock->isLocked(), locked);
-        if (!locked) QCOMPARE(twtest::NodeIdentity(path), node);
+        if (kind != BadFile::Missing) QCOMPARE(twtest::NodeIdentity(path), node);
+        // held until it goes
+        FileLock second;
+        QCOMPARE(second.tryLock(lockPath, nullptr), locked ? FileLock::Outcome::Busy : FileLock::Outcome::Failed);
     }
 
     // The writers on a file system that is full: the record, entry or field
     // that needs room fails with the system's words and goes in whole or
     // not at all; what was written before stays.
     void writersOnAFullTmpfs_data() {
-        QTest::addColumn<int>("writer");  // 0 the connection log, 1 the data file, 2 a memory scan
+        QTest::addColumn<int>("writer");  // 0 the connection log, 1 the data file, 2 a memory scan, 3 the settings
         QTest::newRow("connection log") << 0;
         QTest::newRow("data file") << 1;
         QTest::newRow("memory scan") << 2;
+        QTest::newRow("settings") << 3;
     }
     void writersOnAFullTmpfs() {
         QFETCH(int, writer);
         twtest::FullDisk fs;
         if (!fs.ok()) QSKIP("no file system can be mounted here");
-        const QString path = fs.filePath(writer == 2 ? QStringLiteral("scan.twm") : QStringLiteral("out.dat"));
+        const QString path = fs.filePath(writer == 2 ? QStringLiteral("scan.twm") : writer == 3 ? QStringLiteral("settings.ini") : QStringLiteral("out.dat"));
         const QString cause = qt_error_string(ENOSPC);
         const QString big(9000, QLatin1Char('A'));  // more than a page
         QByteArray before;
+        if (writer == 3) {
+            QVERIFY(twtest::MakeBadFile(path, BadFile::Bytes, GrownSettingsFile()));
+            SettingsStore store(path);
+            QVERIFY(fs.fill());
+            CheckSettingsWriteRefused(store, path, cause, [&] { QVERIFY(QFile::remove(fs.filePath(QStringLiteral("filler")))); });
+            return;
+        }
         if (writer == 0) {
             ConnectionLog log;
             QVERIFY(log.open(path));
@@ -574,15 +644,24 @@ private slots:
     // not at all, and the connection log writes nothing more until the
     // program starts again (it opens no more).
     void writersOnAFullDisk_data() {
-        QTest::addColumn<int>("writer");  // 0 the connection log, 1 the data file
+        QTest::addColumn<int>("writer");  // 0 the connection log, 1 the data file, 2 the settings
         QTest::newRow("connection log") << 0;
         QTest::newRow("data file") << 1;
+        QTest::newRow("settings") << 2;
     }
     void writersOnAFullDisk() {
         QFETCH(int, writer);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.dat"));
         const QString cause = qt_error_string(EFBIG);
+        if (writer == 2) {
+            QVERIFY(twtest::MakeBadFile(path, BadFile::Bytes, GrownSettingsFile()));
+            SettingsStore store(path);
+            std::optional<twtest::FileSizeLimit> limit(std::in_place, 1024);
+            QVERIFY(limit->ok());
+            CheckSettingsWriteRefused(store, path, cause, [&] { limit.reset(); });
+            return;
+        }
         if (writer == 0) {
             ConnectionLog log;
             QVERIFY(log.open(path));
