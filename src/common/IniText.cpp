@@ -1,6 +1,8 @@
 #include "common/IniText.h"
 
 #include <QStringDecoder>
+#include <QStringList>
+#include <utility>
 
 namespace tw {
 
@@ -252,12 +254,24 @@ IniValue ValueOf(QByteArrayView raw) {
                 v.text = text.sliced(8).chopped(1);
                 return v;
             }
-            for (const char* other : {"@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point("}) {
-                if (text.startsWith(QLatin1String(other))) {
-                    v.kind = IniValue::Kind::Other;
-                    v.raw = raw.trimmed().toByteArray();
-                    return v;
+            // a value of another kind: kept as it is, read as no text
+            bool other = text.startsWith(QLatin1String("@Variant(")) || text.startsWith(QLatin1String("@DateTime("));
+            for (const auto& [name, numbers] : {std::pair{"@Rect(", 4}, {"@Size(", 2}, {"@Point(", 2}}) {
+                if (!text.startsWith(QLatin1String(name))) continue;
+                const QStringList parts = QStringView(text).sliced(qsizetype(qstrlen(name))).chopped(1).toString().split(
+                    QLatin1Char(' '));
+                bool ok = parts.size() == numbers;
+                for (const QString& p : parts) {
+                    bool isNumber = false;
+                    p.toInt(&isNumber);
+                    ok = ok && isNumber;
                 }
+                other = other || ok;
+            }
+            if (other) {
+                v.kind = IniValue::Kind::Other;
+                v.raw = raw.trimmed().toByteArray();
+                return v;
             }
             if (text == QLatin1String("@Invalid()")) {
                 v.kind = IniValue::Kind::Invalid;

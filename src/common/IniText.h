@@ -17,8 +17,9 @@
 // the next), blanks around names and values, a UTF-8 byte-order mark, "\r\n"
 // lines; a section named twice is one section, a key given twice takes the
 // last value. A value Qt stored as no text (a list "a, b", "@Variant(...)",
-// "@Rect(...)") reads as an empty text and is written back as it was read;
-// "@Invalid()" reads as no value at all.
+// "@Rect(1 2 3 4)") reads as an empty text (where Qt gave a number stored as
+// "@Variant(...)" as its digits) and is written back as it was read;
+// "@Invalid()" reads as no value at all. The program writes only texts.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QMap>
