@@ -550,6 +550,28 @@ private slots:
         QCOMPARE(second.tryLock(lockPath, nullptr), locked ? FileLock::Outcome::Busy : FileLock::Outcome::Failed);
     }
 
+    // A test whose own home cannot be made (TMPDIR names no folder) stops
+    // with an error before it runs, and leaves the home it was given alone.
+    void testHomeCannotBeMade() {
+        QTemporaryDir home;
+        QProcess test;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TW_TEST_HOME"));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/nonexistent"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        test.setProcessEnvironment(env);
+        test.start(QCoreApplication::applicationFilePath(), {QStringLiteral("settingsFileKinds:missing")});
+        QVERIFY(test.waitForFinished(60000));
+        QCOMPARE(test.exitStatus(), QProcess::NormalExit);
+        QVERIFY(test.exitCode() != 0);
+        const QByteArray errors = test.readAllStandardError();
+        QVERIFY2(errors.contains("/nonexistent/tw-test-home-") && errors.contains("cannot be made"), errors.constData());
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
     // The writers on a file system that is full: the record, entry or field
     // that needs room fails with the system's words and goes in whole or
     // not at all; what was written before stays.
