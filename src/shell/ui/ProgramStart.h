@@ -19,11 +19,12 @@ void PrepareProgramStart();
 // The per-user and system state files of Qt's dialogs ("QtProject.conf" and
 // its lock in the config folders, read and written by name, blocking) are
 // never opened: the folder of every settings file Qt names by its default
-// paths is set to one that cannot exist. So each dialog starts from its
-// defaults (the folder it shows, its size, the custom colours) and keeps
-// nothing when it closes, not even for the next dialog of the session; any
-// other user of Qt's default settings paths would find and keep nothing as
-// well (the program has none: its settings store opens its own file).
+// paths is set to one that cannot exist. So a file dialog starts from its
+// defaults (its view, size and history) every time, not from what an
+// earlier dialog of the session learnt, and the colour dialog's custom
+// colours are not saved. Any other user of Qt's default settings paths
+// would find and keep nothing as well (the program has none: its settings
+// store opens its own file).
 // Before the first dialog.
 void KeepDialogStateOffDisk();
 
