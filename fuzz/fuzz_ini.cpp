@@ -9,7 +9,8 @@
 // Checked: a file read and written again gives a text that reads and writes
 // to the very same text (and the same values); a value written under any
 // section and key reads back the same under them, and nothing else is in
-// the file.
+// the file. A lone half of a UTF-16 pair (UTF-8 cannot hold it) is left out
+// of the value checks.
 #include "FuzzSupport.h"
 #include "common/IniText.h"
 
@@ -31,13 +32,18 @@ bool SameValues(const IniSections& a, const IniSections& b) {
 }
 
 void CheckFile(QByteArrayView bytes) {
-    const IniSections first = ParseIniText(bytes);
+    IniSections first = ParseIniText(bytes);
+    // A section named "general" in any letter case is written "[%General]",
+    // as Qt writes it, and is "General" when read again (one section for all).
+    bool renamed = false;
+    for (const QString& name : first.keys())
+        renamed = renamed || (name.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0 && name != QLatin1String("General"));
+    if (renamed) first = ParseIniText(IniTextOf(first));
     const QByteArray text = IniTextOf(first);
     const IniSections again = ParseIniText(text);
     TW_FUZZ_CHECK(IniTextOf(again) == text);
     TW_FUZZ_CHECK(SameValues(ParseIniText(IniTextOf(again)), again));
-    // every text value the file gave comes back (a lone half of a UTF-16
-    // pair, which UTF-8 cannot hold, aside)
+    // every text value the file gave comes back
     for (auto s = first.cbegin(); s != first.cend(); ++s)
         for (auto k = s.value().cbegin(); k != s.value().cend(); ++k) {
             const IniValue& v = k.value();

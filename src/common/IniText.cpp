@@ -319,7 +319,9 @@ void AppendEscapedValue(const QString& value, QByteArray& out) {
             out += char(ch);
             break;
         default:
-            if (ch <= 0x1F) {
+            // U+FEFF too: as the first character its reader decodes, Qt's
+            // reading takes it for a byte-order mark and drops it
+            if (ch <= 0x1F || ch == 0xFEFF) {
                 out += "\\x" + QByteArray::number(uint(ch), 16);
                 escapeNextIfHex = true;
             } else {
@@ -331,6 +333,32 @@ void AppendEscapedValue(const QString& value, QByteArray& out) {
         out.insert(start, '"');
         out += '"';
     }
+}
+
+// A value kept as read, so that it ends its line: a quote the file never
+// closed (it ran to the end of the file) is closed, and a "\" that ended
+// the file (which stood for nothing), with the blanks it would leave at
+// the end, is left out.
+void AppendKeptValue(const QByteArray& raw, QByteArray& out) {
+    QByteArray value = raw.trimmed();
+    bool inQuotes = false;
+    for (;;) {
+        inQuotes = false;
+        bool loneEscape = false;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (value[i] == '\\') {
+                if (i + 1 == value.size()) loneEscape = true;
+                ++i;
+            } else if (value[i] == '"') {
+                inQuotes = !inQuotes;
+            }
+        }
+        if (!loneEscape) break;
+        value.chop(1);
+        value = value.trimmed();
+    }
+    out += value;
+    if (inQuotes) out += '"';
 }
 
 QString NormalizedPath(const QString& path) {
@@ -413,7 +441,7 @@ QByteArray IniTextOf(const IniSections& sections) {
             AppendEscapedName(k.key(), out);
             out += '=';
             if (k.value().kind == IniValue::Kind::Text) AppendEscapedValue(k.value().text, out);
-            else out += k.value().raw;
+            else AppendKeptValue(k.value().raw, out);
             out += '\n';
         }
     }

@@ -7,8 +7,9 @@
 // name, "key=value" one a line ending in "\n". Section and key names keep
 // letters, digits, "_", "-" and "." as they are; "/" within a key becomes
 // "\", any other character "%XX" (up to U+00FF) or "%UXXXX". A value is
-// UTF-8 with "\\", "\"", control characters ("\n", "\t", "\x1f", "\0")
-// escaped, put in quotes when it holds ";", "," or "=" or begins or ends with
+// UTF-8 with "\\", "\"", control characters ("\n", "\t", "\x1f", "\0") and
+// U+FEFF ("\xfeff", which Qt writes as it is and then reads as a byte-order
+// mark) escaped, put in quotes when it holds ";", "," or "=" or begins or ends with
 // a blank; a text beginning with "@" is written "@@...", one holding a NUL
 // character "@String(...)".
 //
