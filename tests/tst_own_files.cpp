@@ -231,6 +231,9 @@ private slots:
         QTest::addColumn<bool>("stale");    // a lock file left by a copy that has gone
         const QString pipe = twtest::kPipeText, device = twtest::kDeviceText;
         QTest::newRow("a regular file") << "settings.ini" << BadFile::Bytes << QString() << false;
+        QTest::newRow("a file whose read fails") << "settings.ini" << BadFile::ReadFails << qt_error_string(EIO) << false;
+        QTest::newRow("a file larger than any settings file")
+            << "settings.ini" << BadFile::Bytes << qt_error_string(EFBIG) << false;
         QTest::newRow("a regular file, a stale lock") << "settings.ini" << BadFile::Bytes << QString() << true;
         QTest::newRow("missing") << "settings.ini" << BadFile::Missing << QString() << false;
         QTest::newRow("a pipe") << "settings.ini" << BadFile::Pipe << pipe << false;
@@ -275,8 +278,11 @@ private slots:
             QVERIFY(twtest::MakeBadFile(path, BadFile::Bytes, "[Settings]\nTemp=C\n"));
         const QString lockPath = path + QStringLiteral(".lock");
         if (stale) QVERIFY(twtest::MakeBadFile(lockPath, BadFile::Bytes, StaleLockBytes()));
-        QVERIFY(twtest::MakeBadFile(dir.filePath(name), kind, "[Settings]\nTemp=C\n"));
+        QByteArray bytes = "[Settings]\nTemp=C\n";
+        if (why == qt_error_string(EFBIG)) bytes += QByteArray(1 << 20, ';');
+        QVERIFY(twtest::MakeBadFile(dir.filePath(name), kind, bytes));
         const QStringList before = FolderNodes(dir.path());
+        const QByteArray content = kind == BadFile::Bytes ? ReadAll(path) : QByteArray();
         const QString node = twtest::NodeIdentity(dir.filePath(name)), lockNode = twtest::NodeIdentity(lockPath);
         twtest::PipeGuard guard(dir.filePath(name));  // frees a store that waits on it: it fails, not hangs
         {
@@ -297,6 +303,7 @@ private slots:
         QVERIFY(!guard.freedAReader());
         if (!why.isEmpty()) {
             QCOMPARE(FolderNodes(dir.path()), before);
+            if (kind == BadFile::Bytes) QVERIFY(ReadAll(path) == content);
             return;
         }
         // what stood beside the file stands as it stood

@@ -55,10 +55,10 @@ public:
     // regular file or nothing (a link to nothing included); or it cannot be
     // read (no permission, larger than any settings file: "File too large"),
     // where a save would put the few keys of this session in place of all
-    // it holds. Such a name is never opened, written or
-    // replaced: the store starts with no
-    // value (every reader takes its default), keeps what is written to it
-    // for this session only, and every write says it was not saved.
+    // it holds. Such a file is never written or replaced (nor opened, where
+    // it is no regular file): the store starts with no value (every reader
+    // takes its default), keeps what is written to it for this session
+    // only, and every write says it was not saved.
     QString unusable() const { return unusable_; }
 
 private:
