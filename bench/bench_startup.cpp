@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>

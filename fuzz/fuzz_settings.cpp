@@ -13,7 +13,6 @@
 // other; after the load the time-out is 1000..29000 ms in whole seconds, the
 // refresh delay 0..100 ms, and the initialisation bytes are all five sets of
 // three hex bytes or none.
-#include <QDateTime>
 #include <QFile>
 #include <QSize>
 #include <QStringList>
@@ -77,18 +76,12 @@ QByteArray BuildIni(twfuzz::Input& in) {
 }
 
 void CheckLoad(const QByteArray& ini, std::uint8_t desktopChoice) {
-    static qint64 serial = 0;
-    // One file, rewritten: the settings layer caches a file by name and reads
-    // it again when its size or time stamp changed, so each version gets a
-    // time stamp of its own (one second apart, long ago).
+    // One file, rewritten for each input (the store reads it when made).
     const QString path = twfuzz::InFolder("settings.ini");
     {
         QFile f(path);
         TW_FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(ini);
-        f.flush();
-        TW_FUZZ_CHECK(f.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + ++serial),
-                                    QFileDevice::FileModificationTime));
+        TW_FUZZ_CHECK(f.write(ini) == ini.size() && f.flush());
     }
     {
         AppState state(path, twfuzz::InFolder("data"));

@@ -104,3 +104,14 @@ write("fuzz_settings", "file_program", [2, 1] + list(
     b"EngineInit=FFFFEF\n\n[Ports]\nCOM1=/dev/ttyUSB0\n"))
 write("fuzz_settings", "file_odd", [2, 2] + list(
     b"[settings]\ntimeout=\"12,5\"\nRefreshDelay=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\nTemp=a, b\n"))
+
+# ---- fuzz_ini: [mode] ...
+write("fuzz_ini", "file_program", [0] + list(
+    b"[Delay%20Settings]\nDelay1=10\n\n[Settings]\nDisplay%20Warning=False\nGauge%20Draw%20Mode=MASK PEN\n"
+    b"Database%20File%20Path=\"C:\\\\codes, A\\\\x.mdb\"\nDTC=\\x1\\x31\n"))
+write("fuzz_ini", "file_hand_edited", [0] + list(
+    b"\xef\xbb\xbf; comment\r\n [ settings ] \r\nk = \"a;b\" c ; note\r\nl=a, \"b\"\r\nm=@Invalid()\r\n"
+    b"n=@Rect(1 2 3 4)\r\no=x\\\r\ny\r\n[%General]\r\n%U00e9=@@z\r\n[General]\r\ntop=\\101\\x42\r\n"))
+write("fuzz_ini", "value_plain", [1, 8, 4] + list(b"SettingsTempC"))
+write("fuzz_ini", "value_odd", [1, 14, 9] + list(
+    "Delay Settings/a=b;c \"d\" \\e ✓\x00\x011f".encode("utf-8")))

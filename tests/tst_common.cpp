@@ -1,4 +1,5 @@
 // Hex and bit helpers, the stopwatch, number patterns and the settings store.
+#include <QSettings>
 #include <QtTest>
 
 #include "TestSupport.h"
@@ -205,6 +206,150 @@ private slots:
         // a later write in another case replaces the one value
         QVERIFY(again.WriteSetting("Settings", "barFG1", "1"));
         QCOMPARE(again.ReadSetting("Settings", "BARFG1", 0), QStringLiteral("1"));
+    }
+    // The settings file is the INI text Qt's settings class writes: a value
+    // written there (by earlier versions of the program) reads back the
+    // same, and a value the store writes gives the very bytes Qt writes for
+    // it, so a file the store writes reads the same with Qt as well.
+    void settingsFileFormat_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        const QString s = QStringLiteral("Settings");
+        auto row = [](const char* name, const QString& section, const QString& key, const QString& value) {
+            QTest::newRow(name) << section << key << value;
+        };
+        row("plain", s, QStringLiteral("Temp"), QStringLiteral("C"));
+        row("empty", s, QStringLiteral("Database File Path"), QString());
+        row("blanks inside", s, QStringLiteral("Gauge Draw Mode"), QStringLiteral("MASK PEN"));
+        row("blanks at the ends", s, QStringLiteral("Database File Name"), QStringLiteral("  ENGINE codes \t "));
+        row("a comma", s, QStringLiteral("Database File Name2"), QStringLiteral("A/T, 4-speed"));
+        row("commas only", s, QStringLiteral("x"), QStringLiteral(",,"));
+        row("quotes", s, QStringLiteral("x"), QStringLiteral("say \"hi\" \""));
+        row("backslashes", s, QStringLiteral("Database File Path"), QStringLiteral("C:\\Program Files\\codes.mdb\\"));
+        row("equals signs", s, QStringLiteral("x"), QStringLiteral("a=b=="));
+        row("semicolons", s, QStringLiteral("x"), QStringLiteral("; not a comment;"));
+        row("all of them", s, QStringLiteral("x"), QStringLiteral(" \"a\\b\", c=d; e "));
+        row("non-ASCII", s, QStringLiteral("x"), QStringLiteral("Überdruck ✓ 😀 ¼"));
+        row("control characters", s, QStringLiteral("DTC"), QStringLiteral("a\tb\nc\rd\x01" "e\x1f\x7f" "f\a\b\f\v"));
+        row("a control character before hex digits", s, QStringLiteral("x"), QStringLiteral("\x01" "1aF9g"));
+        row("a NUL character", s, QStringLiteral("x"), QString(QChar(0)) + QStringLiteral("12ab"));
+        row("a leading @", s, QStringLiteral("x"), QStringLiteral("@Invalid()"));
+        row("a leading @@", s, QStringLiteral("x"), QStringLiteral("@@String(x)"));
+        row("a negative colour", s, QStringLiteral("FrameBarBG"), QStringLiteral("-2147483633"));
+        row("a key with blanks", s, QStringLiteral("Display Warning"), QStringLiteral("False"));
+        row("a key with signs", s, QStringLiteral("a=b;c,d \"e\" %41 [x]"), QStringLiteral("1"));
+        row("a key with a backslash", s, QStringLiteral("a\\b"), QStringLiteral("1"));
+        row("a key with a slash", s, QStringLiteral("a/b"), QStringLiteral("1"));
+        row("a key of letters Qt keeps", s, QStringLiteral("Key_1-2.x"), QStringLiteral("1"));
+        row("a non-ASCII key", s, QStringLiteral("Größe ✓"), QStringLiteral("1"));
+        row("a section with blanks", QStringLiteral("MEMScan Delay Settings"), QStringLiteral("Delay1"), QStringLiteral("20"));
+        row("a section named general", QStringLiteral("general"), QStringLiteral("k"), QStringLiteral("v"));
+        row("a non-ASCII section", QStringLiteral("Réglages ✓"), QStringLiteral("k"), QStringLiteral("v"));
+        row("a section sorted first", QStringLiteral("Aa"), QStringLiteral("k"), QStringLiteral("v"));
+        row("a section sorted last", QStringLiteral("zz"), QStringLiteral("k"), QStringLiteral("v"));
+    }
+    void settingsFileFormat() {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString byQt = dir.filePath(QStringLiteral("qt.ini")), byStore = dir.filePath(QStringLiteral("store.ini"));
+        // a file of the old store with some keys already
+        auto base = [](QSettings& q) {
+            q.setValue(QStringLiteral("Settings/Temp"), QStringLiteral("F"));
+            q.setValue(QStringLiteral("Settings/Speed"), QStringLiteral("KPH"));
+            q.setValue(QStringLiteral("Delay Settings/Delay1"), QStringLiteral("10"));
+        };
+        {
+            QSettings q(byStore, QSettings::IniFormat);
+            base(q);
+        }
+        {
+            QSettings q(byQt, QSettings::IniFormat);
+            base(q);
+            q.setValue(section + QLatin1Char('/') + key, value);
+        }
+        const QString none = QStringLiteral("<none>");
+        SettingsStore read(byQt);
+        QCOMPARE(read.unusable(), QString());
+        QCOMPARE(read.ReadSetting(section, key, none), value);
+        QCOMPARE(read.ReadSetting(QStringLiteral("Delay Settings"), QStringLiteral("Delay1"), none), QStringLiteral("10"));
+        {
+            SettingsStore written(byStore);
+            QVERIFY(written.WriteSetting(section, key, value));
+        }
+        QFile a(byQt), b(byStore);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), a.readAll());
+    }
+
+    // A settings file edited by hand (or by another tool) reads as Qt's
+    // settings class read it; a write of another key keeps each value as Qt
+    // reads it, values Qt kept as no text (lists) included.
+    void settingsFileReading_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        auto row = [](const char* name, const QByteArray& text, const char* section = "Settings", const char* key = "k") {
+            QTest::newRow(name) << text << QString::fromUtf8(section) << QString::fromUtf8(key);
+        };
+        row("comments", "; first\n[Settings] ; the section\nk = v ; the value\n;k=w\n");
+        row("Windows lines", "[Settings]\r\nk=v\r\nj=w\r\n");
+        row("a byte-order mark", "\xEF\xBB\xBF[Settings]\nk=v\n");
+        row("blanks around", "  [ Settings ]  \n\t k \t=\t v w \t\n");
+        row("quoted", "[Settings]\nk=\" a;b, c=d \"\n");
+        row("quoted in parts", "[Settings]\nk=\"a\" b \"c\"  \n");
+        row("quotes over lines", "[Settings]\nk=\"a\nb\"\n");
+        row("a line going on", "[Settings]\nk=a\\\nb\n");
+        row("escapes", "[Settings]\nk=\\x41\\x4g\\101\\8\\q\\\"\\?\\'\n");
+        row("an escape at the end", "[Settings]\nk=ab\\x\n");
+        row("a key twice", "[Settings]\nk=1\nk=2\n");
+        row("a section twice", "[Settings]\nk=1\n[Other]\nj=2\n[Settings]\nk=3\n");
+        row("a section named again in another case", "[settings]\nk=1\n[Settings]\nk=2\n");
+        row("a list", "[Settings]\nk=a, b\n");
+        row("a list with a quoted part", "[Settings]\nk=\"a\", b\n");
+        row("no value", "[Settings]\nk=@Invalid()\n");
+        row("a byte array", "[Settings]\nk=@ByteArray(caf\\xc3\\xa9)\n");
+        row("a string", "[Settings]\nk=@String(x)\n");
+        row("a doubled @", "[Settings]\nk=@@x\n");
+        row("a rectangle", "[Settings]\nk=@Rect(1 2 3 4)\n");
+        row("no rectangle", "[Settings]\nk=@Rect(1 2)\n");
+        row("an @ alone", "[Settings]\nk=@x\n");
+        row("escaped names", "[Delay%20Settings]\nDelay%201=5\n", "Delay Settings", "Delay 1");
+        row("escaped wide names", "[%U00e9]\n%U2713=5\n", "\xC3\xA9", "\xE2\x9C\x93");
+        row("a slash in a key", "[Settings]\na\\b=5\n", "Settings", "a/b");
+        row("the general section", "[General]\nk=top\n[%General]\nk=named\n", "General");
+        row("a line without =", "[Settings]\nnothing here\nk=v\n");
+        row("no section", "k=v\n", "", "k");
+        row("a section not closed", "[Settings\nk=v\n");
+        row("non-ASCII text", "[Settings]\nk=Gr\xC3\xB6\xC3\x9F" "e\n");
+        row("a cut UTF-8 sequence", "[Settings]\nk=ab\xC3\n");
+    }
+    void settingsFileReading() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(twtest::MakeBadFile(path, twtest::BadFile::Bytes, text));
+        const QString full = section.isEmpty() ? key : section + QLatin1Char('/') + key;
+        const QString none = QStringLiteral("<none>");
+        auto byQt = [&] {
+            QSettings q(path, QSettings::IniFormat);
+            const QVariant v = q.value(full);
+            return v.isValid() ? v.toString() : none;
+        };
+        const QString expected = byQt();
+        {
+            SettingsStore store(path);
+            QCOMPARE(store.ReadSetting(section, key, none), expected);
+            QVERIFY(store.WriteSetting(QStringLiteral("Another"), QStringLiteral("one"), QStringLiteral("1")));
+            QCOMPARE(store.ReadSetting(section, key, none), expected);
+        }
+        QCOMPARE(byQt(), expected);
+        SettingsStore again(path);
+        QCOMPARE(again.ReadSetting(section, key, none), expected);
     }
     void settingsWriteFailure() {
         SettingsStore s(QStringLiteral("/proc/no-such-dir/settings.ini"));

@@ -214,6 +214,8 @@ private slots:
             QSettings ini(rig.sb.settingsPath(), QSettings::IniFormat);
             ini.remove(QStringLiteral("Delay Settings/") + QString::fromLatin1(k));
         }
+        // the store takes the file as another program left it at its next write
+        rig.put("Settings", "Display Warning", "False");
         rig.start();
         QStringList texts;
         for (const char* b : {"txtDelay1", "txtDelay2", "txtDelay3", "txtDelay4", "txtDelay5", "txtByteDelay"})

@@ -7,11 +7,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
@@ -25,6 +25,7 @@
 #include "MainWindowRig.h"
 #include "TestSupport.h"
 #include "common/AppState.h"
+#include "common/FileLock.h"
 #include "common/UserFiles.h"
 #include "common/ui/Prompter.h"
 #include "link/ui/ConnectionScreen.h"
@@ -41,15 +42,53 @@ using twtest::BadFile;
 
 namespace {
 const QString kNothing = QStringLiteral("Is a link to nothing, not a file");
-}
-
-
-namespace {
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
 }
+
+// A settings file as a user's grows (code database paths, the last
+// trouble-code replies): some 3.6 KB.
+QByteArray GrownSettingsFile() {
+    QByteArray ini = "[Settings]\n";
+    for (int i = 0; ini.size() < 3600; ++i) ini += "DTC" + QByteArray::number(i) + "=" + QByteArray(40, 'F') + "\n";
+    return ini;
+}
+
+// Two settings written to `store` while its disk refuses them: each says
+// the file and the cause, the file stays whole (not cut), the values are
+// read back for the session; once `makeRoom` has run, the next write saves
+// them all.
+void CheckSettingsWriteRefused(tw::SettingsStore& store, const QString& path, const QString& cause,
+                               const std::function<void()>& makeRoom) {
+    const QByteArray before = ReadAll(path);
+    const QString section = QStringLiteral("Settings");
+    for (const auto& [key, value] : {std::pair{"Temp", "C"}, {"Speed", "KPH"}}) {
+        QString error;
+        QVERIFY(!store.WriteSetting(section, QLatin1String(key), QLatin1String(value), &error));
+        QCOMPARE(error, QStringLiteral("Cannot write the settings file %1: %2").arg(path, cause));
+    }
+    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(store.ReadSetting(section, QStringLiteral("Temp"), "F"), QStringLiteral("C"));
+    makeRoom();
+    QVERIFY(store.WriteSetting(section, QStringLiteral("ComPort"), QStringLiteral("2")));
+    tw::SettingsStore again(path);
+    QCOMPARE(again.ReadSetting(section, QStringLiteral("Temp"), "F"), QStringLiteral("C"));
+    QCOMPARE(again.ReadSetting(section, QStringLiteral("Speed"), "MPH"), QStringLiteral("KPH"));
+    QCOMPARE(again.ReadSetting(section, QStringLiteral("ComPort"), "1"), QStringLiteral("2"));
+    QCOMPARE(again.ReadSetting(section, QStringLiteral("DTC0"), ""), QString(40, QLatin1Char('F')));
+}
+
+// What a lock file left by a copy of the program that has gone holds: the
+// process (above any the kernel gives), the program, this host.
+QByteArray StaleLockBytes() {
+    return "4194399\ntarnwell-consult\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+}
+}
+
+
+namespace {
 
 // The names of a folder and what each stands for, the names themselves not
 // followed.
@@ -66,7 +105,8 @@ QStringList FolderNodes(const QString& folder) {
 // in `dir` (the settings file named by TW_OWN_FILES_SETTINGS, below `dir`),
 // each box answered at once. Once the connection screen is up it says the
 // boxes shown ("BOX <text>"), whether the connection log is open and why
-// not, and READY. With TW_OWN_FILES_DIALOG it then opens a save dialog,
+// not, and READY; then it writes a setting and says whether it was saved
+// ("SAVED", or "SAVED <the failure>"). With TW_OWN_FILES_DIALOG it then opens a save dialog,
 // says DIALOG once it shows, types a name into it as a user does and says
 // the name it gave ("NAME <name>"). A quit signal then ends it.
 int RunProgramChild(int argc, char** argv, const QString& dir) {
@@ -105,6 +145,11 @@ int RunProgramChild(int argc, char** argv, const QString& dir) {
         if (!window.connectionLog().errorString().isEmpty())
             std::printf("LOG ERROR %s\n", qPrintable(window.connectionLog().errorString()));
         std::printf("READY\n");
+        QString error;
+        if (state.settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Own Files"), QStringLiteral("yes"), &error))
+            std::printf("SAVED\n");
+        else
+            std::printf("SAVED %s\n", qPrintable(error));
         std::fflush(stdout);
         if (!qEnvironmentVariableIsSet("TW_OWN_FILES_DIALOG")) return;
         drive.start();
@@ -177,43 +222,68 @@ private slots:
     // every reader takes its default, a write keeps its value for the
     // session and says it was not saved, and the name is left as it was
     // with nothing put beside it. A regular file, or a link to one, is
-    // written as ever.
+    // written as ever, whatever the lock file of a copy that has gone left
+    // (and whatever has the names the lock once put beside it).
     void settingsFileKinds_data() {
         QTest::addColumn<QString>("name");  // what is made: the file or its lock
         QTest::addColumn<BadFile>("kind");
         QTest::addColumn<QString>("why");   // empty: usable
+        QTest::addColumn<bool>("stale");    // a lock file left by a copy that has gone
         const QString pipe = twtest::kPipeText, device = twtest::kDeviceText;
-        QTest::newRow("a regular file") << "settings.ini" << BadFile::Bytes << QString();
-        QTest::newRow("missing") << "settings.ini" << BadFile::Missing << QString();
-        QTest::newRow("a pipe") << "settings.ini" << BadFile::Pipe << pipe;
-        QTest::newRow("a link to a pipe") << "settings.ini" << BadFile::LinkToPipe << pipe;
-        QTest::newRow("a device node") << "settings.ini" << BadFile::DeviceNode << device;
-        QTest::newRow("a link to a device") << "settings.ini" << BadFile::Device << device;
-        QTest::newRow("a folder") << "settings.ini" << BadFile::Directory << qt_error_string(EISDIR);
-        QTest::newRow("a link to nothing (written through)") << "settings.ini" << BadFile::DanglingLink << QString();
+        QTest::newRow("a regular file") << "settings.ini" << BadFile::Bytes << QString() << false;
+        QTest::newRow("a file whose read fails") << "settings.ini" << BadFile::ReadFails << qt_error_string(EIO) << false;
+        QTest::newRow("a file larger than any settings file")
+            << "settings.ini" << BadFile::Bytes << qt_error_string(EFBIG) << false;
+        QTest::newRow("a regular file, a stale lock") << "settings.ini" << BadFile::Bytes << QString() << true;
+        QTest::newRow("missing") << "settings.ini" << BadFile::Missing << QString() << false;
+        QTest::newRow("a pipe") << "settings.ini" << BadFile::Pipe << pipe << false;
+        QTest::newRow("a link to a pipe") << "settings.ini" << BadFile::LinkToPipe << pipe << false;
+        QTest::newRow("a device node") << "settings.ini" << BadFile::DeviceNode << device << false;
+        QTest::newRow("a link to a device") << "settings.ini" << BadFile::Device << device << false;
+        QTest::newRow("a folder") << "settings.ini" << BadFile::Directory << qt_error_string(EISDIR) << false;
+        QTest::newRow("a link to nothing (written through)") << "settings.ini" << BadFile::DanglingLink << QString() << false;
         const QString lock = QStringLiteral("settings.ini.lock: ");
-        QTest::newRow("its lock a pipe") << "settings.ini.lock" << BadFile::Pipe << lock + pipe;
-        QTest::newRow("its lock a link to a pipe") << "settings.ini.lock" << BadFile::LinkToPipe << lock + pipe;
-        QTest::newRow("its lock a device node") << "settings.ini.lock" << BadFile::DeviceNode << lock + device;
-        QTest::newRow("its lock a link to nothing") << "settings.ini.lock" << BadFile::DanglingLink << lock + kNothing;
+        QTest::newRow("its lock a pipe") << "settings.ini.lock" << BadFile::Pipe << lock + pipe << false;
+        QTest::newRow("its lock a link to a pipe") << "settings.ini.lock" << BadFile::LinkToPipe << lock + pipe << false;
+        QTest::newRow("its lock a device node") << "settings.ini.lock" << BadFile::DeviceNode << lock + device << false;
+        QTest::newRow("its lock a link to nothing") << "settings.ini.lock" << BadFile::DanglingLink << lock + kNothing << false;
+        QTest::newRow("its lock a folder") << "settings.ini.lock" << BadFile::Directory << lock + qt_error_string(EISDIR) << false;
+        for (const bool stale : {false, true}) {
+            const char* with = stale ? ", a stale lock" : "";
+            for (const auto& [label, kind] : {std::pair{"a pipe", BadFile::Pipe}, {"a link to a pipe", BadFile::LinkToPipe},
+                                              {"a device node", BadFile::DeviceNode}, {"a link to nothing", BadFile::DanglingLink},
+                                              {"a folder", BadFile::Directory}})
+                QTest::newRow(qPrintable(QStringLiteral("the lock's old side file %1%2").arg(QLatin1String(label), QLatin1String(with))))
+                    << "settings.ini.lock.rmlock" << kind << QString() << stale;
+        }
         const QString notFolder = qt_error_string(ENOTDIR);
-        QTest::newRow("its folder a file") << "cfg" << BadFile::Bytes << notFolder;
-        QTest::newRow("its folder a pipe") << "cfg" << BadFile::Pipe << notFolder;
-        QTest::newRow("its folder a link to a pipe") << "cfg" << BadFile::LinkToPipe << notFolder;
-        QTest::newRow("its folder a device node") << "cfg" << BadFile::DeviceNode << notFolder;
-        QTest::newRow("its folder a link to nothing") << "cfg" << BadFile::DanglingLink << notFolder;
+        QTest::newRow("its folder a file") << "cfg" << BadFile::Bytes << notFolder << false;
+        QTest::newRow("its folder a pipe") << "cfg" << BadFile::Pipe << notFolder << false;
+        QTest::newRow("its folder a link to a pipe") << "cfg" << BadFile::LinkToPipe << notFolder << false;
+        QTest::newRow("its folder a device node") << "cfg" << BadFile::DeviceNode << notFolder << false;
+        QTest::newRow("its folder a link to nothing") << "cfg" << BadFile::DanglingLink << notFolder << false;
     }
     void settingsFileKinds() {
         QFETCH(QString, name);
         QFETCH(BadFile, kind);
         QFETCH(QString, why);
+        QFETCH(bool, stale);
         if (kind == BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
         QTemporaryDir dir;
         // in a folder of its own where the folder is made
         const QString path = dir.filePath(name == QLatin1String("cfg") ? QStringLiteral("cfg/settings.ini")
                                                                         : QStringLiteral("settings.ini"));
-        QVERIFY(twtest::MakeBadFile(dir.filePath(name), kind, "[Settings]\nTemp=C\n"));
+        const bool ofTheFile = name == QLatin1String("settings.ini");
+        if (!ofTheFile && name != QLatin1String("cfg"))
+            QVERIFY(twtest::MakeBadFile(path, BadFile::Bytes, "[Settings]\nTemp=C\n"));
+        const QString lockPath = path + QStringLiteral(".lock");
+        if (stale) QVERIFY(twtest::MakeBadFile(lockPath, BadFile::Bytes, StaleLockBytes()));
+        QByteArray bytes = "[Settings]\nTemp=C\n";
+        if (why == qt_error_string(EFBIG)) bytes += QByteArray(1 << 20, ';');
+        QVERIFY(twtest::MakeBadFile(dir.filePath(name), kind, bytes));
         const QStringList before = FolderNodes(dir.path());
+        const QByteArray content = kind == BadFile::Bytes ? ReadAll(path) : QByteArray();
+        const QString node = twtest::NodeIdentity(dir.filePath(name)), lockNode = twtest::NodeIdentity(lockPath);
         twtest::PipeGuard guard(dir.filePath(name));  // frees a store that waits on it: it fails, not hangs
         {
             SettingsStore store(path);
@@ -233,12 +303,16 @@ private slots:
         QVERIFY(!guard.freedAReader());
         if (!why.isEmpty()) {
             QCOMPARE(FolderNodes(dir.path()), before);
+            if (kind == BadFile::Bytes) QVERIFY(ReadAll(path) == content);
             return;
         }
-        if (kind == BadFile::DanglingLink) QCOMPARE(twtest::NodeIdentity(path), before.first().section(u' ', 1));
+        // what stood beside the file stands as it stood
+        if (!ofTheFile) QCOMPARE(twtest::NodeIdentity(dir.filePath(name)), node);
+        if (stale) QCOMPARE(twtest::NodeIdentity(lockPath), lockNode);
+        if (ofTheFile && kind == BadFile::DanglingLink) QCOMPARE(twtest::NodeIdentity(path), node);
         SettingsStore again(path);
         QCOMPARE(again.ReadSetting(QStringLiteral("Settings"), QStringLiteral("Speed"), "MPH"), QStringLiteral("KPH"));
-        if (kind == BadFile::Bytes)
+        if (kind == BadFile::Bytes || !ofTheFile)
             QCOMPARE(again.ReadSetting(QStringLiteral("Settings"), QStringLiteral("Temp"), "F"), QStringLiteral("C"));
     }
 
@@ -255,27 +329,43 @@ private slots:
         QTest::addColumn<QString>("why");       // of the settings file; empty: no box about it
         QTest::addColumn<bool>("log");          // the connection log opens
         QTest::addColumn<bool>("dialog");       // a save dialog is opened and given a name
+        QTest::addColumn<bool>("stale");        // both locks left by a copy that has gone
         const QString pipe = twtest::kPipeText, device = twtest::kDeviceText, ini = QStringLiteral("settings.ini");
         auto row = [&](const QString& what, const QString& name, BadFile kind, const QString& why = {},
-                       bool log = true, bool dialog = false, const QString& settings = QStringLiteral("settings.ini")) {
+                       bool log = true, bool dialog = false, const QString& settings = QStringLiteral("settings.ini"),
+                       bool stale = false) {
             static const char* const kinds[] = {"a regular file", "missing", "a folder", "unreadable", "a pipe",
                                                 "a link to a pipe", "a link to a device", "a device node",
                                                 "a link to nothing"};
-            const QString label = what + QStringLiteral(", ") + QLatin1String(kinds[int(kind)]);
-            QTest::newRow(qPrintable(label)) << name << kind << settings << why << log << dialog;
+            const QString label = what + QStringLiteral(", ") + QLatin1String(kinds[int(kind)]) +
+                                  (stale ? QStringLiteral(", stale locks") : QString());
+            QTest::newRow(qPrintable(label)) << name << kind << settings << why << log << dialog << stale;
         };
         const QList<BadFile> four{BadFile::Pipe, BadFile::LinkToPipe, BadFile::DeviceNode, BadFile::DanglingLink};
+        const QList<BadFile> five{BadFile::Pipe, BadFile::LinkToPipe, BadFile::DeviceNode, BadFile::DanglingLink,
+                                  BadFile::Directory};
         row("settings", ini, BadFile::Bytes);
-        row("settings", ini, BadFile::Pipe, pipe);
-        row("settings", ini, BadFile::LinkToPipe, pipe);
-        row("settings", ini, BadFile::DeviceNode, device);
+        for (const bool stale : {false, true}) {
+            row("settings", ini, BadFile::Pipe, pipe, true, false, ini, stale);
+            row("settings", ini, BadFile::LinkToPipe, pipe, true, false, ini, stale);
+            row("settings", ini, BadFile::DeviceNode, device, true, false, ini, stale);
+            row("settings", ini, BadFile::Directory, qt_error_string(EISDIR), true, false, ini, stale);
+            // made through the link at the first write
+            row("settings", ini, BadFile::DanglingLink, {}, true, false, ini, stale);
+        }
         row("settings", ini, BadFile::Device, device);
-        row("settings", ini, BadFile::Directory, qt_error_string(EISDIR));
-        row("settings", ini, BadFile::DanglingLink);  // made through the link at the first write
         row("settings lock", "settings.ini.lock", BadFile::Pipe, "settings.ini.lock: " + pipe);
+        row("settings lock", "settings.ini.lock", BadFile::LinkToPipe, "settings.ini.lock: " + pipe);
+        row("settings lock", "settings.ini.lock", BadFile::DeviceNode, "settings.ini.lock: " + device);
         row("settings lock", "settings.ini.lock", BadFile::DanglingLink, "settings.ini.lock: " + kNothing);
+        row("settings lock", "settings.ini.lock", BadFile::Directory, "settings.ini.lock: " + qt_error_string(EISDIR));
         for (BadFile kind : four) row("settings folder", "cfg", kind, qt_error_string(ENOTDIR), true, false, "cfg/settings.ini");
-        row("single-copy lock", "run/tarnwell-consult.lock", BadFile::DanglingLink);
+        for (BadFile kind : five) row("single-copy lock", "run/tarnwell-consult.lock", kind);
+        // the names a lock of Qt's once put beside its file: nothing now
+        for (const bool stale : {false, true}) {
+            for (BadFile kind : five) row("settings lock's side file", "settings.ini.lock.rmlock", kind, {}, true, false, ini, stale);
+            for (BadFile kind : five) row("single-copy lock's side file", "run/tarnwell-consult.lock.rmlock", kind, {}, true, false, ini, stale);
+        }
         const QString log = QStringLiteral("data/TWsystem/log.dat");
         row("connection log", log, BadFile::Pipe, {}, false);
         row("connection log", log, BadFile::LinkToPipe, {}, false);
@@ -291,12 +381,22 @@ private slots:
         QFETCH(QString, why);
         QFETCH(bool, log);
         QFETCH(bool, dialog);
+        QFETCH(bool, stale);
         if (kind == BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
         ProgramRun run;
         const QString path = run.dir.filePath(name);
         const QByteArray quiet = "[Settings]\nDisplay Warning=False\n";
         const bool settingsMade = name != settings && !settings.startsWith(name + QLatin1Char('/'));
         if (settingsMade) QVERIFY(twtest::MakeBadFile(run.dir.filePath(settings), BadFile::Bytes, quiet));
+        QStringList staleLocks;
+        if (stale)
+            staleLocks << run.dir.filePath(settings + QStringLiteral(".lock"))
+                       << run.dir.filePath(QStringLiteral("run/tarnwell-consult.lock"));
+        QStringList staleNodes;
+        for (const QString& lock : staleLocks) {
+            QVERIFY(twtest::MakeBadFile(lock, BadFile::Bytes, StaleLockBytes()));
+            staleNodes << twtest::NodeIdentity(lock);
+        }
         // the store reads its file as ever (no display warning), whatever Qt's own state
         const bool settingsRead = why.isEmpty() && (settingsMade || kind == BadFile::Bytes);
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
@@ -308,7 +408,7 @@ private slots:
         if (dialog) run.env.insert(QStringLiteral("TW_OWN_FILES_DIALOG"), QStringLiteral("1"));
         run.startChild();
         QVERIFY(run.process.waitForStarted());
-        const QByteArray done = dialog ? "NAME " : "READY\n";
+        const QByteArray done = dialog ? "NAME " : "SAVED";
         QTRY_VERIFY2_WITH_TIMEOUT(run.said.contains(done) || !run.running(),
                                   qPrintable(QStringLiteral("the child said: ") + run.output()), 60000);
         QVERIFY2(run.running(), qPrintable(run.output() + QString::fromLocal8Bit(run.process.readAllStandardError())));
@@ -317,12 +417,20 @@ private slots:
         QCOMPARE(run.said.contains(("BOX " + box).toUtf8()), !why.isEmpty());
         QVERIFY2(run.said.contains(log ? "LOG 1\n" : "LOG 0\n"), run.said.constData());
         if (settingsRead) QVERIFY2(!run.said.contains("DISPLAY") && !run.said.contains("Display"), run.said.constData());
+        // a setting written once the connection screen is up: saved, or why not
+        const QString saved = why.isEmpty() ? QString() : QStringLiteral(" Cannot write the settings file %1: %2").arg(
+                                                              run.dir.filePath(settings), why);
+        QVERIFY2(run.said.contains(("SAVED" + saved + "\n").toUtf8()), run.said.constData());
         if (dialog) QTRY_VERIFY2(run.said.contains("NAME out.bin\n"), run.said.constData());
         run.terminate();
         if (QTest::currentTestFailed()) return;
         QVERIFY(!guard.freedAReader());
         // (a regular settings file is rewritten whole, as the store always has)
         if (kind != BadFile::Bytes) QCOMPARE(twtest::NodeIdentity(path), node);
+        for (qsizetype i = 0; i < staleLocks.size(); ++i) QCOMPARE(twtest::NodeIdentity(staleLocks[i]), staleNodes[i]);
+        if (!why.isEmpty()) return;
+        SettingsStore written(run.dir.filePath(settings));
+        QCOMPARE(written.ReadSetting(QStringLiteral("Settings"), QStringLiteral("Own Files"), "no"), QStringLiteral("yes"));
     }
 
     // A file-size limit (ulimit -f) with the system's signal for it at its
@@ -339,23 +447,25 @@ private slots:
         QFETCH(bool, binary);
         ProgramRun run;
         run.sizeLimit = 0;  // no file may grow
-        const QByteArray quiet = "[Settings]\nDisplay Warning=False\n";
-        QString log;
+        // a grown settings file: each write of it (the child's, the
+        // connection screen's as the program ends) is refused whole
+        const QByteArray quiet = GrownSettingsFile() + "Display Warning=False\n";
+        QString log, settings;
         if (binary) {
             QVERIFY(QDir().mkpath(run.dir.filePath(QStringLiteral("config/tarnwell-consult"))));
-            QVERIFY(twtest::MakeBadFile(run.dir.filePath(QStringLiteral("config/tarnwell-consult/settings.ini")),
-                                        BadFile::Bytes, quiet));
+            settings = run.dir.filePath(QStringLiteral("config/tarnwell-consult/settings.ini"));
             log = run.dir.filePath(QStringLiteral("share/tarnwell-consult/TWsystem/log.dat"));
-            run.start(QStringLiteral(TW_PROGRAM_BINARY));
         } else {
-            QVERIFY(twtest::MakeBadFile(run.dir.filePath(QStringLiteral("settings.ini")), BadFile::Bytes, quiet));
+            settings = run.dir.filePath(QStringLiteral("settings.ini"));
             log = run.dir.filePath(QStringLiteral("data/TWsystem/log.dat"));
-            run.startChild();
         }
+        QVERIFY(twtest::MakeBadFile(settings, BadFile::Bytes, quiet));
+        if (binary) run.start(QStringLiteral(TW_PROGRAM_BINARY));
+        else run.startChild();
         QVERIFY(run.process.waitForStarted());
         // The log is made empty, then its header is written at once (by the
         // same step, before a signal can be taken): the write the limit fails.
-        QTRY_VERIFY2_WITH_TIMEOUT((QFile::exists(log) && (binary || run.said.contains("READY\n"))) || !run.running(),
+        QTRY_VERIFY2_WITH_TIMEOUT((QFile::exists(log) && (binary || run.said.contains("SAVED"))) || !run.running(),
                                   qPrintable(run.output()), 60000);
         QVERIFY2(run.running(), qPrintable(QStringLiteral("ended, status %1, by signal: %2")
                                                .arg(run.process.exitCode())
@@ -363,45 +473,64 @@ private slots:
         if (!binary) {
             QVERIFY2(run.said.contains("LOG 0\n"), run.said.constData());
             QVERIFY2(run.said.contains("LOG ERROR " + qt_error_string(EFBIG).toLocal8Bit() + "\n"), run.said.constData());
+            QVERIFY2(run.said.contains(QStringLiteral("SAVED Cannot write the settings file %1: %2\n")
+                                           .arg(settings, qt_error_string(EFBIG)).toLocal8Bit()),
+                     run.said.constData());
         }
         run.terminate();
         QCOMPARE(QFileInfo(log).size(), 0);
+        QCOMPARE(ReadAll(settings), quiet);
     }
 
     // The single-copy lock in the runtime folder: a lock file that is no
     // regular file is never read (a pipe's open would wait for a writer);
     // the program runs, unlocked. A regular lock file of a copy that has
-    // gone is taken over.
+    // gone is taken over, whatever has the name its old side file had, and
+    // one another copy holds ends the start (no lock).
     void singleCopyLockKinds_data() {
+        QTest::addColumn<QString>("name");  // what is made: the lock, or its old side file beside a stale lock
         QTest::addColumn<BadFile>("kind");
         QTest::addColumn<bool>("locked");
         QTest::addColumn<bool>("limited");  // under a file-size limit that lets no file grow
-        QTest::newRow("a stale regular file") << BadFile::Bytes << true << false;
-        QTest::newRow("a pipe") << BadFile::Pipe << false << false;
-        QTest::newRow("a link to a pipe") << BadFile::LinkToPipe << false << false;
-        QTest::newRow("a device node") << BadFile::DeviceNode << false << false;
-        QTest::newRow("a link to nothing") << BadFile::DanglingLink << false << false;
-        QTest::newRow("none, and none can be written") << BadFile::Missing << false << true;
+        QTest::addColumn<bool>("held");     // by another copy
+        const QString lock = QStringLiteral("tarnwell-consult.lock"), side = lock + QStringLiteral(".rmlock");
+        QTest::newRow("a stale regular file") << lock << BadFile::Bytes << true << false << false;
+        QTest::newRow("a pipe") << lock << BadFile::Pipe << false << false << false;
+        QTest::newRow("a link to a pipe") << lock << BadFile::LinkToPipe << false << false << false;
+        QTest::newRow("a device node") << lock << BadFile::DeviceNode << false << false << false;
+        QTest::newRow("a link to nothing") << lock << BadFile::DanglingLink << false << false << false;
+        QTest::newRow("a folder") << lock << BadFile::Directory << false << false << false;
+        QTest::newRow("none, under a limit that lets no file grow") << lock << BadFile::Missing << true << true << false;
+        QTest::newRow("held by another copy") << lock << BadFile::Bytes << false << false << true;
+        QTest::newRow("its old side file a pipe") << side << BadFile::Pipe << true << false << false;
+        QTest::newRow("its old side file a link to a pipe") << side << BadFile::LinkToPipe << true << false << false;
+        QTest::newRow("its old side file a device node") << side << BadFile::DeviceNode << true << false << false;
+        QTest::newRow("its old side file a link to nothing") << side << BadFile::DanglingLink << true << false << false;
+        QTest::newRow("its old side file a folder") << side << BadFile::Directory << true << false << false;
     }
     void singleCopyLockKinds() {
+        QFETCH(QString, name);
         QFETCH(BadFile, kind);
         QFETCH(bool, locked);
         QFETCH(bool, limited);
+        QFETCH(bool, held);
         if (kind == BadFile::DeviceNode && !twtest::CanMakeDeviceNode()) QSKIP("no device node can be made here");
         QTemporaryDir dir;
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
         const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", oldRuntime); });
-        const QString path = dir.filePath(QStringLiteral("tarnwell-consult.lock"));
-        // a lock of this host whose process is gone (above any pid the kernel gives)
-        const QByteArray stale = "4194399\ntarnwell-consult\n" + QSysInfo::machineHostName().toUtf8() + "\n";
-        QVERIFY(twtest::MakeBadFile(path, kind, stale));
+        const QString lockPath = dir.filePath(QStringLiteral("tarnwell-consult.lock"));
+        const QString path = dir.filePath(name);
+        if (path != lockPath) QVERIFY(twtest::MakeBadFile(lockPath, BadFile::Bytes, StaleLockBytes()));
+        QVERIFY(twtest::MakeBadFile(path, kind, StaleLockBytes()));
         const QString node = twtest::NodeIdentity(path);
+        FileLock other;
+        if (held) QCOMPARE(other.tryLock(lockPath, nullptr), FileLock::Outcome::Held);
 
         // on a thread, so that a start that waits can be set free
         std::atomic<bool> done{false};
-        std::unique_ptr<QLockFile> lock;
+        decltype(AcquireSingleCopyLock()) lock;
         std::optional<twtest::FileSizeLimit> limit;
         if (limited) QVERIFY(limit.emplace(0).ok());
         std::thread start([&] {
@@ -416,28 +545,65 @@ private slots:
         start.join();
         limit.reset();
         QVERIFY2(returned, "the lock waited on its file");
+        if (held) {
+            QVERIFY(!lock);
+            return;
+        }
         QVERIFY(lock);
         QCOMPARE(lock->isLocked(), locked);
-        if (!locked) QCOMPARE(twtest::NodeIdentity(path), node);
+        if (kind != BadFile::Missing) QCOMPARE(twtest::NodeIdentity(path), node);
+        // held until it goes
+        FileLock second;
+        QCOMPARE(second.tryLock(lockPath, nullptr), locked ? FileLock::Outcome::Busy : FileLock::Outcome::Failed);
+    }
+
+    // A test whose own home cannot be made (TMPDIR names no folder) stops
+    // with an error before it runs, and leaves the home it was given alone.
+    void testHomeCannotBeMade() {
+        QTemporaryDir home;
+        QProcess test;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TW_TEST_HOME"));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/nonexistent"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        test.setProcessEnvironment(env);
+        test.start(QCoreApplication::applicationFilePath(), {QStringLiteral("settingsFileKinds:missing")});
+        QVERIFY(test.waitForFinished(60000));
+        QCOMPARE(test.exitStatus(), QProcess::NormalExit);
+        QVERIFY(test.exitCode() != 0);
+        const QByteArray errors = test.readAllStandardError();
+        QVERIFY2(errors.contains("/nonexistent/tw-test-home-") && errors.contains("cannot be made"), errors.constData());
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // The writers on a file system that is full: the record, entry or field
     // that needs room fails with the system's words and goes in whole or
     // not at all; what was written before stays.
     void writersOnAFullTmpfs_data() {
-        QTest::addColumn<int>("writer");  // 0 the connection log, 1 the data file, 2 a memory scan
+        QTest::addColumn<int>("writer");  // 0 the connection log, 1 the data file, 2 a memory scan, 3 the settings
         QTest::newRow("connection log") << 0;
         QTest::newRow("data file") << 1;
         QTest::newRow("memory scan") << 2;
+        QTest::newRow("settings") << 3;
     }
     void writersOnAFullTmpfs() {
         QFETCH(int, writer);
         twtest::FullDisk fs;
         if (!fs.ok()) QSKIP("no file system can be mounted here");
-        const QString path = fs.filePath(writer == 2 ? QStringLiteral("scan.twm") : QStringLiteral("out.dat"));
+        const QString path = fs.filePath(writer == 2 ? QStringLiteral("scan.twm") : writer == 3 ? QStringLiteral("settings.ini") : QStringLiteral("out.dat"));
         const QString cause = qt_error_string(ENOSPC);
         const QString big(9000, QLatin1Char('A'));  // more than a page
         QByteArray before;
+        if (writer == 3) {
+            QVERIFY(twtest::MakeBadFile(path, BadFile::Bytes, GrownSettingsFile()));
+            SettingsStore store(path);
+            QVERIFY(fs.fill());
+            CheckSettingsWriteRefused(store, path, cause, [&] { QVERIFY(QFile::remove(fs.filePath(QStringLiteral("filler")))); });
+            return;
+        }
         if (writer == 0) {
             ConnectionLog log;
             QVERIFY(log.open(path));
@@ -507,15 +673,24 @@ private slots:
     // not at all, and the connection log writes nothing more until the
     // program starts again (it opens no more).
     void writersOnAFullDisk_data() {
-        QTest::addColumn<int>("writer");  // 0 the connection log, 1 the data file
+        QTest::addColumn<int>("writer");  // 0 the connection log, 1 the data file, 2 the settings
         QTest::newRow("connection log") << 0;
         QTest::newRow("data file") << 1;
+        QTest::newRow("settings") << 2;
     }
     void writersOnAFullDisk() {
         QFETCH(int, writer);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.dat"));
         const QString cause = qt_error_string(EFBIG);
+        if (writer == 2) {
+            QVERIFY(twtest::MakeBadFile(path, BadFile::Bytes, GrownSettingsFile()));
+            SettingsStore store(path);
+            std::optional<twtest::FileSizeLimit> limit(std::in_place, 1024);
+            QVERIFY(limit->ok());
+            CheckSettingsWriteRefused(store, path, cause, [&] { limit.reset(); });
+            return;
+        }
         if (writer == 0) {
             ConnectionLog log;
             QVERIFY(log.open(path));

@@ -1,31 +1,40 @@
 #include "common/SettingsStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cmath>
 #include <limits>
 
+#include "common/FileLock.h"
 #include "common/UserFiles.h"
 
 namespace tw {
 
+namespace {
+// Far beyond any settings file the program writes (a few kilobytes).
+constexpr qint64 kMaxSettingsBytes = 1 << 20;
+// How long a write waits for another program's write of the file.
+constexpr int kLockWaitMs = 2000;
+}  // namespace
+
 SettingsStore::SettingsStore(const QString& iniPath) : path_(iniPath) {
-    if (fileUsable()) settings_ = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+    if (!fileUsable()) return;
+    QString cause;
+    if (!readFile(values_, &cause)) unusable_ = cause;
 }
 
 bool SettingsStore::fileUsable() {
     if (!unusable_.isEmpty()) return false;
-    // The store reads and rewrites the file by its name, and takes a lock
+    // The file is read and saved over by its name, and its lock taken on a
     // file beside it; a name that exists as anything but a regular file (a
-    // link to one is fine) is never handed to it. A missing file is made
-    // (through a link to nothing, as every save is), in its folder: a folder
-    // that is no folder ("Not a directory") cannot hold it. The lock is
-    // taken by a blocking open and waited on while anything holds its name:
-    // it must be a regular file or nothing at all (a link to nothing is
-    // something that never goes).
+    // link to one is fine) is left alone. A missing file is made (through a
+    // link to nothing, as every save is), in its folder: a folder that is no
+    // folder ("Not a directory") cannot hold it. The lock file must be a
+    // regular file or nothing at all (a link to nothing would be made a file
+    // somewhere else).
     const QString lock = path_ + QStringLiteral(".lock");
     const QFileInfo folder(QFileInfo(path_).absolutePath());
     QString why;
@@ -35,22 +44,57 @@ bool SettingsStore::fileUsable() {
         unusable_ = why;
     else if (!CheckUserFile(lock, FileRule::FileOrNothing, &why))
         unusable_ = QStringLiteral("%1: %2").arg(QFileInfo(lock).fileName(), why);
-    if (unusable_.isEmpty()) return true;
-    if (settings_) {
-        // What was read stays for the session. The store holds no write of
-        // its own (each write is synced at once), so letting it go touches
-        // no file.
-        for (const QString& k : settings_->allKeys()) session_.insert(k, settings_->value(k).toString());
-        settings_.reset();
-    }
-    return false;
+    // what was read stays for the session
+    return unusable_.isEmpty();
 }
 
-QString SettingsStore::sessionKey(const QString& section, const QString& key) const {
-    const QString full = section + QLatin1Char('/') + key;
-    for (auto it = session_.cbegin(); it != session_.cend(); ++it)
-        if (it.key().compare(full, Qt::CaseInsensitive) == 0) return it.key();
-    return full;
+bool SettingsStore::readFile(IniSections& out, QString* cause) const {
+    out.clear();
+    QFile file;
+    QString why;
+    if (!OpenUserFileForReading(file, path_, &why)) {
+        // nothing there yet (nor where a link points): no value
+        if (why == qt_error_string(ENOENT) && !QFileInfo::exists(path_)) return true;
+        if (cause) *cause = why;
+        return false;
+    }
+    const QByteArray bytes = file.read(kMaxSettingsBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        if (cause) *cause = file.errorString();
+        return false;
+    }
+    if (bytes.size() > kMaxSettingsBytes) {
+        if (cause) *cause = qt_error_string(EFBIG);
+        return false;
+    }
+    out = ParseIniText(bytes);
+    return true;
+}
+
+bool SettingsStore::save(QString* cause) {
+    // a folder that cannot be made is said by the lock's open, in the system's words
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    FileLock lock;
+    QString why;
+    switch (lock.lock(path_ + QStringLiteral(".lock"), kLockWaitMs, &why)) {
+    case FileLock::Outcome::Held: break;
+    case FileLock::Outcome::Busy:
+        if (cause) *cause = QStringLiteral("Its lock %1.lock is held by another program").arg(QFileInfo(path_).fileName());
+        return false;
+    case FileLock::Outcome::Failed:
+        if (cause) *cause = QStringLiteral("%1.lock: %2").arg(QFileInfo(path_).fileName(), why);
+        return false;
+    }
+    IniSections current;
+    if (!readFile(current, cause)) return false;
+    for (const Write& w : unsaved_) {
+        const IniAddress a = ResolveIniAddress(current, w.section, w.key);
+        current[a.section][a.key] = IniValue{IniValue::Kind::Text, w.value, {}};
+    }
+    if (!SaveWholeFile(path_, IniTextOf(current), cause)) return false;
+    unsaved_.clear();
+    values_ = current;
+    return true;
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -61,28 +105,8 @@ QString SettingsStore::DefaultPath() {
     return dir + QStringLiteral("/settings.ini");
 }
 
-QString SettingsStore::resolveGroup(const QString& section) const {
-    for (const QString& g : settings_->childGroups())
-        if (g.compare(section, Qt::CaseInsensitive) == 0) return g;
-    return section;
-}
-
-QString SettingsStore::resolveKey(const QString& group, const QString& key) const {
-    settings_->beginGroup(group);
-    const QStringList keys = settings_->childKeys();
-    settings_->endGroup();
-    for (const QString& k : keys)
-        if (k.compare(key, Qt::CaseInsensitive) == 0) return k;
-    return key;
-}
-
 QString SettingsStore::ReadSetting(const QString& section, const QString& key, const QString& defaultValue) const {
-    if (!settings_) return session_.value(sessionKey(section, key), defaultValue);
-    const QString group = resolveGroup(section);
-    const QString k = resolveKey(group, key);
-    const QVariant v = settings_->value(group + QLatin1Char('/') + k);
-    if (!v.isValid()) return defaultValue;
-    return v.toString();
+    return IniTextAt(values_, ResolveIniAddress(values_, section, key)).value_or(defaultValue);
 }
 
 QString SettingsStore::ReadSetting(const QString& section, const QString& key, qint64 defaultValue) const {
@@ -94,31 +118,17 @@ QString SettingsStore::ReadSetting(const QString& section, const QString& key, b
 }
 
 bool SettingsStore::WriteSetting(const QString& section, const QString& key, const QString& value, QString* error) {
+    // read back for the session whatever becomes of the file
+    const IniAddress a = ResolveIniAddress(values_, section, key);
+    values_[a.section][a.key] = IniValue{IniValue::Kind::Text, value, {}};
+    QString cause;
     if (!fileUsable()) {
-        session_.insert(sessionKey(section, key), value);
-        if (error) *error = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, unusable_);
-        return false;
+        cause = unusable_;
+    } else {
+        unsaved_.append(Write{section, key, value});
+        if (save(&cause)) return true;
     }
-    const QFileInfo fi(path_);
-    if (!QDir().mkpath(fi.absolutePath())) {
-        if (error) *error = QStringLiteral("Cannot create the settings folder %1").arg(fi.absolutePath());
-        return false;
-    }
-    const QString group = resolveGroup(section);
-    const QString k = resolveKey(group, key);
-    const QString full = group + QLatin1Char('/') + k;
-    settings_->setValue(full, value);
-    settings_->sync();
-    if (settings_->status() == QSettings::NoError) return true;
-    // A QSettings object keeps the first error it met for its whole life: a
-    // file that loaded with errors (a line without "=", a cut line, stray
-    // bytes), or one write that failed, would mark every later write failed
-    // although the file was written. A fresh object on the file tells how
-    // this write went: it loads what the write left (a file rewritten whole
-    // from what was read of the old one) and retries a write still pending.
-    settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
-    if (settings_->status() == QSettings::NoError && settings_->value(full).toString() == value) return true;
-    if (error) *error = QStringLiteral("Cannot write the settings file %1").arg(path_);
+    if (error) *error = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, cause);
     return false;
 }
 

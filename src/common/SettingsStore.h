@@ -2,11 +2,19 @@
 // The per-user settings store: text values addressed by section and key.
 // Section and key names are matched without regard to letter case: the first
 // spelling ever written is kept, and any later spelling reaches that value.
-#include <QMap>
+//
+// The file is the INI text Qt's settings class has always written
+// (common/IniText.h), opened by the store itself: read once, whole and
+// bounded, when the store is made; each write takes the lock, reads the
+// file again (another program may have written it), puts in what this
+// session wrote and has not saved yet, and saves the file whole (a file of
+// its own renamed over the name: the old file stays whole until the new one
+// is complete). The lock ("<name>.lock", FileLock) is held only for that
+// read-and-save, and waited on for at most two seconds.
+#include <QList>
 #include <QString>
-#include <memory>
 
-class QSettings;
+#include "common/IniText.h"
 
 namespace tw {
 
@@ -31,8 +39,10 @@ public:
     }
     QString ReadSetting(const QString& section, const QString& key, bool defaultValue) const;
 
-    // Stores the text; returns false (with `error` set) when the store cannot
-    // be written.
+    // Stores the text; returns false (with `error` set: "Cannot write the
+    // settings file <path>: <cause>") when the store cannot be written. The
+    // value is read back for the rest of the session all the same, and
+    // saved again with the next write that succeeds.
     bool WriteSetting(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
 
     QString path() const { return path_; }
@@ -41,26 +51,33 @@ public:
     // stands for something other than a regular file (a folder, a named
     // pipe, a device, or a link to one), which would take or give settings
     // as if it were one, or keep the program waiting in its open; its folder
-    // is no folder; or its lock file ("<name>.lock") is anything but a
-    // regular file or nothing (a link to nothing included), on which the
-    // lock would wait for good. Such a name is never opened, written or
-    // replaced: the store starts with no
-    // value (every reader takes its default), keeps what is written to it
-    // for this session only, and every write says it was not saved.
+    // is no folder; its lock file ("<name>.lock") is anything but a
+    // regular file or nothing (a link to nothing included); or it cannot be
+    // read (no permission, larger than any settings file: "File too large"),
+    // where a save would put the few keys of this session in place of all
+    // it holds. Such a file is never written or replaced (nor opened, where
+    // it is no regular file): the store starts with no value (every reader
+    // takes its default), keeps what is written to it for this session
+    // only, and every write says it was not saved.
     QString unusable() const { return unusable_; }
 
 private:
-    QString resolveGroup(const QString& section) const;
-    QString resolveKey(const QString& group, const QString& key) const;
+    struct Write {
+        QString section, key, value;
+    };
     // Checks the file (and its lock) before the store touches it; on a name
     // that is no regular file the store keeps its values for the session.
     bool fileUsable();
-    QString sessionKey(const QString& section, const QString& key) const;
+    // The file's sections into `out` (none when nothing has the name); false
+    // with the cause when it cannot be read.
+    bool readFile(IniSections& out, QString* cause) const;
+    // Saves the writes not saved yet; false with the cause.
+    bool save(QString* cause);
 
     QString path_;
     QString unusable_;
-    std::unique_ptr<QSettings> settings_;   // null once the file is unusable
-    QMap<QString, QString> session_;        // "section/key": the values of this session
+    IniSections values_;    // the file as last read, with this session's writes
+    QList<Write> unsaved_;  // writes the file does not hold yet, in order
 };
 
 // Value-kind conversions of stored texts. Each returns false and leaves

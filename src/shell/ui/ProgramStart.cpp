@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <csignal>
@@ -15,7 +14,6 @@
 #include "params/ui/ParamsScreens.h"
 #include "settings/ui/SettingsWindows.h"
 #include "shell/QuitSignals.h"
-#include "common/UserFiles.h"
 #include "shell/ui/MainWindow.h"
 #include "memtools/ui/MemtoolWindows.h"
 #include "logs/ui/LogWindows.h"
@@ -48,28 +46,20 @@ void NameApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("tarnwell-consult"));
 }
 
-std::unique_ptr<QLockFile> AcquireSingleCopyLock() {
+std::unique_ptr<FileLock> AcquireSingleCopyLock() {
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty()) runtime = QDir::tempPath();
     const QString path = runtime + QStringLiteral("/tarnwell-consult.lock");
-    auto lock = std::make_unique<QLockFile>(path);
-    // The lock reads a lock file it finds to see whether its owner still
-    // runs, by a blocking open: a named pipe there would hold the start for
-    // good; a link to nothing can be neither made nor read, and would pass
-    // for a copy that runs. Whether another copy runs cannot be told from
-    // such a file; the program runs unlocked and says so.
-    if (QString why; !CheckUserFile(path, FileRule::FileOrNothing, &why)) {
-        qWarning("The single-copy lock %s cannot be used: %s. The program runs without the single-copy check.",
-                 qPrintable(QDir::toNativeSeparators(path)), qPrintable(why));
-        return lock;
+    auto lock = std::make_unique<FileLock>();
+    QString why;
+    switch (lock->tryLock(path, &why)) {
+    case FileLock::Outcome::Held: return lock;
+    case FileLock::Outcome::Busy: return nullptr;  // another copy holds it
+    case FileLock::Outcome::Failed: break;
     }
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) return lock;
-    if (lock->error() == QLockFile::LockFailedError) return nullptr;  // another copy holds it
-    // The lock file could not be made or written (a folder without write
-    // permission, a full disk, a file-size limit): no copy holds it.
-    qWarning("The single-copy lock %s cannot be made. The program runs without the single-copy check.",
-             qPrintable(QDir::toNativeSeparators(path)));
+    // Whether another copy runs cannot be told: the program runs unlocked.
+    qWarning("The single-copy lock %s cannot be used: %s. The program runs without the single-copy check.",
+             qPrintable(QDir::toNativeSeparators(path)), qPrintable(why));
     return lock;
 }
 

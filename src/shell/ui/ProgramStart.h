@@ -1,7 +1,8 @@
 #pragma once
 // The program's start, shared by main() and the start-up benchmark.
-#include <QLockFile>
 #include <memory>
+
+#include "common/FileLock.h"
 
 namespace tw {
 
@@ -11,26 +12,31 @@ class MainWindow;
 // signals are caught (CatchQuitSignals); a write past the file-size limit
 // fails with "File too large" and is said as any failed write, where the
 // signal the system sends for it would end the program (SIGXFSZ ignored);
-// and Qt's own state of the file and colour dialogs is kept in memory, off
-// the disk (KeepDialogStateOffDisk).
+// and Qt's own state files of the file and colour dialogs are never opened
+// (KeepDialogStateOffDisk).
 void PrepareProgramStart();
 
 // The per-user and system state files of Qt's dialogs ("QtProject.conf" and
 // its lock in the config folders, read and written by name, blocking) are
-// never opened: their folder is set to one that cannot exist, so the
-// dialogs start from their defaults and keep what they learn for the
-// session. The program's own settings store names its file itself and is
-// not touched. Before the first dialog.
+// never opened: the folder of every settings file Qt names by its default
+// paths is set to one that cannot exist. So a file dialog starts from its
+// defaults (its view, size and history) every time, not from what an
+// earlier dialog of the session learnt, and the colour dialog's custom
+// colours are not saved. Any other user of Qt's default settings paths
+// would find and keep nothing as well (the program has none: its settings
+// store opens its own file).
+// Before the first dialog.
 void KeepDialogStateOffDisk();
 
 // Names the application so settings and data land in their folders.
 void NameApplication();
 
-// The single-copy lock in the runtime folder; null when another copy runs.
-// A lock file that cannot be used (no regular file, or one that cannot be
-// made or written) gives a lock not held: the program runs without the
-// check, and says so on its error output.
-std::unique_ptr<QLockFile> AcquireSingleCopyLock();
+// The single-copy lock ("tarnwell-consult.lock" in the runtime folder, a
+// FileLock: a lock file left by a copy that has gone is taken); null when
+// another copy holds it. A lock file that cannot be used (no regular file,
+// a link to nothing, one that cannot be made) gives a lock not held: the
+// program runs without the check, and says why on its error output.
+std::unique_ptr<FileLock> AcquireSingleCopyLock();
 
 // Offers every window of the program to the main window's registry.
 void InstallScreens(MainWindow& window);

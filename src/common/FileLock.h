@@ -1,0 +1,42 @@
+#pragma once
+// A lock of the program's own on a file (the single-copy lock, the settings
+// file's lock): an exclusive flock() on the file, which the system lets go
+// when the holder ends in any way (a kill, a power cut), so a lock file left
+// behind by a copy that has gone is simply taken. The file is opened by the
+// program itself, without waiting, and only when it is a regular file (or a
+// link to one) or nothing at all, in which case it is made empty; it is
+// never written, read or removed, and nothing beside it is made.
+#include <QString>
+
+namespace tw {
+
+class FileLock {
+public:
+    enum class Outcome {
+        Held,    // the lock is this object's
+        Busy,    // another holds it
+        Failed,  // the file cannot be used as a lock; `cause` says why
+    };
+
+    FileLock() = default;
+    ~FileLock() { release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Takes the lock on `path` at once, or says why not. A name that is
+    // anything but a regular file or nothing (a folder, a named pipe, a
+    // device, a link to nothing) fails with the readers' text ("Is a named
+    // pipe, not a file", "Is a link to nothing, not a file").
+    Outcome tryLock(const QString& path, QString* cause);
+    // As tryLock, trying again for up to `waitMs` while another holds it.
+    Outcome lock(const QString& path, int waitMs, QString* cause);
+
+    bool isLocked() const { return fd_ >= 0; }
+    // Lets the lock go (the file stays).
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace tw
