@@ -19,6 +19,8 @@
 #include "ModuleMenuRig.h"
 #include "common/ui/WindowRegistry.h"
 #include "displays/ui/DisplayWindows.h"
+#include "memtools/ui/FileCompareDialog.h"
+#include "memtools/ui/ScanWindows.h"
 #include "params/ui/EngineScreen.h"
 #include "settings/ui/SettingsDialog.h"
 #include "shell/ui/ProgramStart.h"
@@ -115,6 +117,24 @@ struct EngineOpen {
     }
 };
 
+// The frame as the user sees it stands in the middle of the screen's
+// available area: within a pixel on each axis (twice the offset, so an odd
+// difference of sizes counts as centred); twm's frame has an X border of its
+// own that the window is not told of.
+void VerifyCentred(const QWidget* w) {
+    const QRect area = w->screen()->availableGeometry();
+    const int slack = Wm() == QLatin1String("twm") ? 6 : 2;
+    auto centred = [&] {
+        const QRect frame = SeenFrame(w);
+        return std::abs(frame.left() + frame.right() - area.left() - area.right()) <= slack &&
+               std::abs(frame.top() + frame.bottom() - area.top() - area.bottom()) <= slack;
+    };
+    WaitFor(centred);
+    QVERIFY2(centred(), qPrintable(QStringLiteral("frame %1 on %2 (the program's view: %3 in %4)")
+                                       .arg(Text(SeenFrame(w)), Text(area), Text(w->geometry()),
+                                            Text(w->frameGeometry()))));
+}
+
 }  // namespace
 
 class TestDesktopPlacement : public QObject {
@@ -147,48 +167,72 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::newRow("SETTINGS") << "frmSetting";
         QTest::newRow("About") << "frmAbout";
+        QTest::newRow("FILE COMPARE") << "FileCompare";
+        QTest::newRow("ECU FINDER") << "frmECUFinder2";
+        QTest::newRow("REGISTER FINDER") << "frmRegFinder2";
+        QTest::newRow("SCAN MEMORY") << "frmMemoryScan";
+        QTest::newRow("code editor") << "frmAddCode";
+        QTest::newRow("LOG CONTROLLER") << "frmLogPlay";
     }
     void dialogsCentredOnScreen() {
         QFETCH(QString, window);
-        // metacity: the frame of About stays unknown to the program (Qt
-        // reports no frame margins for it), so the window alone is centred
-        if (window == QLatin1String("frmAbout") && Wm() == QLatin1String("metacity"))
-            QSKIP("metacity: About's frame is not known to the program");
         MainWindowRig rig;
         StartMainWindow(*rig.win);
         QVERIFY(WaitFor([&] { return OnView(rig.win.get()); }));
         QPointer<QWidget> w;
-        if (window == QLatin1String("frmAbout")) {
-            w = rig.win->showAbout();
-        } else {
-            // modal over the main window as the menu item opens it, without
-            // a loop of its own for the test to wait in
-            auto* d = new SettingsDialog(rig.state(), rig.prompter, rig.win.get());
+        // modal over the main window as the menu opens it, without a loop
+        // of its own for the test to wait in
+        auto modal = [&](QDialog* d) {
             d->setAttribute(Qt::WA_DeleteOnClose);
             d->open();
-            w = d;
+            return d;
+        };
+        if (window == QLatin1String("frmAbout")) w = rig.win->showAbout();
+        else if (window == QLatin1String("frmSetting")) w = modal(new SettingsDialog(rig.state(), rig.prompter, rig.win.get()));
+        else if (window == QLatin1String("FileCompare"))
+            w = modal(new FileCompareDialog(rig.state(), rig.prompter, rig.win.get()));
+        else if (window == QLatin1String("frmECUFinder2"))
+            w = modal(new EcuFinderWindow(rig.state(), rig.prompter, rig.win.get()));
+        else if (window == QLatin1String("frmRegFinder2"))
+            w = modal(new RegisterFinderWindow(rig.state(), rig.prompter, rig.win.get()));
+        else if (window == QLatin1String("frmMemoryScan"))
+            w = modal(new MemoryScanWindow(rig.state(), rig.prompter, rig.win.get()));
+        else if (window == QLatin1String("frmAddCode"))
+            w = rig.win->windows().open(WindowKind::AddCode);
+        else {
+            rig.win->action(QStringLiteral("mnuViewLog"))->trigger();
+            w = rig.win->windows().find(WindowKind::LogPlayer);
         }
         QVERIFY(w);
         QCOMPARE(w->objectName(), window);
         QVERIFY(WaitFor([&] { return OnView(w); }));
-        const QRect area = w->screen()->availableGeometry();
-        // within a pixel of the middle on each axis (twice the offset, so
-        // an odd difference of sizes counts as centred); twm's frame has an
-        // X border of its own that the window is not told of
-        const int slack = Wm() == QLatin1String("twm") ? 6 : 2;
-        auto centred = [&] {
-            const QRect frame = SeenFrame(w);
-            return std::abs(frame.left() + frame.right() - area.left() - area.right()) <= slack &&
-                   std::abs(frame.top() + frame.bottom() - area.top() - area.bottom()) <= slack;
-        };
-        WaitFor(centred);
-        QVERIFY2(centred(),
-                 qPrintable(QStringLiteral("frame %1 on %2 (the program's view: %3 in %4)")
-                                .arg(Text(SeenFrame(w)), Text(area), Text(w->geometry()), Text(w->frameGeometry()))));
+        VerifyCentred(w);
+        if (QTest::currentTestFailed()) return;
         w->close();
         QTRY_VERIFY(!w || !w->isVisible());
     }
 
+    // The same for the windows of the engine screen centred on the screen.
+    void engineWindowsCentredOnScreen_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("POWER BALANCE") << "cmdBalanceTest" << int(WindowKind::BalanceTest);
+        QTest::newRow("SPEED TRIAL") << "cmdSpeedTrial" << int(WindowKind::SpeedTrial);
+        QTest::newRow("ACTIVE TEST") << "cmdActive" << int(WindowKind::Active);
+    }
+    void engineWindowsCentredOnScreen() {
+        QFETCH(QString, button);
+        QFETCH(int, kind);
+        EngineOpen c;
+        QVERIFY(c.open());
+        QPushButton* launch = c.screen->launchButton(button);
+        QVERIFY(launch);
+        launch->click();
+        QPointer<QWidget> w = c.rig.main->windows().find(WindowKind(kind));
+        QVERIFY(w);
+        QVERIFY(WaitFor([&] { return OnView(w); }));
+        VerifyCentred(w);
+    }
     // Minimised by the window manager, the main window comes back maximised
     // at once, and the window it owns with it.
     void minimisedMainWindowComesBack() {

@@ -2,8 +2,14 @@
 // What the window manager lets the user do with a window, where the window
 // flags cannot say it: on X11 the Motif hints of a window that cannot be
 // moved. On other platforms (offscreen tests included) nothing is done.
+#include <QMargins>
+#include <QRect>
 #include <Qt>
+#include <functional>
+#include <optional>
 
+class QObject;
+class QWidget;
 class QWindow;
 
 namespace tw {
@@ -43,5 +49,31 @@ bool WmLeavesUnmaximised(const QWindow* window);
 // maximised states added), whatever state Qt holds for it. False without
 // X11 or without a native window.
 bool WmAskMaximised(const QWindow* window);
+
+// Where the window lies on the screen now, asked of the X server: its client
+// area and the frame the window manager has put around it (the extents it
+// states in _NET_FRAME_EXTENTS, or else the window's ancestor below the root,
+// its X border included; none while the window is not framed). Qt learns a
+// frame late or not at all under some window managers, and keeps a position
+// a window manager changed without telling it. Nullopt without X11 or
+// without a native window.
+struct WmPlacement {
+    QRect client;
+    QMargins frame;
+};
+std::optional<WmPlacement> WmPlacementOf(const QWindow* window);
+
+// Tells the program's own view where the window lies (a synthetic
+// ConfigureNotify with the position on the screen, as a window manager sends
+// one when it moves a framed window): what opens at a place in the window
+// (a menu under its menu bar) then opens where the window is. False without
+// X11 or without a native window.
+bool WmTellPlacement(const QWindow* window, const QRect& client);
+
+// Calls `changed` (queued) after each event of the X server that may move
+// the window or change its frame: it is mapped, reparented or configured, or
+// its _NET_FRAME_EXTENTS change. The watch belongs to `window`. False
+// without X11: nothing is watched.
+bool WatchWmPlacement(QWidget* window, std::function<void()> changed);
 
 }  // namespace tw

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/ui/ScreenPlacement.h"
 #include "common/AppState.h"
 #include "common/ui/InputHold.h"
 #include "common/ui/WindowOwner.h"
@@ -34,6 +35,8 @@ ActiveTestFrameWindow::ActiveTestFrameWindow(std::unique_ptr<CommandWire> wire, 
     setWindowTitle(title);
     setFont(activeparts::SmallFont());
     setFixedSize(Px(windowTwips.width()), Px(windowTwips.height()));
+    // centred on the screen with its frame once; MINIMIZE shrinks it in place
+    FrameFit::centre(this, true);
 
     frame_ = new QFrame(this);
     frame_->setObjectName(QStringLiteral("frameTab2"));
@@ -101,12 +104,6 @@ void ActiveTestFrameWindow::resizeEvent(QResizeEvent* e) {
 
 void ActiveTestFrameWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (centred_) return;
-    centred_ = true;
-    if (QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect a = s->availableGeometry();
-        move(a.center() - QPoint(width() / 2, height() / 2));
-    }
 }
 
 void ActiveTestFrameWindow::onMinimize() {

@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "common/ui/ScreenPlacement.h"
 #include "common/ui/InputHold.h"
 #include "common/ui/WindowOwner.h"
 
@@ -257,8 +258,7 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     sync();
     setFixedSize(620, std::max(360, sizeHint().height()));
     FixInPlace(this);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    FrameFit::centre(this);  // centred on the screen, its frame included
 }
 
 SpeedTrialWindow::~SpeedTrialWindow() = default;
