@@ -18,7 +18,9 @@
 #include "MainWindowRig.h"
 #include "ModuleMenuRig.h"
 #include "common/ui/WindowRegistry.h"
+#include "diag/ui/DiagWindows.h"
 #include "displays/ui/DisplayWindows.h"
+#include "logs/ui/CsvWindows.h"
 #include "memtools/ui/FileCompareDialog.h"
 #include "memtools/ui/ScanWindows.h"
 #include "params/ui/EngineScreen.h"
@@ -108,6 +110,8 @@ struct EngineOpen {
 
     bool open() {
         RegisterDisplayWindows(rig.main->windows());
+        RegisterDiagWindows(rig.main->windows());
+        RegisterCsvWindows(rig.main->windows());
         if (!rig.startSim()) return false;
         menu = rig.connect();
         if (!menu) return false;
@@ -200,6 +204,11 @@ private slots:
         else if (window == QLatin1String("frmAddCode"))
             w = rig.win->windows().open(WindowKind::AddCode);
         else {
+            // View > Engine Log, with the main menus on
+            if (QPointer<QWidget> cs = rig.win->windows().find(WindowKind::ConnectionScreen)) {
+                cs->close();
+                QTRY_VERIFY(!cs || !cs->isVisible());
+            }
             rig.win->action(QStringLiteral("mnuViewLog"))->trigger();
             w = rig.win->windows().find(WindowKind::LogPlayer);
         }
