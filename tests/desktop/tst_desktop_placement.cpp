@@ -9,6 +9,8 @@
 // the main window is maximised again once skin mode ends.
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -221,6 +223,36 @@ private slots:
         QTRY_VERIFY(!w || !w->isVisible());
     }
 
+    // The code editor's File menu, opened with a click on the menu bar,
+    // drops from right under the menu bar wherever the window manager put
+    // the window.
+    void codeEditorMenuUnderMenuBar() {
+        MainWindowRig rig;
+        StartMainWindow(*rig.win);
+        QVERIFY(WaitFor([&] { return OnView(rig.win.get()); }));
+        QPointer<QWidget> editor = rig.win->windows().open(WindowKind::AddCode);
+        QVERIFY(editor);
+        QVERIFY(WaitFor([&] { return OnView(editor); }));
+        VerifyCentred(editor);
+        if (QTest::currentTestFailed()) return;
+        auto* bar = editor->findChild<QMenuBar*>();
+        QVERIFY(bar);
+        // where the bar is on the screen, as X has the window
+        const QRect client = ClientOf(editor);
+        const QRect barOnScreen(client.topLeft() + bar->mapTo(editor, QPoint(0, 0)), bar->size());
+        const QRect fileItem = bar->actionGeometry(bar->actions().first());
+        QVERIFY(ClickAt(barOnScreen.topLeft() + fileItem.center()));
+        QMenu* file = bar->actions().first()->menu();
+        QVERIFY(WaitFor([&] { return file->isVisible() && Viewable(file); }));
+        auto under = [&] { return std::abs(ClientOf(file).top() - (barOnScreen.bottom() + 1)) <= 2; };
+        WaitFor(under);
+        QVERIFY2(under(), qPrintable(QStringLiteral("menu %1 under the bar %2")
+                                         .arg(Text(ClientOf(file)), Text(barOnScreen))));
+        file->close();
+        editor->close();
+        QTRY_VERIFY(!editor || !editor->isVisible());
+    }
+
     // The same for the windows of the engine screen centred on the screen.
     void engineWindowsCentredOnScreen_data() {
         QTest::addColumn<QString>("button");
@@ -241,6 +273,9 @@ private slots:
         QVERIFY(w);
         QVERIFY(WaitFor([&] { return OnView(w); }));
         VerifyCentred(w);
+        if (QTest::currentTestFailed()) return;
+        w->close();
+        QTRY_VERIFY(!w || !w->isVisible());
     }
     // Minimised by the window manager, the main window comes back maximised
     // at once, and the window it owns with it.

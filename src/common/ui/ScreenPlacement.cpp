@@ -129,6 +129,13 @@ void FrameFit::centreFit(bool always) {
     QRect client = window_->geometry();
     QMargins margins;
     if (seen) {
+        // the window manager is still at work on it: not yet mapped (it
+        // maps the window once it has framed and placed it), a size of the
+        // program's not yet taken, or a frame being moved round it
+        const QMargins& f = seen->frame;
+        if (!seen->viewable || seen->client.size() != window_->size() || f.left() < 0 || f.top() < 0 || f.right() < 0 ||
+            f.bottom() < 0)
+            return;
         client = seen->client;
         margins = seen->frame;
         // the program's view follows where the window is (a menu opens
@@ -162,12 +169,23 @@ void FrameFit::centreFit(bool always) {
         placed_ = true;
         return;
     }
+    // Asked in the program's terms (a window moved to p goes with its
+    // client at p plus the frame the program knows of), and after an answer
+    // that missed, corrected by the miss: what the program knows of the
+    // frame and of its own position may be out of date, but it is out by
+    // the same from one request to the next.
+    if (tries_ == 0 || !seen) {
+        const QPoint known = window_->geometry().topLeft() - window_->pos();
+        asked_ = at + QPoint(margins.left(), margins.top()) - known;
+    } else {
+        asked_ += at - now;
+    }
     ++tries_;
     if (seen) {
         moving_ = true;
         askedFrom_ = now;
     }
-    window_->move(window_->pos() + (at - now));
+    window_->move(asked_);
 }
 
 void CoverScreen(QWidget* window) {

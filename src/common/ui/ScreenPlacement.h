@@ -54,6 +54,7 @@ private:
     bool watched_ = false;  // the X server tells of each move and frame
     bool moving_ = false;  // a move asked and not yet answered
     QPoint askedFrom_;  // where the frame was then
+    QPoint asked_;  // the position last asked for
     static constexpr int kMaxTries = 3;
 };
 

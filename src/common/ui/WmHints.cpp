@@ -148,6 +148,11 @@ std::optional<WmPlacement> WmPlacementOf(const QWindow* window) {
     WmPlacement placement;
     placement.client.setSize(QSize(geometry->width, geometry->height));
     std::free(geometry);
+    if (xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr)) {
+        placement.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+    }
     xcb_translate_coordinates_reply_t* at =
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr);
     if (!at) return std::nullopt;

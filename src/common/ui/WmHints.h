@@ -60,6 +60,7 @@ bool WmAskMaximised(const QWindow* window);
 struct WmPlacement {
     QRect client;
     QMargins frame;
+    bool viewable = false;  // mapped by the window manager, its placement done
 };
 std::optional<WmPlacement> WmPlacementOf(const QWindow* window);
 
