@@ -9,6 +9,9 @@
 // the main window is maximised again once skin mode ends.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -20,6 +23,7 @@
 #include "MainWindowRig.h"
 #include "ModuleMenuRig.h"
 #include "common/ui/WindowRegistry.h"
+#include "link/ui/ModuleMenu.h"
 #include "diag/ui/DiagWindows.h"
 #include "displays/ui/DisplayWindows.h"
 #include "logs/ui/CsvWindows.h"
@@ -251,6 +255,36 @@ private slots:
         file->close();
         editor->close();
         QTRY_VERIFY(!editor || !editor->isVisible());
+    }
+
+    // SELF DIAGNOSTIC in the maximised main window: its content is whole in
+    // the client area, with no scroll bar, down to the check box at its
+    // foot.
+    void selfDiagnosticFitsClientArea() {
+        MenuRig rig;
+        RegisterDiagWindows(rig.main->windows());
+        QVERIFY(rig.startSim());
+        QPointer<ModuleMenu> menu = rig.connect();
+        QVERIFY(menu);
+        ShowMainWindowMaximised(*rig.main);
+        QWidget* main = rig.main.get();
+        if (WmIsEwmh()) QVERIFY(WaitFor([&] { return WmShowsMaximised(main); }));
+        menu->cmdCodes->click();
+        QPointer<QWidget> screen = rig.main->windows().find(WindowKind::Codes);
+        QVERIFY(screen);
+        QVERIFY(WaitFor([&] { return OnView(main) && CaptionOffScreen(main).isEmpty(); }));
+        auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("clientScroll"));
+        auto* check = screen->findChild<QCheckBox*>(QStringLiteral("Check1"));
+        QVERIFY(scroll && check);
+        auto whole = [&] {
+            const QRect box(check->mapTo(scroll->viewport(), QPoint(0, 0)), check->size());
+            return !scroll->verticalScrollBar()->isVisible() && !scroll->horizontalScrollBar()->isVisible() &&
+                   scroll->viewport()->rect().contains(box);
+        };
+        WaitFor(whole);
+        QVERIFY2(whole(), qPrintable(QStringLiteral("content %1 in %2 (client %3)")
+                                         .arg(Text(scroll->widget()->geometry()), Text(scroll->viewport()->rect()),
+                                              Text(ClientOf(main)))));
     }
 
     // The same for the windows of the engine screen centred on the screen.
