@@ -48,7 +48,7 @@ BalanceTestWindow::BalanceTestWindow(AppState& state, std::unique_ptr<CommandWir
       dataScreen_(dataScreen) {
     test_ = std::make_unique<PowerBalanceTest>(state_, *wire_);
     setWindowTitle(kTitle);
-    setFont(activeparts::SmallFont());
+    setFont(PixelFont(kSmallSansFamily, 10));
     setFixedSize(606, 468);  // 9090 x 7020 twips
     FixInPlace(this);
     FrameFit::centre(this);  // centred on the screen, its frame included
