@@ -157,8 +157,8 @@ QByteArray AlertToneWav() {
     return wav;
 }
 
-bool EnsureAlertSound(const QString& path, QString* error) {
-    return SaveFileIfMissing(QStringLiteral("sound"), path, [] { return AlertToneWav(); }, error);
+bool EnsureAlertSound(const QString& path) {
+    return SaveFileIfMissing(QStringLiteral("sound"), path, [] { return AlertToneWav(); }, nullptr);
 }
 
 // ---- The session ---------------------------------------------------------------------

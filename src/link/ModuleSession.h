@@ -52,8 +52,9 @@ void ClearMonitorSetup(MonitorSetup& setup);
 QString AlertSoundPath(const AppState& state);
 // Writes the alert tone (a short two-tone beep, 16-bit PCM WAV) when the
 // file is missing (SaveFileIfMissing). False when it is missing and cannot
-// be written, with why in `error`.
-bool EnsureAlertSound(const QString& path, QString* error = nullptr);
+// be written: the alarm then goes on without its sound (it fires every
+// 600 ms, and nothing is said).
+bool EnsureAlertSound(const QString& path);
 // The bytes of the alert tone as a WAV file.
 QByteArray AlertToneWav();
 

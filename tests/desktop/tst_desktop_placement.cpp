@@ -9,6 +9,11 @@
 // the main window is maximised again once skin mode ends.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -18,7 +23,12 @@
 #include "MainWindowRig.h"
 #include "ModuleMenuRig.h"
 #include "common/ui/WindowRegistry.h"
+#include "link/ui/ModuleMenu.h"
+#include "diag/ui/DiagWindows.h"
 #include "displays/ui/DisplayWindows.h"
+#include "logs/ui/CsvWindows.h"
+#include "memtools/ui/FileCompareDialog.h"
+#include "memtools/ui/ScanWindows.h"
 #include "params/ui/EngineScreen.h"
 #include "settings/ui/SettingsDialog.h"
 #include "shell/ui/ProgramStart.h"
@@ -106,6 +116,8 @@ struct EngineOpen {
 
     bool open() {
         RegisterDisplayWindows(rig.main->windows());
+        RegisterDiagWindows(rig.main->windows());
+        RegisterCsvWindows(rig.main->windows());
         if (!rig.startSim()) return false;
         menu = rig.connect();
         if (!menu) return false;
@@ -114,6 +126,24 @@ struct EngineOpen {
         return screen != nullptr;
     }
 };
+
+// The frame as the user sees it stands in the middle of the screen's
+// available area: within a pixel on each axis (twice the offset, so an odd
+// difference of sizes counts as centred); twm's frame has an X border of its
+// own that the window is not told of.
+void VerifyCentred(const QWidget* w) {
+    const QRect area = w->screen()->availableGeometry();
+    const int slack = Wm() == QLatin1String("twm") ? 6 : 2;
+    auto centred = [&] {
+        const QRect frame = SeenFrame(w);
+        return std::abs(frame.left() + frame.right() - area.left() - area.right()) <= slack &&
+               std::abs(frame.top() + frame.bottom() - area.top() - area.bottom()) <= slack;
+    };
+    WaitFor(centred);
+    QVERIFY2(centred(), qPrintable(QStringLiteral("frame %1 on %2 (the program's view: %3 in %4)")
+                                       .arg(Text(SeenFrame(w)), Text(area), Text(w->geometry()),
+                                            Text(w->frameGeometry()))));
+}
 
 }  // namespace
 
@@ -149,48 +179,140 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::newRow("SETTINGS") << "frmSetting";
         QTest::newRow("About") << "frmAbout";
+        QTest::newRow("FILE COMPARE") << "FileCompare";
+        QTest::newRow("ECU FINDER") << "frmECUFinder2";
+        QTest::newRow("REGISTER FINDER") << "frmRegFinder2";
+        QTest::newRow("SCAN MEMORY") << "frmMemoryScan";
+        QTest::newRow("code editor") << "frmAddCode";
+        QTest::newRow("LOG CONTROLLER") << "frmLogPlay";
     }
     void dialogsCentredOnScreen() {
         QFETCH(QString, window);
-        // metacity: the frame of About stays unknown to the program (Qt
-        // reports no frame margins for it), so the window alone is centred
-        if (window == QLatin1String("frmAbout") && Wm() == QLatin1String("metacity"))
-            QSKIP("metacity: About's frame is not known to the program");
         MainWindowRig rig;
         StartMainWindow(*rig.win);
         QVERIFY(WaitFor([&] { return OnView(rig.win.get()); }));
         QPointer<QWidget> w;
-        if (window == QLatin1String("frmAbout")) {
-            w = rig.win->showAbout();
-        } else {
-            // modal over the main window as the menu item opens it, without
-            // a loop of its own for the test to wait in
-            auto* d = new SettingsDialog(rig.state(), rig.prompter, rig.win.get());
+        // modal over the main window as the menu opens it, without a loop
+        // of its own for the test to wait in
+        auto modal = [&](QDialog* d) {
             d->setAttribute(Qt::WA_DeleteOnClose);
             d->open();
-            w = d;
+            return d;
+        };
+        if (window == QLatin1String("frmAbout")) w = rig.win->showAbout();
+        else if (window == QLatin1String("frmSetting")) w = modal(new SettingsDialog(rig.state(), rig.prompter, rig.win.get()));
+        else if (window == QLatin1String("FileCompare"))
+            w = modal(new FileCompareDialog(rig.state(), rig.prompter, rig.win.get()));
+        else if (window == QLatin1String("frmECUFinder2"))
+            w = modal(new EcuFinderWindow(rig.state(), rig.prompter, rig.win.get()));
+        else if (window == QLatin1String("frmRegFinder2"))
+            w = modal(new RegisterFinderWindow(rig.state(), rig.prompter, rig.win.get()));
+        else if (window == QLatin1String("frmMemoryScan"))
+            w = modal(new MemoryScanWindow(rig.state(), rig.prompter, rig.win.get()));
+        else if (window == QLatin1String("frmAddCode"))
+            w = rig.win->windows().open(WindowKind::AddCode);
+        else {
+            // View > Engine Log, with the main menus on
+            if (QPointer<QWidget> cs = rig.win->windows().find(WindowKind::ConnectionScreen)) {
+                cs->close();
+                QTRY_VERIFY(!cs || !cs->isVisible());
+            }
+            rig.win->action(QStringLiteral("mnuViewLog"))->trigger();
+            w = rig.win->windows().find(WindowKind::LogPlayer);
         }
         QVERIFY(w);
         QCOMPARE(w->objectName(), window);
         QVERIFY(WaitFor([&] { return OnView(w); }));
-        const QRect area = w->screen()->availableGeometry();
-        // within a pixel of the middle on each axis (twice the offset, so
-        // an odd difference of sizes counts as centred); twm's frame has an
-        // X border of its own that the window is not told of
-        const int slack = Wm() == QLatin1String("twm") ? 6 : 2;
-        auto centred = [&] {
-            const QRect frame = SeenFrame(w);
-            return std::abs(frame.left() + frame.right() - area.left() - area.right()) <= slack &&
-                   std::abs(frame.top() + frame.bottom() - area.top() - area.bottom()) <= slack;
-        };
-        WaitFor(centred);
-        QVERIFY2(centred(),
-                 qPrintable(QStringLiteral("frame %1 on %2 (the program's view: %3 in %4)")
-                                .arg(Text(SeenFrame(w)), Text(area), Text(w->geometry()), Text(w->frameGeometry()))));
+        VerifyCentred(w);
+        if (QTest::currentTestFailed()) return;
         w->close();
         QTRY_VERIFY(!w || !w->isVisible());
     }
 
+    // The code editor's File menu, opened with a click on the menu bar,
+    // drops from right under the menu bar wherever the window manager put
+    // the window.
+    void codeEditorMenuUnderMenuBar() {
+        MainWindowRig rig;
+        StartMainWindow(*rig.win);
+        QVERIFY(WaitFor([&] { return OnView(rig.win.get()); }));
+        QPointer<QWidget> editor = rig.win->windows().open(WindowKind::AddCode);
+        QVERIFY(editor);
+        QVERIFY(WaitFor([&] { return OnView(editor); }));
+        VerifyCentred(editor);
+        if (QTest::currentTestFailed()) return;
+        auto* bar = editor->findChild<QMenuBar*>();
+        QVERIFY(bar);
+        // where the bar is on the screen, as X has the window
+        const QRect client = ClientOf(editor);
+        const QRect barOnScreen(client.topLeft() + bar->mapTo(editor, QPoint(0, 0)), bar->size());
+        const QRect fileItem = bar->actionGeometry(bar->actions().first());
+        QVERIFY(ClickAt(barOnScreen.topLeft() + fileItem.center()));
+        QMenu* file = bar->actions().first()->menu();
+        QVERIFY(WaitFor([&] { return file->isVisible() && Viewable(file); }));
+        auto under = [&] { return std::abs(ClientOf(file).top() - (barOnScreen.bottom() + 1)) <= 2; };
+        WaitFor(under);
+        QVERIFY2(under(), qPrintable(QStringLiteral("menu %1 under the bar %2")
+                                         .arg(Text(ClientOf(file)), Text(barOnScreen))));
+        file->close();
+        editor->close();
+        QTRY_VERIFY(!editor || !editor->isVisible());
+    }
+
+    // SELF DIAGNOSTIC in the maximised main window: its content is whole in
+    // the client area, with no scroll bar, down to the check box at its
+    // foot.
+    void selfDiagnosticFitsClientArea() {
+        MenuRig rig;
+        RegisterDiagWindows(rig.main->windows());
+        QVERIFY(rig.startSim());
+        QPointer<ModuleMenu> menu = rig.connect();
+        QVERIFY(menu);
+        ShowMainWindowMaximised(*rig.main);
+        QWidget* main = rig.main.get();
+        if (WmIsEwmh()) QVERIFY(WaitFor([&] { return WmShowsMaximised(main); }));
+        menu->cmdCodes->click();
+        QPointer<QWidget> screen = rig.main->windows().find(WindowKind::Codes);
+        QVERIFY(screen);
+        QVERIFY(WaitFor([&] { return OnView(main) && CaptionOffScreen(main).isEmpty(); }));
+        auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("clientScroll"));
+        auto* check = screen->findChild<QCheckBox*>(QStringLiteral("Check1"));
+        QVERIFY(scroll && check);
+        auto whole = [&] {
+            const QRect box(check->mapTo(scroll->viewport(), QPoint(0, 0)), check->size());
+            return !scroll->verticalScrollBar()->isVisible() && !scroll->horizontalScrollBar()->isVisible() &&
+                   scroll->viewport()->rect().contains(box);
+        };
+        WaitFor(whole);
+        QVERIFY2(whole(), qPrintable(QStringLiteral("content %1 in %2 (client %3)")
+                                         .arg(Text(scroll->widget()->geometry()), Text(scroll->viewport()->rect()),
+                                              Text(ClientOf(main)))));
+    }
+
+    // The same for the windows of the engine screen centred on the screen.
+    void engineWindowsCentredOnScreen_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("POWER BALANCE") << "cmdBalanceTest" << int(WindowKind::BalanceTest);
+        QTest::newRow("SPEED TRIAL") << "cmdSpeedTrial" << int(WindowKind::SpeedTrial);
+        QTest::newRow("ACTIVE TEST") << "cmdActive" << int(WindowKind::Active);
+    }
+    void engineWindowsCentredOnScreen() {
+        QFETCH(QString, button);
+        QFETCH(int, kind);
+        EngineOpen c;
+        QVERIFY(c.open());
+        QPushButton* launch = c.screen->launchButton(button);
+        QVERIFY(launch);
+        launch->click();
+        QPointer<QWidget> w = c.rig.main->windows().find(WindowKind(kind));
+        QVERIFY(w);
+        QVERIFY(WaitFor([&] { return OnView(w); }));
+        VerifyCentred(w);
+        if (QTest::currentTestFailed()) return;
+        w->close();
+        QTRY_VERIFY(!w || !w->isVisible());
+    }
     // Minimised by the window manager, the main window comes back maximised
     // at once, and the window it owns with it.
     void minimisedMainWindowComesBack() {

@@ -28,4 +28,9 @@ QFont PixelFont(const QString& family, int pixels, bool bold, QFont::StyleHint h
     return f;
 }
 
+QFont Underlined(QFont font) {
+    font.setUnderline(true);
+    return font;
+}
+
 }  // namespace tw

@@ -6,6 +6,7 @@
 // where it belongs).
 #include <QMargins>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -24,25 +25,37 @@ namespace tw {
 //
 // With `centre`, the window keeps its size and its frame is centred on the
 // screen's available area instead, again once the frame is known (a window
-// manager's frame adds more above the window than below it); a window the
-// user has moved stays where it was put.
+// manager's frame adds more above the window than below it, and Qt may learn
+// it late or never: the frame is asked of the X server, and the window placed
+// again whenever the window manager frames it anew); a window the user has
+// moved stays where it was put. A window whose size changes on view is
+// centred again, unless `once`: a window that shrinks in place keeps where
+// it was first centred.
 class FrameFit : public QObject {
 public:
     static FrameFit* install(QWidget* window, bool fixed);
-    static FrameFit* centre(QWidget* window);
+    static FrameFit* centre(QWidget* window, bool once = false);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Mode { Fill, FillFixed, Centre };
+    enum class Mode { Fill, FillFixed, Centre, CentreOnce };
     FrameFit(QWidget* window, Mode mode);
     void fit(bool always);
+    void centreFit(bool always);
 
     QWidget* window_;
     Mode mode_;
     QMargins last_;  // the frame's size at the last fit
     QSize lastSize_;  // the window's size then
+    bool placed_ = false;  // centred where it belongs since the frame last changed
+    int tries_ = 0;  // moves asked since then
+    bool watched_ = false;  // the X server tells of each move and frame
+    bool moving_ = false;  // a move asked and not yet answered
+    QPoint askedFrom_;  // where the frame was then
+    QPoint asked_;  // the position last asked for
+    static constexpr int kMaxTries = 3;
 };
 
 // A child window of the client area that may lie over another beside it

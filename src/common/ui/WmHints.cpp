@@ -1,14 +1,18 @@
 #include "common/ui/WmHints.h"
 
 #include <QGuiApplication>
+#include <QWidget>
 #include <QWindow>
 
 #ifdef TW_HAVE_XCB
 #include <xcb/xcb.h>
 
-#include <QByteArray>
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QByteArray>
 #include <QDeadlineTimer>
+#include <QMetaObject>
+#include <QPointer>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <poll.h>
@@ -108,6 +112,69 @@ struct TimeProbe {
     }
 };
 
+// The four cardinals of _NET_FRAME_EXTENTS (left, right, top, bottom);
+// nullopt when the window manager states none.
+std::optional<QMargins> FrameExtents(xcb_connection_t* c, xcb_window_t window) {
+    static const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+    if (extents == XCB_ATOM_NONE) return std::nullopt;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    if (!reply) return std::nullopt;
+    std::optional<QMargins> margins;
+    if (reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        const auto* v = static_cast<const quint32*>(xcb_get_property_value(reply));
+        margins = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    }
+    std::free(reply);
+    return margins;
+}
+
+// Hears the X server's events that may move a window or change its frame.
+class PlacementWatch : public QObject, public QAbstractNativeEventFilter {
+public:
+    PlacementWatch(QWidget* window, std::function<void()> changed)
+        : QObject(window), window_(window), changed_(std::move(changed)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~PlacementWatch() override {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !window_ || !window_->internalWinId()) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const auto id = xcb_window_t(window_->internalWinId());
+        bool ours = false;
+        switch (event->response_type & 0x7f) {
+            case XCB_MAP_NOTIFY:
+                ours = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == id;
+                break;
+            case XCB_REPARENT_NOTIFY:
+                ours = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == id;
+                break;
+            case XCB_CONFIGURE_NOTIFY:
+                ours = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == id;
+                break;
+            case XCB_PROPERTY_NOTIFY: {
+                const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                static const xcb_atom_t extents =
+                    XConnection() ? Atom(XConnection(), "_NET_FRAME_EXTENTS") : xcb_atom_t(XCB_ATOM_NONE);
+                ours = p->window == id && p->atom == extents;
+                break;
+            }
+            default:
+                break;
+        }
+        // after Qt has taken the event in
+        if (ours) QMetaObject::invokeMethod(this, [this] { changed_(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    std::function<void()> changed_;
+};
+
 }  // namespace
 #endif
 
@@ -139,6 +206,90 @@ bool WmServerTime(quint32* now) {
     }
 #else
     Q_UNUSED(now);
+    return false;
+#endif
+}
+
+std::optional<WmPlacement> WmPlacementOf(const QWindow* window) {
+#ifdef TW_HAVE_XCB
+    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
+    if (!c) return std::nullopt;
+    const auto id = xcb_window_t(window->winId());
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    if (!geometry) return std::nullopt;
+    const xcb_window_t root = geometry->root;
+    WmPlacement placement;
+    placement.client.setSize(QSize(geometry->width, geometry->height));
+    std::free(geometry);
+    if (xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr)) {
+        placement.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+    }
+    xcb_translate_coordinates_reply_t* at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr);
+    if (!at) return std::nullopt;
+    placement.client.moveTopLeft(QPoint(at->dst_x, at->dst_y));
+    std::free(at);
+    if (const auto extents = FrameExtents(c, id)) {
+        placement.frame = *extents;
+        return placement;
+    }
+    // the frame window: the ancestor whose parent is the root
+    xcb_window_t top = id;
+    for (xcb_window_t w = id;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!tree) return std::nullopt;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE) break;
+        top = w = parent;
+    }
+    if (top == id) return placement;  // not framed
+    xcb_get_geometry_reply_t* frame = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
+    if (!frame) return std::nullopt;
+    const QRect outer(frame->x, frame->y, frame->width + 2 * frame->border_width,
+                      frame->height + 2 * frame->border_width);
+    std::free(frame);
+    const QRect& in = placement.client;
+    placement.frame = QMargins(in.left() - outer.left(), in.top() - outer.top(), outer.right() - in.right(),
+                               outer.bottom() - in.bottom());
+    return placement;
+#else
+    Q_UNUSED(window);
+    return std::nullopt;
+#endif
+}
+
+bool WmTellPlacement(const QWindow* window, const QRect& client) {
+#ifdef TW_HAVE_XCB
+    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
+    if (!c) return false;
+    xcb_configure_notify_event_t event{};
+    event.response_type = XCB_CONFIGURE_NOTIFY;
+    event.event = event.window = xcb_window_t(window->winId());
+    event.x = qint16(client.x());
+    event.y = qint16(client.y());
+    event.width = quint16(client.width());
+    event.height = quint16(client.height());
+    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    return true;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(client);
+    return false;
+#endif
+}
+
+bool WatchWmPlacement(QWidget* window, std::function<void()> changed) {
+#ifdef TW_HAVE_XCB
+    if (!window || !XConnection()) return false;
+    new PlacementWatch(window, std::move(changed));
+    return true;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(changed);
     return false;
 #endif
 }

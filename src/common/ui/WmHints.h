@@ -2,8 +2,14 @@
 // What the window manager lets the user do with a window, where the window
 // flags cannot say it: on X11 the Motif hints of a window that cannot be
 // moved. On other platforms (offscreen tests included) nothing is done.
+#include <QMargins>
+#include <QRect>
 #include <Qt>
+#include <functional>
+#include <optional>
 
+class QObject;
+class QWidget;
 class QWindow;
 
 namespace tw {
@@ -50,5 +56,32 @@ bool WmAskMaximised(const QWindow* window);
 // it holds however late the program reads its events. False without X11,
 // or when the server gave no answer within a second.
 bool WmServerTime(quint32* now);
+
+// Where the window lies on the screen now, asked of the X server: its client
+// area and the frame the window manager has put around it (the extents it
+// states in _NET_FRAME_EXTENTS, or else the window's ancestor below the root,
+// its X border included; none while the window is not framed). Qt learns a
+// frame late or not at all under some window managers, and keeps a position
+// a window manager changed without telling it. Nullopt without X11 or
+// without a native window.
+struct WmPlacement {
+    QRect client;
+    QMargins frame;
+    bool viewable = false;  // mapped by the window manager, its placement done
+};
+std::optional<WmPlacement> WmPlacementOf(const QWindow* window);
+
+// Tells the program's own view where the window lies (a synthetic
+// ConfigureNotify with the position on the screen, as a window manager sends
+// one when it moves a framed window): what opens at a place in the window
+// (a menu under its menu bar) then opens where the window is. False without
+// X11 or without a native window.
+bool WmTellPlacement(const QWindow* window, const QRect& client);
+
+// Calls `changed` (queued) after each event of the X server that may move
+// the window or change its frame: it is mapped, reparented or configured, or
+// its _NET_FRAME_EXTENTS change. The watch belongs to `window`. False
+// without X11: nothing is watched.
+bool WatchWmPlacement(QWidget* window, std::function<void()> changed);
 
 }  // namespace tw

@@ -11,15 +11,6 @@
 
 namespace tw::activeparts {
 
-QFont SmallFont() { return PixelFont(QStringLiteral("DejaVu Sans"), 10); }
-
-QFont BannerFont() {
-    QFont f(QStringLiteral("Liberation Serif"));
-    f.setPixelSize(20);
-    f.setBold(true);
-    return f;
-}
-
 QFont ValueFont() {
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(13);

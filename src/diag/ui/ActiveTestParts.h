@@ -15,8 +15,6 @@ class Wheel;
 
 namespace activeparts {
 
-QFont SmallFont();   // captions and buttons
-QFont BannerFont();  // the notice in the top row
 QFont ValueFont();   // the wheel's value label
 
 QGroupBox* OnOffFrame(const QString& caption, const QString& onName, const QString& offName, QPushButton*& on,

@@ -14,7 +14,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/ui/ScreenPlacement.h"
 #include "common/AppState.h"
+#include "common/ui/Fonts.h"
 #include "common/ui/InputHold.h"
 #include "common/ui/WindowOwner.h"
 #include "diag/ui/ActiveTestParts.h"
@@ -32,8 +34,10 @@ ActiveTestFrameWindow::ActiveTestFrameWindow(std::unique_ptr<CommandWire> wire, 
       wire_(std::move(wire)),
       disabled_(disableWhileOpen) {
     setWindowTitle(title);
-    setFont(activeparts::SmallFont());
+    setFont(PixelFont(kSmallSansFamily, 10));
     setFixedSize(Px(windowTwips.width()), Px(windowTwips.height()));
+    // centred on the screen with its frame once; MINIMIZE shrinks it in place
+    FrameFit::centre(this, true);
 
     frame_ = new QFrame(this);
     frame_->setObjectName(QStringLiteral("frameTab2"));
@@ -55,7 +59,7 @@ ActiveTestFrameWindow::ActiveTestFrameWindow(std::unique_ptr<CommandWire> wire, 
     auto* logo = new QLabel(QStringLiteral("ECU May Not Support These Active Test."), frame_);
     logo->setObjectName(QStringLiteral("lblLogo"));
     logo->setAlignment(Qt::AlignCenter);
-    logo->setFont(activeparts::BannerFont());
+    logo->setFont(PixelFont(kSerifFamily, 20, true));
     top->addWidget(cmdMin_);
     top->addWidget(logo, 1);
     top->addWidget(cmdMax_);
@@ -101,12 +105,6 @@ void ActiveTestFrameWindow::resizeEvent(QResizeEvent* e) {
 
 void ActiveTestFrameWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (centred_) return;
-    centred_ = true;
-    if (QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect a = s->availableGeometry();
-        move(a.center() - QPoint(width() / 2, height() / 2));
-    }
 }
 
 void ActiveTestFrameWindow::onMinimize() {
@@ -231,7 +229,7 @@ void ActiveTestWindow::build() {
     chkIncrement_->setObjectName(QStringLiteral("chkIncrement"));
     chkBalance2nd_ = new QCheckBox(QStringLiteral("USE 2ND METHOD (POWER BALANCE)"));
     chkBalance2nd_->setObjectName(QStringLiteral("chkBalance2nd"));
-    QFont narrow = activeparts::SmallFont();
+    QFont narrow = PixelFont(kSmallSansFamily, 10);
     narrow.setPixelSize(9);
     for (QCheckBox* c : {chkCycle_, chkIncrement_, chkBalance2nd_}) {
         c->setFont(narrow);

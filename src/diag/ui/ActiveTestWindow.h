@@ -82,7 +82,6 @@ private:
     QTabWidget* tabs_ = nullptr;
     QWidget* page_ = nullptr;
     int savedHeight_ = 0;
-    bool centred_ = false;
     bool closed_ = false;
 };
 

@@ -21,6 +21,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "common/ui/ScreenPlacement.h"
 #include "common/ui/Fonts.h"
 #include "common/AppState.h"
 #include "common/ui/InputHold.h"
@@ -47,9 +48,10 @@ BalanceTestWindow::BalanceTestWindow(AppState& state, std::unique_ptr<CommandWir
       dataScreen_(dataScreen) {
     test_ = std::make_unique<PowerBalanceTest>(state_, *wire_);
     setWindowTitle(kTitle);
-    setFont(activeparts::SmallFont());
+    setFont(PixelFont(kSmallSansFamily, 10));
     setFixedSize(606, 468);  // 9090 x 7020 twips
     FixInPlace(this);
+    FrameFit::centre(this);  // centred on the screen, its frame included
     build();
 
     connect(test_.get(), &PowerBalanceTest::phaseChanged, this, &BalanceTestWindow::showPhase);
@@ -299,9 +301,6 @@ void BalanceTestWindow::onSave() {
 void BalanceTestWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (dataScreen_) dataScreen_->hide();
-    if (centred_) return;
-    centred_ = true;
-    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
 }
 
 void BalanceTestWindow::closeEvent(QCloseEvent* e) {

@@ -83,7 +83,6 @@ private:
     QPointer<QWidget> disabled_;
     QPointer<QWidget> dataScreen_;
     bool closed_ = false;
-    bool centred_ = false;
 
     QGroupBox* cylFrame_ = nullptr;
     QRadioButton* optCyl_[3] = {};

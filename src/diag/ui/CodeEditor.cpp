@@ -18,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "common/ui/ScreenPlacement.h"
 #include "common/AppState.h"
 #include "common/UserFiles.h"
 #include "diag/CodeDatabase.h"
@@ -143,6 +144,7 @@ void CodeEditor::buildUi() {
     for (QLineEdit* box : {txtCodeNumber_, txtDescription_, txtSearch_}) box->installEventFilter(this);
 
     setFixedSize(8190 / kTwipsPerPixel + 40, 4185 / kTwipsPerPixel + 40);
+    FrameFit::centre(this);  // centred on the screen, its frame included
     setWindowTitle(model_->caption());
 
     connect(cmdEnd_, &QPushButton::clicked, this, &CodeEditor::exitEditor);

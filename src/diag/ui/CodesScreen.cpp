@@ -1,6 +1,7 @@
 #include "diag/ui/CodesScreen.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 #include "common/AppState.h"
 #include "diag/CodeDatabase.h"
@@ -29,6 +31,27 @@ namespace tw {
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
+constexpr int kRowHeight = 20;  // a grid row, where there is room
+
+// Shares the grid's height among its rows, from a line of text each up to
+// the full row height.
+class RowsFitHeight : public QObject {
+public:
+    RowsFitHeight(QTableWidget* grid, int rowMin) : QObject(grid), grid_(grid), rowMin_(rowMin) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == grid_ && event->type() == QEvent::Resize) {
+            const int free = grid_->viewport()->height() / std::max(1, grid_->rowCount());
+            grid_->verticalHeader()->setDefaultSectionSize(std::clamp(free, rowMin_, kRowHeight));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableWidget* grid_;
+    int rowMin_;
+};
 const QString kCountCaption = QStringLiteral("TOTAL CODES:");
 const QString kCannotLoad = QStringLiteral("*CANNOT LOAD LIBRARY OF CODES DATABASE *");
 
@@ -99,14 +122,14 @@ void CodesScreen::buildUi() {
     grid_ = new QTableWidget(kCodeGridRows, 3, picture);
     grid_->setObjectName(QStringLiteral("gridTroubleCode"));
     grid_->verticalHeader()->setVisible(false);
-    grid_->verticalHeader()->setDefaultSectionSize(20);
+    grid_->verticalHeader()->setDefaultSectionSize(kRowHeight);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setWordWrap(false);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int gridWidth = (1500 + 1500 + 8475) / kTwipsPerPixel + 2 * grid_->frameWidth();
-    grid_->setFixedSize(gridWidth, grid_->horizontalHeader()->sizeHint().height() + kCodeGridRows * 20 +
+    grid_->setFixedSize(gridWidth, grid_->horizontalHeader()->sizeHint().height() + kCodeGridRows * kRowHeight +
                                        2 * grid_->frameWidth());
     v->addWidget(grid_, 0, Qt::AlignHCenter);
 
@@ -180,13 +203,26 @@ void CodesScreen::buildUi() {
     });
 
     v->addStretch(1);
-    // The frame keeps the size it has with the register panel shown; the
-    // panel is hidden until the layout of the ECU kind shows it.
-    frame->setFixedSize(frame->sizeHint());
+    // The frame is as wide as it is with the register panel shown and at
+    // most as high; the panel is hidden until the layout of the ECU kind
+    // shows it. A client area less high than that takes the frame at its
+    // own height, the code grid shorter, while what the frame holds fits.
+    const QSize whole = frame->sizeHint();
+    frame->setFixedWidth(whole.width());
+    frame->setMaximumHeight(whole.height());
     freActiveReg_->setVisible(false);
-    // a client area smaller than the frame scrolls to every part of it; Tab
-    // goes from control to control as before (and scrolls to each)
+    // The grid gives up height first: every row stays in view, each row
+    // less high (down to a line of text).
+    const int gridFrame = grid_->height() - kCodeGridRows * kRowHeight;
+    const int rowMin = std::min(kRowHeight, grid_->fontMetrics().height() + 2);
+    grid_->setMinimumHeight(gridFrame + kCodeGridRows * rowMin);
+    v->setStretchFactor(grid_, 1);
+    grid_->installEventFilter(new RowsFitHeight(grid_, rowMin));
+    // a client area smaller than what the frame needs scrolls to every part
+    // of it; Tab goes from control to control as before (and scrolls to
+    // each)
     QScrollArea* scroll = MakeCentredScroll(frame, this);
+    scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll, 1);
 

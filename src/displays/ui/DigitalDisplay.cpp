@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "common/AppState.h"
+#include "common/ui/Fonts.h"
 #include "common/ui/ScreenPlacement.h"
 #include "displays/GaugeScale.h"
 #include "params/EngineValues.h"
@@ -94,13 +95,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QColor
     return l;
 }
 
-QFont Font(const char* family, int pixels, bool bold = false) {
-    QFont f(QString::fromLatin1(family));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 }  // namespace
 
 DigitalDisplay::DigitalDisplay(AppState& state, ValueSet& engine, QWidget* mainWindow, QWidget* parent)
@@ -125,9 +119,9 @@ DigitalDisplay::DigitalDisplay(AppState& state, ValueSet& engine, QWidget* mainW
                                                                          : QStringLiteral("Deg F");
     const QString speed = state_.Settings.SpeedUnit == QLatin1String("KPH") ? QStringLiteral("KPH")
                                                                              : QStringLiteral("MPH");
-    const QFont valueFont = Font("Liberation Serif", 75);
-    const QFont titleFont = Font("Liberation Serif", 32);
-    const QFont unitFont = Font("DejaVu Sans", 8, true);
+    const QFont valueFont = PixelFont(QStringLiteral("Liberation Serif"), 75, false);
+    const QFont titleFont = PixelFont(QStringLiteral("Liberation Serif"), 32, false);
+    const QFont unitFont = PixelFont(QStringLiteral("DejaVu Sans"), 8, true);
     const QColor grey64(64, 64, 64), grey192(192, 192, 192);
 
     for (int t = 0; t < kTiles; ++t) {

@@ -109,9 +109,9 @@ QString SkinGaugeFacePath(const QString& dataFolder) {
     return QDir(dataFolder).filePath(QStringLiteral("Skins/Gauge2.bmp"));
 }
 
-bool EnsureSkinGaugeFace(const QString& path, QString* error) {
+bool EnsureSkinGaugeFace(const QString& path) {
     return SaveFileIfMissing(QStringLiteral("picture"), path, [] { return BitmapFileBytes(DrawSkinGaugeFace()); },
-                             error);
+                             nullptr);
 }
 
 }  // namespace tw

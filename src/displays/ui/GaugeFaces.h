@@ -20,7 +20,8 @@ QImage DrawSkinGaugeFace();
 QString SkinGaugeFacePath(const QString& dataFolder);
 // Writes the skin picture as a BMP file when it is missing
 // (SaveFileIfMissing). False when the file is missing and cannot be
-// written, with why in `error`.
-bool EnsureSkinGaugeFace(const QString& path, QString* error = nullptr);
+// written: the dials then stay plain, as with any picture that cannot be
+// read, and nothing is said.
+bool EnsureSkinGaugeFace(const QString& path);
 
 }  // namespace tw

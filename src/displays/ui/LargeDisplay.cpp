@@ -47,8 +47,6 @@ const Entry kEntries[22] = {
     {"A/F SELF LEARN RH", Eng::LearnAlphaRH, 0, "%"},
 };
 
-QFont Font(int pixels) { return PixelFont(QStringLiteral("Liberation Serif"), pixels); }
-
 // A rectangle filled solid black with a white border of width 2.
 QFrame* MakeBar(QWidget* parent, int x, int y, int w, int h) {
     auto* bar = new QFrame(parent);
@@ -136,16 +134,16 @@ LargeDisplay::LargeDisplay(AppState& state, ValueSet& engine, QWidget* engineScr
         white.setColor(QPalette::Window, Qt::white);
         white.setColor(QPalette::WindowText, Qt::black);
         qd.value->setPalette(white);
-        qd.value->setFont(Font(96));
+        qd.value->setFont(PixelFont(kSerifFamily, 96));
         qd.unit = new QLabel(QStringLiteral("UNITS"), quad);
         qd.unit->setObjectName(QStringLiteral("lblUnit%1").arg(q + 1));
         qd.unit->setGeometry(Px(700), Px(2895), Px(5190), Px(345));
         qd.unit->setAlignment(Qt::AlignCenter);
-        qd.unit->setFont(Font(16));
+        qd.unit->setFont(PixelFont(kSerifFamily, 16));
         qd.list = new QComboBox(quad);
         qd.list->setObjectName(QStringLiteral("cmbSelect%1").arg(q + 1));
         qd.list->setGeometry(Px(700), Px(3548), Px(5190), Px(345));
-        qd.list->setFont(Font(13));
+        qd.list->setFont(PixelFont(kSerifFamily, 13));
         qd.list->addItems(Entries());
         qd.list->setCurrentIndex(0);
         qd.list->installEventFilter(this);

@@ -5,6 +5,7 @@
 #include <QListWidget>
 
 #include "common/AppState.h"
+#include "common/ui/Fonts.h"
 #include "common/ui/ScreenPlacement.h"
 #include "params/ValueSet.h"
 
@@ -13,13 +14,6 @@ namespace tw {
 namespace {
 
 int Px(int twips) { return (twips + 7) / 15; }
-
-QFont Font(int pixels, bool bold = false) {
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 QLabel* ValueLabel(QWidget* parent, const char* name, int pixels) {
     auto* l = new QLabel(QStringLiteral("N/A"), parent);
@@ -31,7 +25,7 @@ QLabel* ValueLabel(QWidget* parent, const char* name, int pixels) {
     pal.setColor(QPalette::Window, Qt::white);
     pal.setColor(QPalette::WindowText, Qt::black);
     l->setPalette(pal);
-    l->setFont(Font(pixels, true));
+    l->setFont(PixelFont(kSansFamily, pixels, true));
     return l;
 }
 
@@ -42,7 +36,7 @@ QLabel* ExtremeFrame(QWidget* parent, int x, int y, int w, const char* caption, 
     auto* title = new QLabel(QString::fromLatin1(caption), frame);
     title->setGeometry(8, 8, w - 16, 22);
     title->setAlignment(Qt::AlignCenter);
-    title->setFont(Font(14, true));
+    title->setFont(PixelFont(kSansFamily, 14, true));
     QLabel* value = ValueLabel(frame, labelName, 28);
     value->setGeometry(8, 36, w - 16, 50);
     return value;
@@ -63,7 +57,7 @@ MinMaxWindow::MinMaxWindow(AppState& state, MinMaxKind kind, ValueSet& values, Q
     list_ = new QListWidget(body);
     list_->setObjectName(QStringLiteral("lstRegister"));
     list_->setGeometry(8, 8, 262, body->height() - 16);
-    list_->setFont(Font(13, true));
+    list_->setFont(PixelFont(kSansFamily, 13, true));
 
     const int x = 282, w = body->width() - x - 8;
     min_ = ExtremeFrame(body, x, 8, w, "MINIMUM VALUE", "lblMin");
@@ -71,7 +65,7 @@ MinMaxWindow::MinMaxWindow(AppState& state, MinMaxKind kind, ValueSet& values, Q
     unitsFrame_ = new QGroupBox(QStringLiteral("UNITS"), body);
     unitsFrame_->setObjectName(QStringLiteral("fraUnits"));
     unitsFrame_->setGeometry(x, 112, w, 150);
-    unitsFrame_->setFont(Font(13, true));
+    unitsFrame_->setFont(PixelFont(kSansFamily, 13, true));
     now_ = new QLabel(QStringLiteral("N/A"), unitsFrame_);
     now_->setObjectName(QStringLiteral("lblNow"));
     now_->setGeometry(8, 28, w - 16, 112);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "common/ui/Fonts.h"
 #include "displays/ui/BarDisplay.h"  // Px
 #include "displays/ui/SkinArtwork.h"
 
@@ -18,14 +19,6 @@ namespace {
 const char* const kNormal = "background-color: #00FF00; color: #000000;";
 const char* const kHighlight = "background-color: #000000; color: #00FF00;";
 const char* const kPlain = "background-color: transparent; color: #102010;";
-
-QFont Terminal(qreal points, bool bold = false) {
-    QFont f(QStringLiteral("DejaVu Sans Mono"));
-    f.setStyleHint(QFont::TypeWriter);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 
 // Display frame position and size (twips 1245, 1260; 9405 x 3585).
 const QRect kDisplayRect(Px(1245), Px(1260), Px(9405), Px(3585));
@@ -115,7 +108,7 @@ void ScannerWindow::build() {
     frDATA_ = makeFrame("frDATA");
 
     auto* title = new QLabel(QStringLiteral("OBD TARN WELL"), frSplash_);
-    title->setFont(Terminal(34, true));
+    title->setFont(PointFont(kMonoFamily, 34, true, QFont::TypeWriter));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QString::fromLatin1(kPlain));
     title->setGeometry(frSplash_->rect());
@@ -123,7 +116,7 @@ void ScannerWindow::build() {
     auto item = [](QFrame* parent, const char* name, const QString& text, int x, int y, int w) {
         auto* l = new QLabel(text, parent);
         l->setObjectName(QString::fromLatin1(name));
-        l->setFont(Terminal(13, true));
+        l->setFont(PointFont(kMonoFamily, 13, true, QFont::TypeWriter));
         l->setStyleSheet(QString::fromLatin1(kNormal));
         l->setGeometry(x, y, w, 30);
         l->setIndent(4);
@@ -144,7 +137,7 @@ void ScannerWindow::build() {
     lblSpeedValue_ = item(frOption_, "lblSpeedValue", QString(), 360, 20 + 100, 90);
 
     // The data page: two columns of name, value and unit.
-    const QFont small = Terminal(7.5);
+    const QFont small = PointFont(kMonoFamily, 7.5, false, QFont::TypeWriter);
     for (int i = 0; i < kScannerLines; ++i) {
         const bool left = i < 12;
         const int y = Px(kLineY[left ? i : i - 12]);
@@ -171,14 +164,14 @@ void ScannerWindow::build() {
 
     lblStatus_ = new QLabel(this);
     lblStatus_->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus_->setFont(Terminal(8, true));
+    lblStatus_->setFont(PointFont(kMonoFamily, 8, true, QFont::TypeWriter));
     lblStatus_->setStyleSheet(QString::fromLatin1(kHighlight));
     lblStatus_->setAlignment(Qt::AlignCenter);
     lblStatus_->setGeometry(Px(5055) - 30, Px(1035) - 4, 180, 17);
 
     lblESCExit_ = new QLabel(QStringLiteral("ESC TO EXIT"), this);
     lblESCExit_->setObjectName(QStringLiteral("lblESCExit"));
-    lblESCExit_->setFont(Terminal(7, true));
+    lblESCExit_->setFont(PointFont(kMonoFamily, 7, true, QFont::TypeWriter));
     lblESCExit_->setStyleSheet(QString::fromLatin1(kNormal));
     lblESCExit_->adjustSize();
     lblESCExit_->move(Px(5407) - 10, Px(4875) - 2);

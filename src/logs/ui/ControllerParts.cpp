@@ -1,4 +1,5 @@
 #include "logs/ui/ControllerParts.h"
+#include "common/ui/ScreenPlacement.h"
 
 #include <QFont>
 #include <QFrame>
@@ -61,8 +62,7 @@ void CloseOnEscape(QWidget* window) {
 
 void FixAndCentre(QWidget* window) {
     window->setFixedSize(window->sizeHint());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
+    FrameFit::centre(window);
 }
 
 }  // namespace tw

@@ -28,7 +28,7 @@ void AddControllerStatusBar(QWidget* window, QVBoxLayout* outer, const int (&wid
 // Esc on the window or any of its controls closes it.
 void CloseOnEscape(QWidget* window);
 
-// The window at its size hint, fixed, in the middle of the primary screen.
+// The window at its size hint, fixed, centred on the screen with its frame.
 void FixAndCentre(QWidget* window);
 
 }  // namespace tw

@@ -15,6 +15,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "common/ui/Fonts.h"
+#include "common/ui/ScreenPlacement.h"
 #include "common/ui/InputHold.h"
 #include "common/ui/WindowOwner.h"
 
@@ -72,13 +74,6 @@ protected:
     }
 };
 
-QFont SerifFont(int pt, bool bold = true, bool underline = false) {
-    QFont f(QStringLiteral("Liberation Serif"), pt);
-    f.setBold(bold);
-    f.setUnderline(underline);
-    return f;
-}
-
 }  // namespace
 
 SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidget* mainWindow,
@@ -93,7 +88,7 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     setObjectName(QStringLiteral("frmSpeedTrial"));
     setWindowTitle(QStringLiteral("SPEED TRIAL"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(SerifFont(10, false));
+    setFont(PointFont(kSerifFamily, 10, false));
 
     auto* outer = new QVBoxLayout(this);
     auto* panels = new QHBoxLayout;
@@ -107,8 +102,8 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     auto* lg = new QGridLayout(left);
     auto* hStart = new QLabel(QStringLiteral("START"), left);
     auto* hStop = new QLabel(QStringLiteral("STOP"), left);
-    hStart->setFont(SerifFont(12, true, true));
-    hStop->setFont(SerifFont(12, true, true));
+    hStart->setFont(Underlined(PointFont(kSerifFamily, 12, true)));
+    hStop->setFont(Underlined(PointFont(kSerifFamily, 12, true)));
     lg->addWidget(hStart, 0, 1, Qt::AlignCenter);
     lg->addWidget(hStop, 0, 2, Qt::AlignCenter);
     const char* stopTexts[SpeedTrial::kWindows] = {"20", "40", "60", "80", "100"};
@@ -136,29 +131,29 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     mid->setFrameShape(QFrame::Box);
     auto* mg = new QGridLayout(mid);
     speedHeading_ = new QLabel(QStringLiteral("SPEED"), mid);
-    speedHeading_->setFont(SerifFont(12, true, true));
+    speedHeading_->setFont(Underlined(PointFont(kSerifFamily, 12, true)));
     chkHideSpeed_ = new QCheckBox(QStringLiteral("HIDE"), mid);
     chkHideSpeed_->setObjectName(QStringLiteral("chkHideSpeed"));
-    chkHideSpeed_->setFont(SerifFont(6));
+    chkHideSpeed_->setFont(PointFont(kSerifFamily, 6, true));
     lblSpeed_ = new QLabel(QStringLiteral("N/A"), mid);
     lblSpeed_->setObjectName(QStringLiteral("lblSpeed"));
-    lblSpeed_->setFont(SerifFont(36));
+    lblSpeed_->setFont(PointFont(kSerifFamily, 36, true));
     lblSpeed_->setAlignment(Qt::AlignCenter);
     lblSpeed_->setMinimumWidth(170);
     lblWhatSpeed_ = new QLabel(QStringLiteral("MPH"), mid);
     lblWhatSpeed_->setObjectName(QStringLiteral("lblWhatSpeed"));
-    lblWhatSpeed_->setFont(SerifFont(12));
+    lblWhatSpeed_->setFont(PointFont(kSerifFamily, 12, true));
     auto* dashes = new QFrame(mid);
     dashes->setFrameShape(QFrame::HLine);
     dashes->setFrameShadow(QFrame::Sunken);
     rpmHeading_ = new QLabel(QStringLiteral("RPM"), mid);
-    rpmHeading_->setFont(SerifFont(12, true, true));
+    rpmHeading_->setFont(Underlined(PointFont(kSerifFamily, 12, true)));
     chkHideRPM_ = new QCheckBox(QStringLiteral("HIDE"), mid);
     chkHideRPM_->setObjectName(QStringLiteral("chkHideRPM"));
-    chkHideRPM_->setFont(SerifFont(6));
+    chkHideRPM_->setFont(PointFont(kSerifFamily, 6, true));
     lblRPM_ = new QLabel(QStringLiteral("N/A"), mid);
     lblRPM_->setObjectName(QStringLiteral("lblRPM"));
-    lblRPM_->setFont(SerifFont(36));
+    lblRPM_->setFont(PointFont(kSerifFamily, 36, true));
     lblRPM_->setAlignment(Qt::AlignCenter);
     mg->addWidget(speedHeading_, 0, 0);
     mg->addWidget(chkHideSpeed_, 0, 1, Qt::AlignRight);
@@ -192,14 +187,14 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     right->setFrameShape(QFrame::Box);
     auto* rg = new QGridLayout(right);
     auto* seconds = new QLabel(QStringLiteral("SECONDS"), right);
-    seconds->setFont(SerifFont(12));
+    seconds->setFont(PointFont(kSerifFamily, 12, true));
     rg->addWidget(seconds, 0, 1, Qt::AlignCenter);
     for (int i = 0; i < SpeedTrial::kWindows; ++i) {
         auto* caption = new QLabel(QStringLiteral("RESULT %1:").arg(i + 1), right);
-        caption->setFont(SerifFont(12));
+        caption->setFont(PointFont(kSerifFamily, 12, true));
         results_[std::size_t(i)] = new QLabel(QStringLiteral("N/A"), right);
         results_[std::size_t(i)]->setObjectName(QStringLiteral("lblResult%1").arg(8 + i));
-        results_[std::size_t(i)]->setFont(SerifFont(12));
+        results_[std::size_t(i)]->setFont(PointFont(kSerifFamily, 12, true));
         results_[std::size_t(i)]->setAlignment(Qt::AlignCenter);
         results_[std::size_t(i)]->setMinimumWidth(80);
         rg->addWidget(caption, i + 1, 0);
@@ -215,7 +210,7 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     cmdStart_ = new QPushButton(QStringLiteral("&START"), this);
     cmdCancel_ = new QPushButton(QStringLiteral("&CANCEL"), this);
     for (QPushButton* b : {cmdAutoStart_, cmdStart_, cmdCancel_}) {
-        b->setFont(SerifFont(10, false));
+        b->setFont(PointFont(kSerifFamily, 10, false));
         b->setMinimumSize(120, 32);
     }
     bottom->addWidget(lights_[0]);
@@ -257,8 +252,7 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     sync();
     setFixedSize(620, std::max(360, sizeHint().height()));
     FixInPlace(this);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    FrameFit::centre(this);  // centred on the screen, its frame included
 }
 
 SpeedTrialWindow::~SpeedTrialWindow() = default;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/ui/ScreenPlacement.h"
 #include "common/ui/Prompter.h"
 
 namespace tw {
@@ -28,6 +29,7 @@ FileCompareDialog::FileCompareDialog(AppState& state, Prompter& prompter, QWidge
     setWindowTitle(QStringLiteral("FILE COMPARE"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(490, 400);
+    FrameFit::centre(this);  // centred on the screen, its frame included
     setModal(true);
 
     auto* v = new QVBoxLayout(this);

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "common/UserFiles.h"
+#include "common/ui/Fonts.h"
 #include "memtools/MemFiles.h"
 #include "memtools/RomFiles.h"
 #include "memtools/ui/ToolBoxes.h"
@@ -74,7 +75,7 @@ MemViewer::MemViewer(AppState& state, Prompter& prompter, QWidget* parent)
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setFont(ToolSerif(10, true));
+    Frame1->setFont(PointFont(kSerifFamily, 10, true));
     Frame1->setMinimumSize(760, 560);
     Frame1->setMaximumSize(1000, 700);
     CentreFrame(this, Frame1);
@@ -85,9 +86,9 @@ MemViewer::MemViewer(AppState& state, Prompter& prompter, QWidget* parent)
     v->addWidget(lblLogo);
 
     GridECURom = MakeByteGrid(&model_, Frame1);
-    GridECURom->setFont(ToolMono(9));
-    GridECURom->horizontalHeader()->setFont(ToolMono(9));
-    GridECURom->verticalHeader()->setFont(ToolMono(9));
+    GridECURom->setFont(PointFont(kMonoFamily, 9, false, QFont::TypeWriter));
+    GridECURom->horizontalHeader()->setFont(PointFont(kMonoFamily, 9, false, QFont::TypeWriter));
+    GridECURom->verticalHeader()->setFont(PointFont(kMonoFamily, 9, false, QFont::TypeWriter));
     v->addWidget(new WholeRows(GridECURom, Frame1), 1);
 
     auto* row = new QHBoxLayout;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/ui/ScreenPlacement.h"
 #include "common/AppState.h"
 #include "common/BitOperations.h"
 #include "common/ui/Prompter.h"
@@ -80,6 +81,7 @@ ScanToolDialog::ScanToolDialog(AppState& state, Prompter& prompter, const char* 
     setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     FixInPlace(this);
+    FrameFit::centre(this);  // centred on the screen, its frame included
     setModal(true);
     // Load: the port number from the connection screen's choice; not opened here
     if (link_.PortOpen()) link_.close();

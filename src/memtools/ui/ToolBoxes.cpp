@@ -140,19 +140,6 @@ QString PanelBar::panel(int index) const {
     return index >= 1 && index <= panels_.size() ? panels_[index - 1]->text() : QString();
 }
 
-QFont ToolSerif(int points, bool bold) {
-    QFont f(QStringLiteral("Liberation Serif"), points);
-    f.setBold(bold);
-    return f;
-}
-
-QFont ToolMono(int points) {
-    QFont f(QStringLiteral("DejaVu Sans Mono"), points);
-    f.setStyleHint(QFont::TypeWriter);
-    f.setBold(false);
-    return f;
-}
-
 QGridLayout* CentreFrame(QWidget* owner, QWidget* frame) {
     auto* outer = new QGridLayout(owner);
     outer->addWidget(frame, 1, 1);
@@ -166,7 +153,7 @@ QGridLayout* CentreFrame(QWidget* owner, QWidget* frame) {
 QLabel* MakeLogo(const QString& text, QWidget* parent) {
     auto* logo = new QLabel(text, parent);
     logo->setObjectName(QStringLiteral("lblLogo"));
-    logo->setFont(ToolSerif(20, true));
+    logo->setFont(PointFont(kSerifFamily, 20, true));
     logo->setAlignment(Qt::AlignCenter);
     return logo;
 }
@@ -188,7 +175,7 @@ QTableView* MakeByteGrid(QAbstractItemModel* model, QWidget* parent) {
 QPushButton* MakeToolButton(const char* name, const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
-    b->setFont(ToolSerif(12));
+    b->setFont(PointFont(kSerifFamily, 12, false));
     b->setMinimumHeight(32);
     return b;
 }
@@ -196,7 +183,7 @@ QPushButton* MakeToolButton(const char* name, const QString& text, QWidget* pare
 void MakeProgressStrip(QWidget* parent, QLabel** label, QProgressBar** bar) {
     *label = new QLabel(parent);
     (*label)->setObjectName(QStringLiteral("lblProgressLabel"));
-    (*label)->setFont(ToolSerif(8));
+    (*label)->setFont(PointFont(kSerifFamily, 8, false));
     *bar = new QProgressBar(parent);
     (*bar)->setObjectName(QStringLiteral("ProgressBar1"));
     (*bar)->setTextVisible(false);

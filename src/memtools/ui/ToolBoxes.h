@@ -67,9 +67,6 @@ private:
     QVector<QLabel*> panels_;
 };
 
-// The tools' fonts: Liberation Serif, and DejaVu Sans Mono (not bold).
-QFont ToolSerif(int points, bool bold = false);
-QFont ToolMono(int points);
 
 // Upper-cases the box's text, caret kept where it was.
 void UpperKeepingCaret(QLineEdit* box);

@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "common/ui/Fonts.h"
 #include "common/ui/InputHold.h"
 #include "common/ui/ScreenPlacement.h"
 #include "common/ui/WindowRegistry.h"
@@ -28,7 +29,7 @@ constexpr QSize kDesignSize(720, 600);
 
 QLabel* Heading(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    QFont f = SerifFont(11, true);
+    QFont f = PointFont(kSerifFamily, 11, true, QFont::Serif);
     f.setUnderline(true);
     l->setFont(f);
     return l;
@@ -55,7 +56,7 @@ CustomDataScreen::CustomDataScreen(ScreenHost& main, AppState& state, QWidget* e
 
     check2_ = new QCheckBox(QStringLiteral("SELECT / DESELECT ALL"), this);
     check2_->setObjectName(QStringLiteral("Check2"));
-    check2_->setFont(SerifFont(11, true));
+    check2_->setFont(PointFont(kSerifFamily, 11, true, QFont::Serif));
     connect(check2_, &QCheckBox::toggled, this, [this](bool on) {
         if (syncing_) return;
         list_.SelectAll(on);
@@ -83,7 +84,7 @@ CustomDataScreen::CustomDataScreen(ScreenHost& main, AppState& state, QWidget* e
     for (int i = 0; i < kCustomBoxCount; ++i) {
         auto* box = new QCheckBox(picture1);
         box->setObjectName(ControlArrayName(QStringLiteral("Check1"), i));
-        box->setFont(SerifFont(10, true));
+        box->setFont(PointFont(kSerifFamily, 10, true, QFont::Serif));
         boxes_[i] = box;
         connect(box, &QCheckBox::toggled, this, [this, i](bool on) {
             if (syncing_) return;
@@ -96,7 +97,7 @@ CustomDataScreen::CustomDataScreen(ScreenHost& main, AppState& state, QWidget* e
         }
         const int c = i <= 0x12 ? 0 : 1;
         auto* caption = new QLabel(CustomRowCaption(i), picture1);
-        caption->setFont(SerifFont(10, true));
+        caption->setFont(PointFont(kSerifFamily, 10, true, QFont::Serif));
         grids[c]->addWidget(caption, rows[c], 0);
         grids[c]->addWidget(box, rows[c], 1);
         ++rows[c];

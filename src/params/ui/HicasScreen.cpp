@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/ui/Fonts.h"
 #include "diag/ActiveTestCommand.h"
 #include "link/ModuleSession.h"
 #include "link/StreamRequests.h"
@@ -77,7 +78,7 @@ HicasScreen::HicasScreen(ScreenHost& host, ModuleSession* session)
         LampLabel* icon = addPicture(v.reg, picture1);
         auto* caption = MakeCaption(ControlArrayName(QStringLiteral("Label1"), v.label1),
                                     QString::fromLatin1(v.caption), picture1, Qt::AlignLeft | Qt::AlignVCenter);
-        ValueField* field = addValueField(v.field, picture1, SerifFont(27.75), QSize(240, 50));
+        ValueField* field = addValueField(v.field, picture1, PointFont(kSerifFamily, 27.75, false, QFont::Serif), QSize(240, 50));
         QLabel* unit = MakeUnitCaption(v.unit, picture1, Qt::AlignRight | Qt::AlignTop);
         auto* captionRow = new QHBoxLayout;
         captionRow->addWidget(icon);

@@ -3,38 +3,17 @@
 #include <QFontMetrics>
 #include <QVBoxLayout>
 
+#include "common/ui/Fonts.h"
 #include "params/UnitCaptions.h"
 #include "params/ui/DataScreen.h"
 
 namespace tw {
 
-namespace {
-
-QFont MakeFont(const QString& family, QFont::StyleHint hint, qreal points, bool bold) {
-    QFont f(family);
-    f.setStyleHint(hint);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-}  // namespace
-
-QFont SerifFont(qreal points, bool bold) {
-    return MakeFont(QStringLiteral("Liberation Serif"), QFont::Serif, points, bold);
-}
-
-QFont SansFont(qreal points, bool bold) {
-    return MakeFont(QStringLiteral("Liberation Sans"), QFont::SansSerif, points, bold);
-}
-
-QFont SmallBoldFont(qreal points) { return MakeFont(QStringLiteral("DejaVu Sans"), QFont::SansSerif, points, true); }
-
 QLabel* MakeCaption(const QString& objectName, const QString& text, QWidget* parent, Qt::Alignment align,
                     qreal points) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(objectName);
-    l->setFont(SerifFont(points, true));
+    l->setFont(PointFont(kSerifFamily, points, true, QFont::Serif));
     l->setAlignment(align);
     return l;
 }
@@ -42,7 +21,7 @@ QLabel* MakeCaption(const QString& objectName, const QString& text, QWidget* par
 QLabel* MakeUnitCaption(const QString& objectName, const QString& text, QWidget* parent, Qt::Alignment align) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(objectName);
-    l->setFont(SmallBoldFont());
+    l->setFont(PointFont(kSmallSansFamily, 6, true, QFont::SansSerif));
     l->setAlignment(align);
     return l;
 }
@@ -84,7 +63,7 @@ QVBoxLayout* MakeValueCell(QLabel* caption, QWidget* field, QLabel* unit) {
     box->addWidget(caption);
     box->addWidget(field, 0, Qt::AlignHCenter);
     if (unit) box->addWidget(unit);
-    else box->addSpacing(QFontMetrics(SmallBoldFont()).height());
+    else box->addSpacing(QFontMetrics(PointFont(kSmallSansFamily, 6, true, QFont::SansSerif)).height());
     return box;
 }
 

@@ -16,14 +16,6 @@ namespace tw {
 
 class DataScreen;
 
-// Liberation Serif (for the old Times New Roman) at `points`.
-QFont SerifFont(qreal points, bool bold = false);
-// Liberation Sans (for the old Arial) at `points`.
-QFont SansFont(qreal points, bool bold = false);
-// DejaVu Sans bold (for the old Tahoma bold), 6 points unless told: unit
-// captions.
-QFont SmallBoldFont(qreal points = 6);
-
 // A bold caption label (`Label1` element or a switch row caption).
 QLabel* MakeCaption(const QString& objectName, const QString& text, QWidget* parent,
                     Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter, qreal points = 12);
