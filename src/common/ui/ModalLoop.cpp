@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -144,9 +145,11 @@ public:
     KeyboardWayBack(QDialog* dialog, QWidget* asker) : dialog_(dialog), asker_(asker) {
         before_ = QApplication::focusWidget();
         dialog->installEventFilter(this);
+        watchNativeWindow();
     }
     ~KeyboardWayBack() override {
         if (dialog_) dialog_->removeEventFilter(this);
+        if (native_) native_->removeEventFilter(this);
     }
     KeyboardWayBack(const KeyboardWayBack&) = delete;
     KeyboardWayBack& operator=(const KeyboardWayBack&) = delete;
@@ -181,8 +184,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == dialog_ && event->type() == QEvent::Hide)
-            hadKeyboard_ = QApplication::activeWindow() != nullptr;
+        // Its native window is closed first (a close by done() takes the
+        // activation before the dialog hides); a dialog only hidden is seen
+        // as it hides.
+        if (watched == dialog_ && event->type() == QEvent::Show) watchNativeWindow();
+        if ((watched == dialog_ && event->type() == QEvent::Hide) ||
+            (watched == native_ && event->type() == QEvent::Close))
+            hadKeyboard_ = hadKeyboard_ || QApplication::activeWindow() != nullptr;
         return false;
     }
 
@@ -190,7 +198,16 @@ private:
     QPointer<QDialog> dialog_;
     QPointer<QWidget> asker_;
     QPointer<QWidget> before_;
+    QPointer<QWindow> native_;
     bool hadKeyboard_ = false;
+
+    void watchNativeWindow() {
+        QWindow* native = dialog_ ? dialog_->windowHandle() : nullptr;
+        if (!native || native == native_) return;
+        if (native_) native_->removeEventFilter(this);
+        native_ = native;
+        native->installEventFilter(this);
+    }
 };
 
 }  // namespace
