@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 #include <functional>
 
@@ -36,6 +38,8 @@ namespace {
 // corner, away from the windows and boxes centred over it.
 bool RestPointerOn(const QWidget* main) {
     const QPoint rest = main->mapToGlobal(QPoint(8, main->height() / 4));
+    // a move to where the pointer is already would wait for a motion that never comes
+    if (QCursor::pos() == rest) return true;
     return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
                                                         QString::number(rest.x()), QString::number(rest.y())}) == 0;
 }
@@ -46,10 +50,26 @@ bool KeyLater(const QString& key) {
     return QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
 }
 
+// The client window that has the keyboard for the window manager (as
+// desk::ActiveWindow tells), asked without running the event loop: a step of
+// a script must not open a loop in which a box's own loop would start.
+quint32 ActiveWindowNow() {
+    QProcess p;
+    if (desk::WmIsEwmh())
+        p.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    else
+        p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
+    if (!p.waitForFinished(twtest::kPatientMs)) return 0;
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    if (!desk::WmIsEwmh()) return out.trimmed().toUInt();
+    const auto ids = desk::IdsOf(out);
+    return ids.isEmpty() ? 0 : ids.first();
+}
+
 // The window that has the keyboard, for Qt and for the window manager.
 bool HasKeyboard(QWidget* window) {
     return window && window->isVisible() && QApplication::activeWindow() == window->window() &&
-           desk::ActiveWindow() == desk::Xid(window);
+           ActiveWindowNow() == desk::Xid(window);
 }
 
 // The box or dialog in front, once it has the keyboard.
@@ -82,7 +102,7 @@ private:
         std::function<void()> act;
     };
     void poll() {
-        if (busy_ || over()) return;
+        if (over()) return;
         if (deadline_.hasExpired()) {
             failure_ = QStringLiteral("no progress at: ") + steps_[next_].what;
             while (QWidget* modal = QApplication::activeModalWidget())
@@ -90,13 +110,12 @@ private:
                 else modal->close();
             return;
         }
-        busy_ = true;  // a condition may run an X client, and the loop with it
+        // an action may open a box, whose loop runs the next steps
         const Step step = steps_[next_];
         if (step.ready()) {
             ++next_;
             if (step.act) step.act();
         }
-        busy_ = false;
     }
 
     QList<Step> steps_;
@@ -104,7 +123,6 @@ private:
     QTimer tick_;
     QDeadlineTimer deadline_;
     QString failure_;
-    bool busy_ = false;
 };
 
 enum class Ask { Message, YesNo, Open, Save, SaveNamed, Colour };
@@ -158,8 +176,10 @@ private slots:
         auto* mainButton = new QPushButton(QStringLiteral("ASK"), &main);
         mainLayout->addWidget(mainButton);
         main.show();
-        QTRY_VERIFY_WITH_TIMEOUT(HasKeyboard(&main), twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(main.windowHandle() && main.windowHandle()->isExposed(), twtest::kPatientMs);
         QVERIFY(RestPointerOn(&main));
+        main.activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(HasKeyboard(&main), twtest::kPatientMs);
         WidgetPrompter widgets(&main);
         Prompter& prompter = widgets;
 
