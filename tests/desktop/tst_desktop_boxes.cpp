@@ -23,6 +23,7 @@
 
 #include "DesktopRig.h"
 #include "ModuleMenuRig.h"
+#include "common/ui/InputHold.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/WindowOwner.h"
 #include "common/ui/WindowRegistry.h"
@@ -142,7 +143,7 @@ private slots:
     void keyboardBackAfterABoxClosesByKey_data() {
         QTest::addColumn<Ask>("ask");
         QTest::addColumn<QString>("key");  // as xdotool names it
-        QTest::addColumn<bool>("ownWindow");  // asked from a window over the main window
+        QTest::addColumn<bool>("ownWindow");  // asked from a window over the main window, which it holds
         const struct {
             const char* name;
             Ask ask;
@@ -192,7 +193,9 @@ private slots:
         QWidget* window = &main;
         QPushButton* button = mainButton;
         if (ownWindow) {
+            // as the program's windows over the main window do (the recorder)
             OwnByMainWindow(&over, &main);
+            HoldInput(&main, true, &over);
             over.setGeometry(main.geometry().center().x(), main.geometry().center().y(), 300, 200);
             over.show();
             over.activateWindow();
