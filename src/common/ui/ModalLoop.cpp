@@ -144,6 +144,7 @@ class KeyboardWayBack : public QObject {
 public:
     KeyboardWayBack(QDialog* dialog, QWidget* asker) : dialog_(dialog), asker_(asker) {
         before_ = QApplication::focusWidget();
+        if (QWidget* parent = dialog->parentWidget()) owner_ = parent->window();
         dialog->installEventFilter(this);
         watchNativeWindow();
     }
@@ -158,7 +159,7 @@ public:
     // (a window it opens or closes next) and Qt's handling of the hide.
     void giveBack() {
         if (!hadKeyboard_) return;
-        QTimer::singleShot(0, qApp, [dialog = dialog_, before = before_, asker = asker_] {
+        QTimer::singleShot(0, qApp, [dialog = dialog_, before = before_, asker = asker_, owner = owner_] {
             if (QApplication::activePopupWidget()) return;
             // a window of the program has the keyboard again
             const QWidget* active = QApplication::activeWindow();
@@ -177,8 +178,9 @@ public:
                 return;
             }
             // the window that asked has gone (or is held): the window in
-            // front of the main window, which the boxes belong to
-            if (dialog && dialog->parentWidget()) ActivateWindowInFront(dialog->parentWidget()->window());
+            // front of the main window, which the boxes belong to (the box
+            // itself may be gone by now)
+            if (owner) ActivateWindowInFront(owner);
         });
     }
 
@@ -198,6 +200,7 @@ private:
     QPointer<QDialog> dialog_;
     QPointer<QWidget> asker_;
     QPointer<QWidget> before_;
+    QPointer<QWidget> owner_;
     QPointer<QWindow> native_;
     bool hadKeyboard_ = false;
 
