@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ConsultSim.h"
 #include "FileDialogInput.h"
 #include "FileSizeLimit.h"
 #include "FullDisk.h"
@@ -26,9 +27,13 @@
 #include "diag/CodeDatabase.h"
 #include "diag/ui/CodeEditor.h"
 #include "logs/LogFiles.h"
+#include "logs/LogRecorder.h"
 #include "logs/ui/CsvCancelWindow.h"
+#include "logs/ui/RecorderWindow.h"
 #include "memtools/ui/MemViewer.h"
 #include "memtools/ui/RomWindow.h"
+#include "memtools/ui/ScanWindows.h"
+#include "memtools/ui/ToolBoxes.h"
 
 using namespace tw;
 
@@ -235,8 +240,46 @@ const char* SaverName(Saver s) {
 
 }  // namespace
 
+namespace {
+
+// The windows that save, as the user asks each to: the window, and the
+// name it saves under (a file that exists).
+enum class Asker { Recorder, Rom, MemViewer, Csv, MemoryScan, CodeEditor };
+
+// Real boxes and dialogs; notes what each file dialog and box answered.
+class AnswerLog : public WidgetPrompter {
+public:
+    using WidgetPrompter::WidgetPrompter;
+    QStringList names;  // what the save dialogs gave
+    QList<QMessageBox::StandardButton> buttons;
+
+    QString saveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override {
+        names << WidgetPrompter::saveFileName(parent, title, folder, filter);
+        return names.last();
+    }
+    QString saveFileNameWithFilter(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
+                                   QString* selectedFilter) override {
+        names << WidgetPrompter::saveFileNameWithFilter(parent, title, folder, filter, selectedFilter);
+        return names.last();
+    }
+    QMessageBox::StandardButton message(QWidget* parent, const Message& m, QMessageBox::StandardButtons b,
+                                        QMessageBox::StandardButton d) override {
+        buttons << WidgetPrompter::message(parent, m, b, d);
+        return buttons.last();
+    }
+};
+
+// The replace question on top: the save dialog's own, or the program's.
+QMessageBox* ReplaceQuestion() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() && box->text().contains(QStringLiteral("already exists")) ? box : nullptr;
+}
+
+}  // namespace
+
 Q_DECLARE_METATYPE(Target)
 Q_DECLARE_METATYPE(Saver)
+Q_DECLARE_METATYPE(Asker)
 
 class TestSaves : public QObject {
     Q_OBJECT
@@ -467,6 +510,167 @@ private slots:
         QVERIFY2(!outlived, "the dialog outlived its window");
         QVERIFY(!answered);
         QVERIFY(!seen || !seen->isVisible());
+    }
+
+    // The window that asked closes under the replace question (the
+    // watchdog, a lost port): the question closes with it and its dialog,
+    // and nothing of it is answered, not even by a Yes that comes after; the
+    // file of that name is left as it was.
+    void replaceQuestionClosesWithItsWindow_data() {
+        QTest::addColumn<Asker>("asker");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("recorder: RECORD SEQUENCE") << Asker::Recorder << "run.log";
+        QTest::newRow("ROM: SAVE") << Asker::Rom << "image.rom";
+        QTest::newRow("memory viewer: SAVE") << Asker::MemViewer << "image.bin";
+        QTest::newRow("Convert Log To CSV") << Asker::Csv << "drive.csv";
+        QTest::newRow("memory scan: START") << Asker::MemoryScan << "scan.twm";
+        QTest::newRow("code editor: File > New") << Asker::CodeEditor << "codes.sqlite";
+    }
+    void replaceQuestionClosesWithItsWindow() {
+        QFETCH(Asker, asker);
+        QFETCH(QString, name);
+        twtest::Sandbox box;
+        AppState& s = *box.state;
+        QWidget main;  // the boxes' owner
+        main.show();
+        AnswerLog prompter(&main);
+        LogRecorder recorder(s);
+        const QString folder = box.dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QLatin1Char('/') + name;
+        QVERIFY(twtest::MakeBadFile(path, twtest::BadFile::Bytes, "old bytes\r\n"));
+
+        // the window, and what the user does to save
+        consultsim::ConsultSim sim;  // the memory scan's ECU
+        bool asked = false;  // the save dialog has come
+        std::unique_ptr<QWidget> own;
+        QWidget* window = nullptr;
+        std::function<void()> save;
+        std::function<void()> close;  // as the program closes it (the watchdog)
+        QString typed = path;  // what goes in the dialog's name box
+        switch (asker) {
+        case Asker::Recorder: {
+            s.LinkUp = true;
+            auto* w = new RecorderWindow(s, prompter, recorder, LogFamily::Engine, nullptr, nullptr, {});
+            own.reset(w);
+            save = [w] { w->cmdRecordLog_Click(); };
+            break;
+        }
+        case Asker::Rom: {
+            auto* w = new RomWindow(s, prompter, nullptr);
+            own.reset(w);
+            save = [w] { w->cmdSave->click(); };
+            break;
+        }
+        case Asker::MemViewer: {
+            auto* w = new MemViewer(s, prompter);
+            own.reset(w);
+            save = [w] { w->cmdSave->click(); };
+            break;
+        }
+        case Asker::Csv: {
+            // the log chosen has its CSV beside it: the program asks
+            typed = folder + QStringLiteral("/drive.log");
+            QFile log(typed);
+            QVERIFY(log.open(QIODevice::WriteOnly) && log.write(SequenceLogBytes()) > 0);
+            log.close();
+            window = &main;
+            save = [&] { QVERIFY(!StartCsvConversion(s, prompter, &main)); };
+            break;
+        }
+        case Asker::MemoryScan: {
+            // the file is asked for once the ECU has answered its wake-up
+            sim.setFastMode(true);
+            QVERIFY(sim.start());
+            sim.setEcuKind(consultsim::EcuKind::Engine);
+            s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim.portPath());
+            s.Settings.ComPortText = QStringLiteral("1");
+            auto* w = new MemoryScanWindow(s, prompter);
+            own.reset(w);
+            w->txtRom1->setText(QStringLiteral("8000"));
+            w->txtRom2->setText(QStringLiteral("80FF"));
+            for (auto* d : w->delays) d->setText(QStringLiteral("5"));
+            w->delays[2]->setText(QStringLiteral("150"));  // the wake-up's answer, on a busy machine too
+            // START again after a wake-up a busy machine answered late, as a
+            // user would, until the dialog has come
+            save = [w, &asked] {
+                for (int attempt = 0; attempt < 10 && !asked; ++attempt) {
+                    w->start();
+                    QVERIFY(QTest::qWaitFor([&] { return asked || !w->scanner().busy(); }, twtest::kPatientMs));
+                    QVERIFY(QTest::qWaitFor([&] { return !w->scanner().busy(); }, twtest::kPatientMs));
+                }
+            };
+            // a scan under way keeps its window: it closes as the program
+            // ends, the scan stopped first
+            close = [w] {
+                w->runner().cancel();
+                w->close();
+            };
+            break;
+        }
+        case Asker::CodeEditor: {
+            auto* w = new CodeEditor(s, prompter);
+            own.reset(w);
+            save = [w] { w->createDatabase(); };
+            close = [w] { w->exitEditor(); };  // it refuses its close box
+            break;
+        }
+        }
+        if (own) {
+            own->setAttribute(Qt::WA_DeleteOnClose, false);
+            own->show();
+            window = own.get();
+        }
+        QVERIFY(window);
+        if (!close) close = [window] { window->close(); };
+        QTRY_VERIFY(window->isVisible());
+
+        // The name typed, the window closed under the question; a question
+        // still up after is answered Yes, as a user would.
+        QPointer<QMessageBox> question;
+        QPointer<QWidget> dialog;
+        bool closed = false, outlived = false;
+        QStringList others;  // boxes that came after the close
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (QMessageBox* q = ReplaceQuestion()) {
+                if (closed) {
+                    outlived = true;
+                    if (QAbstractButton* yes = q->button(QMessageBox::Yes)) yes->click();
+                    else q->reject();
+                    return;
+                }
+                question = q;
+                dialog = q->parentWidget();
+                close();
+                closed = true;
+                return;
+            }
+            if (QWidget* modal = QApplication::activeModalWidget(); closed && modal && modal->isVisible()) {
+                auto* b = qobject_cast<QMessageBox*>(modal);
+                others << (b ? b->text() : QString::fromLatin1(modal->metaObject()->className()));
+                if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+                else modal->close();
+                return;
+            }
+            if (!closed && twtest::FileDialogOnTop()) asked = true;
+            if (!closed) twtest::TypeFileName(twtest::FileDialogOnTop(), typed);
+        });
+        driver.start();
+        save();
+        driver.stop();
+
+        QVERIFY(closed);
+        QVERIFY2(!outlived, "the replace question outlived its window");
+        QVERIFY(!question || !question->isVisible());
+        QVERIFY(!dialog || dialog == &main || !dialog->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+        for (const QString& n : prompter.names) QVERIFY2(n.isEmpty(), qPrintable(n));
+        for (QMessageBox::StandardButton b : prompter.buttons) QCOMPARE(b, QMessageBox::NoButton);
+        QCOMPARE(ReadAll(path), QByteArray("old bytes\r\n"));
+        QVERIFY2(others.isEmpty(), qPrintable(others.join(QLatin1Char('|'))));
+        QVERIFY(!recorder.recording());
     }
 
     // RECORD RANDOM empties the old log it checked on its handle: the file

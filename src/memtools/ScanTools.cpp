@@ -176,7 +176,9 @@ void MemoryScanner::afterInit(int gen) {
     // The ECU is awake: now the output file is asked for. The chooser may
     // run a dialog; nothing of this run goes on once a newer one began.
     QString why;
+    waitingOnUser_ = true;
     const std::optional<MemScanOutput> out = choose_ ? choose_(&why) : std::optional<MemScanOutput>(MemScanOutput{});
+    waitingOnUser_ = false;
     if (gen != generation_) return;
     if (!out) {
         fail(why.isEmpty() ? QStringLiteral("Cancel was selected.") : why, false);

@@ -64,6 +64,10 @@ public:
     // True from START until the tool is idle again (the initialisation
     // included, before ScanRunning is set).
     bool busy() const { return busy_; }
+    // True while the run waits on the user (the memory scan's save dialog,
+    // asked once the ECU has answered): nothing is under way on the port, so
+    // the window may close, which answers the dialog with no file.
+    bool waitingOnUser() const { return waitingOnUser_; }
     // CANCEL: ScanRunning false; the run notices it at its next cancel point.
     void cancel() { running_ = false; }
 
@@ -115,6 +119,7 @@ protected:
     Clock now_;
     bool running_ = false;
     bool busy_ = false;
+    bool waitingOnUser_ = false;
     int generation_ = 0;
     QString rx_;
     QStringList transcript_;

@@ -1,14 +1,19 @@
 #include "common/ui/ModalLoop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "common/ui/InputHold.h"
+#include "common/ui/WindowOwner.h"
 
 namespace tw {
 
@@ -51,9 +56,32 @@ DeletionHold::~DeletionHold() {
 
 namespace {
 
+// Whether `w` lies in `dialog`, across windows: a box that the dialog opened
+// (its replace question), or a box of that box.
+bool OpenedBy(const QWidget* w, const QWidget* dialog) {
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (p == dialog) return true;
+    return false;
+}
+
+// Closes the boxes and windows that `dialog` opened and that still show,
+// the newest first: each ends its own loop, unanswered.
+void CloseOpenedBy(QDialog* dialog) {
+    std::vector<QPointer<QWidget>> opened;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != dialog && w->isVisible() && OpenedBy(w, dialog)) opened.emplace_back(w);
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it) {
+        if (!*it || !(*it)->isVisible()) continue;
+        if (auto* d = qobject_cast<QDialog*>(it->data())) d->done(QDialog::Rejected);
+        else (*it)->close();
+    }
+}
+
 // Closes a running dialog when the window that asked for it closes (its
 // Close event accepted: the window hides) or is deleted, or a widget it lies
-// in does.
+// in does; with it every box the dialog opened. Once it has, the dialog
+// answers nothing, whatever its own code does after (a replace question
+// answered Yes meanwhile accepts the file dialog).
 class AskerWatch : public QObject {
 public:
     AskerWatch(QDialog* dialog, QWidget* asker, int whenClosed) : dialog_(dialog), whenClosed_(whenClosed) {
@@ -61,6 +89,9 @@ public:
             w->installEventFilter(this);
             watched_.emplace_back(w);
             connect(w, &QObject::destroyed, this, [this] { closeDialog(); });
+            // a dialog that asks closes by done(), whose Close event its
+            // own code eats before any filter sees it
+            if (auto* d = qobject_cast<QDialog*>(w)) connect(d, &QDialog::finished, this, [this] { closeDialog(); });
         }
     }
     ~AskerWatch() override {
@@ -69,6 +100,8 @@ public:
     }
     AskerWatch(const AskerWatch&) = delete;
     AskerWatch& operator=(const AskerWatch&) = delete;
+
+    bool askerClosed() const { return closed_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -88,13 +121,96 @@ protected:
 
 private:
     void closeDialog() {
+        if (!dialog_ || !dialog_->isVisible()) return;
+        closed_ = true;
+        CloseOpenedBy(dialog_);
         if (dialog_ && dialog_->isVisible()) dialog_->done(whenClosed_);
     }
 
     QPointer<QDialog> dialog_;
     int whenClosed_;
+    bool closed_ = false;
     std::vector<QPointer<QWidget>> watched_;
     QSet<QObject*> closing_;
+};
+
+// The keyboard's way back once a box or dialog has closed: to the window,
+// and the control in it, that had the keyboard when it opened. Some window
+// managers give the keyboard to no window when a window closes under a
+// resting pointer (twm: the window under the pointer keeps no focus of its
+// own), and keys would go nowhere. Only while the program had the keyboard
+// as the box closed: never taken from another program.
+class KeyboardWayBack : public QObject {
+public:
+    KeyboardWayBack(QDialog* dialog, QWidget* asker) : dialog_(dialog), asker_(asker) {
+        before_ = QApplication::focusWidget();
+        if (QWidget* parent = dialog->parentWidget()) owner_ = parent->window();
+        dialog->installEventFilter(this);
+        watchNativeWindow();
+    }
+    ~KeyboardWayBack() override {
+        if (dialog_) dialog_->removeEventFilter(this);
+        if (native_) native_->removeEventFilter(this);
+    }
+    KeyboardWayBack(const KeyboardWayBack&) = delete;
+    KeyboardWayBack& operator=(const KeyboardWayBack&) = delete;
+
+    // Once the dialog's loop has returned: after the caller's own steps
+    // (a window it opens or closes next) and Qt's handling of the hide.
+    void giveBack() {
+        if (!hadKeyboard_) return;
+        QTimer::singleShot(0, qApp, [dialog = dialog_, before = before_, asker = asker_, owner = owner_] {
+            if (QApplication::activePopupWidget()) return;
+            // a window of the program has the keyboard again
+            const QWidget* active = QApplication::activeWindow();
+            if (active && active->isVisible() && active != dialog) return;
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+                modal->activateWindow();  // the box or dialog in front (a dialog the box was asked from)
+                return;
+            }
+            QWidget* window = nullptr;
+            if (before && before->window()->isVisible()) window = before->window();
+            else if (asker && asker->window()->isVisible()) window = asker->window();
+            if (window && !IsInputHeld(window)) {
+                if (before && before->window() == window && before->isVisible() && TakesInput(before))
+                    before->setFocus(Qt::OtherFocusReason);
+                window->activateWindow();
+                return;
+            }
+            // the window that asked has gone (or is held): the window in
+            // front of the main window, which the boxes belong to (the box
+            // itself may be gone by now)
+            if (owner) ActivateWindowInFront(owner);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Its native window is closed first (a close by done() takes the
+        // activation before the dialog hides); a dialog only hidden is seen
+        // as it hides.
+        if (watched == dialog_ && event->type() == QEvent::Show) watchNativeWindow();
+        if ((watched == dialog_ && event->type() == QEvent::Hide) ||
+            (watched == native_ && event->type() == QEvent::Close))
+            hadKeyboard_ = hadKeyboard_ || QApplication::activeWindow() != nullptr;
+        return false;
+    }
+
+private:
+    QPointer<QDialog> dialog_;
+    QPointer<QWidget> asker_;
+    QPointer<QWidget> before_;
+    QPointer<QWidget> owner_;
+    QPointer<QWindow> native_;
+    bool hadKeyboard_ = false;
+
+    void watchNativeWindow() {
+        QWindow* native = dialog_ ? dialog_->windowHandle() : nullptr;
+        if (!native || native == native_) return;
+        if (native_) native_->removeEventFilter(this);
+        native_ = native;
+        native->installEventFilter(this);
+    }
 };
 
 }  // namespace
@@ -106,15 +222,10 @@ int ExecForWindow(QDialog* dialog, QWidget* asker, int whenClosed) {
     // a window that closed before asking closes nothing it asks for after
     std::unique_ptr<AskerWatch> watch;
     if (asker) watch = std::make_unique<AskerWatch>(dialog, asker, whenClosed);
+    KeyboardWayBack wayBack(dialog, asker);
     const int result = dialog->exec();
-    return guard ? result : int(QDialog::Rejected);
-}
-
-int ExecHoldingDeletions(QDialog* dialog) {
-    if (!dialog) return QDialog::Rejected;
-    const DeletionHold hold;
-    QPointer<QDialog> guard(dialog);
-    const int result = dialog->exec();
+    wayBack.giveBack();
+    if (watch && watch->askerClosed()) return whenClosed;
     return guard ? result : int(QDialog::Rejected);
 }
 

@@ -20,16 +20,21 @@ public:
     DeletionHold& operator=(const DeletionHold&) = delete;
 };
 
-// Runs `dialog` modally under a DeletionHold. The dialog may be deleted
-// meanwhile (its owner went): the result is then QDialog::Rejected.
-int ExecHoldingDeletions(QDialog* dialog);
-
-// Runs `dialog` (a box or dialog that `asker` opened) as ExecHoldingDeletions
-// does, and closes it with `asker`: when `asker`, or a widget it lies in,
-// closes or goes while the dialog is open, the dialog closes too and the
-// result is `whenClosed` (a cancel). No dialog outlives the window that
-// asked, to take a name or an answer that nothing can use any more. Without
-// an asker the dialog runs until answered.
+// Runs `dialog` (a box or dialog that `asker` opened) modally under a
+// DeletionHold, and closes it with `asker`: when `asker`, or a widget it lies
+// in, closes or goes while the dialog is open, the dialog closes too, with
+// every box it opened (a file dialog's replace question), and the result is
+// `whenClosed` (a cancel), whatever the dialog's own code does after. No
+// dialog or box outlives the window that asked, to take a name or an answer
+// that nothing can use any more. Without an asker the dialog runs until
+// answered. The dialog may be deleted meanwhile (its owner went): the result
+// is then QDialog::Rejected.
+//
+// Once it has closed, the keyboard goes back to the window, and the control
+// in it, that had it as the dialog opened (or, when that window has gone, to
+// the window in front of the main window), so that the next key is not lost
+// under a window manager that gives it to no window; only when the program
+// had the keyboard as the dialog closed.
 int ExecForWindow(QDialog* dialog, QWidget* asker, int whenClosed);
 
 }  // namespace tw

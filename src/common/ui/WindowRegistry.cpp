@@ -209,7 +209,7 @@ QWidget* WindowRegistry::open(WindowKind kind, QWidget* from, ModuleSession* ses
         // the program may end while the dialog's loop runs: its window and
         // what it uses go only once the loop has returned
         const QPointer<QDialog> guard(dialog);
-        ExecHoldingDeletions(dialog);
+        ExecForWindow(dialog, nullptr, QDialog::Rejected);
         if (guard) guard->deleteLater();
         return nullptr;
     }

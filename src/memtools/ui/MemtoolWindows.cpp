@@ -82,7 +82,7 @@ void RegisterMemtoolWindows(WindowRegistry& registry) {
     for (WindowKind tool : {WindowKind::MemoryScan, WindowKind::EcuFinder, WindowKind::RegisterFinder}) {
         registry.setQuitStop(tool, [](QWidget* open, bool) {
             auto* window = qobject_cast<ScanToolDialog*>(open);
-            if (!window || !window->runner().busy()) return true;
+            if (!window || !window->runner().busy() || window->runner().waitingOnUser()) return true;
             window->runner().cancel();
             return false;
         });

@@ -133,14 +133,14 @@ void ScanToolDialog::saveDelays() {
 int ScanToolDialog::delay(int k) const { return DelayValue(delays[k]->text()); }
 
 void ScanToolDialog::done(int r) {
-    if (runner_ && runner_->busy()) return;  // refused without a message while a scan runs
+    if (runner_ && runner_->busy() && !runner_->waitingOnUser()) return;  // refused without a message while a scan runs
     link_.close();
     saveDelays();
     QDialog::done(r);
 }
 
 void ScanToolDialog::closeEvent(QCloseEvent* e) {
-    if (runner_ && runner_->busy()) {
+    if (runner_ && runner_->busy() && !runner_->waitingOnUser()) {
         e->ignore();
         return;
     }
