@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -22,6 +21,7 @@
 #include "link/ModuleSession.h"
 #include "link/SerialLink.h"
 #include "common/ui/CaptionBar.h"
+#include "common/ui/CentredScroll.h"
 #include "common/ui/Prompter.h"
 
 namespace tw {
@@ -184,11 +184,8 @@ void CodesScreen::buildUi() {
     // panel is hidden until the layout of the ECU kind shows it.
     frame->setFixedSize(frame->sizeHint());
     freActiveReg_->setVisible(false);
-    // a client area smaller than the frame scrolls to every part of it; Tab
-    // goes from control to control as before (and scrolls to each)
-    QScrollArea* scroll = MakeCentredScroll(frame, this);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    outer->addWidget(scroll, 1);
+    // a client area smaller than the frame scrolls to every part of it
+    outer->addWidget(MakeCentredScroll(frame, this), 1);
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
