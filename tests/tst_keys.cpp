@@ -6,14 +6,17 @@
 // control.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "ModuleMenuRig.h"
+#include "params/ui/EngineScreen.h"
 #include "common/ui/WindowRegistry.h"
 #include "diag/ui/CodesScreen.h"
 #include "link/ModuleSession.h"
@@ -110,6 +113,8 @@ bool KeyOn(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModi
 
 Q_DECLARE_METATYPE(At)
 Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(tw::WindowKind)
+Q_DECLARE_METATYPE(consultsim::EcuKind)
 
 class TestKeys : public QObject {
     Q_OBJECT
@@ -120,6 +125,12 @@ private slots:
     void tabLeavesAGrid();
     void accessKeyOverMenuTitle_data();
     void accessKeyOverMenuTitle();
+    void accessKeyGivesTheButtonTheKeyboard_data();
+    void accessKeyGivesTheButtonTheKeyboard();
+    void tabStopsOnControlsOnly_data();
+    void tabStopsOnControlsOnly();
+    void minMaxOverTheCustomDataList_data();
+    void minMaxOverTheCustomDataList();
 };
 
 void TestKeys::enterPressesTheFocusedButton_data() {
@@ -284,6 +295,243 @@ void TestKeys::accessKeyOverMenuTitle() {
     QCOMPARE(pressed.count(), 1);  // at once, once
     QVERIFY(!QApplication::activePopupWidget());
     for (const QMenu* menu : p.main().menuBar()->findChildren<QMenu*>()) QVERIFY(!menu->isVisible());
+}
+
+namespace {
+// The data screen of `module` streaming from the simulated ECU, the main
+// window active.
+QPointer<DataScreen> StreamingScreen(twtest::MenuRig& rig, consultsim::EcuKind module) {
+    if (!rig.startSim(module)) return nullptr;
+    rig.st().CurrentModule = module == consultsim::EcuKind::Trans ? EcuKind::Trans
+                           : module == consultsim::EcuKind::Hicas ? EcuKind::Hicas
+                           : module == consultsim::EcuKind::AC    ? EcuKind::AC
+                                                                  : EcuKind::Engine;
+    ModuleMenu* menu = rig.connect();
+    if (!menu) return nullptr;
+    menu->cmdEngine->click();
+    QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
+    if (!screen || !QTest::qWaitFor([&] { return screen && screen->isVisible(); }, twtest::kPatientMs)) return nullptr;
+    rig.main->activateWindow();
+    if (!QTest::qWaitForWindowActive(rig.main.get())) return nullptr;
+    return screen;
+}
+}  // namespace
+
+// A button's access key gives the button the keyboard, as a click does: once
+// the window it opened has closed, the keyboard is back on that button, and
+// Space opens the window again (not the window of the button the keyboard
+// was on before). Two buttons that share a key (S&PEED TRIAL and SCO&PE)
+// take it in turn, as Qt has them: the first press moves the keyboard, Space
+// presses.
+void TestKeys::accessKeyGivesTheButtonTheKeyboard_data() {
+    QTest::addColumn<consultsim::EcuKind>("module");
+    QTest::addColumn<QString>("before");  // the button the keyboard is on first
+    QTest::addColumn<QList<QKeySequence>>("keys");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<WindowKind>("kind");
+    const auto alt = [](Qt::Key k) { return QList<QKeySequence>{QKeySequence(Qt::ALT | k)}; };
+    const QString speed = QStringLiteral("cmdSpeedTrial");
+    for (const EngineScreen::Launch& l : EngineScreen::Launches()) {
+        const QKeySequence key = QKeySequence::mnemonic(QString::fromLatin1(l.caption));
+        if (key.isEmpty() || key == QKeySequence(Qt::ALT | Qt::Key_P)) continue;
+        const QString button = QString::fromLatin1(l.button);
+        QTest::addRow("engine, %s", qPrintable(key.toString()))
+            << consultsim::EcuKind::Engine << (button == speed ? QStringLiteral("cmdScope") : speed)
+            << QList<QKeySequence>{key} << button << l.window;
+    }
+    // the first press moves the keyboard to one of the two, Space presses it
+    QTest::newRow("engine, Alt+P Space") << consultsim::EcuKind::Engine << "cmdBarDisplay"
+                                         << QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_P), QKeySequence(Qt::Key_Space)}
+                                         << "" << WindowKind::SpeedTrial;
+    QTest::newRow("a/t, Alt+R") << consultsim::EcuKind::Trans << "cmdMinMax" << alt(Qt::Key_R) << "cmdRecorder"
+                                << WindowKind::Recorder;
+    QTest::newRow("a/t, Alt+M") << consultsim::EcuKind::Trans << "cmdRecorder" << alt(Qt::Key_M) << "cmdMinMax"
+                                << WindowKind::MinMax;
+    QTest::newRow("a/c, Alt+A") << consultsim::EcuKind::AC << "" << alt(Qt::Key_A) << "cmdActive"
+                                << WindowKind::ActiveAC;
+}
+
+void TestKeys::accessKeyGivesTheButtonTheKeyboard() {
+    QFETCH(consultsim::EcuKind, module);
+    QFETCH(QString, before);
+    QFETCH(QList<QKeySequence>, keys);
+    QFETCH(QString, button);
+    QFETCH(WindowKind, kind);
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QPointer<DataScreen> screen = StreamingScreen(rig, module);
+    QVERIFY(screen);
+    if (!before.isEmpty()) {
+        auto* first = screen->findChild<QPushButton*>(before);
+        QVERIFY(first);
+        first->setFocus(Qt::TabFocusReason);
+        QCOMPARE(rig.main->focusWidget(), first);
+    }
+    // typed at the main window, active (a window of its own that closed
+    // leaves it so on a desktop)
+    MainWindow* main = rig.main.get();
+    const auto type = [main](const QKeySequence& key) {
+        main->activateWindow();
+        if (!QTest::qWaitForWindowActive(main)) return false;
+        QWidget* to = main->focusWidget() ? main->focusWidget() : main;
+        QTest::keyClick(to, key[0].key(), key[0].keyboardModifiers());
+        return true;
+    };
+    WindowRegistry& windows = rig.main->windows();
+    QPushButton* target = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0) {
+            for (qsizetype k = 0; k + 1 < keys.size(); ++k) QVERIFY(type(keys[k]));
+            if (button.isEmpty()) {  // the one of the buttons sharing the key that the keyboard went to
+                QVERIFY(main->focusWidget());
+                button = main->focusWidget()->objectName();
+                for (const EngineScreen::Launch& l : EngineScreen::Launches())
+                    if (QLatin1String(l.button) == button) kind = l.window;
+                QCOMPARE(qobject_cast<QPushButton*>(main->focusWidget())->shortcut(), keys.first());
+            }
+            target = screen->findChild<QPushButton*>(button);
+            QVERIFY(target && target->isEnabled());
+            QVERIFY(type(keys.last()));
+        } else {
+            QVERIFY(type(QKeySequence(Qt::Key_Space)));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(windows.isOpen(kind), qPrintable(QStringLiteral("round %1").arg(round)),
+                                  twtest::kPatientMs);
+        QPointer<QWidget> window = windows.find(kind);
+        QTRY_VERIFY(window && window->isVisible());
+        for (int k = 0; k < kWindowKindCount; ++k)
+            if (WindowKind(k) != kind && WindowKind(k) != WindowKind::EngineData && WindowKind(k) != WindowKind::TransData &&
+                WindowKind(k) != WindowKind::ACData && WindowKind(k) != WindowKind::ModuleMenu)
+                QVERIFY2(!windows.isOpen(WindowKind(k)), qPrintable(WindowRegistry::objectName(WindowKind(k))));
+        window->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->isVisible(), twtest::kPatientMs);
+        QTRY_COMPARE_WITH_TIMEOUT(main->focusWidget(), target, twtest::kPatientMs);
+        // and the button shows the focus frame: the keyboard took it there
+        // (a main window hidden meanwhile, in skin mode, forgets that)
+        if (!WindowRegistry::traits(kind).hidesMainWindow) QVERIFY(main->testAttribute(Qt::WA_KeyboardFocusChange));
+    }
+}
+
+// Tab and Shift+Tab on a screen of the client area stop on its controls
+// only: never on the scroll area that centres the screen's content frame,
+// which draws nothing to show it has the keyboard. A round of Tabs as long
+// as the main window has controls meets every stop.
+void TestKeys::tabStopsOnControlsOnly_data() {
+    QTest::addColumn<consultsim::EcuKind>("module");  // whose data screen; Airbag: self-diagnosis
+    QTest::addColumn<bool>("back");                   // Shift+Tab
+    const struct {
+        const char* name;
+        consultsim::EcuKind module;
+    } screens[] = {{"engine", consultsim::EcuKind::Engine},
+                   {"a/t", consultsim::EcuKind::Trans},
+                   {"hicas", consultsim::EcuKind::Hicas},
+                   {"a/c", consultsim::EcuKind::AC},
+                   {"self-diagnosis", consultsim::EcuKind::Airbag}};
+    for (const auto& screen : screens) {
+        QTest::addRow("%s, Tab", screen.name) << screen.module << false;
+        QTest::addRow("%s, Shift+Tab", screen.name) << screen.module << true;
+    }
+}
+
+void TestKeys::tabStopsOnControlsOnly() {
+    QFETCH(consultsim::EcuKind, module);
+    QFETCH(bool, back);
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QPointer<QWidget> screen;
+    if (module == consultsim::EcuKind::Airbag) {
+        ModuleMenu* menu = rig.connect();
+        QVERIFY(menu);
+        screen = rig.main->windows().open(WindowKind::Codes, menu, &menu->session());
+    } else {
+        screen = StreamingScreen(rig, module);
+    }
+    QVERIFY(screen);
+    QTRY_VERIFY(screen->isVisible());
+    MainWindow* main = rig.main.get();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("clientScroll"));
+    QVERIFY(scroll);
+    const qsizetype round = main->findChildren<QWidget*>().size();
+    for (qsizetype i = 0; i < round; ++i) {
+        QWidget* from = main->focusWidget() ? main->focusWidget() : main;
+        QTest::keyClick(from, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget* now = main->focusWidget();
+        QVERIFY2(now != scroll && (!now || !qobject_cast<QScrollArea*>(now)),
+                 qPrintable(QStringLiteral("Tab %1 from %2").arg(i + 1).arg(from->objectName())));
+    }
+}
+
+namespace {
+// `key` typed at the main window, active, where its keyboard is.
+bool TypeAt(MainWindow* main, const QKeySequence& key) {
+    main->activateWindow();
+    if (!QTest::qWaitForWindowActive(main)) return false;
+    QWidget* to = main->focusWidget() ? main->focusWidget() : main;
+    QTest::keyClick(to, key[0].key(), key[0].keyboardModifiers());
+    return true;
+}
+}  // namespace
+
+// The custom data list left open by a refused OK; MIN/MAX (Alt+M) opens in
+// place of the engine screen with the list beside it; the list closes (OK
+// or CANCEL), then Esc closes MIN/MAX: the keyboard is back on MIN/MAX, the
+// button that opened the window, not on a control Qt chose as the screen
+// came back.
+void TestKeys::minMaxOverTheCustomDataList_data() {
+    QTest::addColumn<bool>("byOk");  // the list closes by a passing OK, or by Alt+C
+    QTest::newRow("OK") << true;
+    QTest::newRow("Alt+C") << false;
+}
+
+void TestKeys::minMaxOverTheCustomDataList() {
+    QFETCH(bool, byOk);
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QPointer<DataScreen> screen = StreamingScreen(rig, consultsim::EcuKind::Engine);
+    QVERIFY(screen);
+    MainWindow* main = rig.main.get();
+    WindowRegistry& windows = main->windows();
+    auto* speed = screen->findChild<QPushButton*>(QStringLiteral("cmdSpeedTrial"));
+    auto* minMax = screen->findChild<QPushButton*>(QStringLiteral("cmdMinMax"));
+    QVERIFY(speed && minMax);
+    speed->setFocus();
+
+    QVERIFY(TypeAt(main, QKeySequence(Qt::ALT | Qt::Key_S)));
+    QTRY_VERIFY(windows.isOpen(WindowKind::CustomData));
+    QPointer<QWidget> list = windows.find(WindowKind::CustomData);
+    QVERIFY(list);
+    auto* all = list->findChild<QCheckBox*>(QStringLiteral("Check2"));
+    QVERIFY(all);
+    all->click();  // every register: more than 19
+    list->findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+    QCOMPARE(rig.prompter.messages.size(), 1);
+    QVERIFY(list->isVisible());
+
+    QVERIFY(TypeAt(main, QKeySequence(Qt::ALT | Qt::Key_M)));
+    QTRY_VERIFY(windows.isOpen(WindowKind::MinMax));
+    QPointer<QWidget> window = windows.find(WindowKind::MinMax);
+    QTRY_VERIFY(window && window->isVisible() && !screen->isVisible());
+    QVERIFY(list->isVisible());
+
+    if (byOk) {
+        all->click();  // none
+        list->findChild<QCheckBox*>(QStringLiteral("Check1_0"))->click();
+        list->findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+        QCOMPARE(rig.prompter.messages.size(), 1);
+    } else {
+        QVERIFY(TypeAt(main, QKeySequence(Qt::ALT | Qt::Key_C)));
+    }
+    QTRY_VERIFY(!list || !list->isVisible());
+    QVERIFY(window && window->isVisible());
+
+    QTRY_VERIFY(main->focusWidget() && window->isAncestorOf(main->focusWidget()));
+    QVERIFY(TypeAt(main, QKeySequence(Qt::Key_Escape)));
+    QTRY_VERIFY(!window || !window->isVisible());
+    QTRY_VERIFY(screen->isVisible());
+    QTRY_COMPARE(main->focusWidget(), minMax);
 }
 
 QTEST_MAIN(TestKeys)

@@ -1,12 +1,14 @@
 // Skin-mode scanner: the menu state machine as a table of key presses, the
 // data and input/output pages, the unit options, Esc, the link going down,
 // dragging and the way back to the main window.
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
 #include "DisplayRig.h"
+#include "common/ui/KeyConventions.h"
 #include "displays/ScannerMenu.h"
 #include "displays/ui/ScannerWindow.h"
 #include "displays/ui/SkinArtwork.h"
@@ -260,6 +262,51 @@ private slots:
         QTRY_VERIFY(w.isNull());
         QCOMPARE(captions, 1);
         QCOMPARE(mainShown, 1);
+    }
+
+    // The three keys take the keyboard, as keys of a window do: Tab,
+    // Shift+Tab and the arrow keys go from key to key, Space and Enter press
+    // the one with the keyboard, and it shows: the keyboard starts on OK.
+    void keysTakeTheKeyboard_data() {
+        QTest::addColumn<QList<int>>("keys");  // typed one after the other (Backtab: Shift+Tab)
+        QTest::addColumn<QString>("focus");    // the key with the keyboard then
+        QTest::addColumn<QString>("highlighted");
+        QTest::newRow("Space") << QList<int>{Qt::Key_Space} << "cmdOk" << "<BACK>";
+        QTest::newRow("Enter") << QList<int>{Qt::Key_Return} << "cmdOk" << "<BACK>";
+        QTest::newRow("Tab Space Space") << QList<int>{Qt::Key_Tab, Qt::Key_Space, Qt::Key_Space} << "cmdForward"
+                                         << "S-HICAS";
+        QTest::newRow("Tab Tab Space") << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space} << "cmdBack" << "EXIT";
+        QTest::newRow("Shift+Tab Enter") << QList<int>{Qt::Key_Backtab, Qt::Key_Return} << "cmdBack" << "EXIT";
+        QTest::newRow("Right Enter") << QList<int>{Qt::Key_Right, Qt::Key_Return} << "cmdForward" << "A/T TRANSMISSION";
+        QTest::newRow("Left Space") << QList<int>{Qt::Key_Left, Qt::Key_Space} << "cmdBack" << "EXIT";
+    }
+    void keysTakeTheKeyboard() {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, focus);
+        QFETCH(QString, highlighted);
+        InstallKeyConventions();  // Enter on a button, as the program has it
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        QPointer<ScannerWindow> w = new ScannerWindow(*sb.state, {[] {}, [] {}});
+        w->setSkin(DrawScannerSkin());
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.data()));
+        w->splashEnd();
+        QCOMPARE(QApplication::focusWidget(), w->okKey());
+        for (int key : keys) {
+            QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : w.data();
+            QTest::keyClick(at, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        QVERIFY(w);
+        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+        QCOMPARE(ItemShown(w->menu()), highlighted);
+        // the key with the keyboard looks otherwise than without it
+        auto* key = QApplication::focusWidget();
+        const QImage with = key->grab().toImage();
+        key->clearFocus();
+        QVERIFY(key->grab().toImage() != with);
+        delete w.data();
     }
 
     void exitAndLinkLoss_data() {

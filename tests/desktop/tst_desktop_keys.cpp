@@ -53,6 +53,8 @@ private slots:
     void keyTypedWhileTheMainWindowWasBusy();
     void keyboardBackAfterAKeyClosesTheWindow_data();
     void keyboardBackAfterAKeyClosesTheWindow();
+    void accessKeyGivesTheButtonTheKeyboard_data();
+    void accessKeyGivesTheButtonTheKeyboard();
 };
 
 namespace {
@@ -346,8 +348,9 @@ void TestDesktopKeys::coveredCustomDataList_data() {
     QTest::addColumn<WindowKind>("over");
     QTest::addColumn<QString>("keys");  // typed with the window in front; the last closes it
     QTest::addColumn<QString>("back");  // where the keyboard is once it has closed
+    // Alt+D gave LARGE DISPLAY the keyboard, as a click would
     QTest::newRow("large display, Alt+D")
-        << "alt+d" << WindowKind::LargeDisplay << "Tab Tab Tab alt+o Escape" << "cmdOk";
+        << "alt+d" << WindowKind::LargeDisplay << "Tab Tab Tab alt+o Escape" << "cmdLargeDisplay";
     // Alt+O is the monitor centre's own &OFF, which closes it; the click
     // had put the keyboard on MONITOR CENTER
     QTest::newRow("monitor centre, clicked")
@@ -562,6 +565,104 @@ void TestDesktopKeys::keyboardBackAfterAKeyClosesTheWindow() {
         QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), twtest::kPatientMs);
         QTRY_VERIFY_WITH_TIMEOUT(desk::ActiveWindow() == desk::Xid(main) && QApplication::activeWindow() == main,
                                  twtest::kPatientMs);
+    }
+}
+
+// A data screen's access key opens its window and gives its button the
+// keyboard; once Esc has closed the window, Space opens the same window
+// again (not the window of the button the keyboard was on before). The
+// keyboard starts on SPEED TRIAL (or MIN/MAX): Alt+P, Space, Esc.
+void TestDesktopKeys::accessKeyGivesTheButtonTheKeyboard_data() {
+    QTest::addColumn<bool>("ac");
+    QTest::addColumn<QString>("trans");    // an A/T screen, the keyboard first on this button
+    QTest::addColumn<QString>("key");      // as xdotool names it
+    QTest::addColumn<QString>("button");   // the button it presses
+    QTest::addColumn<WindowKind>("kind");  // the window that opens
+    QTest::newRow("engine, Alt+B: bar display") << false << "" << "alt+b" << "cmdBarDisplay" << WindowKind::BarDisplay;
+    QTest::newRow("engine, Alt+M: min/max") << false << "" << "alt+m" << "cmdMinMax" << WindowKind::MinMax;
+    QTest::newRow("engine, Alt+D: large display") << false << "" << "alt+d" << "cmdLargeDisplay" << WindowKind::LargeDisplay;
+    QTest::newRow("engine, Alt+R: recorder") << false << "" << "alt+r" << "cmdRecorder" << WindowKind::Recorder;
+    QTest::newRow("engine, Alt+A: active test") << false << "" << "alt+a" << "cmdActive" << WindowKind::Active;
+    QTest::newRow("engine, Alt+S: custom data list") << false << "" << "alt+s" << "cmdCustomData" << WindowKind::CustomData;
+    QTest::newRow("a/t, Alt+R: recorder") << false << "cmdMinMax" << "alt+r" << "cmdRecorder" << WindowKind::Recorder;
+    QTest::newRow("a/t, Alt+M: min/max") << false << "cmdRecorder" << "alt+m" << "cmdMinMax" << WindowKind::MinMax;
+    QTest::newRow("a/c, Alt+A: active test") << true << "" << "alt+a" << "cmdActive" << WindowKind::ActiveAC;
+}
+
+void TestDesktopKeys::accessKeyGivesTheButtonTheKeyboard() {
+    QFETCH(bool, ac);
+    QFETCH(QString, trans);
+    QFETCH(QString, key);
+    QFETCH(QString, button);
+    QFETCH(WindowKind, kind);
+    twtest::MenuRig rig(ac ? QStringLiteral("A/C") : QStringLiteral("ENGINE"));
+    InstallScreens(*rig.main);
+    const consultsim::EcuKind module = ac ? consultsim::EcuKind::AC
+                                     : trans.isEmpty() ? consultsim::EcuKind::Engine
+                                                       : consultsim::EcuKind::Trans;
+    QVERIFY(rig.startSim(module));
+    rig.st().CurrentModule = ac ? EcuKind::AC : trans.isEmpty() ? EcuKind::Engine : EcuKind::Trans;
+    QPointer<ModuleMenu> menu = rig.connect();
+    QVERIFY(menu);
+    menu->cmdEngine->click();
+    QPointer<QWidget> screen = menu->dataScreen();
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(screen && screen->isVisible(), twtest::kPatientMs);
+    QWidget* main = rig.main.get();
+    QVERIFY(RestPointerOn(main));
+    QTRY_VERIFY_WITH_TIMEOUT(desk::ActiveWindow() == desk::Xid(main) && QApplication::activeWindow() == main,
+                             twtest::kPatientMs);
+    QPushButton* target = Button(screen, qPrintable(button));
+    QVERIFY(target);
+    WindowRegistry& windows = rig.main->windows();
+    // Esc once the window has the keyboard (a window of its own is the active one)
+    const auto closeByEsc = [&windows](WindowKind k) {
+        QPointer<QWidget> w = windows.find(k);
+        const auto inside = [&w] {
+            QWidget* f = QApplication::focusWidget();
+            return w && f && (w == f || w->isAncestorOf(f));
+        };
+        return w && QTest::qWaitFor(inside, twtest::kPatientMs) && desk::Key(QStringLiteral("Escape")) &&
+               QTest::qWaitFor([&w] { return !w || !w->isVisible(); }, twtest::kPatientMs);
+    };
+
+    // the keyboard on another button first: on the engine screen the one of
+    // Alt+P (SPEED TRIAL and SCOPE take it in turn) that Space pressed
+    if (!trans.isEmpty()) {
+        QPushButton* first = Button(screen, qPrintable(trans));
+        QVERIFY(first);
+        first->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), first, twtest::kPatientMs);
+    } else if (!ac) {
+        QPushButton* speed = Button(screen, "cmdSpeedTrial");
+        QPushButton* scope = Button(screen, "cmdScope");
+        QVERIFY(desk::Key(QStringLiteral("alt+p")));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == speed || QApplication::focusWidget() == scope,
+                                 twtest::kPatientMs);
+        const WindowKind first = QApplication::focusWidget() == scope ? WindowKind::Scope : WindowKind::SpeedTrial;
+        QVERIFY(desk::Key(QStringLiteral("space")));
+        QTRY_VERIFY_WITH_TIMEOUT(windows.isOpen(first), twtest::kPatientMs);
+        QVERIFY(closeByEsc(first));
+        QTRY_VERIFY_WITH_TIMEOUT(screen->isVisible() && QApplication::activeWindow() == main, twtest::kPatientMs);
+    }
+
+    for (const QString& opens : {key, QStringLiteral("space")}) {
+        QVERIFY(desk::Key(opens));
+        QTRY_VERIFY2_WITH_TIMEOUT(windows.isOpen(kind), qPrintable(opens), twtest::kPatientMs);
+        for (WindowKind other : {WindowKind::SpeedTrial, WindowKind::Scope, WindowKind::MinMax, WindowKind::Recorder})
+            if (other != kind) QVERIFY2(!windows.isOpen(other), qPrintable(WindowRegistry::objectName(other)));
+        QPointer<QWidget> window = windows.find(kind);
+        QVERIFY(window);
+        if (kind == WindowKind::Recorder || kind == WindowKind::Active || kind == WindowKind::ActiveAC) {
+            window->close();  // Esc or EXIT is theirs: shown elsewhere
+            QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), twtest::kPatientMs);
+        } else {
+            QVERIFY(closeByEsc(kind));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(screen->isVisible(), twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(desk::ActiveWindow() == desk::Xid(main) && QApplication::activeWindow() == main,
+                                 twtest::kPatientMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), target, twtest::kPatientMs);
     }
 }
 

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
 #include <QToolButton>
 
 namespace tw {
@@ -72,16 +71,6 @@ void FillParentArea(QWidget* screen) {
     screen->setPalette(face);
     screen->setGeometry(area->rect());
     area->installEventFilter(new ParentAreaFollower(screen));
-}
-
-QScrollArea* MakeCentredScroll(QWidget* frame, QWidget* screen) {
-    auto* scroll = new QScrollArea(screen);
-    scroll->setObjectName(QStringLiteral("clientScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setAlignment(Qt::AlignCenter);
-    scroll->setWidgetResizable(false);
-    scroll->setWidget(frame);
-    return scroll;
 }
 
 }  // namespace tw

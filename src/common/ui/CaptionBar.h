@@ -3,8 +3,6 @@
 // title bar, with the window's close box at its right end.
 #include <QLabel>
 
-class QScrollArea;
-
 namespace tw {
 
 // A caption strip in the style of a window's title bar (object name
@@ -16,12 +14,5 @@ QLabel* MakeCaptionBar(const QString& caption, QWidget* parent, QWidget* closes 
 // client area) on a face of its own, not the workspace grey, and keeps doing
 // so as the parent is resized.
 void FillParentArea(QWidget* screen);
-
-// The content frame of a child screen, centred in what the screen has under
-// its caption strip; a client area smaller than the frame scrolls to every
-// part of it instead of cutting it off (a taskbar leaves the main window
-// less than the whole screen). The frame keeps its size; the scroll area
-// ("clientScroll") is for the screen's layout.
-QScrollArea* MakeCentredScroll(QWidget* frame, QWidget* screen);
 
 }  // namespace tw

@@ -525,6 +525,20 @@ void HoldInput(QWidget* widget, bool held, QObject* holder, HoldReach reach) {
             HoldInput(c.window, held, holder);
 }
 
+void KeyboardBackOnClose(QWidget* control, QWidget* window) {
+    if (!control || !window) return;
+    bool held = false;
+    for (Hold& h : g_holds) {
+        if (!h.live() || (h.widget != control && !h.widget->isAncestorOf(control))) continue;
+        if (std::none_of(h.holders.begin(), h.holders.end(), [window](const QPointer<QObject>& p) { return p == window; }))
+            continue;
+        h.focusBefore = control;
+        held = true;
+    }
+    // no hold to end: the way back is owed until the window closes
+    if (!held) WayBackOwed::Watch(window, control->window(), control);
+}
+
 void HeldWithScreen(QWidget* window, QWidget* screen) {
     if (!window || !screen || window == screen) return;
     std::erase_if(g_companions, [window](const Companion& c) { return !c.window || !c.screen || c.window == window; });

@@ -57,6 +57,14 @@ void HoldInput(QWidget* widget, bool held, QObject* holder, HoldReach reach = Ho
 // unless it holds the screen alone (HoldReach::WidgetAlone).
 void HeldWithScreen(QWidget* window, QWidget* screen);
 
+// `window` was opened by `control` (the button pressed, which had the
+// keyboard) over the screen `control` lies in, and hid that screen first:
+// once `window` has closed, the keyboard goes back to `control`, as at the
+// end of a hold, whether or not `window` holds the screen (or the window it
+// lies in). Hiding the screen moved the keyboard on, to a window beside it
+// or to none: not the place it comes back to.
+void KeyboardBackOnClose(QWidget* control, QWidget* window);
+
 // True while `widget`, or a widget it lies in within its own window, is held.
 bool IsInputHeld(const QWidget* widget);
 

@@ -192,10 +192,12 @@ protected:
     }
 
 private:
+    // The button takes the keyboard, as a click gives it, and is pressed:
+    // a window it opens gives the keyboard back to it when it closes, and
+    // the focus frame shows where the keyboard is.
     void pressByAccessKey(QAbstractButton* button) {
         if (std::exchange(heldKey_, false)) return;  // a held key presses once
-        if (button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus))
-            button->setFocus(Qt::ShortcutFocusReason);
+        if (button->focusPolicy() & Qt::ClickFocus) button->setFocus(Qt::ShortcutFocusReason);
         button->click();
     }
 

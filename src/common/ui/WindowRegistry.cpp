@@ -7,6 +7,7 @@
 #include <array>
 
 #include "common/AppState.h"
+#include "common/ui/InputHold.h"
 #include "common/ui/ModalLoop.h"
 #include "common/ui/ScreenHost.h"
 #include "common/ui/WindowOwner.h"
@@ -183,11 +184,19 @@ QWidget* WindowRegistry::open(WindowKind kind, QWidget* from, ModuleSession* ses
         if (holdWatchdog && watched && host_.state().LinkUp) watched->RestartWatchdog();
     });
     if (t.hidesMainWindow) host_.setHostVisible(false);
-    if (t.hidesOpener && from) from->hide();
+    // the control of the opener with the keyboard (the button pressed): it
+    // has it again once the window has closed
+    QPointer<QWidget> keyboard;
+    if (t.hidesOpener && from) {
+        QWidget* focus = from->window()->focusWidget();
+        if (focus && (focus == from || from->isAncestorOf(focus))) keyboard = focus;
+        from->hide();
+    }
     OpenContext ctx{host_, host_.state(), from, session};
     const WindowFactory factory = it->second;  // the factory may change the registry
     QWidget* w = factory(ctx);
     if (!w) return nullptr;
+    if (keyboard) KeyboardBackOnClose(keyboard, w);
     if (w->objectName().isEmpty()) w->setObjectName(objectName(kind));
     track(kind, w);
     switch (t.placement) {

@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -24,6 +23,7 @@
 #include "link/ModuleSession.h"
 #include "link/SerialLink.h"
 #include "common/ui/CaptionBar.h"
+#include "common/ui/CentredScroll.h"
 #include "common/ui/Prompter.h"
 
 namespace tw {
@@ -223,7 +223,6 @@ void CodesScreen::buildUi() {
     // each)
     QScrollArea* scroll = MakeCentredScroll(frame, this);
     scroll->setWidgetResizable(true);
-    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll, 1);
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);

@@ -177,20 +177,28 @@ void ScannerWindow::build() {
     lblESCExit_->move(Px(5407) - 10, Px(4875) - 2);
     lblESCExit_->hide();
 
+    // The keys take the keyboard: Tab, Shift+Tab and the arrow keys go from
+    // key to key, Space and Enter press the one with the keyboard, which a
+    // ring in the display's green shows.
+    constexpr int kRing = 2;
     auto key = [this](const char* name, int kind, int x) {
         auto* b = new QPushButton(this);
         b->setObjectName(QString::fromLatin1(name));
         b->setFlat(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::StrongFocus);
         b->setIcon(QIcon(KeyPicture(kind)));
-        b->setIconSize(QSize(Px(825), Px(585)));
-        b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
+        b->setIconSize(QSize(Px(825) - 2 * kRing, Px(585) - 2 * kRing));
+        b->setStyleSheet(QStringLiteral("QPushButton { border: %1px solid transparent; border-radius: 6px;"
+                                        " background: transparent; padding: 0; }"
+                                        "QPushButton:focus { border-color: #00FF00; }")
+                             .arg(kRing));
         b->setGeometry(Px(x), Px(5955), Px(825), Px(585));
         return b;
     };
     cmdBack_ = key("cmdBack", 0, 4335);
     cmdOk_ = key("cmdOk", 1, 5475);
     cmdForward_ = key("cmdForward", 2, 6615);
+    cmdOk_->setFocus();  // the keyboard starts on OK
     connect(cmdBack_, &QPushButton::clicked, this, &ScannerWindow::pressBack);
     connect(cmdOk_, &QPushButton::clicked, this, &ScannerWindow::pressOk);
     connect(cmdForward_, &QPushButton::clicked, this, &ScannerWindow::pressForward);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/TimerHelpers.h"
+#include "common/ui/CentredScroll.h"
 #include "link/ModuleSession.h"
 #include "params/UnitCaptions.h"
 #include "params/ui/ScreenParts.h"
