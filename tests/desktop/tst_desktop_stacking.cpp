@@ -69,9 +69,10 @@ bool InFront(QWidget* window, QWidget* main) {
         },
         twtest::kPatientMs);
     if (!ok)
-        qWarning("active %s, window %s, main %s, stacking above: %d, Qt focus on %s",
+        qWarning("active %s, window %s, main %s, stacking above: %d, Qt active %s, Qt focus on %s",
                  qPrintable(desk::Hex(desk::ActiveWindow())), qPrintable(desk::Hex(desk::Xid(w))),
                  qPrintable(desk::Hex(desk::Xid(main))), int(w && desk::IsAbove(w, main)),
+                 qPrintable(desk::Hex(desk::Xid(QApplication::activeWindow()))),
                  QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
     return ok;
 }

@@ -195,6 +195,10 @@ bool BringOwnedWindowToFront(QWidget* mainWindow) {
     if (front->windowState() & Qt::WindowMinimized) front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
     front->raise();
     front->activateWindow();  // the keyboard goes inside once it is active
+    // The window manager activated the main window just now, on its own:
+    // Qt's request may carry an older time than that activation and be
+    // refused. Asked again with the server's time now.
+    WmAskActive(front->windowHandle());
     return true;
 }
 

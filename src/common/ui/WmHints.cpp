@@ -282,6 +282,39 @@ bool WmTellPlacement(const QWindow* window, const QRect& client) {
 #endif
 }
 
+bool WmAskActive(const QWindow* window) {
+#ifdef TW_HAVE_XCB
+    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
+    if (!c) return false;
+    static const xcb_atom_t activeAtom = Atom(c, "_NET_ACTIVE_WINDOW");
+    if (activeAtom == XCB_ATOM_NONE) return false;
+    const auto id = xcb_window_t(window->winId());
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr);
+    if (!tree) return false;
+    const xcb_window_t root = tree->root;
+    std::free(tree);
+    // asked last: no later than the server's clock as the request arrives
+    quint32 now = 0;
+    if (!WmServerTime(&now)) return false;
+    const QWindow* focus = QGuiApplication::focusWindow();
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = activeAtom;
+    event.data.data32[0] = 1;  // from an application
+    event.data.data32[1] = now;
+    event.data.data32[2] = focus && focus->handle() ? xcb_window_t(focus->winId()) : XCB_NONE;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    return true;
+#else
+    Q_UNUSED(window);
+    return false;
+#endif
+}
+
 bool WatchWmPlacement(QWidget* window, std::function<void()> changed) {
 #ifdef TW_HAVE_XCB
     if (!window || !XConnection()) return false;

@@ -84,4 +84,15 @@ bool WmTellPlacement(const QWindow* window, const QRect& client);
 // without X11: nothing is watched.
 bool WatchWmPlacement(QWidget* window, std::function<void()> changed);
 
+// Asks the window manager to make the window the active one, a request of
+// the program stamped with the X server's time now (WmServerTime). Qt
+// stamps its own request with the time of the last event it has read: when
+// the window manager has just activated another window of the program on
+// its own (the owner of a box that closed, a window clicked on), that time
+// may be older than the window manager's own focus change, and the request
+// is refused (xfwm4's focus change is dropped by the X server, metacity
+// marks the window as asking for attention). False without X11, without a
+// native window or without the server's time.
+bool WmAskActive(const QWindow* window);
+
 }  // namespace tw
