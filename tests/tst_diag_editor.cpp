@@ -95,6 +95,15 @@ struct EditorRig {
         QTest::keyClicks(e, text);
     }
     void press(const char* button) { child<QPushButton>(button)->click(); }
+    // ADD, the code and its description typed, SAVE: the boxes SAVE gave.
+    QList<Prompter::Message> addAndSave(const QString& code, const QString& description) {
+        press("cmdAdd");
+        type("txtCodeNumber", code);
+        type("txtDescription", description);
+        prompter.messages.clear();
+        press("cmdsave");
+        return prompter.messages;
+    }
     QStringList stored(const QString& path) {
         CodeDatabase db;
         db.open(path, CodeDatabase::Mode::ReadOnly);
@@ -233,12 +242,7 @@ private slots:
         QCOMPARE(rig.stored(file), QStringList{});
 
         rig.open(file);
-        rig.press("cmdAdd");
-        rig.type("txtCodeNumber", "33");
-        rig.type("txtDescription", "C");
-        rig.prompter.messages.clear();
-        rig.press("cmdsave");
-        QCOMPARE(rig.prompter.messages.size(), 0);
+        QCOMPARE(rig.addAndSave("33", "C").size(), 0);
         QCOMPARE(rig.listed(), QStringList{"33"});
         QCOMPARE(rig.stored(file), QStringList{"33=C"});
     }
@@ -337,12 +341,7 @@ private slots:
         const QByteArray linked = ReadAll(journal + ".target");
         {
             twtest::PipeGuard guard(journal);
-            rig.press("cmdAdd");
-            rig.type("txtCodeNumber", "33");
-            rig.type("txtDescription", "Y");
-            rig.prompter.messages.clear();
-            rig.press("cmdsave");
-            QCOMPARE(rig.prompter.messages.size(), 1);
+            QCOMPARE(rig.addAndSave("33", "Y").size(), 1);
             QCOMPARE(rig.prompter.messages[0].text,
                      QStringLiteral("The database file codes.sqlite-journal could not be written: %1.").arg(why));
             QVERIFY(!guard.freedAReader());
@@ -376,12 +375,7 @@ private slots:
                  0);
         rig.open(path);
         QCOMPARE(rig.listed(), QStringList{"21"});
-        rig.press("cmdAdd");
-        rig.type("txtCodeNumber", "33");
-        rig.type("txtDescription", "Y");
-        rig.prompter.messages.clear();
-        rig.press("cmdsave");
-        QCOMPARE(rig.prompter.messages.size(), 1);
+        QCOMPARE(rig.addAndSave("33", "Y").size(), 1);
         QCOMPARE(rig.prompter.messages[0].text,
                  QStringLiteral("The database file codes.sqlite could not be written: %1.").arg(qt_error_string(EROFS)));
         QVERIFY(rig.child<QPushButton>("cmdsave")->isEnabled());
