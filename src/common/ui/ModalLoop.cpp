@@ -205,11 +205,7 @@ private:
     bool hadKeyboard_ = false;
 
     void watchNativeWindow() {
-        QWindow* native = dialog_ ? dialog_->windowHandle() : nullptr;
-        if (!native || native == native_) return;
-        if (native_) native_->removeEventFilter(this);
-        native_ = native;
-        native->installEventFilter(this);
+        WatchNativeWindow(this, native_, dialog_ ? dialog_->windowHandle() : nullptr);
     }
 };
 

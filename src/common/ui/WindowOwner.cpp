@@ -43,11 +43,7 @@ public:
     // Clicks on the main window reach its native window even while it is
     // held: one of them brings the window in front back.
     void watchMainWindow() {
-        QWindow* handle = main_ ? main_->windowHandle() : nullptr;
-        if (!handle || handle == watched_) return;
-        if (watched_) watched_->removeEventFilter(this);
-        watched_ = handle;
-        handle->installEventFilter(this);
+        WatchNativeWindow(this, watched_, main_ ? main_->windowHandle() : nullptr);
     }
 
 protected:
@@ -174,6 +170,13 @@ ShowHints* HintsOf(QWidget* window) {
 }
 
 }  // namespace
+
+void WatchNativeWindow(QObject* filter, QPointer<QWindow>& watched, QWindow* now) {
+    if (!now || now == watched) return;
+    if (watched) watched->removeEventFilter(filter);
+    watched = now;
+    now->installEventFilter(filter);
+}
 
 void OwnByMainWindow(QWidget* window, QWidget* mainWindow) {
     if (!window || !mainWindow || window == mainWindow) return;

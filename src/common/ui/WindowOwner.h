@@ -8,7 +8,9 @@
 // of the main window has closed, a click on it, its close box) the newest
 // of these windows takes the activation and the keyboard back, restored if
 // it was minimised: a held main window never keeps the keyboard.
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace tw {
 
@@ -19,6 +21,11 @@ namespace tw {
 inline constexpr Qt::WindowFlags kOwnedWindowWithMinimise = Qt::Window | Qt::CustomizeWindowHint |
                                                            Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                                            Qt::WindowMinimizeButtonHint;
+
+// Moves `filter` onto `now`, the native window a widget has at present (a
+// widget gets a new one each time it is made anew): the one `watched` held
+// loses the filter. Nothing changes while `now` is null or already watched.
+void WatchNativeWindow(QObject* filter, QPointer<QWindow>& watched, QWindow* now);
 
 // Makes the main window the owner of `window`, a top-level window without a
 // parent; shown again and again, it keeps its owner. Does nothing without

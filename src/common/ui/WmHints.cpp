@@ -52,6 +52,12 @@ xcb_connection_t* XConnection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+// The X server's connection for a window of the program that has its
+// native window; null otherwise.
+xcb_connection_t* XConnectionFor(const QWindow* window) {
+    return window && window->handle() ? XConnection() : nullptr;
+}
+
 // Whether the atom list `property` of `window` (at most `length` atoms)
 // names both maximised states.
 bool ListsBothMaximised(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, quint32 length) {
@@ -212,7 +218,7 @@ bool WmServerTime(quint32* now) {
 
 std::optional<WmPlacement> WmPlacementOf(const QWindow* window) {
 #ifdef TW_HAVE_XCB
-    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
+    xcb_connection_t* c = XConnectionFor(window);
     if (!c) return std::nullopt;
     const auto id = xcb_window_t(window->winId());
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
@@ -263,7 +269,7 @@ std::optional<WmPlacement> WmPlacementOf(const QWindow* window) {
 
 bool WmTellPlacement(const QWindow* window, const QRect& client) {
 #ifdef TW_HAVE_XCB
-    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
+    xcb_connection_t* c = XConnectionFor(window);
     if (!c) return false;
     xcb_configure_notify_event_t event{};
     event.response_type = XCB_CONFIGURE_NOTIFY;
@@ -284,7 +290,7 @@ bool WmTellPlacement(const QWindow* window, const QRect& client) {
 
 bool WmAskActive(const QWindow* window) {
 #ifdef TW_HAVE_XCB
-    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
+    xcb_connection_t* c = XConnectionFor(window);
     if (!c) return false;
     static const xcb_atom_t activeAtom = Atom(c, "_NET_ACTIVE_WINDOW");
     if (activeAtom == XCB_ATOM_NONE) return false;
@@ -329,7 +335,7 @@ bool WatchWmPlacement(QWidget* window, std::function<void()> changed) {
 
 bool SetWmFixedInPlace(QWindow* window, Qt::WindowFlags flags) {
 #ifdef TW_HAVE_XCB
-    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
+    xcb_connection_t* c = XConnectionFor(window);
     if (!c) return false;
     static const xcb_atom_t hintsAtom = Atom(c, "_MOTIF_WM_HINTS");
     if (hintsAtom == XCB_ATOM_NONE) return false;
@@ -359,7 +365,7 @@ bool SetWmFixedInPlace(QWindow* window, Qt::WindowFlags flags) {
 
 bool WmShowsIconified(const QWindow* window) {
 #ifdef TW_HAVE_XCB
-    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
+    xcb_connection_t* c = XConnectionFor(window);
     if (!c) return false;
     static const xcb_atom_t stateAtom = Atom(c, "WM_STATE");
     if (stateAtom == XCB_ATOM_NONE) return false;
@@ -414,7 +420,7 @@ bool WmMaximisesWindows() {
 
 bool WmLeavesUnmaximised(const QWindow* window) {
 #ifdef TW_HAVE_XCB
-    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
+    xcb_connection_t* c = XConnectionFor(window);
     if (!c || !WmMaximisesWindows()) return false;
     static const xcb_atom_t stateAtom = Atom(c, "_NET_WM_STATE");
     if (stateAtom == XCB_ATOM_NONE) return false;
@@ -427,7 +433,7 @@ bool WmLeavesUnmaximised(const QWindow* window) {
 
 bool WmAskMaximised(const QWindow* window) {
 #ifdef TW_HAVE_XCB
-    xcb_connection_t* c = window && window->handle() ? XConnection() : nullptr;
+    xcb_connection_t* c = XConnectionFor(window);
     if (!c) return false;
     static const xcb_atom_t stateAtom = Atom(c, "_NET_WM_STATE");
     static const xcb_atom_t vertical = Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
