@@ -9,9 +9,12 @@
 
 #include "DisplayRig.h"
 #include "common/ui/KeyConventions.h"
+#include "common/ui/Prompter.h"
+#include "common/ui/WindowOwner.h"
 #include "displays/ScannerMenu.h"
 #include "displays/ui/ScannerWindow.h"
 #include "displays/ui/SkinArtwork.h"
+#include "displays/ui/SkinLoader.h"
 
 using namespace tw;
 using M = ScannerMenu;
@@ -306,6 +309,41 @@ private slots:
         const QImage with = key->grab().toImage();
         key->clearFocus();
         QVERIFY(key->grab().toImage() != with);
+        delete w.data();
+    }
+
+    // The keyboard starts on OK, with the ring on it, however the window is
+    // first shown: by the skin loader alone, or as the window registry shows
+    // a window of its own (which asks for the window's first control when
+    // the window has not yet become active).
+    void keyboardStartsOnOk_data() {
+        QTest::addColumn<bool>("asTheRegistryShowsIt");
+        QTest::newRow("shown by the skin loader") << false;
+        QTest::newRow("shown as the registry shows a window") << true;
+    }
+    void keyboardStartsOnOk() {
+        QFETCH(bool, asTheRegistryShowsIt);
+        twtest::Sandbox sb;
+        sb.state->LinkUp = true;
+        RecordingPrompter prompter;
+        QPointer<ScannerWindow> w = EnterSkinMode(*sb.state, prompter, {nullptr, [] {}});
+        QVERIFY(w);
+        if (asTheRegistryShowsIt) GiveFocusInside(w);
+        else w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.data()));
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdOk"));
+        // the ring in the display's green, on the left edge of the key
+        const auto ringShown = [](QPushButton* key) {
+            const QImage img = key->grab().toImage();
+            return QColor(img.pixel(0, img.height() / 2)) == QColor(0x00, 0xFF, 0x00);
+        };
+        QVERIFY(ringShown(w->okKey()));
+        QVERIFY(!ringShown(w->backKey()));
+        QVERIFY(!ringShown(w->forwardKey()));
+        // still on OK once the splash is over
+        w->splashEnd();
+        QCOMPARE(QApplication::focusWidget(), w->okKey());
         delete w.data();
     }
 

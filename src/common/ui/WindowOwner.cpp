@@ -224,8 +224,17 @@ void GiveFocusInside(QWidget* w) {
     if (w->isWindow()) w->activateWindow();
     const QWidget* now = QApplication::focusWidget();
     if (now && (now == w || w->isAncestorOf(now))) return;
+    const auto takesIt = [w](const QWidget* c) {
+        return w->isAncestorOf(c) && c->isVisibleTo(w) && TakesInput(c) && (c->focusPolicy() & Qt::TabFocus);
+    };
+    // The window is not active yet (the window system answers later): the
+    // control it chose has no focus yet, but is the one the window keeps.
+    if (QWidget* chosen = w->focusWidget(); chosen && takesIt(chosen)) {
+        chosen->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
     for (QWidget* c = w->nextInFocusChain(); c && c != w; c = c->nextInFocusChain()) {
-        if (w->isAncestorOf(c) && c->isVisibleTo(w) && TakesInput(c) && (c->focusPolicy() & Qt::TabFocus)) {
+        if (takesIt(c)) {
             c->setFocus(Qt::TabFocusReason);
             return;
         }

@@ -48,7 +48,9 @@ bool BringOwnedWindowToFront(QWidget* mainWindow);
 void ActivateWindowInFront(QWidget* mainWindow);
 
 // Keys go to a window as soon as it shows (Esc closes it at once): the focus
-// moves to its first control that takes the keyboard, or to the window
+// moves to the control the window has chosen for it (its focus widget, set
+// while it was hidden or the last to have it) while that control takes the
+// keyboard, else to its first control that takes it, or to the window
 // itself, unless it is inside the window already.
 void GiveFocusInside(QWidget* window);
 
