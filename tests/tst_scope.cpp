@@ -253,6 +253,53 @@ private slots:
         QCOMPARE(scope->timer().interval(), to);
         QCOMPARE(scope->findChild<QLabel*>(QStringLiteral("lblRefreshValue"))->text(), QString::number(to));
     }
+
+    // The interval bar takes the keyboard and shows that it has it, however
+    // the keyboard got there: the bar looks otherwise with the keyboard than
+    // without it at the same value, and looks as before once it moves on.
+    void intervalBarShowsTheKeyboard_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Tab from the last list") << "Tab";
+        QTest::newRow("Shift+Tab from the first list") << "Shift+Tab";
+        QTest::newRow("a click on the bar") << "click";
+    }
+    void intervalBarShowsTheKeyboard() {
+        QFETCH(QString, how);
+        InstallKeyConventions();
+        twtest::LinkedSandbox sb;
+        EngineValues eng;
+        ScopeSampler sampler;
+        QWidget engineScreen;
+        QWidget main;
+        main.resize(1000, 740);
+        auto* scope = new ScopeWindow(*sb.state, eng, sampler, &engineScreen, &main);
+        scope->timer().stop();
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QScrollBar* bar = scope->scrollBar();
+        QComboBox* from = scope->list(how == QLatin1String("Shift+Tab") ? 0 : 6);
+        from->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(from->hasFocus());
+        if (how == QLatin1String("click")) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 40, bar->height() / 2));
+        } else {
+            const QKeySequence key = QKeySequence::fromString(how);
+            QTest::keyClick(from, key[0].key(), key[0].keyboardModifiers());
+        }
+        QTRY_VERIFY(bar->hasFocus());
+        const QImage with = bar->grab().toImage();
+        from->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!bar->hasFocus());
+        const QImage without = bar->grab().toImage();
+        QVERIFY(with != without);
+        // the mark runs round the bar's edge
+        QVERIFY(with.pixel(0, bar->height() / 2) != without.pixel(0, bar->height() / 2));
+        QVERIFY(with.pixel(bar->width() / 2, 0) != without.pixel(bar->width() / 2, 0));
+        bar->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(bar->hasFocus());
+        QCOMPARE(bar->grab().toImage(), with);
+    }
 };
 
 QTEST_MAIN(TstScope)

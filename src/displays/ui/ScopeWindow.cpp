@@ -25,6 +25,33 @@ constexpr double kXStep = 2.6;
 constexpr double kXStart = 4.0;
 constexpr double kYScale = 0.6;
 
+// The interval bar. The style draws no focus frame on a scroll bar, so the
+// bar marks the keyboard itself, as the style marks a focused box: an
+// outline in the darkened highlight colour round its edge, with a faint
+// second line inside it.
+class IntervalBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QScrollBar::paintEvent(e);
+        if (!hasFocus()) return;
+        QColor outline = palette().color(QPalette::Highlight).darker(125);
+        if (outline.value() > 160) outline.setHsl(outline.hue(), outline.saturation(), 160);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(0.5, 0.5);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(outline);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, -1, -1), 2, 2);
+        QColor soft = outline;
+        soft.setAlpha(110);
+        p.setPen(soft);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -2, -2), 1.7, 1.7);
+    }
+};
+
 }  // namespace
 
 // ---- Plot ----------------------------------------------------------------------
@@ -91,7 +118,7 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
     interval_->setObjectName(QStringLiteral("lblRefreshValue"));
     interval_->setFont(PixelFont(kSansFamily, 12, true));
     interval_->setGeometry(frame->width() - 228, 6, 36, 20);
-    scroll_ = new QScrollBar(Qt::Horizontal, frame);
+    scroll_ = new IntervalBar(Qt::Horizontal, frame);
     scroll_->setObjectName(QStringLiteral("HScroll1"));
     scroll_->setRange(50, 120);
     scroll_->setPageStep(5);
