@@ -1,6 +1,8 @@
 // The settings dialog's four pages and the initialisation-byte editor: what
 // each user action leaves in the shared settings and in the store (read back
 // through the store), the refusals, and the failed-write path.
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -160,6 +162,8 @@ private slots:
     void generalApply_data();
     void generalApply();
     void generalDefault();
+    void generalApplyOnlyByChangeOrPick_data();
+    void generalApplyOnlyByChangeOrPick();
     void generalWriteFailure();
     void codesPage();
     void gaugePage();
@@ -307,6 +311,75 @@ void TestSettingsDialogs::generalDefault() {
     QVERIFY(s.Settings.DisplayWarningOn);
     QVERIFY(!child<QPushButton>(&d, "cmdApplyUnits")->isEnabled());
     QCOMPARE(panel.last().at(0).toString(), QStringLiteral("REFRESH DELAY:  0"));
+}
+
+// APPLY comes on by a change typed or an item picked, never by the keyboard
+// passing through a box. `keys` go one after the other to the control with
+// the keyboard, which starts on `start` (reached by Tab); "popup" picks the
+// next item of the open time-out list. `defaultFirst` presses DEFAULT before.
+void TestSettingsDialogs::generalApplyOnlyByChangeOrPick_data() {
+    QTest::addColumn<int>("timeOutMs");
+    QTest::addColumn<bool>("defaultFirst");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("keys");  // QKeySequence text, or "popup"
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("Tab through TIMEOUT") << 10000 << false << "cmbTimedOut" << "Tab" << false;
+    QTest::newRow("Tab through TIMEOUT and REFRESH") << 10000 << false << "cmbTimedOut" << "Tab, Tab" << false;
+    QTest::newRow("Shift+Tab back through both") << 10000 << false << "chkDisplay"
+                                                 << "Shift+Tab, Shift+Tab, Shift+Tab" << false;
+    QTest::newRow("Tab through a time-out of 29 s") << 29000 << false << "cmbTimedOut" << "Tab, Tab" << false;
+    QTest::newRow("Tab through a time-out that is no item") << 1500 << false << "cmbTimedOut" << "Tab" << false;
+    QTest::newRow("Tab through TIMEOUT after DEFAULT") << 5000 << true << "cmbTimedOut" << "Tab, Tab" << false;
+    QTest::newRow("typed into TIMEOUT") << 10000 << false << "cmbTimedOut" << "5" << true;
+    QTest::newRow("typed into TIMEOUT, then Tab") << 10000 << false << "cmbTimedOut" << "5, Tab" << true;
+    QTest::newRow("typed into REFRESH") << 10000 << false << "txtRefreshDelay" << "7" << true;
+    QTest::newRow("REFRESH cleared") << 10000 << false << "txtRefreshDelay" << "Backspace" << true;
+    QTest::newRow("picked by Down in TIMEOUT") << 10000 << false << "cmbTimedOut" << "Down" << true;
+    QTest::newRow("picked in the open TIMEOUT list") << 10000 << false << "cmbTimedOut" << "popup" << true;
+    QTest::newRow("picked after DEFAULT") << 5000 << true << "cmbTimedOut" << "popup" << true;
+}
+
+void TestSettingsDialogs::generalApplyOnlyByChangeOrPick() {
+    QFETCH(int, timeOutMs);
+    QFETCH(bool, defaultFirst);
+    QFETCH(QString, start);
+    QFETCH(QString, keys);
+    QFETCH(bool, enabled);
+    DialogRig<SettingsDialog> rig([&](AppState& s) { s.Settings.TimeOutMs = timeOutMs; });
+    SettingsDialog& d = *rig.d;
+    auto* apply = child<QPushButton>(&d, "cmdApplyUnits");
+    auto* list = child<QComboBox>(&d, "cmbTimedOut");
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    if (defaultFirst) {
+        rig.prompter.answers << QMessageBox::Yes;
+        child<QPushButton>(&d, "cmdDefault")->click();
+        QCOMPARE(list->currentText(), QStringLiteral("10"));
+    }
+    QVERIFY(!apply->isEnabled());
+    QWidget* first = child<QWidget>(&d, start.toLatin1().constData());
+    first->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(first->hasFocus());
+    if (keys == QLatin1String("popup")) {
+        list->showPopup();
+        QTRY_VERIFY(list->view()->isVisible());
+        QTest::keyClick(list->view(), Qt::Key_Down);
+        QTest::keyClick(list->view(), Qt::Key_Return);
+        QTRY_VERIFY(!list->view()->isVisible());
+    } else {
+        const QKeySequence seq = QKeySequence::fromString(keys);
+        for (int i = 0; i < seq.count(); ++i) {
+            QWidget* f = QApplication::focusWidget();
+            QVERIFY(f);
+            QTest::keyClick(f, seq[i].key(), seq[i].keyboardModifiers());
+        }
+    }
+    QCOMPARE(apply->isEnabled(), enabled);
+    if (!enabled) {
+        QVERIFY(d.isVisible());
+        QCOMPARE(list->currentText(), defaultFirst ? QStringLiteral("10") : TimeOutSecondsText(timeOutMs));
+    }
 }
 
 void TestSettingsDialogs::generalWriteFailure() {

@@ -128,7 +128,7 @@ SettingsDialog::SettingsDialog(AppState& state, Prompter& prompter, QWidget* par
     // The time-out list's items come after its text; adding the first item
     // to an empty list would replace the text.
     for (int s = 1; s <= 29; ++s) cmbTimedOut_->addItem(QString::number(s));
-    cmbTimedOut_->setEditText(TimeOutSecondsText(state_.Settings.TimeOutMs));
+    SetTypedListText(cmbTimedOut_, TimeOutSecondsText(state_.Settings.TimeOutMs));
     cmdApplyUnits_->setEnabled(false);
     cmdApply1_->setEnabled(false);
     cmdAPPLYColor_->setEnabled(false);
@@ -228,7 +228,7 @@ void SettingsDialog::showGeneral(const GeneralPending& p) {
          p.speed == GeneralPending::Speed::Mph ? 1 : p.speed == GeneralPending::Speed::Kph ? 2 : 0);
     chkDisplay_->setChecked(p.displayWarningOff);
     chkLog_->setChecked(p.connectingLogOn);
-    cmbTimedOut_->setEditText(p.timeOutText);
+    SetTypedListText(cmbTimedOut_, p.timeOutText);
     txtRefreshDelay_->setText(p.refreshDelayText);
 }
 
