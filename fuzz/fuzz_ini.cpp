@@ -7,9 +7,11 @@
 //           the value's UTF-8 text, one after the other.
 //
 // Checked: a file read and written again gives a text that reads and writes
-// to the very same text (and the same values); a value written under any
-// section and key reads back the same under them, and nothing else is in
-// the file. A lone half of a UTF-16 pair (UTF-8 cannot hold it) is left out
+// to the very same text (and the same values), bytes ("@ByteArray(...)")
+// still bytes of the same text; every key of the file is found by its names
+// (in a section whose name differs only in case, where the first does not
+// hold it); a value written under any section and key reads back the same
+// under them, and nothing else is in the file. A lone half of a UTF-16 pair (UTF-8 cannot hold it) is left out
 // of the value checks.
 #include "FuzzSupport.h"
 #include "common/IniText.h"
@@ -43,11 +45,17 @@ void CheckFile(QByteArrayView bytes) {
     const IniSections again = ParseIniText(text);
     TW_FUZZ_CHECK(IniTextOf(again) == text);
     TW_FUZZ_CHECK(SameValues(ParseIniText(IniTextOf(again)), again));
-    // every text value the file gave comes back
+    // every key is found by its names, and every text value the file gave
+    // comes back
     for (auto s = first.cbegin(); s != first.cend(); ++s)
         for (auto k = s.value().cbegin(); k != s.value().cend(); ++k) {
+            const IniAddress found = ResolveIniAddress(first, s.key(), k.key());
+            TW_FUZZ_CHECK(first.value(found.section).contains(found.key));
+            TW_FUZZ_CHECK(found.section.compare(s.key(), Qt::CaseInsensitive) == 0 &&
+                          found.key.compare(k.key(), Qt::CaseInsensitive) == 0);
             const IniValue& v = k.value();
-            if (v.kind != IniValue::Kind::Text) continue;
+            if (v.kind != IniValue::Kind::Text && v.kind != IniValue::Kind::Bytes) continue;
+            TW_FUZZ_CHECK(again.value(s.key()).value(k.key()).kind == v.kind);
             bool whole = true;
             for (qsizetype i = 0; i < v.text.size() && whole; ++i) {
                 if (v.text[i].isHighSurrogate() && i + 1 < v.text.size() && v.text[i + 1].isLowSurrogate()) ++i;

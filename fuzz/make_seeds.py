@@ -112,6 +112,9 @@ write("fuzz_ini", "file_program", [0] + list(
 write("fuzz_ini", "file_hand_edited", [0] + list(
     b"\xef\xbb\xbf; comment\r\n [ settings ] \r\nk = \"a;b\" c ; note\r\nl=a, \"b\"\r\nm=@Invalid()\r\n"
     b"n=@Rect(1 2 3 4)\r\no=x\\\r\ny\r\n[%General]\r\n%U00e9=@@z\r\n[General]\r\ntop=\\101\\x42\r\n"))
+write("fuzz_ini", "file_bytes_and_twins", [0] + list(
+    b"[SETTINGS]\nOther=1\n[Settings]\nTemp=C\nKeep=@ByteArray(\\xff\\x80" b"ab)\nNul=@ByteArray(\\0\\x1\\x2)\n"
+    b"[settings]\ntemp=F\n"))
 write("fuzz_ini", "value_plain", [1, 8, 4] + list(b"SettingsTempC"))
 write("fuzz_ini", "value_odd", [1, 14, 9] + list(
     "Delay Settings/a=b;c \"d\" \\e ✓\x00\x011f".encode("utf-8")))

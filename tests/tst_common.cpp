@@ -286,7 +286,8 @@ private slots:
 
     // A settings file edited by hand (or by another tool) reads as Qt's
     // settings class read it; a write of another key keeps each value as Qt
-    // reads it, values Qt kept as no text (lists) included.
+    // reads it, of the same kind: values Qt kept as no text (lists) and
+    // bytes (which need be no UTF-8) included.
     void settingsFileReading_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("section");
@@ -311,6 +312,11 @@ private slots:
         row("a list with a quoted part", "[Settings]\nk=\"a\", b\n");
         row("no value", "[Settings]\nk=@Invalid()\n");
         row("a byte array", "[Settings]\nk=@ByteArray(caf\\xc3\\xa9)\n");
+        row("bytes that are no UTF-8", "[Settings]\nk=@ByteArray(\\xff\\x80" "ab)\n");
+        row("bytes with a NUL", "[Settings]\nk=@ByteArray(\\0\\x1\\x2)\n");
+        row("bytes quoted", "[Settings]\nk=\"@ByteArray(a;b)\"\n");
+        row("an unknown escape before blanks", "[Settings]\nk=a \\q  \n");
+        row("an unknown escape before a tab", "[Settings]\nk=a\\q\t\n");
         row("a string", "[Settings]\nk=@String(x)\n");
         row("a doubled @", "[Settings]\nk=@@x\n");
         row("a rectangle", "[Settings]\nk=@Rect(1 2 3 4)\n");
@@ -335,12 +341,16 @@ private slots:
         QVERIFY(twtest::MakeBadFile(path, twtest::BadFile::Bytes, text));
         const QString full = section.isEmpty() ? key : section + QLatin1Char('/') + key;
         const QString none = QStringLiteral("<none>");
-        auto byQt = [&] {
+        auto byQtValue = [&] {
             QSettings q(path, QSettings::IniFormat);
-            const QVariant v = q.value(full);
+            return q.value(full);
+        };
+        auto byQt = [&] {
+            const QVariant v = byQtValue();
             return v.isValid() ? v.toString() : none;
         };
         const QString expected = byQt();
+        const QVariant kept = byQtValue();
         {
             SettingsStore store(path);
             QCOMPARE(store.ReadSetting(section, key, none), expected);
@@ -348,8 +358,58 @@ private slots:
             QCOMPARE(store.ReadSetting(section, key, none), expected);
         }
         QCOMPARE(byQt(), expected);
+        const QVariant keptAfter = byQtValue();
+        QCOMPARE(keptAfter.metaType().name(), kept.metaType().name());
+        QCOMPARE(keptAfter, kept);
         SettingsStore again(path);
         QCOMPARE(again.ReadSetting(section, key, none), expected);
+    }
+
+    // Sections whose names differ only in case (a file edited by hand, or
+    // written by another tool): a key is found in whichever of them holds it
+    // (the first in sorted order where several do), and written back there;
+    // a key none holds goes to the first of them.
+    void settingsCaseTwinSections_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("read");  // the value read, before the write
+        QTest::addColumn<QByteArray>("written");  // the file once "new" is written there
+        QTest::newRow("the key in the second section") << QByteArray("[SETTINGS]\nOther=1\n[Settings]\nTemp=C\n")
+            << "Settings" << "Temp" << "C" << QByteArray("[SETTINGS]\nOther=1\n\n[Settings]\nTemp=new\n");
+        QTest::newRow("the key in the second section, asked in the first's case")
+            << QByteArray("[Settings]\nTemp=C\n[SETTINGS]\nOther=1\n") << "SETTINGS" << "temp" << "C"
+            << QByteArray("[SETTINGS]\nOther=1\n\n[Settings]\nTemp=new\n");
+        QTest::newRow("the key in the first section") << QByteArray("[SETTINGS]\nOther=1\n[Settings]\nTemp=C\n")
+            << "settings" << "OTHER" << "1" << QByteArray("[SETTINGS]\nOther=new\n\n[Settings]\nTemp=C\n");
+        QTest::newRow("the key in three sections")
+            << QByteArray("[settings]\nTemp=A\n[Settings]\nTemp=B\n[SETTINGS]\nX=1\n") << "Settings" << "Temp" << "B"
+            << QByteArray("[SETTINGS]\nX=1\n\n[Settings]\nTemp=new\n\n[settings]\nTemp=A\n");
+        QTest::newRow("the key in no section") << QByteArray("[SETTINGS]\nOther=1\n[Settings]\nTemp=C\n")
+            << "Settings" << "Speed" << "<none>" << QByteArray("[SETTINGS]\nOther=1\nSpeed=new\n\n[Settings]\nTemp=C\n");
+        QTest::newRow("twin keys in twin sections") << QByteArray("[Settings]\nTEMP=C\n[settings]\ntemp=F\n")
+            << "SETTINGS" << "Temp" << "C" << QByteArray("[Settings]\nTEMP=new\n\n[settings]\ntemp=F\n");
+    }
+    void settingsCaseTwinSections() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, read);
+        QFETCH(QByteArray, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(twtest::MakeBadFile(path, twtest::BadFile::Bytes, text));
+        {
+            SettingsStore store(path);
+            QCOMPARE(store.ReadSetting(section, key, "<none>"), read);
+            QVERIFY(store.WriteSetting(section, key, QStringLiteral("new")));
+            QCOMPARE(store.ReadSetting(section, key, "<none>"), QStringLiteral("new"));
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), written);
+        SettingsStore again(path);
+        QCOMPARE(again.ReadSetting(section, key, "<none>"), QStringLiteral("new"));
     }
     void settingsWriteFailure() {
         SettingsStore s(QStringLiteral("/proc/no-such-dir/settings.ini"));

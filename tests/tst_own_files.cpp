@@ -15,6 +15,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -480,6 +481,61 @@ private slots:
         run.terminate();
         QCOMPARE(QFileInfo(log).size(), 0);
         QCOMPARE(ReadAll(settings), quiet);
+    }
+
+    // Another program holds the settings file's lock while the program saves
+    // a setting on its window thread (the start-up's time-out repair, the
+    // connection screen's AUTO CONNECT as it loads): SIGTERM during that
+    // wait ends the program within two seconds, the save given up (the
+    // connection screen's delays as the end closes it, and the last try, do
+    // not wait again), the file as it was. The program binary itself; its
+    // tries of the lock are seen as the opens of the lock file.
+    void programEndsDuringALockWait_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::newRow("the start-up's time-out repair") << QByteArray("[Settings]\nDisplay Warning=False\nTimeOut=0\n");
+        QTest::newRow("AUTO CONNECT as the connection screen loads")
+            << QByteArray("[Settings]\nDisplay Warning=False\nAUTO CONNECT=1\n");
+    }
+    void programEndsDuringALockWait() {
+        QFETCH(QByteArray, settings);
+        ProgramRun run;
+        QVERIFY(QDir().mkpath(run.dir.filePath(QStringLiteral("config/tarnwell-consult"))));
+        const QString path = run.dir.filePath(QStringLiteral("config/tarnwell-consult/settings.ini"));
+        QVERIFY(twtest::MakeBadFile(path, BadFile::Bytes, settings));
+        FileLock holder;
+        QCOMPARE(holder.tryLock(path + QStringLiteral(".lock"), nullptr), FileLock::Outcome::Held);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(path + QStringLiteral(".lock")).constData(), IN_OPEN) >= 0);
+        int opens = 0;
+        auto countOpens = [&] {
+            alignas(inotify_event) char buf[4096];
+            for (;;) {
+                const ssize_t n = ::read(watch, buf, sizeof buf);
+                if (n <= 0) break;
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                    ++opens;
+                    at += ssize_t(sizeof(inotify_event) + e->len);
+                }
+            }
+            return opens;
+        };
+        run.start(QStringLiteral(TW_PROGRAM_BINARY));
+        QVERIFY(run.process.waitForStarted());
+        // the program tries the lock again and again: it waits
+        QTRY_VERIFY2_WITH_TIMEOUT(countOpens() >= 3 || !run.running(), qPrintable(run.output()), 60000);
+        QVERIFY(run.running());
+        QElapsedTimer ended;
+        ended.start();
+        QCOMPARE(::kill(pid_t(run.process.processId()), SIGTERM), 0);
+        QVERIFY(run.process.waitForFinished(30000));
+        const qint64 ms = ended.elapsed();
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("SIGTERM took %1 ms").arg(ms)));
+        QCOMPARE(ReadAll(path), settings);
     }
 
     // The single-copy lock in the runtime folder: a lock file that is no

@@ -1,18 +1,26 @@
 // The settings dialogs reached as a user reaches them: Option > Settings...
 // from the main window (its APPLY rewrites status panel 4) and ADVANCE on the
 // connection screen (DEFAULT with the hidden sequence shows the priority
-// items of the Option menu).
+// items of the Option menu). And every action of the user that writes
+// settings while another program holds the settings file's lock.
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
 
+#include "ActiveTestWire.h"
 #include "MainWindowRig.h"
+#include "common/FileLock.h"
 #include "common/ui/Prompter.h"
+#include "diag/PowerBalance.h"
 #include "link/ui/ConnectionScreen.h"
+#include "memtools/ui/ScanWindows.h"
+#include "memtools/ui/ToolBoxes.h"
 #include "settings/ui/SettingsDialog.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/ProgramStart.h"
@@ -40,6 +48,29 @@ void WhenModal(const std::function<void(D*)>& step, bool* ran) {
         d->close();
     });
 }
+
+// Runs `step` on the modal dialog of `D` once it is up; it closes the
+// dialog itself.
+template <class D>
+void OnModal(std::function<void(D*)> step, bool* ran) {
+    QTimer::singleShot(0, [step = std::move(step), ran] {
+        D* d = nullptr;
+        QTRY_VERIFY((d = qobject_cast<D*>(QApplication::activeModalWidget())));
+        step(d);
+        *ran = true;
+    });
+}
+
+// Types `text` over what a box holds, as a user does.
+void TypeInto(QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+}
+
+// A wait for the lock, and a little for the action's own work: two waits
+// (a save per key) would pass it.
+constexpr int kOneWaitMs = 3500;
 
 }  // namespace
 
@@ -85,6 +116,141 @@ private slots:
         QVERIFY(rig.win->action(QStringLiteral("mnuOptionHigh"))->isVisible());
         QVERIFY(rig.win->action(QStringLiteral("mnuOptionNormal"))->isVisible());
         QCOMPARE(rig.sb.state->Init.EngineInitBytes, QStringList({"FF", "FF", "EF"}));
+    }
+
+    // Another program holds the settings file's lock (flock on a handle of
+    // its own) while the user acts. Each action saves its keys together:
+    // it waits for the lock once at most (not once per key), says a failed
+    // save only on the settings dialog's APPLY, and keeps every key of it;
+    // once the lock is free the program's end saves them (the store's last
+    // try).
+    void heldLockDuringEachAction_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("saved");  // "section/key=value" in the file at the end
+        QTest::addColumn<bool>("said");
+        const QString d = QStringLiteral("Delay Settings/");
+        QTest::newRow("the connection screen closes") << "connection screen"
+            << QStringList{d + "D1=11", d + "D2=12", d + "D3=13", d + "D4=14", d + "D5=15", d + "BYTE DELAY=16"} << false;
+        QTest::newRow("AUTO CONNECT") << "auto connect" << QStringList{"Settings/AUTO CONNECT=1"} << false;
+        QTest::newRow("ADVANCE's APPLY") << "advance"
+            << QStringList{"Settings/EngineInit=ABFFEF", "Settings/ATInit=FFFFEA", "Settings/HicasInit=FFFFE4",
+                           "Settings/ACInit=FFFFDF", "Settings/AirbagInit=FFFFDC"} << false;
+        QTest::newRow("the settings dialog's DEFAULT") << "default"
+            << QStringList{"Settings/Temp=F", "Settings/Speed=MPH", "Settings/TimeOut=10000", "Settings/RefreshDelay=0"}
+            << false;
+        QTest::newRow("the settings dialog's APPLY") << "apply"
+            << QStringList{"Settings/Temp=F", "Settings/Speed=MPH", "Settings/TimeOut=10000", "Settings/RefreshDelay=25",
+                           "Settings/Display Warning=False", "Settings/Connecting Log=True"} << true;
+        const QStringList tools[3] = {{"MEMScan Delay Settings", "5"}, {"ECU Delay Settings", "3"}, {"REG Delay Settings", "5"}};
+        const char* names[3] = {"the memory scan closes", "the ECU finder closes", "the register finder closes"};
+        const char* items[3] = {"mnuMemoryScan", "mnuECUFind2", "mnuRegFind2"};
+        for (int t = 0; t < 3; ++t) {
+            QStringList keys;
+            for (int k = 1; k <= tools[t][1].toInt(); ++k) keys << QStringLiteral("%1/D%2=%3").arg(tools[t][0]).arg(k).arg(40 + k);
+            QTest::newRow(names[t]) << items[t] << keys << false;
+        }
+        QTest::newRow("the power balance's SAVE") << "balance"
+            << QStringList{"Power Balance Setting/CylOff=4", "Power Balance Setting/Stable=5",
+                           "Power Balance Setting/BarRange=2"} << false;
+    }
+    void heldLockDuringEachAction() {
+        QFETCH(QString, action);
+        QFETCH(QStringList, saved);
+        QFETCH(bool, said);
+        auto rig = std::make_unique<Rig>();
+        const QString path = rig->sb.settingsPath();
+        ConnectionScreen* screen = rig->win->connectionScreen();
+        QVERIFY(screen);
+        const bool dialog = action == QLatin1String("default") || action == QLatin1String("apply");
+        if (dialog) {
+            screen->close();
+            QTRY_VERIFY(rig->win->action(QStringLiteral("mnuOptionSettings"))->isEnabled());
+        }
+        FileLock holder;
+        QCOMPARE(holder.tryLock(path + QStringLiteral(".lock"), nullptr), FileLock::Outcome::Held);
+        const QByteArray before = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        QElapsedTimer took;
+        qint64 ms = -1;
+        auto timed = [&](const std::function<void()>& step) {
+            took.start();
+            step();
+            ms = took.elapsed();
+        };
+        bool ran = false;
+        if (action == QLatin1String("connection screen")) {
+            for (int i = 0; i < 5; ++i)
+                TypeInto(screen->findChild<QLineEdit*>(QStringLiteral("txtDelay%1").arg(i + 1)), QString::number(11 + i));
+            TypeInto(screen->findChild<QLineEdit*>(QStringLiteral("txtByteDelay")), QStringLiteral("16"));
+            timed([&] { screen->close(); });
+            ran = true;
+        } else if (action == QLatin1String("auto connect")) {
+            auto* box = screen->findChild<QCheckBox*>(QStringLiteral("chkAutoConnect"));
+            QVERIFY(box && !box->isChecked());
+            timed([&] { box->click(); });
+            ran = true;
+        } else if (action == QLatin1String("advance")) {
+            OnModal<InitBytesDialog>([&](InitBytesDialog* d) {
+                TypeInto(d->box(0), QStringLiteral("AB"));
+                timed([&] { d->findChild<QPushButton*>(QStringLiteral("cmdApplyUnits"))->click(); });
+                d->close();
+            }, &ran);
+            screen->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        } else if (dialog) {
+            rig->prompter.answers << QMessageBox::Yes;
+            OnModal<SettingsDialog>([&](SettingsDialog* d) {
+                if (action == QLatin1String("default")) {
+                    timed([&] { d->findChild<QPushButton*>(QStringLiteral("cmdDefault"))->click(); });
+                } else {
+                    TypeInto(d->findChild<QLineEdit*>(QStringLiteral("txtRefreshDelay")), QStringLiteral("25"));
+                    timed([&] { d->findChild<QPushButton*>(QStringLiteral("cmdApplyUnits"))->click(); });
+                }
+                d->close();
+            }, &ran);
+            rig->win->action(QStringLiteral("mnuOptionSettings"))->trigger();
+        } else if (action == QLatin1String("balance")) {
+            twtest::RecordingWire wire;
+            PowerBalanceTest test(rig->state(), wire);
+            test.loadSettings();
+            timed([&] { test.saveSettings(QStringLiteral("4"), QStringLiteral("5"), 2); });
+            ran = true;
+        } else {
+            OnModal<ScanToolDialog>([&](ScanToolDialog* d) {
+                for (int k = 0; k < d->delays.size(); ++k) TypeInto(d->delays[k], QString::number(41 + k));
+                timed([&] { d->close(); });
+            }, &ran);
+            QAction* item = rig->win->action(action);
+            QVERIFY(item && item->isEnabled());
+            item->trigger();
+        }
+        QVERIFY(ran);
+        QVERIFY2(ms >= 0 && ms < kOneWaitMs, qPrintable(QStringLiteral("the action took %1 ms").arg(ms)));
+        // said on APPLY only, in the store's words
+        QStringList boxes;
+        for (const auto& m : rig->prompter.messages) boxes << m.text;
+        const QString failure = QStringLiteral("Cannot write the settings file %1: Its lock settings.ini.lock is held by "
+                                               "another program").arg(path);
+        QCOMPARE(boxes.contains(failure), said);
+        if (!said) QCOMPARE(boxes.filter(QStringLiteral("Cannot write the settings")), QStringList());
+        {
+            QFile f(path);
+            QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), before);
+        }
+
+        // the lock let go: the program's end saves what the action wrote
+        holder.release();
+        rig->win.reset();
+        rig->sb.state.reset();
+        SettingsStore after(path);
+        for (const QString& entry : saved) {
+            const qsizetype slash = entry.indexOf(QLatin1Char('/')), eq = entry.indexOf(QLatin1Char('='));
+            QCOMPARE(after.ReadSetting(entry.left(slash), entry.mid(slash + 1, eq - slash - 1), "<none>") + QStringLiteral(" ") +
+                         entry.left(eq),
+                     entry.mid(eq + 1) + QStringLiteral(" ") + entry.left(eq));
+        }
     }
 };
 

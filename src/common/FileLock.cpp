@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QThread>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -12,6 +13,14 @@
 #include "common/UserFiles.h"
 
 namespace tw {
+
+namespace {
+volatile std::sig_atomic_t gWaitsEnded = 0;
+// How often a wait tries the lock again (and looks whether waits have ended).
+constexpr int kRetryMs = 10;
+}  // namespace
+
+void EndLockWaits() { gWaitsEnded = 1; }
 
 FileLock::Outcome FileLock::tryLock(const QString& path, QString* cause) {
     release();
@@ -53,8 +62,8 @@ FileLock::Outcome FileLock::lock(const QString& path, int waitMs, QString* cause
     waited.start();
     for (;;) {
         const Outcome o = tryLock(path, cause);
-        if (o != Outcome::Busy || waited.elapsed() >= waitMs) return o;
-        QThread::msleep(10);
+        if (o != Outcome::Busy || gWaitsEnded || waited.elapsed() >= waitMs) return o;
+        QThread::msleep(kRetryMs);
     }
 }
 

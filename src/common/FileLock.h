@@ -28,7 +28,8 @@ public:
     // device, a link to nothing) fails with the readers' text ("Is a named
     // pipe, not a file", "Is a link to nothing, not a file").
     Outcome tryLock(const QString& path, QString* cause);
-    // As tryLock, trying again for up to `waitMs` while another holds it.
+    // As tryLock, trying again for up to `waitMs` while another holds it;
+    // once EndLockWaits has run, tried once only.
     Outcome lock(const QString& path, int waitMs, QString* cause);
 
     bool isLocked() const { return fd_ >= 0; }
@@ -38,5 +39,11 @@ public:
 private:
     int fd_ = -1;
 };
+
+// From now on no lock() waits for another holder: a wait under way ends
+// within a few milliseconds and later ones try once. For the program's end
+// on a quit signal, which then never waits on another program's lock.
+// Async-signal-safe (it sets a flag).
+void EndLockWaits();
 
 }  // namespace tw

@@ -247,7 +247,10 @@ IniValue ValueOf(QByteArrayView raw) {
     if (text.startsWith(QLatin1Char('@'))) {
         if (text.endsWith(QLatin1Char(')'))) {
             if (text.startsWith(QLatin1String("@ByteArray("))) {
+                // read as text, kept as the bytes (which need be no UTF-8)
+                v.kind = IniValue::Kind::Bytes;
                 v.text = QString::fromUtf8(QStringView(text).sliced(11).chopped(1).toLatin1());
+                v.raw = raw.trimmed().toByteArray();
                 return v;
             }
             if (text.startsWith(QLatin1String("@String("))) {
@@ -453,15 +456,17 @@ IniAddress ResolveIniAddress(const IniSections& sections, const QString& section
     const qsizetype slash = full.indexOf(QLatin1Char('/'));
     IniAddress a{slash < 0 ? QString() : full.left(slash), slash < 0 ? full : full.mid(slash + 1)};
     // the maps are sorted: the first match is the first in sorted order
+    bool sectionFound = false;
     for (auto s = sections.cbegin(); s != sections.cend(); ++s) {
         if (s.key().compare(a.section, Qt::CaseInsensitive) != 0) continue;
-        a.section = s.key();
         for (auto k = s.value().cbegin(); k != s.value().cend(); ++k) {
             if (k.key().compare(a.key, Qt::CaseInsensitive) != 0) continue;
-            a.key = k.key();
-            break;
+            return {s.key(), k.key()};
         }
-        break;
+        if (!sectionFound) {
+            sectionFound = true;
+            a.section = s.key();
+        }
     }
     return a;
 }
@@ -471,7 +476,8 @@ std::optional<QString> IniTextAt(const IniSections& sections, const IniAddress& 
     if (s == sections.cend()) return std::nullopt;
     const auto k = s.value().constFind(address.key);
     if (k == s.value().cend() || k.value().kind == IniValue::Kind::Invalid) return std::nullopt;
-    return k.value().kind == IniValue::Kind::Text ? k.value().text : QString();
+    const IniValue& v = k.value();
+    return v.kind == IniValue::Kind::Text || v.kind == IniValue::Kind::Bytes ? v.text : QString();
 }
 
 }  // namespace tw

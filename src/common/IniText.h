@@ -19,8 +19,10 @@
 // lines; a section named twice is one section, a key given twice takes the
 // last value. A value Qt stored as no text (a list "a, b", "@Variant(...)",
 // "@Rect(1 2 3 4)") reads as an empty text (where Qt gave a number stored as
-// "@Variant(...)" as its digits) and is written back as it was read;
-// "@Invalid()" reads as no value at all. The program writes only texts.
+// "@Variant(...)" as its digits) and is written back as it was read; bytes
+// ("@ByteArray(...)") read as their UTF-8 text and are written back as they
+// were read, bytes that are no UTF-8 included; "@Invalid()" reads as no
+// value at all. The program writes only texts.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QMap>
@@ -30,10 +32,10 @@
 namespace tw {
 
 struct IniValue {
-    enum class Kind { Text, Invalid, Other };
+    enum class Kind { Text, Bytes, Invalid, Other };
     Kind kind = Kind::Text;
-    QString text;    // Text
-    QByteArray raw;  // Invalid, Other: the value as the file held it
+    QString text;    // Text, Bytes
+    QByteArray raw;  // Bytes, Invalid, Other: the value as the file held it
 };
 
 // Section name ("" for keys of no section) -> key -> value.
@@ -50,8 +52,10 @@ QByteArray IniTextOf(const IniSections& sections);
 // Where (`section`, `key`) of a caller lands: the names joined by "/", runs
 // of "/" taken as one and those at either end dropped, then split at the
 // first "/" into the file's section and the key within it. Then the
-// spellings already present are taken, without regard to letter case (the
-// first in sorted order where several differ only in case).
+// spellings already present are taken, without regard to letter case: the
+// key in the first section (in sorted order) of those whose names differ
+// only in case that holds it (the first in sorted order of its spellings),
+// or, where none holds it, the first of those sections.
 struct IniAddress {
     QString section;
     QString key;
@@ -59,7 +63,7 @@ struct IniAddress {
 IniAddress ResolveIniAddress(const IniSections& sections, const QString& section, const QString& key);
 
 // The text at `address`: none when there is no such key or it holds
-// "@Invalid()"; an empty text for a value that is no text.
+// "@Invalid()"; an empty text for a value that is no text or bytes.
 std::optional<QString> IniTextAt(const IniSections& sections, const IniAddress& address);
 
 }  // namespace tw

@@ -97,7 +97,10 @@ bool SettingsStore::save(QString* cause) {
     return true;
 }
 
-SettingsStore::~SettingsStore() = default;
+SettingsStore::~SettingsStore() {
+    // the last try, bounded as every save is (and at once after a quit signal)
+    if (!unsaved_.isEmpty() && fileUsable()) save(nullptr);
+}
 
 QString SettingsStore::DefaultPath() {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -117,15 +120,17 @@ QString SettingsStore::ReadSetting(const QString& section, const QString& key, b
     return ReadSetting(section, key, BoolSettingText(defaultValue));
 }
 
-bool SettingsStore::WriteSetting(const QString& section, const QString& key, const QString& value, QString* error) {
+bool SettingsStore::WriteSettings(const QList<Write>& writes, QString* error) {
     // read back for the session whatever becomes of the file
-    const IniAddress a = ResolveIniAddress(values_, section, key);
-    values_[a.section][a.key] = IniValue{IniValue::Kind::Text, value, {}};
+    for (const Write& w : writes) {
+        const IniAddress a = ResolveIniAddress(values_, w.section, w.key);
+        values_[a.section][a.key] = IniValue{IniValue::Kind::Text, w.value, {}};
+    }
     QString cause;
     if (!fileUsable()) {
         cause = unusable_;
     } else {
-        unsaved_.append(Write{section, key, value});
+        unsaved_.append(writes);
         if (save(&cause)) return true;
     }
     if (error) *error = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, cause);

@@ -5,12 +5,18 @@
 //
 // The file is the INI text Qt's settings class has always written
 // (common/IniText.h), opened by the store itself: read once, whole and
-// bounded, when the store is made; each write takes the lock, reads the
+// bounded, when the store is made; each save takes the lock, reads the
 // file again (another program may have written it), puts in what this
 // session wrote and has not saved yet, and saves the file whole (a file of
 // its own renamed over the name: the old file stays whole until the new one
 // is complete). The lock ("<name>.lock", FileLock) is held only for that
-// read-and-save, and waited on for at most two seconds.
+// read-and-save, and waited on for at most two seconds (not at all once a
+// quit signal has come: EndLockWaits).
+//
+// The keys of one action of the user go in one WriteSettings: one save,
+// one wait at most. Writes a save could not take stay in the store (read
+// back for the session) and go with the next save; the store's end (the
+// program's) gives them a last save, with the same bounded wait.
 #include <QList>
 #include <QString>
 
@@ -22,6 +28,7 @@ class SettingsStore {
 public:
     // Store in an INI file at `iniPath`.
     explicit SettingsStore(const QString& iniPath);
+    // The last save of the writes not saved yet (see above).
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
@@ -39,11 +46,18 @@ public:
     }
     QString ReadSetting(const QString& section, const QString& key, bool defaultValue) const;
 
-    // Stores the text; returns false (with `error` set: "Cannot write the
-    // settings file <path>: <cause>") when the store cannot be written. The
-    // value is read back for the rest of the session all the same, and
-    // saved again with the next write that succeeds.
-    bool WriteSetting(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
+    struct Write {
+        QString section, key, value;
+    };
+    // Stores the texts, in one save; returns false (with `error` set:
+    // "Cannot write the settings file <path>: <cause>") when the file cannot
+    // be written. The values are read back for the rest of the session all
+    // the same, and saved with the next save that succeeds.
+    bool WriteSettings(const QList<Write>& writes, QString* error = nullptr);
+    // One key on its own.
+    bool WriteSetting(const QString& section, const QString& key, const QString& value, QString* error = nullptr) {
+        return WriteSettings({Write{section, key, value}}, error);
+    }
 
     QString path() const { return path_; }
 
@@ -62,9 +76,6 @@ public:
     QString unusable() const { return unusable_; }
 
 private:
-    struct Write {
-        QString section, key, value;
-    };
     // Checks the file (and its lock) before the store touches it; on a name
     // that is no regular file the store keeps its values for the session.
     bool fileUsable();

@@ -71,14 +71,11 @@ QString PowerBalanceTest::saveSettings(const QString& cylOffText, const QString&
     int range = barRange_;
     if (barChoice == 1) range = 1;
     else if (barChoice == 2) range = 2;
-    SettingsStore& s = state_.settings();
-    QString error;
-    if (!s.WriteSetting(kSection, kCylOffKey, QString::number(off), &error) ||
-        !s.WriteSetting(kSection, kStableKey, QString::number(stable), &error) ||
-        !s.WriteSetting(kSection, kBarRangeKey, QString::number(range), &error)) {
-        loadSettings();
-        return error.isEmpty() ? QStringLiteral("The settings could not be written.") : error;
-    }
+    // in one save; a failed one is passed over: the store keeps the values
+    // (read back below) and saves them with its next save or at the end
+    state_.settings().WriteSettings({{kSection, kCylOffKey, QString::number(off)},
+                                     {kSection, kStableKey, QString::number(stable)},
+                                     {kSection, kBarRangeKey, QString::number(range)}});
     loadSettings();
     return {};
 }

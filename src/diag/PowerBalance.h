@@ -57,7 +57,9 @@ public:
     void loadSettings();
     // SAVE: `barChoice` 1 or 2 (0: neither option selected, range kept);
     // the two time texts must be whole numbers 0 to 9. Returns an empty
-    // text when saved, else the message to show (nothing saved).
+    // text when taken, else the refusal to show (nothing changed). A failed
+    // save of the store is passed over, as by every writer but the settings
+    // dialog's APPLY.
     QString saveSettings(const QString& cylOffText, const QString& stableText, int barChoice);
     // The refusal message of saveSettings for a time out of range.
     static QString timeRefusal();

@@ -18,13 +18,18 @@ SettingsMessage RegistryError(const QString& description) {
             QStringLiteral("Registery Error")};
 }
 
-// Writes the keys in order; the first failure ends the sequence.
+QList<SettingsStore::Write> KeysOf(std::initializer_list<std::pair<const char*, QString>> keys) {
+    QList<SettingsStore::Write> writes;
+    for (const auto& [key, value] : keys) writes.append({kSection, QString::fromLatin1(key), value});
+    return writes;
+}
+
+// Writes the keys of one APPLY in one save (in the page's order); a failure
+// is said.
 std::optional<SettingsMessage> WriteInOrder(SettingsStore& store,
                                             std::initializer_list<std::pair<const char*, QString>> keys) {
-    for (const auto& [key, value] : keys) {
-        QString error;
-        if (!store.WriteSetting(kSection, QString::fromLatin1(key), value, &error)) return RegistryError(error);
-    }
+    QString error;
+    if (!store.WriteSettings(KeysOf(keys), &error)) return RegistryError(error);
     return std::nullopt;
 }
 
@@ -117,12 +122,11 @@ GeneralPending DefaultGeneralPage(AppState& state, GeneralPending shown) {
     s.SpeedUnit = QStringLiteral("MPH");
     s.TimeOutMs = 10000;
     s.RefreshDelayMs = 0;
-    SettingsStore& store = state.settings();
-    // each write on its own; a failure is passed over
-    store.WriteSetting(kSection, QStringLiteral("Temp"), s.TempUnit);
-    store.WriteSetting(kSection, QStringLiteral("Speed"), s.SpeedUnit);
-    store.WriteSetting(kSection, QStringLiteral("TimeOut"), QString::number(s.TimeOutMs));
-    store.WriteSetting(kSection, QStringLiteral("RefreshDelay"), QString::number(s.RefreshDelayMs));
+    // in one save; a failure is passed over (the store tries again later)
+    state.settings().WriteSettings(KeysOf({{"Temp", s.TempUnit},
+                                           {"Speed", s.SpeedUnit},
+                                           {"TimeOut", QString::number(s.TimeOutMs)},
+                                           {"RefreshDelay", QString::number(s.RefreshDelayMs)}}));
     return shown;
 }
 
@@ -267,9 +271,11 @@ std::optional<SettingsMessage> ApplyInitBoxes(AppState& state, const InitBoxes& 
         for (int b = 0; b < 3; ++b) set << boxes[size_t(r * 3 + b)];
         state.Init.*(kInitRows[r].set) = set;
     }
-    for (int r = 0; r < 5; ++r)  // a failed write is passed over
-        state.settings().WriteSetting(kSection, QString::fromLatin1(kInitRows[r].key),
-                                      (state.Init.*(kInitRows[r].set)).join(QString()));
+    // in one save; a failure is passed over (the store tries again later)
+    QList<SettingsStore::Write> writes;
+    for (int r = 0; r < 5; ++r)
+        writes.append({kSection, QString::fromLatin1(kInitRows[r].key), (state.Init.*(kInitRows[r].set)).join(QString())});
+    state.settings().WriteSettings(writes);
     return std::nullopt;
 }
 

@@ -2,7 +2,11 @@
 // What the pages of the settings dialog and the initialisation-byte editor
 // do to the shared settings and the store, without any widget: each APPLY
 // takes the page's pending values, checks them, changes AppSettings /
-// InitBytes and writes the keys of section "Settings" in their fixed order.
+// InitBytes and writes the keys of section "Settings" in their fixed order,
+// all of one action in one save of the store. Only the four APPLY buttons of
+// the settings dialog say a failed save; DEFAULT, the check boxes and the
+// initialisation-byte editor pass over it (the store saves the keys with its
+// next save, or at the program's end).
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -68,13 +72,13 @@ struct ApplyResult {
 // APPLY of the general page: refresh delay 0..100 and time-out 1..29 s are
 // checked first ("INVALID INPUT"); then units, the two check boxes, the
 // time-out and the keys "Temp", "Speed", "TimeOut", "RefreshDelay",
-// "Display Warning", "Connecting Log" (the first failed write ends the
-// sequence: "Registery Error").
+// "Display Warning", "Connecting Log" in one save (a failure:
+// "Registery Error").
 ApplyResult ApplyGeneralPage(AppState& state, const GeneralPending& p);
 
 // DEFAULT of the general page (after the user said Yes): units F and MPH,
-// time-out 10 s, refresh delay 0, each key written on its own (failures
-// skipped silently). Returns the page as it then shows.
+// time-out 10 s, refresh delay 0, the four keys in one save (a failure
+// passed over silently). Returns the page as it then shows.
 GeneralPending DefaultGeneralPage(AppState& state, GeneralPending shown);
 
 // The status bar's panel 4 for the current refresh delay.
@@ -130,8 +134,8 @@ InitBoxes LoadInitBoxes(const InitBytes& ib);
 QString InitRowCaption(int row);
 // APPLY: every box must hold exactly two hex digits, or the first one that
 // does not is named in a message and nothing changes. Then the five sets and
-// the keys "EngineInit", "ATInit", "HicasInit", "ACInit", "AirbagInit" (a
-// failed write is passed over).
+// the keys "EngineInit", "ATInit", "HicasInit", "ACInit", "AirbagInit" in
+// one save (a failure is passed over).
 std::optional<SettingsMessage> ApplyInitBoxes(AppState& state, const InitBoxes& boxes);
 InitBoxes DefaultInitBoxes();
 // The hidden test of DEFAULT: the ENGINE and A/T boxes each hold one digit

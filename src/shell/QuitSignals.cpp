@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include "common/FileLock.h"
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
@@ -41,6 +43,9 @@ bool KeptIgnored(std::size_t i) { return kSignals[i] != SIGTERM && gIgnoredAtSta
 
 extern "C" void OnQuitSignal(int signal) {
     const int saved = errno;
+    // the program ends: a wait for the settings lock (on this thread, where
+    // the event loop would take the signal) gives up at once
+    EndLockWaits();
     const int fd = gWriteFd;
     if (fd >= 0) {
         const unsigned char b = static_cast<unsigned char>(signal);
@@ -50,6 +55,8 @@ extern "C" void OnQuitSignal(int signal) {
     }
     errno = saved;
 }
+
+extern "C" void OnLateQuitSignal(int) { EndLockWaits(); }
 
 void SetDisposition(void (*handler)(int)) {
     struct sigaction sa = {};
@@ -105,9 +112,10 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
 QuitSignals::~QuitSignals() {
     if (installed_) {
         // The program is ending: the default dispositions would let a
-        // further signal kill it in the middle of its teardown. Ignored from
-        // here to the exit, before the write end goes.
-        SetDisposition(SIG_IGN);
+        // further signal kill it in the middle of its teardown. Passed over
+        // from here to the exit, before the write end goes, but for ending
+        // a wait for a lock (the settings' last save) at once.
+        SetDisposition(OnLateQuitSignal);
         gWriteFd = -1;
         gReadFd = -1;
         gWatched = false;

@@ -15,10 +15,15 @@
 // under nohup, or in the background by a shell) stays ignored, as
 // command-line programs keep it; a termination is always taken.
 //
+// Each of them also ends every wait for a lock at once (EndLockWaits): the
+// settings store's save, which waits on the window thread for a lock
+// another program holds, gives up and lets the signal be taken.
+//
 // One watcher at a time: a second one installs nothing. The handling lasts
 // until the process exits: once the watcher has gone (the program's
-// teardown after its end) a further signal is ignored, so it cannot cut the
-// teardown short or turn the exit status into the signal's.
+// teardown after its end) a further signal is passed over but for ending
+// lock waits, so it cannot cut the teardown short or turn the exit status
+// into the signal's.
 #include <QObject>
 
 class QSocketNotifier;

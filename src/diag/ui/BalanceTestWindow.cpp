@@ -291,11 +291,7 @@ void BalanceTestWindow::appendEntry(const QString& text) {
 void BalanceTestWindow::onSave() {
     const int choice = optBar1_->isChecked() ? 1 : optBar2_->isChecked() ? 2 : 0;
     const QString error = test_->saveSettings(txtOffSample_->text(), txtStable_->text(), choice);
-    if (error.isEmpty()) return;
-    if (error == PowerBalanceTest::timeRefusal())
-        prompter_.message(this, {error, kTitle, Prompter::Icon::Exclamation});
-    else
-        prompter_.message(this, {error, QStringLiteral("Registery Error"), Prompter::Icon::Critical});
+    if (!error.isEmpty()) prompter_.message(this, {error, kTitle, Prompter::Icon::Exclamation});
 }
 
 void BalanceTestWindow::showEvent(QShowEvent* e) {

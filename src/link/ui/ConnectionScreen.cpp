@@ -339,11 +339,14 @@ void ConnectionScreen::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // the six delays in one save; a failed one is passed over (the store
+    // tries again with its next save and at the program's end)
+    QList<SettingsStore::Write> delays;
     for (int i = 0; i < 6; ++i) {
         const QLineEdit* box = i < 5 ? delayBoxes_[size_t(i)] : byteDelayBox_;
-        state_.settings().WriteSetting(kDelaySection, QString::fromLatin1(kDelayKeys[i]),
-                                       QString::number(DelayBoxValue(box->text())));
+        delays.append({kDelaySection, QString::fromLatin1(kDelayKeys[i]), QString::number(DelayBoxValue(box->text()))});
     }
+    state_.settings().WriteSettings(delays);
     initializeTimer_->stop();
     window_.MainMenusOn();
     window_.setToolsMenuEnabled(false);

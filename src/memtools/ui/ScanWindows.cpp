@@ -126,8 +126,11 @@ void ScanToolDialog::loadDelays() {
 }
 
 void ScanToolDialog::saveDelays() {
+    // in one save; a failed one is passed over (tried again later)
+    QList<SettingsStore::Write> writes;
     for (int k = 0; k < delays.size(); ++k)
-        state_.settings().WriteSetting(section_, QStringLiteral("D%1").arg(k + 1), QString::number(delay(k)));
+        writes.append({section_, QStringLiteral("D%1").arg(k + 1), QString::number(delay(k))});
+    state_.settings().WriteSettings(writes);
 }
 
 int ScanToolDialog::delay(int k) const { return DelayValue(delays[k]->text()); }
