@@ -17,6 +17,7 @@
 
 #include "common/UserFiles.h"
 #include "common/ui/Fonts.h"
+#include "memtools/FileKind.h"
 #include "memtools/MemFiles.h"
 #include "memtools/RomFiles.h"
 #include "memtools/ui/ToolBoxes.h"
