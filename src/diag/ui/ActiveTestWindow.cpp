@@ -103,10 +103,6 @@ void ActiveTestFrameWindow::resizeEvent(QResizeEvent* e) {
     frame_->move((width() - frame_->width()) / 2, std::max(0, (h - frame_->height()) / 2));
 }
 
-void ActiveTestFrameWindow::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-}
-
 void ActiveTestFrameWindow::onMinimize() {
     savedHeight_ = height();
     cmdMax_->setEnabled(true);
