@@ -10,7 +10,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/fsuid.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "FullDisk.h"
 #include "TestSupport.h"
@@ -39,6 +45,67 @@ bool MakeCompanion(const QString& path, Companion kind) {
     }
     return false;
 }
+
+// What keeps the user from making a file in a folder.
+enum class Barred { Mode555, Immutable, ReadOnlyMount };
+
+// Bars making files in `folder` for as long as it lives: its mode 555 (for
+// the system's superuser, who passes that, the files are made as nobody on
+// this thread alone), its immutable flag (chattr +i), or a read-only bind
+// mount of it over itself.
+class FolderBar {
+public:
+    FolderBar(const QString& folder, Barred how) : folder_(QFile::encodeName(folder)), how_(how) {
+        switch (how) {
+        case Barred::Mode555:
+            ok_ = ::chmod(folder_.constData(), 0555) == 0;
+            if (ok_ && ::geteuid() == 0) {
+                ::setfsgid(65534);
+                ::setfsuid(65534);
+                ok_ = ::setfsuid(65534) == 65534;
+            }
+            break;
+        case Barred::Immutable: ok_ = SetImmutable(true); break;
+        case Barred::ReadOnlyMount:
+            ok_ = ::mount(folder_.constData(), folder_.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+                  ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+            break;
+        }
+    }
+    ~FolderBar() { lift(); }
+    FolderBar(const FolderBar&) = delete;
+    FolderBar& operator=(const FolderBar&) = delete;
+    bool ok() const { return ok_; }
+    void lift() {
+        if (lifted_) return;
+        lifted_ = true;
+        switch (how_) {
+        case Barred::Mode555:
+            ::setfsuid(0);
+            ::setfsgid(0);
+            ::chmod(folder_.constData(), 0755);
+            break;
+        case Barred::Immutable: SetImmutable(false); break;
+        case Barred::ReadOnlyMount: ::umount2(folder_.constData(), MNT_DETACH); break;
+        }
+    }
+
+private:
+    bool SetImmutable(bool on) {
+        const int fd = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    QByteArray folder_;
+    Barred how_;
+    bool ok_ = false;
+    bool lifted_ = false;
+};
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
@@ -118,6 +185,7 @@ struct EditorRig {
 }  // namespace
 
 Q_DECLARE_METATYPE(Companion)
+Q_DECLARE_METATYPE(Barred)
 
 class TestDiagEditor : public QObject {
     Q_OBJECT
@@ -258,11 +326,20 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(2048, 'j'));
         }
-        for (const QString& bad : {junk, rig.folder() + "/missing.sqlite"}) {
+        const QString missing = rig.folder() + "/missing.sqlite";
+        // each failure said in one sentence, not the engine's words run on
+        // into the driver's
+        const std::pair<QString, QString> failures[] = {
+            {junk, QStringLiteral("Cannot Open Database junk.sqlite\nFile is not a database.")},
+            {missing, QStringLiteral("Cannot Open Database missing.sqlite\n%1 was not found.")
+                          .arg(QDir::toNativeSeparators(missing))},
+        };
+        for (const auto& [bad, text] : failures) {
             rig.prompter.messages.clear();
             rig.open(bad);
             QCOMPARE(rig.prompter.messages.size(), 1);
             QCOMPARE(rig.prompter.messages[0].title, QStringLiteral("ERROR"));
+            QCOMPARE(rig.prompter.messages[0].text, text);
             QCOMPARE(rig.editor->windowTitle(), QStringLiteral("NISSAN CODE DATABASE - good.sqlite"));
             QCOMPARE(rig.listed(), (QStringList{"102", "21"}));
         }
@@ -382,6 +459,58 @@ private slots:
         rig.press("cmdcancel");
         rig.action("mnuFileClose")->trigger();
         QCOMPARE(ReadAll(path), before);
+    }
+
+    // A database in a folder where no file may be made: the journal SAVE
+    // needs cannot be made, and the box names the journal and the system's
+    // first answer ("Permission denied"), not that of the engine's later try
+    // to open it for reading ("No such file or directory"); the file keeps
+    // what it held.
+    void saveNamesTheJournalThatCannotBeMade_data() {
+        QTest::addColumn<Barred>("how");
+        QTest::addColumn<int>("cause");
+        QTest::newRow("a folder of mode 555") << Barred::Mode555 << EACCES;
+        QTest::newRow("an immutable folder (chattr +i)") << Barred::Immutable << EPERM;
+        QTest::newRow("a folder mounted read-only") << Barred::ReadOnlyMount << EROFS;
+    }
+    void saveNamesTheJournalThatCannotBeMade() {
+        QFETCH(Barred, how);
+        QFETCH(int, cause);
+        // a file system of its own where one may be mounted: an immutable
+        // folder left by a crash goes with it
+        twtest::FullDisk disk;
+        QTemporaryDir plain;
+        const bool root = ::geteuid() == 0;
+        if (how != Barred::Mode555 && !root) QSKIP("only the superuser may bar a folder so");
+        const QString base = disk.ok() ? disk.path() : plain.path();
+        QCOMPARE(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+        const QString folder = base + QStringLiteral("/codes");
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/codes.sqlite");
+        QVERIFY(CodeDatabase::Create(path));
+        {
+            CodeDatabase db;
+            QVERIFY(db.open(path, CodeDatabase::Mode::ReadWrite));
+            QVERIFY(db.add(QStringLiteral("21"), QStringLiteral("X")));
+        }
+        const QByteArray before = ReadAll(path);
+        EditorRig rig;
+        rig.open(path);
+        QCOMPARE(rig.listed(), QStringList{"21"});
+        {
+            FolderBar bar(folder, how);
+            QVERIFY(bar.ok());
+            const QList<Prompter::Message> shown = rig.addAndSave("33", "Y");
+            bar.lift();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text, QStringLiteral("The database file codes.sqlite-journal could not be written: %1.")
+                                        .arg(qt_error_string(cause)));
+        }
+        QVERIFY(rig.child<QPushButton>("cmdsave")->isEnabled());
+        rig.press("cmdcancel");
+        rig.action("mnuFileClose")->trigger();
+        QCOMPARE(ReadAll(path), before);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
     }
 
     // The search box's pattern characters act as patterns (any run, one

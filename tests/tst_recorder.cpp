@@ -20,6 +20,7 @@
 #include "logs/LogRecorder.h"
 #include "logs/ui/RecorderWindow.h"
 #include "common/ui/Prompter.h"
+#include "shell/StartupSettings.h"
 
 using namespace tw;
 
@@ -346,6 +347,39 @@ private slots:
         QTest::keyClick(rig.w.get(), Qt::Key_Escape);
         QTRY_VERIFY(!rig.w->isVisible());
         QCOMPARE(rig.prompter.messages.size(), 1);
+    }
+
+    // A log that cannot be written gives the one box, at START as
+    // mid-recording: the file and the cause, the program's title, OK only
+    // and no icon.
+    void writeFailureGivesOneBox_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("at START") << true;
+        QTest::newRow("mid-recording") << false;
+    }
+    void writeFailureGivesOneBox() {
+        QFETCH(bool, atStart);
+        WindowRig rig(LogFamily::Engine);
+        SelectEngine(rig.s, {0x00, 0x01, 0x0B});
+        const QString path = rig.box.dir.filePath(QStringLiteral("full.log"));
+        rig.prompter.fileAnswers << path;
+        if (atStart) {
+            twtest::FileSizeLimit limit(10);
+            QVERIFY(limit.ok());
+            rig.w->recordSequenceButton()->click();
+        } else {
+            rig.w->recordSequenceButton()->click();
+            QVERIFY(rig.rec.recording());
+            twtest::FileSizeLimit limit(QFileInfo(path).size() + 3);
+            QVERIFY(limit.ok());
+            rig.rec.recordFrame(FrameBytes(0));
+        }
+        QTRY_COMPARE(rig.prompter.messages.size(), 1);
+        const Prompter::Message& box = rig.prompter.messages[0];
+        QCOMPARE(box.text, QStringLiteral("The log file full.log could not be written: %1.").arg(qt_error_string(EFBIG)));
+        QCOMPARE(box.title, QString::fromLatin1(kAppTitle));
+        QCOMPARE(box.icon, Prompter::Icon::None);
+        QVERIFY(!rig.rec.recording());
     }
 
     // A process killed mid-recording (SIGKILL: no destructor, no flush at

@@ -10,6 +10,7 @@
 #include "EcuProtocol.h"
 #include "TestSupport.h"
 #include "common/BitOperations.h"
+#include "memtools/FileKind.h"
 #include "memtools/RomFiles.h"
 #include "memtools/RomGrid.h"
 #include "memtools/RomRead.h"

@@ -188,6 +188,12 @@ QString ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QStringLiteral("<none>");
 }
 
+// A chooser of the scan's output that answers `out`, as the window's save
+// dialog does once the ECU has answered.
+MemoryScanner::OutputChooser Output(const MemScanOutput& out) {
+    return [out](QString*) { return std::optional<MemScanOutput>(out); };
+}
+
 }  // namespace
 
 class TestScanTools : public QObject {
@@ -220,7 +226,7 @@ private slots:
         const QString twm = sb.dir.filePath(QStringLiteral("a.twm"));
         MemScanParams p;
         p.first = p.last = 0x8000;
-        scan.start(p, {twm, FileKind::Twm});
+        scan.start(p, Output({twm, FileKind::Twm}));
         clock.run();
         QVERIFY(!scan.busy());
         // FF FF EF, then the request C9 hi lo F0 30
@@ -272,7 +278,7 @@ private slots:
             // room for the records that fit and a part of the next one
             twtest::FileSizeLimit limit(whole.size() + 3);
             QVERIFY(limit.ok());
-            scan.start(p, {path, twm ? FileKind::Twm : FileKind::Txt});
+            scan.start(p, Output({path, twm ? FileKind::Twm : FileKind::Txt}));
             clock.run();
         }
         QVERIFY(!scan.busy());
@@ -292,7 +298,7 @@ private slots:
         QString panel1;
         connect(&scan, &ToolRunner::panel, [&](int i, const QString& t) { if (i == 1) panel1 = t; });
         const QString twm = sb.dir.filePath(QStringLiteral("a.twm"));
-        scan.start(MemScanParams{}, {twm, FileKind::Twm});
+        scan.start(MemScanParams{}, Output({twm, FileKind::Twm}));
         clock.run();
         QCOMPARE(panel1, QStringLiteral("INTIALIZE FAILED"));
         QCOMPARE(port.sent, Bytes({0xFF, 0xFF, 0xEF}));
@@ -312,7 +318,7 @@ private slots:
         connect(&scan, &ToolRunner::panel, [&](int i, const QString& t) { if (i == 1) panel1 = t; });
         MemScanParams p;
         p.last = 0;
-        scan.start(p, MemScanOutput{});
+        scan.start(p, Output(MemScanOutput{}));
         clock.run();
         QCOMPARE(panel1, QStringLiteral("INTIALIZE FAILED"));
         QCOMPARE(scan.RxByteHex(), QString());
@@ -337,7 +343,7 @@ private slots:
         p.first = 0x00F0;
         p.last = 0x0105;  // 22 addresses across 00FF/0100
         p.d[3] = p.d[4] = 0;
-        scan.start(p, {txt, FileKind::Txt});
+        scan.start(p, Output({txt, FileKind::Txt}));
         clock.run();
         QCOMPARE(cleared, 0);
         QVERIFY2(ReadAll(txt).startsWith(QStringLiteral("\"00F0:  \"\r\n\"00F1:  \"\r\n")), qPrintable(ReadAll(txt).left(40)));
@@ -352,7 +358,7 @@ private slots:
             passes = v;
             if (v == 29) scan.cancel();
         });
-        scan.start(p, MemScanOutput{});
+        scan.start(p, Output(MemScanOutput{}));
         clock.run();
         QCOMPARE(cleared, 1);
         QCOMPARE(scan.linesInBox(), 1);

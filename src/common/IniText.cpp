@@ -383,9 +383,8 @@ void Insert(IniSections& sections, const QString& fullKey, IniValue value) {
 
 }  // namespace
 
-IniSections ParseIniText(QByteArrayView bytes, bool* wellFormed) {
+IniSections ParseIniText(QByteArrayView bytes) {
     IniSections sections;
-    bool ok = true;
     QByteArrayView data = bytes;
     if (data.startsWith("\xEF\xBB\xBF")) data = data.sliced(3);
     QString section;  // "" or the section's name followed by "/"
@@ -396,7 +395,6 @@ IniSections ParseIniText(QByteArrayView bytes, bool* wellFormed) {
             const qsizetype close = line.indexOf(']');
             QByteArrayView name;
             if (close < 0) {
-                ok = false;
                 name = line.sliced(1);
             } else {
                 name = line.sliced(1, close - 1);
@@ -411,19 +409,12 @@ IniSections ParseIniText(QByteArrayView bytes, bool* wellFormed) {
             }
             continue;
         }
-        if (equals < 0) {
-            if (!line.startsWith(';')) ok = false;
-            continue;
-        }
+        if (equals < 0) continue;  // a comment, or a line of neither kind
         const QByteArrayView key = data.sliced(start, equals - start).trimmed();
         const QString fullKey = NormalizedPath(section + UnescapedName(key));
-        if (key.isEmpty() || fullKey.isEmpty()) {
-            ok = false;
-            continue;
-        }
+        if (key.isEmpty() || fullKey.isEmpty()) continue;
         Insert(sections, fullKey, ValueOf(data.sliced(equals + 1, start + length - equals - 1)));
     }
-    if (wellFormed) *wellFormed = ok;
     return sections;
 }
 

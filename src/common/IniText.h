@@ -42,9 +42,9 @@ struct IniValue {
 using IniSection = QMap<QString, IniValue>;
 using IniSections = QMap<QString, IniSection>;
 
-// The sections of `bytes`. `wellFormed` (when given) is false where a line
-// was neither a section, a "key=value" nor a comment.
-IniSections ParseIniText(QByteArrayView bytes, bool* wellFormed = nullptr);
+// The sections of `bytes`; a line that is neither a section, a "key=value"
+// nor a comment is passed over.
+IniSections ParseIniText(QByteArrayView bytes);
 
 // The file's text for `sections`.
 QByteArray IniTextOf(const IniSections& sections);

@@ -61,19 +61,31 @@ DatabaseFileFailure FileFailureOf(const QString& database, const QSqlError& e) {
     return f;
 }
 
+// The engine's words for a refusal as one sentence ("File is not a
+// database."): its own text, not the driver's ("Unable to execute
+// statement") run on after it.
+QString EngineSentence(const QSqlError& e) {
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty()) text = e.driverText().trimmed();
+    if (text.isEmpty()) return text;
+    text[0] = text[0].toUpper();
+    if (!text.endsWith(u'.') && !text.endsWith(u'!') && !text.endsWith(u'?')) text += u'.';
+    return text;
+}
+
 // What the user is told of a change of `database` that failed: a failed
 // file as "The database file <name> could not be written: <cause>." (the
-// database, or the file beside it that was refused for what it is), any
-// other refusal in the engine's words.
+// database, or the file beside it that failed itself: refused for what it
+// is, or not to be opened), any other refusal in the engine's words.
 QString ChangeFailure(const QString& database, const QSqlError& e) {
-    if (!IsFileFailure(e)) return e.text();
+    if (!IsFileFailure(e)) return EngineSentence(e);
     const DatabaseFileFailure f = FileFailureOf(database, e);
-    return FileWriteFailure(QStringLiteral("database"), f.refused ? f.file : database, f.cause);
+    return FileWriteFailure(QStringLiteral("database"), f.named ? f.file : database, f.cause);
 }
 
 bool Exec(QSqlQuery& q, QString* error) {
     if (q.exec()) return true;
-    SetError(error, q.lastError().text());
+    SetError(error, EngineSentence(q.lastError()));
     return false;
 }
 
@@ -122,7 +134,7 @@ bool ReadRecords(QSqlQuery& q, QList<CodeRecord>& out, QString* error) {
 // What the user is told of a database that could not be opened: a failed
 // file as "<its path>: <cause>", any other refusal in the engine's words.
 QString OpenFailure(const QString& database, const QSqlError& e) {
-    if (!IsFileFailure(e)) return e.text();
+    if (!IsFileFailure(e)) return EngineSentence(e);
     const DatabaseFileFailure f = FileFailureOf(database, e);
     return QDir::toNativeSeparators(f.file) + QStringLiteral(": ") + f.cause;
 }

@@ -35,10 +35,37 @@ Failures& TheFailures() {
 // own question (xGetLastError).
 thread_local int t_lastErrno = 0;
 
-void Remember(const std::string& database, const char* file, const QString& cause, bool refused = false) {
+// ---- The system's first answer to an open -------------------------------------------
+// When the system layer cannot open a file for writing it tries again for
+// reading only, and asks whether a journal it could not make exists: the
+// error left behind is that of its last try ("No such file or directory"),
+// not the cause. The layer's own open call is watched on the thread that
+// opens, and the error of its first refusal kept.
+
+using SystemOpen = int (*)(const char*, int, int);
+SystemOpen g_systemOpen = nullptr;
+thread_local bool t_watchingOpens = false;
+thread_local int t_firstOpenErrno = 0;
+
+int WatchedOpen(const char* name, int flags, int mode) {
+    const int fd = g_systemOpen(name, flags, mode);
+    if (fd < 0 && t_watchingOpens && t_firstOpenErrno == 0) t_firstOpenErrno = errno;
+    return fd;
+}
+
+// Has the system layer call WatchedOpen for its opens; false when it does
+// not let its calls be replaced.
+bool WatchSystemOpens(sqlite3_vfs* system) {
+    if (system->iVersion < 3 || !system->xGetSystemCall || !system->xSetSystemCall) return false;
+    g_systemOpen = reinterpret_cast<SystemOpen>(system->xGetSystemCall(system, "open"));
+    if (!g_systemOpen) return false;
+    return system->xSetSystemCall(system, "open", reinterpret_cast<sqlite3_syscall_ptr>(WatchedOpen)) == SQLITE_OK;
+}
+
+void Remember(const std::string& database, const char* file, const QString& cause, bool named = false) {
     Failures& f = TheFailures();
     const std::lock_guard<std::mutex> hold(f.lock);
-    f.byDatabase[database] = {file ? QFile::decodeName(file) : QString(), cause, refused};
+    f.byDatabase[database] = {file ? QFile::decodeName(file) : QString(), cause, named};
 }
 
 // The cause of a call that returned `rc`, `e` the system's error number it
@@ -217,12 +244,15 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, in
     sqlite3_file* inner = Inner(f);
     std::memset(inner, 0, std::size_t(system->szOsFile));
     errno = 0;
+    t_firstOpenErrno = 0;
+    t_watchingOpens = true;
     const int rc = system->xOpen(system, name, inner, flags, outFlags);
-    const int e = errno;
+    t_watchingOpens = false;
+    const int e = t_firstOpenErrno != 0 ? t_firstOpenErrno : errno;
     if (rc != SQLITE_OK) {
         if (inner->pMethods) inner->pMethods->xClose(inner);
         t_lastErrno = e;
-        Remember(database, name, CauseOf(rc, e));
+        Remember(database, name, CauseOf(rc, e), true);
         return rc;
     }
     GuardedFile* g = Outer(f);
@@ -325,6 +355,8 @@ void GuardDatabaseEngineFiles() {
         guarded.xCurrentTime = CurrentTime;
         guarded.xGetLastError = GetLastError;
         guarded.xCurrentTimeInt64 = CurrentTimeInt64;
+        if (!WatchSystemOpens(system))
+            qWarning("The database engine's file layer does not let its opens be watched.");
         if (sqlite3_vfs_register(&guarded, 1) != SQLITE_OK)
             qWarning("The database engine's files cannot be checked before it opens them.");
     });

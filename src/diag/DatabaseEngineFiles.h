@@ -28,7 +28,10 @@ void GuardDatabaseEngineFiles();
 struct DatabaseFileFailure {
     QString file;
     QString cause;
-    bool refused = false;  // the layer refused the file for what it is
+    // the file itself failed: the layer refused it for what it is, or the
+    // system could not open it (a journal in a folder that may not be
+    // written); the user is told its name rather than the database's
+    bool named = false;
 };
 DatabaseFileFailure DatabaseFileFailureOf(const QString& path);
 void ForgetDatabaseFileFailure(const QString& path);

@@ -17,7 +17,7 @@
 #include <QVector>
 #include <optional>
 
-#include "memtools/RomFiles.h"
+#include "memtools/FileKind.h"
 
 namespace tw {
 

@@ -26,12 +26,6 @@ inline constexpr int kRomMaxValueLength = 4096;
 // A .rom reader takes at most this much of a file.
 inline constexpr qint64 kRomMaxFileBytes = 16 * 1024 * 1024;
 
-// The kind of a ROM image or memory file: the last three characters of its
-// name (its folder left out), compared exactly: "rom", "bin", "twm" or
-// "txt". No dot is needed ("dumprom" is a ROM image), letter case counts
-// ("A.ROM" is none) and a name shorter than three characters is none.
-enum class FileKind { Unknown, Rom, Bin, Twm, Txt };
-FileKind FileKindOf(const QString& path);
 // The name a save writes: `path` as chosen when it ends in a known
 // extension; otherwise `path` with the extension of the chosen filter
 // ("Binary (*.bin)" -> ".bin"; any other filter, or none, -> ".rom").

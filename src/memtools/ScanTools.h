@@ -161,9 +161,6 @@ public:
     // START after the checks of the window's boxes: wakes the ECU, asks
     // `choose` for the output, then scans.
     void start(const MemScanParams& p, OutputChooser choose);
-    void start(const MemScanParams& p, const MemScanOutput& out) {
-        start(p, [out](QString*) { return std::optional<MemScanOutput>(out); });
-    }
     int address() const { return address_; }
     int linesInBox() const { return lineCount_; }
 

@@ -6,15 +6,14 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include "common/ui/Fonts.h"
+
 namespace tw {
 
 QLabel* MakeCaptionBar(const QString& caption, QWidget* parent, QWidget* closes) {
     auto* bar = new QLabel(caption, parent);
     bar->setObjectName(QStringLiteral("captionBar"));
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSizeF(9.0);
-    f.setBold(true);
-    bar->setFont(f);
+    bar->setFont(PointFont(FontRole::SmallSans, 9.0, true));
     bar->setFixedHeight(22);
     bar->setContentsMargins(8, 0, 8, 0);
     bar->setStyleSheet(QStringLiteral(
@@ -30,8 +29,9 @@ QLabel* MakeCaptionBar(const QString& caption, QWidget* parent, QWidget* closes)
         box->setToolTip(QStringLiteral("Close"));
         box->setFocusPolicy(Qt::NoFocus);
         box->setFixedSize(18, 16);
+        box->setFont(PointFont(FontRole::SmallSans, 8, true));
         box->setAutoRaise(false);
-        box->setStyleSheet(QStringLiteral("QToolButton#captionClose { color: black; font: bold 8pt \"DejaVu Sans\";"
+        box->setStyleSheet(QStringLiteral("QToolButton#captionClose { color: black;"
                                           " background: #d4d0c8; border: 1px outset #ffffff; }"
                                           "QToolButton#captionClose:pressed { border: 1px inset #808080; }"));
         row->addWidget(box);

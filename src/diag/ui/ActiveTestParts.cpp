@@ -11,13 +11,6 @@
 
 namespace tw::activeparts {
 
-QFont ValueFont() {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(13);
-    f.setBold(true);
-    return f;
-}
-
 namespace {
 QPushButton* Button(const QString& caption, const QString& name) {
     auto* b = new QPushButton(caption);
@@ -73,7 +66,7 @@ QGroupBox* WheelFrame(const QString& caption, const QString& wheelName, const QS
     label->setObjectName(labelName);
     label->setFrameShape(QFrame::Box);
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(ValueFont());
+    label->setFont(PixelFont(FontRole::SmallSans, 13, true));
     label->setFixedSize(62, 24);
     start = new QPushButton(QStringLiteral("START"));
     start->setObjectName(startName);

@@ -15,8 +15,6 @@ class Wheel;
 
 namespace activeparts {
 
-QFont ValueFont();   // the wheel's value label
-
 QGroupBox* OnOffFrame(const QString& caption, const QString& onName, const QString& offName, QPushButton*& on,
                       QPushButton*& off);
 QGroupBox* OneButtonFrame(const QString& caption, const QString& buttonCaption, const QString& name,

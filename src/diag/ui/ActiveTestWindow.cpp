@@ -34,7 +34,7 @@ ActiveTestFrameWindow::ActiveTestFrameWindow(std::unique_ptr<CommandWire> wire, 
       wire_(std::move(wire)),
       disabled_(disableWhileOpen) {
     setWindowTitle(title);
-    setFont(PixelFont(kSmallSansFamily, 10));
+    setFont(PixelFont(FontRole::SmallSans, 10));
     setFixedSize(Px(windowTwips.width()), Px(windowTwips.height()));
     // centred on the screen with its frame once; MINIMIZE shrinks it in place
     FrameFit::centre(this, true);
@@ -59,7 +59,7 @@ ActiveTestFrameWindow::ActiveTestFrameWindow(std::unique_ptr<CommandWire> wire, 
     auto* logo = new QLabel(QStringLiteral("ECU May Not Support These Active Test."), frame_);
     logo->setObjectName(QStringLiteral("lblLogo"));
     logo->setAlignment(Qt::AlignCenter);
-    logo->setFont(PixelFont(kSerifFamily, 20, true));
+    logo->setFont(PixelFont(FontRole::Serif, 20, true));
     top->addWidget(cmdMin_);
     top->addWidget(logo, 1);
     top->addWidget(cmdMax_);
@@ -101,10 +101,6 @@ void ActiveTestFrameWindow::resizeEvent(QResizeEvent* e) {
     // the content frame centred in the client area (at full height)
     const int h = savedHeight_ > 0 ? savedHeight_ : height();
     frame_->move((width() - frame_->width()) / 2, std::max(0, (h - frame_->height()) / 2));
-}
-
-void ActiveTestFrameWindow::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
 }
 
 void ActiveTestFrameWindow::onMinimize() {
@@ -229,7 +225,7 @@ void ActiveTestWindow::build() {
     chkIncrement_->setObjectName(QStringLiteral("chkIncrement"));
     chkBalance2nd_ = new QCheckBox(QStringLiteral("USE 2ND METHOD (POWER BALANCE)"));
     chkBalance2nd_->setObjectName(QStringLiteral("chkBalance2nd"));
-    QFont narrow = PixelFont(kSmallSansFamily, 10);
+    QFont narrow = PixelFont(FontRole::SmallSans, 10);
     narrow.setPixelSize(9);
     for (QCheckBox* c : {chkCycle_, chkIncrement_, chkBalance2nd_}) {
         c->setFont(narrow);

@@ -66,7 +66,6 @@ protected:
     // deleted without closing (each derived destructor calls it).
     void runClosingSteps();
     void closeEvent(QCloseEvent* e) override;
-    void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:

@@ -48,7 +48,7 @@ BalanceTestWindow::BalanceTestWindow(AppState& state, std::unique_ptr<CommandWir
       dataScreen_(dataScreen) {
     test_ = std::make_unique<PowerBalanceTest>(state_, *wire_);
     setWindowTitle(kTitle);
-    setFont(PixelFont(kSmallSansFamily, 10));
+    setFont(PixelFont(FontRole::SmallSans, 10));
     setFixedSize(606, 468);  // 9090 x 7020 twips
     FixInPlace(this);
     FrameFit::centre(this);  // centred on the screen, its frame included
@@ -162,8 +162,7 @@ void BalanceTestWindow::build() {
     lblStatus_ = new QLabel(QStringLiteral("-STATUS-"));
     lblStatus_->setObjectName(QStringLiteral("lblStatus"));
     lblStatus_->setAlignment(Qt::AlignCenter);
-    QFont sf = activeparts::ValueFont();
-    lblStatus_->setFont(sf);
+    lblStatus_->setFont(PixelFont(FontRole::SmallSans, 13, true));
     rv->addWidget(grid_, 0, Qt::AlignHCenter);
     rv->addWidget(lblStatus_);
     tabs_->addTab(result, QStringLiteral("TEST RESULT"));
@@ -171,7 +170,7 @@ void BalanceTestWindow::build() {
     txtSummary_ = new QTextEdit;
     txtSummary_->setObjectName(QStringLiteral("txtSummary"));
     txtSummary_->setReadOnly(true);
-    txtSummary_->setFont(PointFont(QStringLiteral("DejaVu Sans Mono"), 9, false, QFont::Monospace));
+    txtSummary_->setFont(PointFont(FontRole::Monospace, 9, false));
     txtSummary_->setLineWrapMode(QTextEdit::NoWrap);
     tabs_->addTab(txtSummary_, QStringLiteral("SUMMARY"));
 
@@ -221,10 +220,7 @@ void BalanceTestWindow::build() {
     auto* bottom = new QHBoxLayout;
     lblRpm_ = new QLabel(QStringLiteral("0"));
     lblRpm_->setObjectName(QStringLiteral("lblRpm"));
-    QFont big(QStringLiteral("Liberation Sans"));
-    big.setPixelSize(30);
-    big.setBold(true);
-    lblRpm_->setFont(big);
+    lblRpm_->setFont(PixelFont(FontRole::Sans, 30, true));
     lblRpm_->setFixedWidth(110);
     lblRpm_->setAlignment(Qt::AlignCenter);
     auto* barBox = new QVBoxLayout;

@@ -10,10 +10,6 @@
 
 namespace tw {
 
-namespace {
-QFont PanelFont() { return PointFont(QStringLiteral("DejaVu Sans"), 6, true, QFont::SansSerif); }
-}  // namespace
-
 BarScreen::BarScreen(AppState& state, const QString& caption, const Geometry& g, QWidget* overScreen,
                      QWidget* parent)
     : DisplayBase(state, parent), geometry_(g) {
@@ -27,7 +23,7 @@ BarScreen::BarScreen(AppState& state, const QString& caption, const Geometry& g,
     frameTab1_ = new QFrame(this);
     frameTab1_->setObjectName(QStringLiteral("frameTab1"));
     frameTab1_->setFrameShape(QFrame::NoFrame);
-    frameTab1_->setFont(PointFont(QStringLiteral("Liberation Sans"), 9.75, false, QFont::SansSerif));
+    frameTab1_->setFont(PointFont(FontRole::Sans, 9.75, false));
     frameTab1_->resize(Px(14430), Px(9915));
     frameTab1_->setAutoFillBackground(true);
 
@@ -50,7 +46,7 @@ void BarScreen::build() {
     const Geometry& g = geometry_;
     const QFont panelFont = PanelFont();
     // regular, though the panel's caption is bold
-    const QFont serif = PointFont(QStringLiteral("Liberation Serif"), 12, false, QFont::Serif);
+    const QFont serif = PointFont(FontRole::Serif, 12, false);
     const int barX = Px(600), barY = Px(360), barW = Px(3015), barH = Px(g.barH);
     for (int gr = 0; gr < 7; ++gr) {
         for (int gc = 0; gc < 3; ++gc) {

@@ -26,7 +26,7 @@ CustomBarDisplay::CustomBarDisplay(AppState& state, QWidget* overScreen, QWidget
 QWidget* CustomBarDisplay::createBar(int row, QWidget* panel) {
     auto* bar = new GradientBar(panel);
     // regular, though the panel's caption is bold
-    bar->setFont(PointFont(QStringLiteral("Liberation Serif"), 18, false, QFont::Serif));
+    bar->setFont(PointFont(FontRole::Serif, 18, false));
     // The two RPM bars keep the bar's own default range (0 to 10000).
     if (row != kRowRpmCas && row != kRowRpmRef) bar->setMaximum(BarRows()[std::size_t(row)].barMax);
     connect(bar, &GradientBar::keyPressed, this, [this](int key) {

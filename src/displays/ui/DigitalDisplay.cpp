@@ -119,9 +119,9 @@ DigitalDisplay::DigitalDisplay(AppState& state, ValueSet& engine, QWidget* mainW
                                                                          : QStringLiteral("Deg F");
     const QString speed = state_.Settings.SpeedUnit == QLatin1String("KPH") ? QStringLiteral("KPH")
                                                                              : QStringLiteral("MPH");
-    const QFont valueFont = PixelFont(QStringLiteral("Liberation Serif"), 75, false);
-    const QFont titleFont = PixelFont(QStringLiteral("Liberation Serif"), 32, false);
-    const QFont unitFont = PixelFont(QStringLiteral("DejaVu Sans"), 8, true);
+    const QFont valueFont = PixelFont(FontRole::Serif, 75, false);
+    const QFont titleFont = PixelFont(FontRole::Serif, 32, false);
+    const QFont unitFont = PixelFont(FontRole::SmallSans, 8, true);
     const QColor grey64(64, 64, 64), grey192(192, 192, 192);
 
     for (int t = 0; t < kTiles; ++t) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/AppState.h"
+#include "common/ui/Fonts.h"
 #include "common/ui/ScreenPlacement.h"
 #include "displays/ui/GaugeFaces.h"
 #include "displays/ui/GaugeTint.h"
@@ -16,13 +17,8 @@ namespace {
 
 constexpr double kTwip = 15.0;  // twips per pixel
 
-QFont PixelFont(const char* family, int pixels, bool bold) {
-    QFont f(QString::fromLatin1(family));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    f.setStyleHint(QFont::AnyStyle, QFont::PreferAntialias);
-    return f;
-}
+// A face of the painted dials: smoothed.
+QFont DialFont(FontRole role, int pixels, bool bold) { return Antialiased(PixelFont(role, pixels, bold)); }
 
 struct StyleLook {
     QSize dial;
@@ -37,13 +33,13 @@ struct StyleLook {
 
 const StyleLook& Look(GaugeStyle s) {
     static const StyleLook plain{QSize(252, 252), 53,
-                                 PixelFont("Liberation Serif", 13, true), PixelFont("Liberation Serif", 13, true),
-                                 PixelFont("Liberation Sans", 11, false),
+                                 DialFont(FontRole::Serif, 13, true), DialFont(FontRole::Serif, 13, true),
+                                 DialFont(FontRole::Sans, 11, false),
                                  WindowsColour(0x000000FFu), Qt::white, WindowsColour(0x000000FFu), 2,
                                  1440, 2280, 2760, false, QStringLiteral("-")};
     static const StyleLook skinned{QSize(256, 255), 71,
-                                   PixelFont("Liberation Sans", 21, true), PixelFont("Liberation Sans", 16, false),
-                                   PixelFont("DejaVu Sans Mono", 21, true),
+                                   DialFont(FontRole::Sans, 21, true), DialFont(FontRole::Sans, 16, false),
+                                   DialFont(FontRole::Monospace, 21, true),
                                    WindowsColour(0x00FFB000u), WindowsColour(0x00FF80FFu), WindowsColour(0x00FFB000u), 3,
                                    1410, 3000, 2415, true, QStringLiteral(".")};
     return s == GaugeStyle::Plain ? plain : skinned;

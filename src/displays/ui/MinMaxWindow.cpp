@@ -25,7 +25,7 @@ QLabel* ValueLabel(QWidget* parent, const char* name, int pixels) {
     pal.setColor(QPalette::Window, Qt::white);
     pal.setColor(QPalette::WindowText, Qt::black);
     l->setPalette(pal);
-    l->setFont(PixelFont(kSansFamily, pixels, true));
+    l->setFont(PixelFont(FontRole::Sans, pixels, true));
     return l;
 }
 
@@ -36,7 +36,7 @@ QLabel* ExtremeFrame(QWidget* parent, int x, int y, int w, const char* caption, 
     auto* title = new QLabel(QString::fromLatin1(caption), frame);
     title->setGeometry(8, 8, w - 16, 22);
     title->setAlignment(Qt::AlignCenter);
-    title->setFont(PixelFont(kSansFamily, 14, true));
+    title->setFont(PixelFont(FontRole::Sans, 14, true));
     QLabel* value = ValueLabel(frame, labelName, 28);
     value->setGeometry(8, 36, w - 16, 50);
     return value;
@@ -57,7 +57,7 @@ MinMaxWindow::MinMaxWindow(AppState& state, MinMaxKind kind, ValueSet& values, Q
     list_ = new QListWidget(body);
     list_->setObjectName(QStringLiteral("lstRegister"));
     list_->setGeometry(8, 8, 262, body->height() - 16);
-    list_->setFont(PixelFont(kSansFamily, 13, true));
+    list_->setFont(PixelFont(FontRole::Sans, 13, true));
 
     const int x = 282, w = body->width() - x - 8;
     min_ = ExtremeFrame(body, x, 8, w, "MINIMUM VALUE", "lblMin");
@@ -65,15 +65,12 @@ MinMaxWindow::MinMaxWindow(AppState& state, MinMaxKind kind, ValueSet& values, Q
     unitsFrame_ = new QGroupBox(QStringLiteral("UNITS"), body);
     unitsFrame_->setObjectName(QStringLiteral("fraUnits"));
     unitsFrame_->setGeometry(x, 112, w, 150);
-    unitsFrame_->setFont(PixelFont(kSansFamily, 13, true));
+    unitsFrame_->setFont(PixelFont(FontRole::Sans, 13, true));
     now_ = new QLabel(QStringLiteral("N/A"), unitsFrame_);
     now_->setObjectName(QStringLiteral("lblNow"));
     now_->setGeometry(8, 28, w - 16, 112);
     now_->setAlignment(Qt::AlignCenter);
-    QFont big(QStringLiteral("Liberation Serif"));
-    big.setPixelSize(64);
-    big.setBold(true);
-    now_->setFont(big);
+    now_->setFont(PixelFont(FontRole::Serif, 64, true));
 
     max_ = ExtremeFrame(body, x, 270, w, "MAXIMUM VALUE", "lblMax");
 

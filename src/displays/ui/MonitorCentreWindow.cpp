@@ -74,19 +74,19 @@ void MonitorCentreWindow::build() {
 
         ch.check = new QCheckBox(QStringLiteral("SELECT"), content_);
         ch.check->setObjectName(QStringLiteral("chk") + stem);
-        ch.check->setFont(PointFont(kSansFamily, 9, true, QFont::SansSerif));
+        ch.check->setFont(PointFont(FontRole::Sans, 9, true));
         ch.check->setGeometry(x + 6, y, 120, 22);
 
         ch.frame = new QGroupBox(content_);
         ch.frame->setObjectName(QStringLiteral("Frame") + stem);
-        ch.frame->setFont(PointFont(kSansFamily, 9, true, QFont::SansSerif));
+        ch.frame->setFont(PointFont(FontRole::Sans, 9, true));
         ch.frame->setGeometry(x, y + 24, kBlockW, kBlockH - 24);
 
         ch.high = new QRadioButton(MonitorOptionCaption(c, 1), ch.frame);
         ch.high->setObjectName(QStringLiteral("opt") + stem + QStringLiteral("High"));
         ch.low = new QRadioButton(MonitorOptionCaption(c, 2), ch.frame);
         ch.low->setObjectName(QStringLiteral("opt") + stem + QStringLiteral("Low"));
-        for (QRadioButton* o : {ch.high, ch.low}) o->setFont(PointFont(kSansFamily, 8.5, true, QFont::SansSerif));
+        for (QRadioButton* o : {ch.high, ch.low}) o->setFont(PointFont(FontRole::Sans, 8.5, true));
         ch.high->setGeometry(12, 30, 190, 24);
         ch.low->setGeometry(12, 66, 190, 24);
         auto* group = new QButtonGroup(ch.frame);
@@ -95,7 +95,7 @@ void MonitorCentreWindow::build() {
 
         ch.box = new QLineEdit(QStringLiteral("0"), ch.frame);
         ch.box->setObjectName(QStringLiteral("txt") + stem + QStringLiteral("Value"));
-        ch.box->setFont(PointFont(kSansFamily, 20, true, QFont::SansSerif));
+        ch.box->setFont(PointFont(FontRole::Sans, 20, true));
         ch.box->setAlignment(Qt::AlignCenter);
         ch.box->setMaxLength(MonitorThresholdMaxLength(c));
         ch.box->setGeometry(210, 30, 125, 60);
@@ -114,7 +114,7 @@ void MonitorCentreWindow::build() {
     auto button = [this, by](const char* name, const char* text, int x) {
         auto* b = new QPushButton(QString::fromLatin1(text), content_);
         b->setObjectName(QString::fromLatin1(name));
-        b->setFont(PointFont(kSansFamily, 10, true, QFont::SansSerif));
+        b->setFont(PointFont(FontRole::Sans, 10, true));
         b->setGeometry(x, by, 160, 40);
         return b;
     };

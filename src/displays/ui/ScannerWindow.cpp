@@ -42,10 +42,7 @@ QPixmap KeyPicture(int kind) {
     const QPointF c(size.width() / 2.0, size.height() / 2.0);
     if (kind == 1) {
         p.setPen(Qt::white);
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setBold(true);
-        f.setPointSizeF(11);
-        p.setFont(f);
+        p.setFont(PointFont(FontRole::SmallSans, 11, true));
         p.drawText(QRectF(QPointF(0, 0), QSizeF(size)), Qt::AlignCenter, QStringLiteral("OK"));
     } else {
         const double d = kind == 0 ? -1 : 1;
@@ -108,7 +105,7 @@ void ScannerWindow::build() {
     frDATA_ = makeFrame("frDATA");
 
     auto* title = new QLabel(QStringLiteral("OBD TARN WELL"), frSplash_);
-    title->setFont(PointFont(kMonoFamily, 34, true, QFont::TypeWriter));
+    title->setFont(PointFont(FontRole::Monospace, 34, true));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QString::fromLatin1(kPlain));
     title->setGeometry(frSplash_->rect());
@@ -116,7 +113,7 @@ void ScannerWindow::build() {
     auto item = [](QFrame* parent, const char* name, const QString& text, int x, int y, int w) {
         auto* l = new QLabel(text, parent);
         l->setObjectName(QString::fromLatin1(name));
-        l->setFont(PointFont(kMonoFamily, 13, true, QFont::TypeWriter));
+        l->setFont(PointFont(FontRole::Monospace, 13, true));
         l->setStyleSheet(QString::fromLatin1(kNormal));
         l->setGeometry(x, y, w, 30);
         l->setIndent(4);
@@ -137,7 +134,7 @@ void ScannerWindow::build() {
     lblSpeedValue_ = item(frOption_, "lblSpeedValue", QString(), 360, 20 + 100, 90);
 
     // The data page: two columns of name, value and unit.
-    const QFont small = PointFont(kMonoFamily, 7.5, false, QFont::TypeWriter);
+    const QFont small = PointFont(FontRole::Monospace, 7.5, false);
     for (int i = 0; i < kScannerLines; ++i) {
         const bool left = i < 12;
         const int y = Px(kLineY[left ? i : i - 12]);
@@ -164,14 +161,14 @@ void ScannerWindow::build() {
 
     lblStatus_ = new QLabel(this);
     lblStatus_->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus_->setFont(PointFont(kMonoFamily, 8, true, QFont::TypeWriter));
+    lblStatus_->setFont(PointFont(FontRole::Monospace, 8, true));
     lblStatus_->setStyleSheet(QString::fromLatin1(kHighlight));
     lblStatus_->setAlignment(Qt::AlignCenter);
     lblStatus_->setGeometry(Px(5055) - 30, Px(1035) - 4, 180, 17);
 
     lblESCExit_ = new QLabel(QStringLiteral("ESC TO EXIT"), this);
     lblESCExit_->setObjectName(QStringLiteral("lblESCExit"));
-    lblESCExit_->setFont(PointFont(kMonoFamily, 7, true, QFont::TypeWriter));
+    lblESCExit_->setFont(PointFont(FontRole::Monospace, 7, true));
     lblESCExit_->setStyleSheet(QString::fromLatin1(kNormal));
     lblESCExit_->adjustSize();
     lblESCExit_->move(Px(5407) - 10, Px(4875) - 2);

@@ -112,11 +112,11 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
     frame->setFixedSize(Px(9615) + 40, Px(7500) + 150);
 
     auto* caption = new QLabel(QStringLiteral("TIMER INTERVALS:"), frame);
-    caption->setFont(PixelFont(kSansFamily, 12, true));
+    caption->setFont(PixelFont(FontRole::Sans, 12, true));
     caption->setGeometry(frame->width() - 360, 6, 130, 20);
     interval_ = new QLabel(QStringLiteral("50"), frame);
     interval_->setObjectName(QStringLiteral("lblRefreshValue"));
-    interval_->setFont(PixelFont(kSansFamily, 12, true));
+    interval_->setFont(PixelFont(FontRole::Sans, 12, true));
     interval_->setGeometry(frame->width() - 228, 6, 36, 20);
     scroll_ = new IntervalBar(Qt::Horizontal, frame);
     scroll_->setObjectName(QStringLiteral("HScroll1"));
@@ -137,13 +137,13 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
         names_[k]->setObjectName(QStringLiteral("Label1_%1").arg(k));
         names_[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         names_[k]->setPalette(pal);
-        names_[k]->setFont(PixelFont(kSansFamily, 11, true));
+        names_[k]->setFont(PixelFont(FontRole::Sans, 11, true));
         names_[k]->setGeometry(Px(7950) - 132, Px(kLabelHeights[k]), 128, 16);
         names_[k]->setAttribute(Qt::WA_TransparentForMouseEvents);
         values_[k] = new QLabel(QStringLiteral("-"), plot_);
         values_[k]->setObjectName(QStringLiteral("Label14_%1").arg(k));
         values_[k]->setPalette(pal);
-        values_[k]->setFont(PixelFont(kSansFamily, 11, true));
+        values_[k]->setFont(PixelFont(FontRole::Sans, 11, true));
         values_[k]->setGeometry(Px(7950), Px(kLabelHeights[k]), plot_->width() - Px(7950) - 2, 16);
         values_[k]->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -153,7 +153,7 @@ ScopeWindow::ScopeWindow(AppState& state, ValueSet& engine, ScopeSampler& sample
         for (auto role : {QPalette::Base, QPalette::Button, QPalette::Window}) lp.setColor(role, Qt::black);
         for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) lp.setColor(role, c);
         list->setPalette(lp);
-        list->setFont(PixelFont(kSansFamily, 12, true));
+        list->setFont(PixelFont(FontRole::Sans, 12, true));
         list->addItems(ScopeSampler::Entries());
         const int row = k < 4 ? 0 : 1, col = k < 4 ? k : k - 4;
         const int w = (plot_->width()) / 4;

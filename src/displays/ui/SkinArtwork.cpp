@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QVector>
 
+#include "common/ui/Fonts.h"
 #include "common/UserFiles.h"
 #include "displays/SkinRegion.h"
 
@@ -55,9 +56,7 @@ QImage DrawScannerSkin() {
 
     // Name plate and a grille on the grip.
     p.setPen(QColor(0xD8, 0xDE, 0xE6));
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setBold(true);
-    f.setPointSizeF(15);
+    QFont f = PointFont(FontRole::SmallSans, 15, true);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     p.setFont(f);
     p.drawText(QRectF(28, 452, 744, 30), Qt::AlignCenter, QStringLiteral("TARNWELL  SCAN"));

@@ -244,7 +244,7 @@ void ConnectionScreen::buildUi() {
     text1_->setReadOnly(true);
     text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text1_->setFont(PointFont(QStringLiteral("DejaVu Sans Mono"), 9, false, QFont::Monospace));
+    text1_->setFont(PointFont(FontRole::Monospace, 9, false));
     QPalette tp = text1_->palette();
     tp.setColor(QPalette::Base, Qt::black);
     tp.setColor(QPalette::Text, QColor(0, 0xFF, 0));

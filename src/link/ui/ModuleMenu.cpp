@@ -32,7 +32,7 @@ class WrapButton : public QPushButton {
 public:
     WrapButton(const QString& name, const QString& text, QWidget* parent) : QPushButton(text, parent) {
         setObjectName(name);
-        setFont(PointFont(QStringLiteral("Liberation Serif"), 15.75, false, QFont::Serif));
+        setFont(PointFont(FontRole::Serif, 15.75, false));
         setFixedSize(kButtonSize);
     }
 

@@ -1,4 +1,5 @@
 #include "logs/ui/ControllerParts.h"
+#include "common/ui/Fonts.h"
 #include "common/ui/ScreenPlacement.h"
 
 #include <QFont>
@@ -17,9 +18,7 @@ QFrame* BeginLogController(QWidget* window, const QString& objectName, QVBoxLayo
     window->setObjectName(objectName);
     window->setWindowTitle(QStringLiteral("LOG CONTROLLER"));
     window->setAttribute(Qt::WA_DeleteOnClose);
-    QFont f(QStringLiteral("Liberation Sans"), 9);
-    f.setBold(true);
-    window->setFont(f);
+    window->setFont(PointFont(FontRole::Sans, 9, true));
 
     *outer = new QVBoxLayout(window);
     (*outer)->setContentsMargins(6, 6, 6, 6);

@@ -33,7 +33,7 @@ CsvCancelWindow::CsvCancelWindow(AppState& state, Prompter& prompter, QWidget* m
     layout->setContentsMargins(24, 12, 24, 12);
     cmdCancel_ = new QPushButton(QStringLiteral("&CANCEL"), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel_->setFont(PointFont(QStringLiteral("Liberation Serif"), 15.75));
+    cmdCancel_->setFont(PointFont(FontRole::Serif, 15.75));
     cmdCancel_->setMinimumSize(150, 44);
     layout->addWidget(cmdCancel_);
     setFixedSize(211, 75);

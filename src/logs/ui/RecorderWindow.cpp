@@ -62,7 +62,7 @@ RecorderWindow::RecorderWindow(AppState& state, Prompter& prompter, LogRecorder&
         &recorder_, &LogRecorder::writeFailed, this,
         [this](const QString& description) {
             if (!recorder_.recording() && stopBtn_->isEnabled()) cmdStopLog_Click();
-            prompter_.message(this, {description, QString::fromLatin1(kAppTitle), Prompter::Icon::Exclamation});
+            sayFailure(description);
         },
         Qt::QueuedConnection);
     CloseOnEscape(this);
@@ -95,6 +95,12 @@ QString RecorderWindow::chooseFile() {
     return prompter_.saveFileName(this, kLogTitle, state_.dataPath(QStringLiteral("Log")), kLogFilter);
 }
 
+// A log that could not be made or written, at START or mid-recording: the
+// one box, OK only and no icon.
+void RecorderWindow::sayFailure(const QString& description) {
+    prompter_.message(this, {description, QString::fromLatin1(kAppTitle), Prompter::Icon::None});
+}
+
 bool RecorderWindow::linkStillThere() {
     if (state_.LinkUp && (!portUsable_ || portUsable_())) return true;
     prompter_.message(this, {kLinkLost, QString::fromLatin1(kAppTitle), Prompter::Icon::Exclamation});
@@ -120,7 +126,7 @@ void RecorderWindow::cmdRecordLog_Click() {
     if (!linkStillThere()) return;
     QString error;
     if (!recorder_.startSequence(path, family_, &error)) {
-        prompter_.message(this, {error, QString::fromLatin1(kAppTitle), Prompter::Icon::None});
+        sayFailure(error);
         return;
     }
     started(path, QStringLiteral("SEQUENCE"));
@@ -136,7 +142,7 @@ void RecorderWindow::cmdRecordLogRandom_Click() {
     if (!linkStillThere()) return;
     QString error;
     if (!recorder_.startRandom(path, today(), &error)) {
-        prompter_.message(this, {error, QString::fromLatin1(kAppTitle), Prompter::Icon::None});
+        sayFailure(error);
         return;
     }
     started(path, QStringLiteral("RANDOM"));

@@ -57,6 +57,7 @@ private:
     // otherwise the user is told, and nothing starts.
     bool linkStillThere();
     void watchdog(bool on);
+    void sayFailure(const QString& description);
     void started(const QString& path, const QString& kindText);
     void showCount(qint64 frames);
 

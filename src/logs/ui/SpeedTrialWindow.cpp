@@ -62,9 +62,7 @@ public:
         setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this));
         setAlignment(Qt::AlignCenter);
         setFixedWidth(56);
-        QFont f(QStringLiteral("Liberation Serif"), 10);
-        f.setBold(true);
-        setFont(f);
+        setFont(PointFont(FontRole::Serif, 10, true));
     }
 
 protected:
@@ -88,7 +86,7 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     setObjectName(QStringLiteral("frmSpeedTrial"));
     setWindowTitle(QStringLiteral("SPEED TRIAL"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(PointFont(kSerifFamily, 10, false));
+    setFont(PointFont(FontRole::Serif, 10, false));
 
     auto* outer = new QVBoxLayout(this);
     auto* panels = new QHBoxLayout;
@@ -102,8 +100,8 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     auto* lg = new QGridLayout(left);
     auto* hStart = new QLabel(QStringLiteral("START"), left);
     auto* hStop = new QLabel(QStringLiteral("STOP"), left);
-    hStart->setFont(Underlined(PointFont(kSerifFamily, 12, true)));
-    hStop->setFont(Underlined(PointFont(kSerifFamily, 12, true)));
+    hStart->setFont(Underlined(PointFont(FontRole::Serif, 12, true)));
+    hStop->setFont(Underlined(PointFont(FontRole::Serif, 12, true)));
     lg->addWidget(hStart, 0, 1, Qt::AlignCenter);
     lg->addWidget(hStop, 0, 2, Qt::AlignCenter);
     const char* stopTexts[SpeedTrial::kWindows] = {"20", "40", "60", "80", "100"};
@@ -131,29 +129,29 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     mid->setFrameShape(QFrame::Box);
     auto* mg = new QGridLayout(mid);
     speedHeading_ = new QLabel(QStringLiteral("SPEED"), mid);
-    speedHeading_->setFont(Underlined(PointFont(kSerifFamily, 12, true)));
+    speedHeading_->setFont(Underlined(PointFont(FontRole::Serif, 12, true)));
     chkHideSpeed_ = new QCheckBox(QStringLiteral("HIDE"), mid);
     chkHideSpeed_->setObjectName(QStringLiteral("chkHideSpeed"));
-    chkHideSpeed_->setFont(PointFont(kSerifFamily, 6, true));
+    chkHideSpeed_->setFont(PointFont(FontRole::Serif, 6, true));
     lblSpeed_ = new QLabel(QStringLiteral("N/A"), mid);
     lblSpeed_->setObjectName(QStringLiteral("lblSpeed"));
-    lblSpeed_->setFont(PointFont(kSerifFamily, 36, true));
+    lblSpeed_->setFont(PointFont(FontRole::Serif, 36, true));
     lblSpeed_->setAlignment(Qt::AlignCenter);
     lblSpeed_->setMinimumWidth(170);
     lblWhatSpeed_ = new QLabel(QStringLiteral("MPH"), mid);
     lblWhatSpeed_->setObjectName(QStringLiteral("lblWhatSpeed"));
-    lblWhatSpeed_->setFont(PointFont(kSerifFamily, 12, true));
+    lblWhatSpeed_->setFont(PointFont(FontRole::Serif, 12, true));
     auto* dashes = new QFrame(mid);
     dashes->setFrameShape(QFrame::HLine);
     dashes->setFrameShadow(QFrame::Sunken);
     rpmHeading_ = new QLabel(QStringLiteral("RPM"), mid);
-    rpmHeading_->setFont(Underlined(PointFont(kSerifFamily, 12, true)));
+    rpmHeading_->setFont(Underlined(PointFont(FontRole::Serif, 12, true)));
     chkHideRPM_ = new QCheckBox(QStringLiteral("HIDE"), mid);
     chkHideRPM_->setObjectName(QStringLiteral("chkHideRPM"));
-    chkHideRPM_->setFont(PointFont(kSerifFamily, 6, true));
+    chkHideRPM_->setFont(PointFont(FontRole::Serif, 6, true));
     lblRPM_ = new QLabel(QStringLiteral("N/A"), mid);
     lblRPM_->setObjectName(QStringLiteral("lblRPM"));
-    lblRPM_->setFont(PointFont(kSerifFamily, 36, true));
+    lblRPM_->setFont(PointFont(FontRole::Serif, 36, true));
     lblRPM_->setAlignment(Qt::AlignCenter);
     mg->addWidget(speedHeading_, 0, 0);
     mg->addWidget(chkHideSpeed_, 0, 1, Qt::AlignRight);
@@ -187,14 +185,14 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     right->setFrameShape(QFrame::Box);
     auto* rg = new QGridLayout(right);
     auto* seconds = new QLabel(QStringLiteral("SECONDS"), right);
-    seconds->setFont(PointFont(kSerifFamily, 12, true));
+    seconds->setFont(PointFont(FontRole::Serif, 12, true));
     rg->addWidget(seconds, 0, 1, Qt::AlignCenter);
     for (int i = 0; i < SpeedTrial::kWindows; ++i) {
         auto* caption = new QLabel(QStringLiteral("RESULT %1:").arg(i + 1), right);
-        caption->setFont(PointFont(kSerifFamily, 12, true));
+        caption->setFont(PointFont(FontRole::Serif, 12, true));
         results_[std::size_t(i)] = new QLabel(QStringLiteral("N/A"), right);
         results_[std::size_t(i)]->setObjectName(QStringLiteral("lblResult%1").arg(8 + i));
-        results_[std::size_t(i)]->setFont(PointFont(kSerifFamily, 12, true));
+        results_[std::size_t(i)]->setFont(PointFont(FontRole::Serif, 12, true));
         results_[std::size_t(i)]->setAlignment(Qt::AlignCenter);
         results_[std::size_t(i)]->setMinimumWidth(80);
         rg->addWidget(caption, i + 1, 0);
@@ -210,7 +208,7 @@ SpeedTrialWindow::SpeedTrialWindow(AppState& state, QWidget* engineScreen, QWidg
     cmdStart_ = new QPushButton(QStringLiteral("&START"), this);
     cmdCancel_ = new QPushButton(QStringLiteral("&CANCEL"), this);
     for (QPushButton* b : {cmdAutoStart_, cmdStart_, cmdCancel_}) {
-        b->setFont(PointFont(kSerifFamily, 10, false));
+        b->setFont(PointFont(FontRole::Serif, 10, false));
         b->setMinimumSize(120, 32);
     }
     bottom->addWidget(lights_[0]);

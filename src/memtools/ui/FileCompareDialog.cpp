@@ -8,18 +8,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/ui/Fonts.h"
 #include "common/ui/ScreenPlacement.h"
 #include "common/ui/Prompter.h"
 
 namespace tw {
 
 namespace {
-QFont Serif(double points, bool bold = false) {
-    QFont f(QStringLiteral("Liberation Serif"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 const QString kNA = QStringLiteral("N/A");
 }  // namespace
 
@@ -36,11 +31,11 @@ FileCompareDialog::FileCompareDialog(AppState& state, Prompter& prompter, QWidge
     auto fileFrame = [this, v](const char* frameName, const char* buttonName, const QString& text, QPushButton*& button) {
         auto* g = new QGroupBox(kNA, this);
         g->setObjectName(QLatin1String(frameName));
-        g->setFont(Serif(10, true));
+        g->setFont(PointFont(FontRole::Serif, 10, true));
         auto* l = new QVBoxLayout(g);
         button = new QPushButton(text, g);
         button->setObjectName(QLatin1String(buttonName));
-        button->setFont(Serif(15.75));
+        button->setFont(PointFont(FontRole::Serif, 15.75));
         button->setMinimumHeight(40);
         l->addWidget(button);
         v->addWidget(g);
@@ -54,7 +49,7 @@ FileCompareDialog::FileCompareDialog(AppState& state, Prompter& prompter, QWidge
     auto* r = new QVBoxLayout(result);
     lblResult = new QLabel(result);
     lblResult->setObjectName(QStringLiteral("lblResult"));
-    lblResult->setFont(Serif(24, true));
+    lblResult->setFont(PointFont(FontRole::Serif, 24, true));
     lblResult->setAlignment(Qt::AlignCenter);
     lblResult->setMinimumHeight(44);
     r->addWidget(lblResult);
@@ -67,12 +62,12 @@ FileCompareDialog::FileCompareDialog(AppState& state, Prompter& prompter, QWidge
     auto* buttons = new QHBoxLayout;
     BUTTONCompare = new QPushButton(QStringLiteral("&START"), result);
     BUTTONCompare->setObjectName(QStringLiteral("BUTTONCompare"));
-    BUTTONCompare->setFont(Serif(15.75));
+    BUTTONCompare->setFont(PointFont(FontRole::Serif, 15.75));
     BUTTONCompare->setEnabled(false);
     BUTTONCompare->setAutoDefault(false);
     cmdCancel = new QPushButton(QStringLiteral("&CANCEL"), result);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setFont(Serif(15.75));
+    cmdCancel->setFont(PointFont(FontRole::Serif, 15.75));
     cmdCancel->setAutoDefault(false);
     buttons->addWidget(BUTTONCompare);
     buttons->addWidget(cmdCancel);

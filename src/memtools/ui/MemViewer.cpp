@@ -17,6 +17,7 @@
 
 #include "common/UserFiles.h"
 #include "common/ui/Fonts.h"
+#include "memtools/FileKind.h"
 #include "memtools/MemFiles.h"
 #include "memtools/RomFiles.h"
 #include "memtools/ui/ToolBoxes.h"
@@ -75,7 +76,7 @@ MemViewer::MemViewer(AppState& state, Prompter& prompter, QWidget* parent)
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setFont(PointFont(kSerifFamily, 10, true));
+    Frame1->setFont(PointFont(FontRole::Serif, 10, true));
     Frame1->setMinimumSize(760, 560);
     Frame1->setMaximumSize(1000, 700);
     CentreFrame(this, Frame1);
@@ -86,9 +87,9 @@ MemViewer::MemViewer(AppState& state, Prompter& prompter, QWidget* parent)
     v->addWidget(lblLogo);
 
     GridECURom = MakeByteGrid(&model_, Frame1);
-    GridECURom->setFont(PointFont(kMonoFamily, 9, false, QFont::TypeWriter));
-    GridECURom->horizontalHeader()->setFont(PointFont(kMonoFamily, 9, false, QFont::TypeWriter));
-    GridECURom->verticalHeader()->setFont(PointFont(kMonoFamily, 9, false, QFont::TypeWriter));
+    GridECURom->setFont(PointFont(FontRole::Monospace, 9, false));
+    GridECURom->horizontalHeader()->setFont(PointFont(FontRole::Monospace, 9, false));
+    GridECURom->verticalHeader()->setFont(PointFont(FontRole::Monospace, 9, false));
     v->addWidget(new WholeRows(GridECURom, Frame1), 1);
 
     auto* row = new QHBoxLayout;

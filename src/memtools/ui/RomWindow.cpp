@@ -168,7 +168,7 @@ void RomWindow::buildUi() {
     GridECURom = MakeByteGrid(&model_, frame);
     GridECURom->horizontalHeader()->setMinimumSectionSize(10);
     GridECURom->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    GridECURom->setFont(PointFont(kSerifFamily, 10, false));
+    GridECURom->setFont(PointFont(FontRole::Serif, 10, false));
     v->addWidget(GridECURom, 1);
 
     auto button = [frame](const char* name, const QString& text, bool enabled) {
@@ -185,7 +185,7 @@ void RomWindow::buildUi() {
 
     auto* label1 = new QLabel(QStringLiteral("ROM DELAY:"), frame);
     label1->setObjectName(QStringLiteral("Label1"));
-    label1->setFont(PointFont(kSerifFamily, 10, false));
+    label1->setFont(PointFont(FontRole::Serif, 10, false));
     Text1 = new QLineEdit(QStringLiteral("25"), frame);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAlignment(Qt::AlignCenter);
@@ -211,7 +211,7 @@ void RomWindow::buildUi() {
         e->setObjectName(QLatin1String(name));
         e->setAlignment(Qt::AlignCenter);
         e->setMaxLength(4);
-        e->setFont(PointFont(kSerifFamily, 12, true));
+        e->setFont(PointFont(FontRole::Serif, 12, true));
         e->setFixedWidth(70);
         // only hex digits, typed or pasted
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,4}")), e));
@@ -224,13 +224,13 @@ void RomWindow::buildUi() {
     for (QLineEdit* e : {txtRom1, txtRom2, Text1}) e->installEventFilter(this);
     auto* dash = new QLabel(QStringLiteral("-"), frame);
     dash->setObjectName(QStringLiteral("Label9"));
-    dash->setFont(PointFont(kMonoFamily, 12, false, QFont::TypeWriter));
+    dash->setFont(PointFont(FontRole::Monospace, 12, false));
 
     MakeProgressStrip(frame, &lblProgressLabel, &ProgressBar1);
     lblProgressLabel->setText(QStringLiteral("-"));
     chkBlankField = new QCheckBox(QStringLiteral("SAVE EMPTY FIELD AS 0 (BIN ONLY)"), frame);
     chkBlankField->setObjectName(QStringLiteral("chkBlankField"));
-    chkBlankField->setFont(PointFont(kSerifFamily, 10, false));
+    chkBlankField->setFont(PointFont(FontRole::Serif, 10, false));
 
     auto* rangeCol = new QVBoxLayout;
     auto* range = new QHBoxLayout;
@@ -240,7 +240,7 @@ void RomWindow::buildUi() {
     rangeCol->addLayout(range);
     lblRomPos = new QLabel(QStringLiteral("-"), frame);
     lblRomPos->setObjectName(QStringLiteral("lblRomPos"));
-    lblRomPos->setFont(PointFont(kMonoFamily, 11, false, QFont::TypeWriter));
+    lblRomPos->setFont(PointFont(FontRole::Monospace, 11, false));
     lblRomPos->setAlignment(Qt::AlignCenter);
     lblRomPos->setMinimumWidth(200);
     rangeCol->addWidget(lblRomPos);

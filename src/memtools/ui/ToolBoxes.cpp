@@ -105,7 +105,7 @@ QPlainTextEdit* MakeActivityBox(const QString& name, QWidget* parent) {
     auto* box = new QPlainTextEdit(parent);
     box->setObjectName(name);
     box->setReadOnly(true);
-    box->setFont(PointFont(QStringLiteral("DejaVu Sans Mono"), 9, false, QFont::TypeWriter));
+    box->setFont(PointFont(FontRole::Monospace, 9, false));
     QPalette p = box->palette();
     p.setColor(QPalette::Base, Qt::black);
     p.setColor(QPalette::Text, QColor(0, 255, 0));
@@ -153,7 +153,7 @@ QGridLayout* CentreFrame(QWidget* owner, QWidget* frame) {
 QLabel* MakeLogo(const QString& text, QWidget* parent) {
     auto* logo = new QLabel(text, parent);
     logo->setObjectName(QStringLiteral("lblLogo"));
-    logo->setFont(PointFont(kSerifFamily, 20, true));
+    logo->setFont(PointFont(FontRole::Serif, 20, true));
     logo->setAlignment(Qt::AlignCenter);
     return logo;
 }
@@ -175,7 +175,7 @@ QTableView* MakeByteGrid(QAbstractItemModel* model, QWidget* parent) {
 QPushButton* MakeToolButton(const char* name, const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
-    b->setFont(PointFont(kSerifFamily, 12, false));
+    b->setFont(PointFont(FontRole::Serif, 12, false));
     b->setMinimumHeight(32);
     return b;
 }
@@ -183,7 +183,7 @@ QPushButton* MakeToolButton(const char* name, const QString& text, QWidget* pare
 void MakeProgressStrip(QWidget* parent, QLabel** label, QProgressBar** bar) {
     *label = new QLabel(parent);
     (*label)->setObjectName(QStringLiteral("lblProgressLabel"));
-    (*label)->setFont(PointFont(kSerifFamily, 8, false));
+    (*label)->setFont(PointFont(FontRole::Serif, 8, false));
     *bar = new QProgressBar(parent);
     (*bar)->setObjectName(QStringLiteral("ProgressBar1"));
     (*bar)->setTextVisible(false);

@@ -83,7 +83,7 @@ ACScreen::ACScreen(ScreenHost& host, ModuleSession* session)
             if (cell.field < 0) continue;
             auto* caption = MakeCaption(QStringLiteral("lblCaption_%1").arg(cell.field),
                                         QString::fromLatin1(cell.caption), picture2, Qt::AlignCenter, 9.5);
-            ValueField* field = addValueField(cell.field, picture2, PointFont(kSerifFamily, 18, false, QFont::Serif), QSize(150, 38));
+            ValueField* field = addValueField(cell.field, picture2, PointFont(FontRole::Serif, 18, false), QSize(150, 38));
             QLabel* unit = MakeUnitCaption({cell.unitBase, cell.unitIndex, cell.unitText}, picture2, Qt::AlignCenter);
             grid->addLayout(MakeValueCell(caption, field, unit), r, c);
         }

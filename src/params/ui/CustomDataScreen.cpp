@@ -29,7 +29,7 @@ constexpr QSize kDesignSize(720, 600);
 
 QLabel* Heading(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    QFont f = PointFont(kSerifFamily, 11, true, QFont::Serif);
+    QFont f = PointFont(FontRole::Serif, 11, true);
     f.setUnderline(true);
     l->setFont(f);
     return l;
@@ -56,7 +56,7 @@ CustomDataScreen::CustomDataScreen(ScreenHost& main, AppState& state, QWidget* e
 
     check2_ = new QCheckBox(QStringLiteral("SELECT / DESELECT ALL"), this);
     check2_->setObjectName(QStringLiteral("Check2"));
-    check2_->setFont(PointFont(kSerifFamily, 11, true, QFont::Serif));
+    check2_->setFont(PointFont(FontRole::Serif, 11, true));
     connect(check2_, &QCheckBox::toggled, this, [this](bool on) {
         if (syncing_) return;
         list_.SelectAll(on);
@@ -84,7 +84,7 @@ CustomDataScreen::CustomDataScreen(ScreenHost& main, AppState& state, QWidget* e
     for (int i = 0; i < kCustomBoxCount; ++i) {
         auto* box = new QCheckBox(picture1);
         box->setObjectName(ControlArrayName(QStringLiteral("Check1"), i));
-        box->setFont(PointFont(kSerifFamily, 10, true, QFont::Serif));
+        box->setFont(PointFont(FontRole::Serif, 10, true));
         boxes_[i] = box;
         connect(box, &QCheckBox::toggled, this, [this, i](bool on) {
             if (syncing_) return;
@@ -97,7 +97,7 @@ CustomDataScreen::CustomDataScreen(ScreenHost& main, AppState& state, QWidget* e
         }
         const int c = i <= 0x12 ? 0 : 1;
         auto* caption = new QLabel(CustomRowCaption(i), picture1);
-        caption->setFont(PointFont(kSerifFamily, 10, true, QFont::Serif));
+        caption->setFont(PointFont(FontRole::Serif, 10, true));
         grids[c]->addWidget(caption, rows[c], 0);
         grids[c]->addWidget(box, rows[c], 1);
         ++rows[c];

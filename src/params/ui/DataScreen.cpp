@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "common/ui/Fonts.h"
 #include "common/TimerHelpers.h"
 #include "common/ui/CentredScroll.h"
 #include "link/ModuleSession.h"
@@ -40,9 +41,7 @@ QWidget* MakeLegend(QWidget* parent, const QStringList& imageNames) {
         {PicStreamed, "SUPPORTED - ENABLED"},
         {PicOn, "ACTIVE"},
     };
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSizeF(7.0);
-    f.setBold(true);
+    const QFont f = PointFont(FontRole::SmallSans, 7.0, true);
     int i = 0;
     for (const auto& item : items) {
         auto* lamp = new LampLabel(legend);

@@ -64,7 +64,7 @@ EngineExtendedScreen::EngineExtendedScreen(ScreenHost& host, ModuleSession* sess
     optHex_ = new QRadioButton(kHex, picture1);
     optHex_->setObjectName(QStringLiteral("optHex"));
     for (QRadioButton* o : {optDecimal_, optHex_}) {
-        o->setFont(PointFont(kSerifFamily, 12, true, QFont::Serif));
+        o->setFont(PointFont(FontRole::Serif, 12, true));
         options->addWidget(o);
     }
     options->addStretch(1);
@@ -95,7 +95,7 @@ EngineExtendedScreen::EngineExtendedScreen(ScreenHost& host, ModuleSession* sess
             if (cell.field < 0) continue;
             auto* caption = MakeCaption(QStringLiteral("lblCaption_%1").arg(cell.field),
                                         QString::fromLatin1(cell.caption), picture2, Qt::AlignCenter, 10);
-            ValueField* field = addValueField(cell.field, picture2, PointFont(kSerifFamily, 18, false, QFont::Serif), QSize(150, 38));
+            ValueField* field = addValueField(cell.field, picture2, PointFont(FontRole::Serif, 18, false), QSize(150, 38));
             auto* unit = MakeUnitCaption(QStringLiteral("lblRaw_%1").arg(cell.field), QStringLiteral("Raw"), picture2,
                                          Qt::AlignCenter);
             grid->addLayout(MakeValueCell(caption, field, unit), r, c);

@@ -60,7 +60,7 @@ struct Group {
 Group makeGroup(const QString& title, const QString& pictureName, QWidget* parent, const QMargins& gridMargins,
                 int horizontalSpacing, int verticalSpacing) {
     auto* box = new QGroupBox(title, parent);
-    box->setFont(PointFont(kSansFamily, 8.5, true, QFont::SansSerif));
+    box->setFont(PointFont(FontRole::Sans, 8.5, true));
     QWidget* picture = MakeFramePicture(box, pictureName);
     box->layout()->setContentsMargins(6, 4, 6, 4);
     auto* grid = new QGridLayout(picture);
@@ -133,7 +133,7 @@ void EngineScreen::buildLayout() {
     for (int i = 0; i < launches.size(); ++i) {
         auto* b = new QPushButton(QString::fromLatin1(launches[i].caption), picture1);
         b->setObjectName(QString::fromLatin1(launches[i].button));
-        b->setFont(PointFont(kSansFamily, 8.0, true, QFont::SansSerif));
+        b->setFont(PointFont(FontRole::Sans, 8.0, true));
         b->setFixedSize(140, 34);
         b->setEnabled(host().windows().has(windowOf(i)));
         connect(b, &QPushButton::clicked, this, [this, i] { launch(i); });
@@ -154,11 +154,11 @@ void EngineScreen::buildLayout() {
         QLabel* caption = addCaption(EngineValues::CaptionOf(param.field), QString::fromLatin1(param.caption),
                                      picture2, Qt::AlignRight | Qt::AlignVCenter, 10.5);
         LampLabel* lamp = addPicture(row.reg, picture2);
-        ValueField* field = addValueField(param.field, picture2, PointFont(kSerifFamily, 13.0, true, QFont::Serif), QSize(112, 24));
+        ValueField* field = addValueField(param.field, picture2, PointFont(FontRole::Serif, 13.0, true), QSize(112, 24));
         auto* unit = new QLabel(QString::fromLatin1(row.unit), picture2);
         unit->setObjectName(row.unitName ? QString::fromLatin1(row.unitName)
                                          : ControlArrayName(QStringLiteral("lblUnit"), r));
-        unit->setFont(PointFont(kSmallSansFamily, 6.5, true, QFont::SansSerif));
+        unit->setFont(PointFont(FontRole::SmallSans, 6.5, true));
         unit->setMinimumWidth(48);
         grid->addWidget(caption, r, 0);
         grid->addWidget(lamp, r, 1, Qt::AlignCenter);
@@ -181,7 +181,7 @@ void EngineScreen::buildLayout() {
     for (int i = 0; i < Eng::SwitchCount; ++i) {
         if (i == 5 || i == 10) ioGrid->setRowMinimumHeight(gridRow++, 10);  // gap between the groups
         auto* caption = new QLabel(QString::fromLatin1(kSwitchCaptions[i]), picture3);
-        caption->setFont(PointFont(kSansFamily, 8.0, true, QFont::SansSerif));
+        caption->setFont(PointFont(FontRole::Sans, 8.0, true));
         LampLabel* lamp = addSwitch(i, picture3);
         lamp->setPicture(PicOff);
         ioGrid->addWidget(caption, gridRow, 0);
@@ -201,7 +201,7 @@ void EngineScreen::buildLayout() {
     for (const auto& bank : banks) {
         QLabel* caption = addCaption(EngineValues::CaptionOf(bank.field), QString::fromLatin1(bank.caption), picture4,
                                      Qt::AlignLeft | Qt::AlignVCenter, 10.5);
-        ValueField* field = addValueField(bank.field, picture4, PointFont(kSerifFamily, 13.0, true, QFont::Serif), QSize(90, 24));
+        ValueField* field = addValueField(bank.field, picture4, PointFont(FontRole::Serif, 13.0, true), QSize(90, 24));
         mrGrid->addWidget(caption, br, 1);
         mrGrid->addWidget(field, br, 2);
         ++br;

@@ -78,7 +78,7 @@ HicasScreen::HicasScreen(ScreenHost& host, ModuleSession* session)
         LampLabel* icon = addPicture(v.reg, picture1);
         auto* caption = MakeCaption(ControlArrayName(QStringLiteral("Label1"), v.label1),
                                     QString::fromLatin1(v.caption), picture1, Qt::AlignLeft | Qt::AlignVCenter);
-        ValueField* field = addValueField(v.field, picture1, PointFont(kSerifFamily, 27.75, false, QFont::Serif), QSize(240, 50));
+        ValueField* field = addValueField(v.field, picture1, PointFont(FontRole::Serif, 27.75, false), QSize(240, 50));
         QLabel* unit = MakeUnitCaption(v.unit, picture1, Qt::AlignRight | Qt::AlignTop);
         auto* captionRow = new QHBoxLayout;
         captionRow->addWidget(icon);

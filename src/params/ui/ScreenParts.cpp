@@ -13,7 +13,7 @@ QLabel* MakeCaption(const QString& objectName, const QString& text, QWidget* par
                     qreal points) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(objectName);
-    l->setFont(PointFont(kSerifFamily, points, true, QFont::Serif));
+    l->setFont(PointFont(FontRole::Serif, points, true));
     l->setAlignment(align);
     return l;
 }
@@ -21,7 +21,7 @@ QLabel* MakeCaption(const QString& objectName, const QString& text, QWidget* par
 QLabel* MakeUnitCaption(const QString& objectName, const QString& text, QWidget* parent, Qt::Alignment align) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(objectName);
-    l->setFont(PointFont(kSmallSansFamily, 6, true, QFont::SansSerif));
+    l->setFont(PointFont(FontRole::SmallSans, 6, true));
     l->setAlignment(align);
     return l;
 }
@@ -63,7 +63,7 @@ QVBoxLayout* MakeValueCell(QLabel* caption, QWidget* field, QLabel* unit) {
     box->addWidget(caption);
     box->addWidget(field, 0, Qt::AlignHCenter);
     if (unit) box->addWidget(unit);
-    else box->addSpacing(QFontMetrics(PointFont(kSmallSansFamily, 6, true, QFont::SansSerif)).height());
+    else box->addSpacing(QFontMetrics(PointFont(FontRole::SmallSans, 6, true)).height());
     return box;
 }
 

@@ -76,7 +76,7 @@ TransScreen::TransScreen(ScreenHost& host, ModuleSession* session)
     for (const RegisterValueSpec& r : kRows) {
         QLabel* caption = addCaption(r.label1, QString::fromLatin1(r.caption), picture2);
         LampLabel* icon = addPicture(r.reg, picture2);
-        ValueField* field = addValueField(r.field, picture2, PointFont(kSerifFamily, 15.75, false, QFont::Serif), QSize(120, 26));
+        ValueField* field = addValueField(r.field, picture2, PointFont(FontRole::Serif, 15.75, false), QSize(120, 26));
         QLabel* unit = MakeUnitCaption(r.unit, picture2);
         grid->addWidget(caption, row, 0);
         grid->addWidget(icon, row, 1);
@@ -102,7 +102,7 @@ TransScreen::TransScreen(ScreenHost& host, ModuleSession* session)
             auto* arrow = new ArrowLamp(QString::fromLatin1(kLampNames[i]) + QString::fromLatin1(g.suffix), false,
                                         frame);
             auto* letter = new QLabel(QString::fromLatin1(kLetters[i]), frame);
-            letter->setFont(PointFont(kSerifFamily, 27.75, false, QFont::Serif));
+            letter->setFont(PointFont(FontRole::Serif, 27.75, false));
             // as high as the capital needs, not the font's whole line: the
             // six rows leave the value rows above their room
             letter->setFixedHeight(kLampRowHeight);
@@ -137,10 +137,10 @@ TransScreen::TransScreen(ScreenHost& host, ModuleSession* session)
     gearFrame->setObjectName(QStringLiteral("FrameGear"));
     auto* gearLayout = new QVBoxLayout(gearFrame);
     QLabel* gearCaption = addCaption(1, QStringLiteral("GEAR"), gearFrame, Qt::AlignCenter, 24);
-    gearCaption->setFont(PointFont(kSerifFamily, 24, false, QFont::Serif));
+    gearCaption->setFont(PointFont(FontRole::Serif, 24, false));
     auto* gear = new QLabel(gearFrame);
     gear->setObjectName(st.Trans.fieldName(Trans::Gear));
-    gear->setFont(PointFont(kSerifFamily, 24, false, QFont::Serif));
+    gear->setFont(PointFont(FontRole::Serif, 24, false));
     gear->setAlignment(Qt::AlignCenter);
     gearLayout->addWidget(gearCaption);
     gearLayout->addWidget(gear);

@@ -528,7 +528,7 @@ QWidget* SettingsDialog::buildBarPage() {
     prgBarNew_ = Named(new GradientBar(gradient), QStringLiteral("prgBarNew"));
     prgBarNew_->setMaximum(10000);
     prgBarNew_->setValue(5000);
-    prgBarNew_->setFont(PointFont(QStringLiteral("Liberation Serif"), 18, false, QFont::Serif));
+    prgBarNew_->setFont(PointFont(FontRole::Serif, 18, false));
     prgBarNew_->setMinimumHeight(30);
     gradientScale_[0] = Named(new QLabel(QStringLiteral("0"), gradient), QStringLiteral("Label1_34"));
     gradientScale_[1] = Named(new QLabel(QStringLiteral("10000"), gradient), QStringLiteral("Label2"));

@@ -21,7 +21,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     auto label = [&](const char* name, const QString& text, double points, bool red) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QString::fromLatin1(name));
-        l->setFont(PointFont(QStringLiteral("Liberation Serif"), points, false, QFont::Serif));
+        l->setFont(PointFont(FontRole::Serif, points, false));
         l->setAlignment(Qt::AlignCenter);
         if (red) {
             QPalette p = l->palette();
