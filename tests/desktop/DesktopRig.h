@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QRect>
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -85,11 +87,22 @@ inline bool IsAbove(const QWidget* upper, const QWidget* lower) {
 }
 
 enum class WmState { Withdrawn, Normal, Iconic };
-inline WmState StateOf(const QWidget* w) {
-    const QString out = Run(QStringLiteral("xprop"), {QStringLiteral("-id"), Hex(Xid(w)), QStringLiteral("WM_STATE")});
-    if (out.contains(QLatin1String("Iconic"))) return WmState::Iconic;
-    if (out.contains(QLatin1String("Normal"))) return WmState::Normal;
+inline WmState StateOfText(const QString& xpropOut) {
+    if (xpropOut.contains(QLatin1String("Iconic"))) return WmState::Iconic;
+    if (xpropOut.contains(QLatin1String("Normal"))) return WmState::Normal;
     return WmState::Withdrawn;
+}
+inline WmState StateOf(quint32 id) {
+    return StateOfText(Run(QStringLiteral("xprop"), {QStringLiteral("-id"), Hex(id), QStringLiteral("WM_STATE")}));
+}
+inline WmState StateOf(const QWidget* w) { return StateOf(Xid(w)); }
+// The same, asked without running the event loop (from a step that runs
+// inside a box's own loop, where no further loop may start).
+inline WmState StateNow(quint32 id) {
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), Hex(id), QStringLiteral("WM_STATE")});
+    if (!p.waitForFinished(kPatientMs)) return WmState::Withdrawn;
+    return StateOfText(QString::fromLocal8Bit(p.readAllStandardOutput()));
 }
 
 // Whether the window manager has taken the window on: it has read its
@@ -97,6 +110,56 @@ inline WmState StateOf(const QWidget* w) {
 // without its hints, and twm asks the user to place it by hand, holding the
 // X server until a click: a test closes a window only once it is managed.
 inline bool Managed(const QWidget* w) { return w && StateOf(w) != WmState::Withdrawn; }
+
+// The program's native window with this X id, if it has one.
+inline QWindow* ProgramWindowOf(quint32 id) {
+    if (id == 0) return nullptr;
+    for (QWindow* w : QGuiApplication::allWindows())
+        if (w->handle() && quint32(w->winId()) == id) return w;
+    return nullptr;
+}
+// Whether a window manager takes the window on at all: a menu, a tip or a
+// window that bypasses the manager is the X server's alone.
+inline bool ManagerTakesOn(const QWindow* w) {
+    if (!w || w->type() == Qt::Popup || w->type() == Qt::ToolTip) return false;
+    return !(w->flags() & (Qt::BypassWindowManagerHint | Qt::X11BypassWindowManagerHint));
+}
+
+// The one rule for every request the suite makes of the window manager
+// (minimise, activate, move, close) and for all real input aimed at a
+// window of the program (keys, clicks, drags): first the window manager
+// manages that window (it has set the window's WM_STATE). A window manager
+// drops a request for a window it has not taken on yet, a key reaches a
+// window only once the manager has let it have the focus, and a loaded
+// machine stretches the time between a window's mapping and its management
+// as far as it likes. Every helper below that sends a request or input goes
+// through here, as must any a test sends by other means. A window that is
+// not the program's (id 0, the root) or that no manager takes on (a menu, a
+// tip) has nothing to wait for. Without `spin` the state is asked without
+// running the event loop and not waited for: false while not managed yet
+// (a step of a script waits for that as for its other conditions).
+inline bool ReadyForRequest(quint32 id, const char* request, bool spin = true) {
+    QWindow* w = ProgramWindowOf(id);
+    if (!w || !ManagerTakesOn(w)) return true;
+    if (!spin) return StateNow(id) != WmState::Withdrawn;
+    if (QTest::qWaitFor([id] { return StateOf(id) != WmState::Withdrawn; }, kPatientMs)) return true;
+    qWarning("%s: the window manager never took on %s (\"%s\")", request, qPrintable(Hex(id)),
+             qPrintable(w->title()));
+    return false;
+}
+inline bool ReadyForRequest(const QWidget* w, const char* request, bool spin = true) {
+    return w && ReadyForRequest(Xid(w), request, spin);
+}
+
+// The window that keys typed now go to: the program's window that Qt has
+// the keyboard in, else the window that has the X input focus (asked only
+// with `spin`: it runs an X client).
+inline quint32 KeyTarget(bool spin = true) {
+    if (const QWindow* f = QGuiApplication::focusWindow())
+        if (f->handle()) return quint32(f->winId());
+    if (!spin) return 0;
+    return Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")}).trimmed().toUInt();
+}
 
 // An atom list property of a window (_NET_WM_ALLOWED_ACTIONS, _NET_WM_STATE).
 inline QStringList AtomsOf(const QWidget* w, const char* property) {
@@ -149,18 +212,38 @@ inline QRect FrameOf(const QWidget* w) { return GeometryOf(Xid(w), true); }
 inline QRect ClientOf(const QWidget* w) { return GeometryOf(Xid(w), false); }
 inline QRect ScreenRect() { return {0, 0, 1024, 768}; }
 
-// Real input, as from the keyboard and the mouse.
-inline bool Key(const QString& keys) {
+// Real input, as from the keyboard and the mouse, and requests of the
+// window manager, each through ReadyForRequest. Keys go to `to` when it is
+// given (the window the test means them for), else to the window that has
+// the keyboard now (KeyTarget).
+inline bool Key(const QString& keys, const QWidget* to = nullptr) {
+    if (!ReadyForRequest(to ? Xid(to) : KeyTarget(), "key")) return false;
     bool ok = false;
     Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), keys}, &ok);
     return ok;
 }
-inline bool Type(const QString& text) {
+inline bool Type(const QString& text, const QWidget* to = nullptr) {
+    if (!ReadyForRequest(to ? Xid(to) : KeyTarget(), "type")) return false;
     bool ok = false;
     Run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}, &ok);
     return ok;
 }
-inline bool ClickAt(const QPoint& global) {
+// Keys sent without running the event loop (a step of a script may run
+// inside the loop of the box the keys close; a test may type while the
+// program reads nothing): false, and nothing sent, while the window they go
+// to is not managed yet. `keys` as xdotool's arguments ("alt+o", "sleep",
+// "0.3", "alt+d"); with `detach` the keys are sent without waiting for
+// xdotool.
+inline bool KeyWithoutLoop(const QStringList& keys, const QWidget* to = nullptr, bool detach = true) {
+    if (!ReadyForRequest(to ? Xid(to) : KeyTarget(false), "key", false)) return false;
+    const QStringList args = QStringList{QStringLiteral("key")} + keys;
+    if (detach) return QProcess::startDetached(QStringLiteral("xdotool"), args);
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+// A click at a point of the screen; `on` is the program's window there,
+// when the click is meant for one.
+inline bool ClickAt(const QPoint& global, const QWidget* on = nullptr) {
+    if (on && !ReadyForRequest(on, "click")) return false;
     bool ok = false;
     Run(QStringLiteral("xdotool"),
         {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()), QString::number(global.y()),
@@ -168,9 +251,22 @@ inline bool ClickAt(const QPoint& global) {
         &ok);
     return ok;
 }
-// A drag with the first button held, as a user drags a title bar: pressed at
-// `from`, moved in steps (past any drag threshold) to `to`, released there.
-inline bool Drag(const QPoint& from, const QPoint& to) {
+// The pointer moved to a point of the screen, over `on` when given.
+inline bool PointerTo(const QPoint& global, const QWidget* on = nullptr) {
+    if (on && !ReadyForRequest(on, "pointer move")) return false;
+    // a move to where the pointer is already would wait for a motion that never comes
+    if (QCursor::pos() == global) return true;
+    bool ok = false;
+    Run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()), QString::number(global.y())},
+        &ok);
+    return ok;
+}
+// A drag with the first button held, as a user drags the title bar of `w`:
+// pressed at `from`, moved in steps (past any drag threshold) to `to`,
+// released there.
+inline bool Drag(const QWidget* w, const QPoint& from, const QPoint& to) {
+    if (!ReadyForRequest(w, "drag")) return false;
     auto pos = [](const QPoint& p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
     const QPoint step = (to - from) / 4;
     QStringList args{QStringLiteral("mousemove"), QStringLiteral("--sync")};
@@ -188,13 +284,25 @@ inline bool Drag(const QPoint& from, const QPoint& to) {
 inline bool Click(const QWidget* w, QPoint at = QPoint(-1, -1)) {
     if (!w) return false;
     if (at.x() < 0) at = w->rect().center();
-    return ClickAt(w->mapToGlobal(at));
+    return ClickAt(w->mapToGlobal(at), w->window());
 }
 // The window manager is asked to iconify the window (ICCCM WM_CHANGE_STATE),
 // as its minimise button or a taskbar would.
 inline bool Minimise(const QWidget* w) {
+    if (!ReadyForRequest(w, "minimise")) return false;
     bool ok = false;
     Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), Hex(Xid(w))}, &ok);
+    return ok;
+}
+// The window manager is asked to activate the window (_NET_ACTIVE_WINDOW),
+// as a pager or a task list does; `thenKeys`, if any, typed `after` seconds
+// later by the same xdotool.
+inline bool Activate(const QWidget* w, const QString& thenKeys = {}, const QString& after = QStringLiteral("0")) {
+    if (!ReadyForRequest(w, "activate")) return false;
+    QStringList args{QStringLiteral("windowactivate"), Hex(Xid(w))};
+    if (!thenKeys.isEmpty()) args << QStringLiteral("sleep") << after << QStringLiteral("key") << thenKeys;
+    bool ok = false;
+    Run(QStringLiteral("xdotool"), args, &ok);
     return ok;
 }
 // Remembers whether the window was ever minimised (as Qt heard it from the

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QCursor>
+#include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 #include "DesktopRig.h"
 #include "ModuleMenuRig.h"
@@ -38,17 +39,7 @@ namespace {
 // The pointer resting on the main window's client area, near its top-left
 // corner, away from the windows and boxes centred over it.
 bool RestPointerOn(const QWidget* main) {
-    const QPoint rest = main->mapToGlobal(QPoint(8, main->height() / 4));
-    // a move to where the pointer is already would wait for a motion that never comes
-    if (QCursor::pos() == rest) return true;
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                        QString::number(rest.x()), QString::number(rest.y())}) == 0;
-}
-
-// A key sent without waiting for it: a step of a script may run inside the
-// loop of the box the key closes.
-bool KeyLater(const QString& key) {
-    return QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+    return desk::PointerTo(main->mapToGlobal(QPoint(8, main->height() / 4)), main);
 }
 
 // The client window that has the keyboard for the window manager (as
@@ -87,8 +78,26 @@ public:
     void add(const QString& what, std::function<bool()> ready, std::function<void()> act = {}) {
         steps_.push_back({what, std::move(ready), std::move(act)});
     }
-    void start() {
-        deadline_ = QDeadlineTimer(twtest::kPatientMs);
+    // A step that types `key` into the window `to` gives once `ready`
+    // holds: the key waits, as every request does, until the window manager
+    // manages that window (asked without running an event loop).
+    void addKey(const QString& what, std::function<bool()> ready, std::function<QWidget*()> to, const QString& key,
+                std::function<void()> before = {}) {
+        auto target = std::make_shared<QPointer<QWidget>>();
+        add(
+            what,
+            [ready = std::move(ready), to = std::move(to), target] {
+                if (!ready()) return false;
+                *target = to();
+                return *target && desk::ReadyForRequest(*target, "key", false);
+            },
+            [this, key, target, before = std::move(before)] {
+                if (before) before();
+                if (!*target || !desk::KeyWithoutLoop({key}, *target)) failure_ = QStringLiteral("key not sent: ") + key;
+            });
+    }
+    void start(int patienceMs = twtest::kPatientMs) {
+        deadline_ = QDeadlineTimer(patienceMs);
         tick_.setInterval(20);
         connect(&tick_, &QTimer::timeout, this, &Script::poll);
         tick_.start();
@@ -106,9 +115,7 @@ private:
         if (over()) return;
         if (deadline_.hasExpired()) {
             failure_ = QStringLiteral("no progress at: ") + steps_[next_].what;
-            while (QWidget* modal = QApplication::activeModalWidget())
-                if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
-                else modal->close();
+            closeEveryModal();
             return;
         }
         // an action may open a box, whose loop runs the next steps
@@ -116,6 +123,33 @@ private:
         if (step.ready()) {
             ++next_;
             if (step.act) step.act();
+        }
+    }
+
+    // Each box in front is asked to close once; one that stays (it refuses
+    // to close) is hidden, which ends its loop as well, and named in the
+    // failure; one that stays even so, or a box that keeps opening others,
+    // ends the closing rather than hang it.
+    void closeEveryModal() {
+        QList<QPointer<QWidget>> asked;
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+            const QString title = QStringLiteral("\"%1\"").arg(modal->windowTitle());
+            if (asked.size() > 20) {
+                failure_ += QStringLiteral("; boxes kept opening");
+                return;
+            }
+            if (asked.contains(modal)) {
+                if (modal->isHidden()) {
+                    failure_ += QStringLiteral("; a window stays modal: ") + title;
+                    return;
+                }
+                failure_ += QStringLiteral("; a window would not close, hidden: ") + title;
+                modal->hide();
+                continue;
+            }
+            asked << modal;
+            if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+            else modal->close();
         }
     }
 
@@ -136,6 +170,26 @@ class TestDesktopBoxes : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY2(desk::WaitForWindowManager(), "no window manager frames windows"); }
+
+    // A script that gets nowhere while a box that refuses to close is in
+    // front: it ends, the box's loop with it, and says where it stopped and
+    // which window would not close, rather than hang the test.
+    void scriptEndsUnderABoxThatWillNotClose() {
+        struct Stubborn : QDialog {
+            void reject() override {}
+            void closeEvent(QCloseEvent* e) override { e->ignore(); }
+        } box;
+        box.setWindowTitle(QStringLiteral("STUBBORN"));
+        box.setGeometry(200, 200, 200, 100);
+        Script script;
+        script.add(QStringLiteral("a step that never comes"), [] { return false; });
+        script.start(500);
+        box.exec();  // returns once the script gives up
+        QVERIFY(script.over());
+        QCOMPARE(script.failure(), QStringLiteral("no progress at: a step that never comes; a window would not close, "
+                                                  "hidden: \"STUBBORN\""));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
 
     // Each box and dialog of the prompter, asked from a control of the main
     // window or of a window of its own over it, closed by a key: the
@@ -208,12 +262,12 @@ private slots:
         const QString named = dir.filePath(QStringLiteral("new.log"));
         QPointer<QWidget> modal;
         Script script;
-        script.add(QStringLiteral("the box has the keyboard"), [&] { return (modal = ModalWithKeyboard()) != nullptr; },
-                   [&] {
-                       if (auto* d = qobject_cast<QFileDialog*>(modal.data()); d && ask == Ask::SaveNamed)
-                           d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(named);
-                       QVERIFY(KeyLater(key));
-                   });
+        script.addKey(
+            QStringLiteral("the box has the keyboard"), [&] { return (modal = ModalWithKeyboard()) != nullptr; },
+            [&] { return modal.data(); }, key, [&] {
+                if (auto* d = qobject_cast<QFileDialog*>(modal.data()); d && ask == Ask::SaveNamed)
+                    d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(named);
+            });
         script.add(QStringLiteral("the box closed"), [&] { return !modal || !modal->isVisible(); });
         script.start();
         QString answer;
@@ -291,10 +345,10 @@ private slots:
             QTRY_COMPARE(QApplication::focusWidget(), ok);
             QSignalSpy cancelled(button(window, "cmdCancel"), &QPushButton::clicked);
             // the script first: the box's loop runs inside the key's handling
-            script.add(QStringLiteral("the refusal"), boxUp, [] { KeyLater(QStringLiteral("Return")); });
+            script.addKey(QStringLiteral("the refusal"), boxUp, [&] { return modal.data(); }, QStringLiteral("Return"));
             script.add(QStringLiteral("the refusal answered"), boxGone);
             script.start();
-            QVERIFY(KeyLater(QStringLiteral("Return")));
+            QVERIFY(desk::KeyWithoutLoop({QStringLiteral("Return")}, window));
             QTRY_VERIFY_WITH_TIMEOUT(script.over(), twtest::kPatientMs);
             QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
             QVERIFY(window && window->isVisible());
@@ -311,21 +365,22 @@ private slots:
             QVERIFY(record);
             record->setFocus();
             QTRY_COMPARE(QApplication::focusWidget(), record);
-            script.add(QStringLiteral("RECORD SEQUENCE"), [] { return true; }, [] { KeyLater(QStringLiteral("space")); });
-            script.add(QStringLiteral("the save dialog"), [&] { return qobject_cast<QFileDialog*>(ModalWithKeyboard()); },
-                       [&] {
-                           if (row == QLatin1String("record sequence")) KeyLater(QStringLiteral("Escape"));
-                           else rig.silenceForWatchdog(menu->session());
-                       });
+            script.addKey(QStringLiteral("RECORD SEQUENCE"), [] { return true; }, [&] { return window.data(); },
+                          QStringLiteral("space"));
+            const auto dialogUp = [&] { return (modal = qobject_cast<QFileDialog*>(ModalWithKeyboard())) != nullptr; };
+            if (row == QLatin1String("record sequence"))
+                script.addKey(QStringLiteral("the save dialog"), dialogUp, [&] { return modal.data(); },
+                              QStringLiteral("Escape"));
+            else
+                script.add(QStringLiteral("the save dialog"), dialogUp, [&] { rig.silenceForWatchdog(menu->session()); });
         }
         if (row == QLatin1String("record sequence")) {
             script.add(QStringLiteral("the dialog cancelled"), [] { return !QApplication::activeModalWidget(); });
         } else {
-            script.add(QStringLiteral("Communication Not Found"),
-                       [&] {
-                           return boxUp() && modal->windowTitle() == QLatin1String("Communication Not Found");
-                       },
-                       [] { KeyLater(QStringLiteral("Return")); });
+            script.addKey(
+                QStringLiteral("Communication Not Found"),
+                [&] { return boxUp() && modal->windowTitle() == QLatin1String("Communication Not Found"); },
+                [&] { return modal.data(); }, QStringLiteral("Return"));
             script.add(QStringLiteral("Communication Not Found answered"), boxGone);
         }
         script.start();

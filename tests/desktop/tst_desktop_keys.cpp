@@ -138,9 +138,9 @@ void TestDesktopKeys::keysTypedDuringTheScan() {
     bool typed = false;
     const auto typing = QObject::connect(&screen->activity(), &ConnectionActivity::textChanged, screen, [&] {
         if (typed || !rig.st().ConnectBusy) return;
-        typed = QProcess::startDetached(QStringLiteral("xdotool"),
-                                        {QStringLiteral("key"), QStringLiteral("alt+o"), QStringLiteral("sleep"),
-                                         QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("alt+d")});
+        typed = desk::KeyWithoutLoop({QStringLiteral("alt+o"), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                                      QStringLiteral("key"), QStringLiteral("alt+d")},
+                                     rig.main.get());
     });
     const auto untype = qScopeGuard([typing] { QObject::disconnect(typing); });  // before `typed` ends
     // a window the keys should not have opened (ADVANCE is modal) is
@@ -208,9 +208,7 @@ struct StreamingProgram {
 // corner, away from the windows centred over it (twm gives the keyboard to
 // the window under the pointer).
 bool RestPointerOn(const QWidget* main) {
-    const QPoint rest = main->mapToGlobal(QPoint(8, main->height() / 4));
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                        QString::number(rest.x()), QString::number(rest.y())}) == 0;
+    return desk::PointerTo(main->mapToGlobal(QPoint(8, main->height() / 4)), main);
 }
 
 bool Keys(const QString& keys) {
@@ -492,7 +490,8 @@ void TestDesktopKeys::keyTypedWhileTheMainWindowWasBusy() {
     } watch(&shiftSeen);
     qApp->installEventFilter(&watch);
     const auto unwatch = qScopeGuard([&watch] { qApp->removeEventFilter(&watch); });
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift")}), 0);
+    QVERIFY(desk::ReadyForRequest(rig.main.get(), "key"));
+    QVERIFY(desk::KeyWithoutLoop({QStringLiteral("shift")}, rig.main.get(), false));
     QTest::qSleep(300);
     QTRY_VERIFY_WITH_TIMEOUT(shiftSeen, twtest::kPatientMs);
 
@@ -502,7 +501,7 @@ void TestDesktopKeys::keyTypedWhileTheMainWindowWasBusy() {
         QObject holder;
         HoldInput(rig.main.get(), true, &holder);
         // typed while the program reads nothing (no event loop runs)
-        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}), 0);
+        QVERIFY(desk::KeyWithoutLoop({key}, rig.main.get(), false));
         QTest::qSleep(200);       // still busy a moment
         HoldInput(rig.main.get(), false, &holder);
     }

@@ -439,7 +439,7 @@ private slots:
                 QVERIFY(Key(QString::fromLatin1(key)));
         } else {
             const QPoint grab = TitleBarOf(main);
-            QVERIFY(Drag(grab, grab + QPoint(150, 120)));
+            QVERIFY(Drag(main, grab, grab + QPoint(150, 120)));
         }
         // the window manager has had its say
         (void)QTest::qWaitFor([&] { return FrameOf(main) != frame; }, 500);

@@ -49,7 +49,7 @@ bool ShowOwnedBoxAndEscape(QWidget* main) {
         qWarning("the box did not become active");
         return false;
     }
-    desk::Key(QStringLiteral("Escape"));
+    desk::Key(QStringLiteral("Escape"), &box);
     return QTest::qWaitFor([&] { return !box.isVisible(); }, twtest::kPatientMs);
 }
 
@@ -94,7 +94,7 @@ bool ClickCloseBox(const QWidget* w) {
     const int title = extents.size() == 4 ? extents[2].toInt() : 0;
     if (title <= 0) return false;
     const QRect frame = desk::FrameOf(w);
-    return desk::ClickAt(QPoint(frame.right() - title / 2 - 1, frame.top() + title / 2));
+    return desk::ClickAt(QPoint(frame.right() - title / 2 - 1, frame.top() + title / 2), w);
 }
 
 // The program over the simulated engine: module menu, engine screen, the
@@ -264,7 +264,7 @@ private slots:
                 QPointer<QWidget> aw = p.open(WindowKind::Active);
                 QVERIFY(aw);
                 QVERIFY(InFront(aw, main));
-                QVERIFY(desk::ClickAt(MainPointBeside(main, aw)));
+                QVERIFY(desk::ClickAt(MainPointBeside(main, aw), main));
                 QVERIFY(InFront(aw, main));
                 // MINIMIZE from the keyboard shrinks the window to its top row
                 const int height = aw->height();
@@ -534,11 +534,7 @@ private slots:
             activated = activated || (w && w == main->windowHandle());
         });
         const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
-        bool ok = false;
-        QStringList activation{QStringLiteral("windowactivate"), desk::Hex(desk::Xid(main))};
-        if (!early.isEmpty()) activation << QStringLiteral("sleep") << QStringLiteral("0.008") << QStringLiteral("key") << early;
-        desk::Run(QStringLiteral("xdotool"), activation, &ok);
-        QVERIFY(ok);
+        QVERIFY(desk::Activate(main, early, QStringLiteral("0.008")));
         QTRY_VERIFY_WITH_TIMEOUT(activated, twtest::kPatientMs);
         if (early.isEmpty()) {
             QVERIFY(InFront(front, main));
@@ -598,13 +594,17 @@ private slots:
 
         desk::MinimiseSeen minimised(w);
         QVERIFY(desk::Minimise(w));
-        QTRY_VERIFY_WITH_TIMEOUT(minimised.seen, twtest::kPatientMs);
+        const bool seen = QTest::qWaitFor([&] { return minimised.seen; }, twtest::kPatientMs);
+        QVERIFY2(seen, qPrintable(QStringLiteral("not minimised: the manager's state %1, %2; active %3, the window %4")
+                                      .arg(int(desk::StateOf(w)))
+                                      .arg(desk::AtomsOf(w, "_NET_WM_STATE").join(QLatin1Char(',')),
+                                           desk::Hex(desk::ActiveWindow()), desk::Hex(desk::Xid(w)))));
         QTRY_VERIFY_WITH_TIMEOUT(desk::StateOf(w) == desk::WmState::Iconic, twtest::kPatientMs);
         QCOMPARE(desk::StateOf(main), desk::WmState::Normal);  // the data screen can be watched
         QVERIFY(w->isVisible());
         QVERIFY(IsInputHeld(main));
 
-        QVERIFY(desk::ClickAt(MainPointBeside(main, w)));
+        QVERIFY(desk::ClickAt(MainPointBeside(main, w), main));
         QTRY_VERIFY_WITH_TIMEOUT(desk::StateOf(w) == desk::WmState::Normal, twtest::kPatientMs);
         QVERIFY(InFront(w, main));
         // E&XIT ends an active test; Esc closes the playback controller

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ui/InputHold.h"
+#include "common/ui/NativeWindowWatch.h"
 #include "common/ui/WindowOwner.h"
 
 namespace tw {

@@ -53,8 +53,12 @@ FrameFit* FrameFit::install(QWidget* window, bool fixed) {
 FrameFit* FrameFit::centre(QWidget* window, bool once) {
     auto* fit = new FrameFit(window, once ? Mode::CentreOnce : Mode::Centre);
     window->installEventFilter(fit);
-    fit->watched_ = WatchWmPlacement(window, [guard = QPointer<FrameFit>(fit)] {
-        if (guard && guard->window_->isVisible()) guard->centreFit(false);
+    fit->watched_ = WatchWmPlacement(window, [guard = QPointer<FrameFit>(fit)](const WmPlacementEvent& e) {
+        if (!guard) return;
+        // the window manager's answer to the move asked: a configure notice
+        // sent after it had the request
+        if (e.configured && guard->moving_ && WmMarkReached(e.mark, guard->moveMark_)) guard->answered_ = true;
+        if (guard->window_->isVisible()) guard->centreFit(false);
     });
     fit->centreFit(true);
     return fit;
@@ -149,8 +153,14 @@ void FrameFit::centreFit(bool always) {
     }
     const QPoint now = client.topLeft() - QPoint(margins.left(), margins.top());
     if (moving_) {
-        // still where it was when the move was asked: not yet answered
-        if (now == askedFrom_ && !always) return;
+        if (now == askedFrom_ && !always) {
+            // still where it was when the move was asked: not yet answered,
+            // or answered there, the move refused. A window manager that
+            // keeps the window where it is is not asked again: a later move
+            // is the user's (a drag), and the window stays where it is put.
+            if (!answered_) return;
+            placed_ = true;
+        }
         moving_ = false;
     }
     // a frame or (unless centred once) a size of its own anew: centred anew
@@ -181,11 +191,20 @@ void FrameFit::centreFit(bool always) {
         asked_ += at - now;
     }
     ++tries_;
-    if (seen) {
-        moving_ = true;
-        askedFrom_ = now;
-    }
+    const quint32 before = seen ? WmRequestMark() : 0;
     window_->move(asked_);
+    if (!seen) return;
+    // Qt asks nothing of a window it believes to be there already: no
+    // answer comes, and the window stays where it is, as after a refusal
+    const quint32 after = WmRequestMark();
+    if (after - before <= 1) {
+        placed_ = true;
+        return;
+    }
+    moving_ = true;
+    answered_ = false;
+    askedFrom_ = now;
+    moveMark_ = after;
 }
 
 void CoverScreen(QWidget* window) {

@@ -28,7 +28,8 @@ namespace tw {
 // manager's frame adds more above the window than below it, and Qt may learn
 // it late or never: the frame is asked of the X server, and the window placed
 // again whenever the window manager frames it anew); a window the user has
-// moved stays where it was put. A window whose size changes on view is
+// moved stays where it was put, and so does one
+// whose window manager answered a move by leaving it where it was. A window whose size changes on view is
 // centred again, unless `once`: a window that shrinks in place keeps where
 // it was first centred.
 class FrameFit : public QObject {
@@ -53,6 +54,8 @@ private:
     int tries_ = 0;  // moves asked since then
     bool watched_ = false;  // the X server tells of each move and frame
     bool moving_ = false;  // a move asked and not yet answered
+    bool answered_ = false;  // the window manager has answered it (a configure notice since)
+    quint32 moveMark_ = 0;  // the request mark just after the move was asked
     QPoint askedFrom_;  // where the frame was then
     QPoint asked_;  // the position last asked for
     static constexpr int kMaxTries = 3;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ui/InputHold.h"
+#include "common/ui/NativeWindowWatch.h"
 #include "common/ui/WmHints.h"
 
 namespace tw {
@@ -170,13 +171,6 @@ ShowHints* HintsOf(QWidget* window) {
 }
 
 }  // namespace
-
-void WatchNativeWindow(QObject* filter, QPointer<QWindow>& watched, QWindow* now) {
-    if (!now || now == watched) return;
-    if (watched) watched->removeEventFilter(filter);
-    watched = now;
-    now->installEventFilter(filter);
-}
 
 void OwnByMainWindow(QWidget* window, QWidget* mainWindow) {
     if (!window || !mainWindow || window == mainWindow) return;

@@ -22,11 +22,6 @@ inline constexpr Qt::WindowFlags kOwnedWindowWithMinimise = Qt::Window | Qt::Cus
                                                            Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                                            Qt::WindowMinimizeButtonHint;
 
-// Moves `filter` onto `now`, the native window a widget has at present (a
-// widget gets a new one each time it is made anew): the one `watched` held
-// loses the filter. Nothing changes while `now` is null or already watched.
-void WatchNativeWindow(QObject* filter, QPointer<QWindow>& watched, QWindow* now);
-
 // Makes the main window the owner of `window`, a top-level window without a
 // parent; shown again and again, it keeps its owner. Does nothing without
 // either window.

@@ -138,7 +138,7 @@ std::optional<QMargins> FrameExtents(xcb_connection_t* c, xcb_window_t window) {
 // Hears the X server's events that may move a window or change its frame.
 class PlacementWatch : public QObject, public QAbstractNativeEventFilter {
 public:
-    PlacementWatch(QWidget* window, std::function<void()> changed)
+    PlacementWatch(QWidget* window, std::function<void(const WmPlacementEvent&)> changed)
         : QObject(window), window_(window), changed_(std::move(changed)) {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -151,6 +151,8 @@ public:
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         const auto id = xcb_window_t(window_->internalWinId());
         bool ours = false;
+        WmPlacementEvent seen;
+        seen.mark = event->full_sequence;
         switch (event->response_type & 0x7f) {
             case XCB_MAP_NOTIFY:
                 ours = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == id;
@@ -159,7 +161,7 @@ public:
                 ours = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == id;
                 break;
             case XCB_CONFIGURE_NOTIFY:
-                ours = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == id;
+                ours = seen.configured = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == id;
                 break;
             case XCB_PROPERTY_NOTIFY: {
                 const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
@@ -172,13 +174,13 @@ public:
                 break;
         }
         // after Qt has taken the event in
-        if (ours) QMetaObject::invokeMethod(this, [this] { changed_(); }, Qt::QueuedConnection);
+        if (ours) QMetaObject::invokeMethod(this, [this, seen] { changed_(seen); }, Qt::QueuedConnection);
         return false;
     }
 
 private:
     QPointer<QWidget> window_;
-    std::function<void()> changed_;
+    std::function<void(const WmPlacementEvent&)> changed_;
 };
 
 }  // namespace
@@ -321,7 +323,16 @@ bool WmAskActive(const QWindow* window) {
 #endif
 }
 
-bool WatchWmPlacement(QWidget* window, std::function<void()> changed) {
+quint32 WmRequestMark() {
+#ifdef TW_HAVE_XCB
+    xcb_connection_t* c = XConnection();
+    return c ? xcb_no_operation(c).sequence : 0;
+#else
+    return 0;
+#endif
+}
+
+bool WatchWmPlacement(QWidget* window, std::function<void(const WmPlacementEvent&)> changed) {
 #ifdef TW_HAVE_XCB
     if (!window || !XConnection()) return false;
     new PlacementWatch(window, std::move(changed));

@@ -1,7 +1,12 @@
 #pragma once
-// What the window manager lets the user do with a window, where the window
-// flags cannot say it: on X11 the Motif hints of a window that cannot be
-// moved. On other platforms (offscreen tests included) nothing is done.
+// What the program asks of, and learns from, the X server and the window
+// manager where Qt's own window API cannot say it or says it late: the
+// Motif hints of a window that cannot be moved; whether the manager shows a
+// window iconified or maximised, and asks it to maximise one; whether a
+// pointer button is held; the server's own time; where a window and its
+// frame lie, and a watch on each change of them; and an activation request
+// stamped with the server's time now. On other platforms (offscreen tests
+// included) nothing is asked and nothing is done.
 #include <QMargins>
 #include <QRect>
 #include <Qt>
@@ -78,11 +83,29 @@ std::optional<WmPlacement> WmPlacementOf(const QWindow* window);
 // X11 or without a native window.
 bool WmTellPlacement(const QWindow* window, const QRect& client);
 
+// A mark in the program's stream of requests to the X server, taken now: an
+// event whose mark (WmPlacementEvent::mark) reaches it (WmMarkReached) was
+// sent after the server had handled every request the program made before
+// the mark. Two marks taken one after the other differ by one when nothing
+// was asked between them. Zero without X11.
+quint32 WmRequestMark();
+// Whether `mark` is as late as `since` or later (marks wrap round).
+inline bool WmMarkReached(quint32 mark, quint32 since) { return qint32(mark - since) >= 0; }
+
+// An event of the X server that may move a window or change its frame:
+// whether it is a configure notice of the window (what a window manager
+// sends in answer to a move asked, also when it leaves the window where it
+// was), and its mark.
+struct WmPlacementEvent {
+    bool configured = false;
+    quint32 mark = 0;
+};
+
 // Calls `changed` (queued) after each event of the X server that may move
 // the window or change its frame: it is mapped, reparented or configured, or
 // its _NET_FRAME_EXTENTS change. The watch belongs to `window`. False
 // without X11: nothing is watched.
-bool WatchWmPlacement(QWidget* window, std::function<void()> changed);
+bool WatchWmPlacement(QWidget* window, std::function<void(const WmPlacementEvent&)> changed);
 
 // Asks the window manager to make the window the active one, a request of
 // the program stamped with the X server's time now (WmServerTime). Qt
