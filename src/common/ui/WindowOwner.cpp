@@ -226,7 +226,7 @@ void GiveFocusInside(QWidget* w) {
     if (now && (now == w || w->isAncestorOf(now))) return;
     for (QWidget* c = w->nextInFocusChain(); c && c != w; c = c->nextInFocusChain()) {
         if (w->isAncestorOf(c) && c->isVisibleTo(w) && TakesInput(c) && (c->focusPolicy() & Qt::TabFocus)) {
-            c->setFocus(Qt::TabFocusReason);
+            ShowKeyboardOn(c, Qt::TabFocusReason);
             return;
         }
     }
