@@ -7,6 +7,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -131,6 +133,7 @@ private slots:
     void tabStopsOnControlsOnly();
     void minMaxOverTheCustomDataList_data();
     void minMaxOverTheCustomDataList();
+    void focusShownAfterADialogClosesByEsc();
 };
 
 void TestKeys::enterPressesTheFocusedButton_data() {
@@ -407,9 +410,10 @@ void TestKeys::accessKeyGivesTheButtonTheKeyboard() {
         QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), twtest::kPatientMs);
         QTRY_VERIFY_WITH_TIMEOUT(screen->isVisible(), twtest::kPatientMs);
         QTRY_COMPARE_WITH_TIMEOUT(main->focusWidget(), target, twtest::kPatientMs);
-        // and the button shows the focus frame: the keyboard took it there
-        // (a main window hidden meanwhile, in skin mode, forgets that)
-        if (!WindowRegistry::traits(kind).hidesMainWindow) QVERIFY(main->testAttribute(Qt::WA_KeyboardFocusChange));
+        // and the button shows the focus frame, also where the main window
+        // was hidden meanwhile (skin mode): the keyboard took it there
+        QTRY_VERIFY_WITH_TIMEOUT(main->testAttribute(Qt::WA_KeyboardFocusChange) && main->focusWidget() == target,
+                                 twtest::kPatientMs);
     }
 }
 
@@ -532,6 +536,41 @@ void TestKeys::minMaxOverTheCustomDataList() {
     QTRY_VERIFY(!window || !window->isVisible());
     QTRY_VERIFY(screen->isVisible());
     QTRY_COMPARE(main->focusWidget(), minMax);
+}
+
+// RECORD SEQUENCE pressed by a click (which shows no focus frame), its save
+// dialog closed by Esc: the keyboard is back on RECORD SEQUENCE, and the
+// user sees it there.
+void TestKeys::focusShownAfterADialogClosesByEsc() {
+    twtest::MenuRig rig(QStringLiteral("ENGINE"), twtest::MenuRig::Boxes::Real);
+    InstallScreens(*rig.main);
+    QPointer<DataScreen> screen = StreamingScreen(rig, consultsim::EcuKind::Engine);
+    QVERIFY(screen);
+    WindowRegistry& windows = rig.main->windows();
+    screen->findChild<QPushButton*>(QStringLiteral("cmdRecorder"))->click();
+    QTRY_VERIFY(windows.isOpen(WindowKind::Recorder));
+    QPointer<QWidget> recorder = windows.find(WindowKind::Recorder);
+    QTRY_VERIFY(recorder && recorder->isVisible() && recorder->isActiveWindow());
+    auto* record = recorder->findChild<QPushButton*>(QStringLiteral("cmdRecordLog"));
+    QVERIFY(record && record->isEnabled());
+
+    bool escaped = false;
+    QTimer::singleShot(0, recorder, [&escaped] {
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) &&
+                                     QApplication::activeModalWidget()->isActiveWindow(),
+                                 twtest::kPatientMs);
+        QWidget* dialog = QApplication::activeModalWidget();
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+        escaped = true;
+    });
+    QTest::mouseClick(record, Qt::LeftButton);
+    QTRY_VERIFY(escaped);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(recorder && recorder->isVisible());
+    QTRY_VERIFY(recorder->isActiveWindow());
+    QTRY_COMPARE(recorder->focusWidget(), record);
+    QVERIFY(recorder->testAttribute(Qt::WA_KeyboardFocusChange));
+    recorder->close();
 }
 
 QTEST_MAIN(TestKeys)

@@ -10,6 +10,7 @@
 #include "link/ModuleSession.h"
 #include "link/ui/ConnectionScreen.h"
 #include "params/ui/EngineScreen.h"
+#include "shell/ui/ProgramStart.h"
 
 using namespace tw;
 
@@ -66,7 +67,21 @@ struct Fakes {
     }
 };
 
+// The keyboard on `w`, shown as a user sees it: Qt's styles draw the focus
+// frame of the control with the keyboard only once its window has seen the
+// keyboard move there.
+bool KeyboardShownOn(const QWidget* w) {
+    return w && w->isVisible() && w->window()->focusWidget() == w &&
+           w->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+// How a button of the menu is pressed.
+enum class Press { AccessKey, Click };
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Press)
+Q_DECLARE_METATYPE(tw::WindowKind)
 
 class TestModuleMenu : public QObject {
     Q_OBJECT
@@ -154,6 +169,88 @@ private slots:
             QVERIFY2(b->rect().adjusted(4, 2, -4, -2).contains(need), qPrintable(b->objectName()));
         }
         rig.screenshot(QStringLiteral("menu-") + module);
+    }
+
+    // Every window of the module menu, opened by the button's access key or
+    // a click and closed by Esc: the menu is back with the keyboard on that
+    // button, its focus frame shown, and Space opens the window again.
+    void keyboardBackOnTheButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<Press>("press");
+        QTest::addColumn<WindowKind>("kind");  // the window Esc closes
+        const struct {
+            const char* name;
+            const char* button;
+            Qt::Key key;
+            WindowKind kind;
+        } rows[] = {
+            {"DATA PARAMETERS", "cmdEngine", Qt::Key_D, WindowKind::EngineData},
+            {"SELF DIAGNOSTIC", "cmdCodes", Qt::Key_S, WindowKind::Codes},
+            {"ECU ROM", "cmdRom", Qt::Key_E, WindowKind::Rom},
+            {"VIEW LOG", "cmdLogView", Qt::Key_V, WindowKind::LogPlayer},
+        };
+        for (const auto& r : rows) {
+            QTest::addRow("%s, access key", r.name) << r.button << Press::AccessKey << r.kind;
+            QTest::addRow("%s, click", r.name) << r.button << Press::Click << r.kind;
+        }
+    }
+    void keyboardBackOnTheButton() {
+        QFETCH(QString, button);
+        QFETCH(Press, press);
+        QFETCH(WindowKind, kind);
+        twtest::MenuRig rig;
+        InstallScreens(*rig.main);
+        QVERIFY(rig.startSim());
+        QPointer<ModuleMenu> menu = rig.connect();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        auto* target = menu->findChild<QPushButton*>(button);
+        QVERIFY(target && target->isEnabled());
+        MainWindow* main = rig.main.get();
+        WindowRegistry& windows = main->windows();
+        for (int round = 0; round < 2; ++round) {
+            main->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(main));
+            if (round == 1) {
+                QTest::keyClick(target, Qt::Key_Space);  // where the keyboard came back to
+            } else if (press == Press::Click) {
+                QTest::mouseClick(target, Qt::LeftButton);
+            } else {
+                QWidget* to = main->focusWidget() ? main->focusWidget() : main;
+                QTest::keyClick(to, QKeySequence::mnemonic(target->text())[0].key(), Qt::AltModifier);
+            }
+            QTRY_VERIFY2_WITH_TIMEOUT(windows.isOpen(kind), qPrintable(QStringLiteral("round %1").arg(round)),
+                                      twtest::kPatientMs);
+            QPointer<QWidget> window = windows.find(kind);
+            QTRY_VERIFY(window && window->isVisible());
+            // Esc where the keyboard is in that window (the playback
+            // controller is closed as its close box would)
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window->window()));
+            QWidget* in = window->window()->focusWidget() ? window->window()->focusWidget() : window.data();
+            if (kind == WindowKind::LogPlayer) window->close();
+            else QTest::keyClick(in, Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), twtest::kPatientMs);
+            QTRY_VERIFY_WITH_TIMEOUT(menu && menu->isVisible(), twtest::kPatientMs);
+            QVERIFY(rig.st().LinkUp);
+            QTRY_VERIFY2_WITH_TIMEOUT(KeyboardShownOn(target),
+                                      qPrintable(main->focusWidget() ? main->focusWidget()->objectName()
+                                                                     : QStringLiteral("no focus")),
+                                      twtest::kPatientMs);
+        }
+    }
+
+    // Right after CONNECT the keyboard is on the menu's first button, shown;
+    // Tab goes on from there.
+    void keyboardOnTheFirstButtonAfterConnect() {
+        twtest::MenuRig rig;
+        InstallScreens(*rig.main);
+        QPointer<ModuleMenu> menu = rig.connect();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(KeyboardShownOn(menu->cmdEngine));
+        QTest::keyClick(menu->cmdEngine, Qt::Key_Tab);
+        QCOMPARE(rig.main->focusWidget(), menu->cmdRom);
     }
 
     // A button whose screen does not exist in this build stays disabled.

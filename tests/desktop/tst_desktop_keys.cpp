@@ -25,6 +25,7 @@
 #include "link/ConnectionScan.h"
 #include "link/ui/ConnectionScreen.h"
 #include "memtools/ui/RomWindow.h"
+#include "settings/ui/SettingsDialog.h"
 #include "shell/ui/ProgramStart.h"
 
 using namespace tw;
@@ -55,6 +56,9 @@ private slots:
     void keyboardBackAfterAKeyClosesTheWindow();
     void accessKeyGivesTheButtonTheKeyboard_data();
     void accessKeyGivesTheButtonTheKeyboard();
+    void moduleMenuGetsTheKeyboardBack_data();
+    void moduleMenuGetsTheKeyboardBack();
+    void keyboardBackAfterTheCodeEditorExits();
 };
 
 namespace {
@@ -653,7 +657,11 @@ void TestDesktopKeys::accessKeyGivesTheButtonTheKeyboard() {
         QPointer<QWidget> window = windows.find(kind);
         QVERIFY(window);
         if (kind == WindowKind::Recorder || kind == WindowKind::Active || kind == WindowKind::ActiveAC) {
-            window->close();  // Esc or EXIT is theirs: shown elsewhere
+            // Esc or EXIT is theirs: shown elsewhere. Closed once the window
+            // manager has it: a window destroyed before then leaves twm asking
+            // the user to place it, holding the X server until a click
+            QTRY_VERIFY_WITH_TIMEOUT(window && desk::Managed(window), twtest::kPatientMs);
+            window->close();
             QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), twtest::kPatientMs);
         } else {
             QVERIFY(closeByEsc(kind));
@@ -663,6 +671,101 @@ void TestDesktopKeys::accessKeyGivesTheButtonTheKeyboard() {
                                  twtest::kPatientMs);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), target, twtest::kPatientMs);
     }
+}
+
+// The module menu's windows, opened by the button's access key or a click
+// and closed by Esc, the pointer resting on the main window: the menu is
+// back, the keyboard on the button that opened the window with its focus
+// frame shown, the main window active, and Space opens the window again.
+void TestDesktopKeys::moduleMenuGetsTheKeyboardBack_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("key");      // as xdotool names it; empty: a click
+    QTest::addColumn<WindowKind>("kind");  // the window Esc closes
+    QTest::newRow("Alt+S: self diagnostic") << "cmdCodes" << "alt+s" << WindowKind::Codes;
+    QTest::newRow("Alt+D: data parameters") << "cmdEngine" << "alt+d" << WindowKind::EngineData;
+    QTest::newRow("Alt+E: ECU ROM") << "cmdRom" << "alt+e" << WindowKind::Rom;
+    QTest::newRow("Alt+V: view log") << "cmdLogView" << "alt+v" << WindowKind::LogPlayer;
+    QTest::newRow("click: self diagnostic") << "cmdCodes" << "" << WindowKind::Codes;
+    QTest::newRow("click: ECU ROM") << "cmdRom" << "" << WindowKind::Rom;
+}
+
+void TestDesktopKeys::moduleMenuGetsTheKeyboardBack() {
+    QFETCH(QString, button);
+    QFETCH(QString, key);
+    QFETCH(WindowKind, kind);
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QVERIFY(rig.startSim());
+    QPointer<ModuleMenu> menu = rig.connect();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QWidget* main = rig.main.get();
+    QPushButton* target = Button(menu, qPrintable(button));
+    QVERIFY(target && target->isEnabled());
+    QVERIFY(RestPointerOn(main));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                             twtest::kPatientMs);
+    WindowRegistry& windows = rig.main->windows();
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) QVERIFY(desk::Key(QStringLiteral("space")));
+        else if (key.isEmpty()) QVERIFY(desk::Click(target));
+        else QVERIFY(desk::Key(key));
+        QTRY_VERIFY2_WITH_TIMEOUT(windows.isOpen(kind), qPrintable(QStringLiteral("round %1").arg(round)),
+                                  twtest::kPatientMs);
+        QPointer<QWidget> window = windows.find(kind);
+        // Esc once the window has the keyboard, and the window manager has it
+        QTRY_VERIFY_WITH_TIMEOUT(window && QApplication::activeWindow() == window->window() && desk::Managed(window) &&
+                                     desk::ActiveWindow() == desk::Xid(window),
+                                 twtest::kPatientMs);
+        QVERIFY(desk::Key(QStringLiteral("Escape")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(menu && menu->isVisible(), twtest::kPatientMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                                 twtest::kPatientMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), target, twtest::kPatientMs);
+        QVERIFY(main->testAttribute(Qt::WA_KeyboardFocusChange));  // the focus frame shows
+    }
+    QVERIFY(rig.st().LinkUp);
+}
+
+// SETTINGS, its CODES page's "...": SETTINGS closes and the code-database
+// editor opens; File > Exit by its key (Ctrl+X) with the pointer resting on
+// the main window: the main window, left in front, has the keyboard.
+void TestDesktopKeys::keyboardBackAfterTheCodeEditorExits() {
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QWidget* main = rig.main.get();
+    QVERIFY(RestPointerOn(main));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                             twtest::kPatientMs);
+    // SETTINGS runs a loop of its own: the "..." is pressed from a timer
+    // once the window manager has the dialog and it has the keyboard
+    QTimer press;
+    press.setInterval(50);
+    bool looking = false;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (looking) return;
+        looking = true;
+        auto* settings = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+        if (settings && settings->isActiveWindow() && desk::Managed(settings) && settings == QApplication::activeModalWidget()) {
+            press.stop();
+            Button(settings, "Command1")->click();
+        }
+        looking = false;
+    });
+    press.start();
+    QVERIFY(desk::Key(QStringLiteral("ctrl+s")));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.main->windows().isOpen(WindowKind::AddCode), twtest::kPatientMs);
+    QPointer<QWidget> editor = rig.main->windows().find(WindowKind::AddCode);
+    QTRY_VERIFY_WITH_TIMEOUT(editor && editor->isVisible() && QApplication::activeWindow() == editor &&
+                                 desk::Managed(editor) && desk::ActiveWindow() == desk::Xid(editor),
+                             twtest::kPatientMs);
+    QVERIFY(!qobject_cast<SettingsDialog*>(QApplication::activeModalWidget()));
+
+    QVERIFY(desk::Key(QStringLiteral("ctrl+x")));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), twtest::kPatientMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                             twtest::kPatientMs);
 }
 
 QTEST_MAIN(TestDesktopKeys)

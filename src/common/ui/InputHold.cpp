@@ -1,4 +1,5 @@
 #include "common/ui/InputHold.h"
+#include "common/ui/WindowOwner.h"
 #include "common/ui/WmHints.h"
 
 #include <QAbstractButton>
@@ -139,6 +140,53 @@ bool HeldItself(const QWidget* w) {
 
 bool TakesKeyboard(const QWidget* w);
 
+// For a moment after the keyboard went back to a window, that window keeps
+// it: the window manager may still move the keyboard after the program has
+// given it back (twm, as it forgets the window that closed, gives the
+// keyboard to no window; a window that closed before it was on view may
+// still take the activation the program asked for it as it showed). Should
+// the keyboard go to no window of the program then, and to no other
+// program's either, the window takes it again, asked with the server's
+// time. Over at the first key or click the program reads, or after
+// kKeptBackMs, or once the window is hidden or held.
+constexpr int kKeptBackMs = 5000;
+class KeptBack : public QObject {
+public:
+    static void Watch(QWidget* window) {
+        if (g_kept) g_kept->deleteLater();
+        g_kept = new KeptBack(window);
+    }
+    static void End() {
+        if (g_kept) g_kept->deleteLater();
+        g_kept = nullptr;
+    }
+
+private:
+    explicit KeptBack(QWidget* window) : QObject(window), window_(window) {
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+            if (!now || !now->isVisible()) QTimer::singleShot(0, this, [this] { takeAgain(); });
+        });
+        QTimer::singleShot(kKeptBackMs, this, [this] {
+            if (g_kept == this) g_kept = nullptr;
+            deleteLater();
+        });
+    }
+    void takeAgain() {
+        if (!window_ || !window_->isVisible() || IsInputHeld(window_)) return;
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+        const QWindow* focus = QGuiApplication::focusWindow();
+        if (focus && focus->isVisible()) return;  // a window of the program has it
+        if (!WmKeyboardNowhere()) return;         // another program has it
+        window_->raise();
+        window_->activateWindow();
+        WmAskActive(window_->windowHandle());
+    }
+
+    static QPointer<KeptBack> g_kept;
+    QPointer<QWidget> window_;
+};
+QPointer<KeptBack> KeptBack::g_kept;
+
 // The keyboard on `before` again (when it still takes it), and the window
 // of `held` made the active one when no window of the program is (a window
 // manager that gives the keyboard to the window under the pointer, twm,
@@ -147,16 +195,25 @@ bool TakesKeyboard(const QWidget* w);
 // program had the keyboard as the holder closed (`hadKeyboard`), never
 // taking it from another program; a box, a menu or another window of the
 // program that is active keeps it.
-void KeyboardOnto(QWidget* held, QWidget* before, const QWidget* holder, bool hadKeyboard) {
+// Without `before` to go back to, the keyboard goes to the window in front
+// of `mainWindow`, when one is given.
+void KeyboardOnto(QWidget* held, QWidget* before, const QWidget* holder, bool hadKeyboard,
+                  QWidget* mainWindow = nullptr) {
     if (!held || IsInputHeld(held->window())) return;
     QWidget* window = held->window();
-    if (before && before->window() == window && TakesKeyboard(before) && window->focusWidget() != before)
-        before->setFocus(Qt::OtherFocusReason);
-    if (!hadKeyboard || !window->isVisible() || window->isActiveWindow() || QApplication::activeModalWidget() ||
-        QApplication::activePopupWidget())
-        return;
+    const bool back = before && before->window() == window && TakesKeyboard(before);
+    if (back) ShowKeyboardOn(before);
+    if (!hadKeyboard || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
     const QWidget* active = QApplication::activeWindow();
     if (active && active->isVisible() && active != holder) return;
+    if (!back && mainWindow) {
+        if (mainWindow->isVisible()) KeptBack::Watch(mainWindow);
+        ActivateWindowInFront(mainWindow);
+        return;
+    }
+    if (!window->isVisible()) return;
+    KeptBack::Watch(window);
+    if (window->isActiveWindow()) return;
     window->raise();
     window->activateWindow();
 }
@@ -167,12 +224,13 @@ void KeyboardOnto(QWidget* held, QWidget* before, const QWidget* holder, bool ha
 // was on when the hold began, not on to the next control of the window.
 class WayBackOwed : public QObject {
 public:
-    static void Watch(QWidget* holder, QWidget* held, QWidget* before) {
+    static void Watch(QWidget* holder, QWidget* held, QWidget* before, QWidget* mainWindow = nullptr) {
         // found by its name: the class has no meta-object of its own
         auto* owed = static_cast<WayBackOwed*>(holder->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
         if (!owed) owed = new WayBackOwed(holder);
         owed->held_ = held;
         owed->before_ = before;
+        if (mainWindow) owed->mainWindow_ = mainWindow;
     }
 
 protected:
@@ -185,9 +243,10 @@ protected:
             return false;
         }
         const bool hadKeyboard = QApplication::activeWindow() != nullptr;
-        QTimer::singleShot(0, held_, [held = held_, before = before_, holder = holder_, hadKeyboard] {
+        QTimer::singleShot(0, held_, [held = held_, before = before_, holder = holder_, hadKeyboard,
+                                      mainWindow = mainWindow_] {
             if (holder && holder->isVisible()) return;
-            KeyboardOnto(held, before, holder, hadKeyboard);
+            KeyboardOnto(held, before, holder, hadKeyboard, mainWindow);
         });
         settle();
         return false;
@@ -211,6 +270,7 @@ private:
     QPointer<QWidget> holder_;
     QPointer<QWidget> held_;
     QPointer<QWidget> before_;
+    QPointer<QWidget> mainWindow_;
 };
 
 // The keyboard back on the control that had it when the hold began, once
@@ -400,7 +460,7 @@ void HandBackKeyboard(QWidget* landed, Qt::FocusReason reason, QPointer<QWidget>
         if (QApplication::focusWidget() != landed || !IsInputHeld(landed)) return;
         if (from && from != landed && from->window() == landed->window() && TakesKeyboard(from) &&
             reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) {
-            from->setFocus(Qt::OtherFocusReason);
+            ShowKeyboardOn(from);
             return;
         }
         const bool back = reason == Qt::BacktabFocusReason;
@@ -446,6 +506,7 @@ protected:
                 return true;
             }
             ForgetEndsBefore(timestamp);
+            if (timestamp != 0 && (type == QEvent::KeyPress || type == QEvent::MouseButtonPress)) KeptBack::End();
         }
         if (!AnyHeld()) return false;
         if (type == QEvent::FocusIn) {
@@ -525,10 +586,11 @@ void HoldInput(QWidget* widget, bool held, QObject* holder, HoldReach reach) {
             HoldInput(c.window, held, holder);
 }
 
-void KeyboardBackOnClose(QWidget* control, QWidget* window) {
-    if (!control || !window) return;
+void KeyboardBackOnClose(QWidget* control, QWidget* window, QWidget* mainWindow) {
+    if (!window || (!control && !mainWindow)) return;
     bool held = false;
     for (Hold& h : g_holds) {
+        if (!control) break;
         if (!h.live() || (h.widget != control && !h.widget->isAncestorOf(control))) continue;
         if (std::none_of(h.holders.begin(), h.holders.end(), [window](const QPointer<QObject>& p) { return p == window; }))
             continue;
@@ -536,7 +598,24 @@ void KeyboardBackOnClose(QWidget* control, QWidget* window) {
         held = true;
     }
     // no hold to end: the way back is owed until the window closes
-    if (!held) WayBackOwed::Watch(window, control->window(), control);
+    if (!held) WayBackOwed::Watch(window, control ? control->window() : mainWindow, control, mainWindow);
+}
+
+void ShowKeyboardOn(QWidget* control, Qt::FocusReason reason) {
+    if (!control) return;
+    QWidget* window = control->window();
+    if (!window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        window->setAttribute(Qt::WA_KeyboardFocusChange);
+        window->update();
+    }
+    if (window->focusWidget() != control) control->setFocus(reason);
+    control->update();
+}
+
+QWidget* KeyboardIn(const QWidget* screen) {
+    if (!screen) return nullptr;
+    QWidget* focus = screen->window()->focusWidget();
+    return focus && (focus == screen || screen->isAncestorOf(focus)) ? focus : nullptr;
 }
 
 void HeldWithScreen(QWidget* window, QWidget* screen) {

@@ -57,13 +57,30 @@ void HoldInput(QWidget* widget, bool held, QObject* holder, HoldReach reach = Ho
 // unless it holds the screen alone (HoldReach::WidgetAlone).
 void HeldWithScreen(QWidget* window, QWidget* screen);
 
-// `window` was opened by `control` (the button pressed, which had the
-// keyboard) over the screen `control` lies in, and hid that screen first:
-// once `window` has closed, the keyboard goes back to `control`, as at the
-// end of a hold, whether or not `window` holds the screen (or the window it
-// lies in). Hiding the screen moved the keyboard on, to a window beside it
-// or to none: not the place it comes back to.
-void KeyboardBackOnClose(QWidget* control, QWidget* window);
+// The one way back for the keyboard once a window has closed. `window` was
+// opened by `control` (the button pressed, which had the keyboard; read
+// before anything hid its screen): once `window` has closed, the keyboard
+// goes back to `control`, as at the end of a hold, whether or not `window`
+// holds the screen `control` lies in, and whether that screen hid (the
+// module menu, MIN/MAX, SPEED TRIAL, BALANCE TEST) or the main window hid
+// (skin mode) meanwhile: hiding moved the keyboard on, to a window beside
+// it or to none, not the place it comes back to. Without a control to go
+// back to (none, or it is gone or hidden by then) the keyboard goes to the
+// window in front of `mainWindow` (ActivateWindowInFront): twm gives it to
+// no window when a window closes over a pointer that rests on another.
+// Either only while the program had the keyboard as `window` closed.
+void KeyboardBackOnClose(QWidget* control, QWidget* window, QWidget* mainWindow = nullptr);
+
+// The keyboard on `control`, and the user sees it there: Qt's styles draw
+// the focus frame only in a window that has seen the keyboard move by a key
+// (Tab, an access key); a click, a focus set by the program, or the window
+// hidden meanwhile leaves the control with the keyboard and no frame. Every
+// way the program puts the keyboard on a control goes through here.
+void ShowKeyboardOn(QWidget* control, Qt::FocusReason reason = Qt::OtherFocusReason);
+
+// The control inside `screen` (or `screen` itself) that has its window's
+// keyboard, or null: the button pressed, read before `screen` hides.
+QWidget* KeyboardIn(const QWidget* screen);
 
 // True while `widget`, or a widget it lies in within its own window, is held.
 bool IsInputHeld(const QWidget* widget);

@@ -162,9 +162,16 @@ public:
         if (!hadKeyboard_) return;
         QTimer::singleShot(0, qApp, [dialog = dialog_, before = before_, asker = asker_, owner = owner_] {
             if (QApplication::activePopupWidget()) return;
-            // a window of the program has the keyboard again
+            const auto backOnBefore = [before](const QWidget* window) {
+                return before && before->window() == window && before->isVisible() && TakesInput(before);
+            };
+            // a window of the program has the keyboard again: when it is the
+            // one the box was opened from, on the control that had it, shown
             const QWidget* active = QApplication::activeWindow();
-            if (active && active->isVisible() && active != dialog) return;
+            if (active && active->isVisible() && active != dialog) {
+                if (backOnBefore(active)) ShowKeyboardOn(before);
+                return;
+            }
             if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
                 modal->activateWindow();  // the box or dialog in front (a dialog the box was asked from)
                 return;
@@ -173,8 +180,7 @@ public:
             if (before && before->window()->isVisible()) window = before->window();
             else if (asker && asker->window()->isVisible()) window = asker->window();
             if (window && !IsInputHeld(window)) {
-                if (before && before->window() == window && before->isVisible() && TakesInput(before))
-                    before->setFocus(Qt::OtherFocusReason);
+                if (backOnBefore(window)) ShowKeyboardOn(before);
                 window->activateWindow();
                 return;
             }

@@ -224,12 +224,12 @@ void GiveFocusInside(QWidget* w) {
     // The window is not active yet (the window system answers later): the
     // control it chose has no focus yet, but is the one the window keeps.
     if (QWidget* chosen = w->focusWidget(); chosen && takesIt(chosen)) {
-        chosen->setFocus(Qt::ActiveWindowFocusReason);
+        ShowKeyboardOn(chosen, Qt::ActiveWindowFocusReason);
         return;
     }
     for (QWidget* c = w->nextInFocusChain(); c && c != w; c = c->nextInFocusChain()) {
         if (takesIt(c)) {
-            c->setFocus(Qt::TabFocusReason);
+            ShowKeyboardOn(c, Qt::TabFocusReason);
             return;
         }
     }

@@ -42,11 +42,12 @@ bool BringOwnedWindowToFront(QWidget* mainWindow);
 // until a click.
 void ActivateWindowInFront(QWidget* mainWindow);
 
-// Keys go to a window as soon as it shows (Esc closes it at once): the focus
-// moves to the control the window has chosen for it (its focus widget, set
-// while it was hidden or the last to have it) while that control takes the
-// keyboard, else to its first control that takes it, or to the window
-// itself, unless it is inside the window already.
+// Keys go to a window or screen as soon as it shows (Esc closes it at once):
+// the focus moves to the control the window has chosen for it (its focus
+// widget, set while it was hidden or the last to have it) while that control
+// takes the keyboard, else to its first control in tab order that takes it
+// (shown there, ShowKeyboardOn), or to the window itself when it has none,
+// unless it is inside already.
 void GiveFocusInside(QWidget* window);
 
 // A window of fixed size and place: the window manager offers neither

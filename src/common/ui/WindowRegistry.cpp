@@ -183,20 +183,20 @@ QWidget* WindowRegistry::open(WindowKind kind, QWidget* from, ModuleSession* ses
     const auto resumeWatchdog = qScopeGuard([this, holdWatchdog, watched = QPointer<ModuleSession>(session)] {
         if (holdWatchdog && watched && host_.state().LinkUp) watched->RestartWatchdog();
     });
-    if (t.hidesMainWindow) host_.setHostVisible(false);
     // the control of the opener with the keyboard (the button pressed): it
-    // has it again once the window has closed
-    QPointer<QWidget> keyboard;
-    if (t.hidesOpener && from) {
-        QWidget* focus = from->window()->focusWidget();
-        if (focus && (focus == from || from->isAncestorOf(focus))) keyboard = focus;
-        from->hide();
-    }
+    // has it again once the window has closed. Read before the opener or
+    // the main window hides (which moves the keyboard on)
+    const QPointer<QWidget> keyboard = KeyboardIn(from);
+    if (t.hidesMainWindow) host_.setHostVisible(false);
+    if (t.hidesOpener && from) from->hide();
     OpenContext ctx{host_, host_.state(), from, session};
     const WindowFactory factory = it->second;  // the factory may change the registry
     QWidget* w = factory(ctx);
     if (!w) return nullptr;
-    if (keyboard) KeyboardBackOnClose(keyboard, w);
+    // a window of its own with no control to go back to gives the keyboard
+    // to the window left in front (the code-database editor)
+    if (t.placement != Placement::Modal)
+        KeyboardBackOnClose(keyboard, w, t.placement == Placement::Window ? host_.hostWidget() : nullptr);
     if (w->objectName().isEmpty()) w->setObjectName(objectName(kind));
     track(kind, w);
     switch (t.placement) {

@@ -79,6 +79,25 @@ bool ListsBothMaximised(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pro
     return vert && horz;
 }
 
+// Whether the running window manager lists `atom` among what it supports
+// (_NET_SUPPORTED on the root window).
+bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
+    static const xcb_atom_t supported = Atom(c, "_NET_SUPPORTED");
+    if (supported == XCB_ATOM_NONE) return false;
+    // the list is a few hundred atoms at most
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
+    if (!reply) return false;
+    bool found = false;
+    if (reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        for (int i = 0; i < count && !found; ++i) found = atoms[i] == atom;
+    }
+    std::free(reply);
+    return found;
+}
+
 // A connection of its own to the X server that shows the program, with an
 // unmapped window whose property changes it hears of: the server stamps
 // each change with its time. Events on Qt's connection are Qt's to read, so
@@ -301,9 +320,17 @@ bool WmAskActive(const QWindow* window) {
     if (!tree) return false;
     const xcb_window_t root = tree->root;
     std::free(tree);
+    const bool managerActivates = Supports(c, root, activeAtom);
+    // a focus set on a window not on view is refused with an error
+    if (!managerActivates && !window->isExposed()) return false;
     // asked last: no later than the server's clock as the request arrives
     quint32 now = 0;
     if (!WmServerTime(&now)) return false;
+    if (!managerActivates) {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, now);
+        xcb_flush(c);
+        return true;
+    }
     const QWindow* focus = QGuiApplication::focusWindow();
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
@@ -329,6 +356,23 @@ quint32 WmRequestMark() {
     return c ? xcb_no_operation(c).sequence : 0;
 #else
     return 0;
+#endif
+}
+
+bool WmKeyboardNowhere() {
+#ifdef TW_HAVE_XCB
+    xcb_connection_t* c = XConnection();
+    if (!c) return false;
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!reply) return false;
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) return true;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
+    return screen && focus == screen->root;
+#else
+    return false;
 #endif
 }
 

@@ -116,6 +116,15 @@ bool WatchWmPlacement(QWidget* window, std::function<void(const WmPlacementEvent
 // is refused (xfwm4's focus change is dropped by the X server, metacity
 // marks the window as asking for attention). False without X11, without a
 // native window or without the server's time.
+// A window manager that keeps no active window of its own (twm: no
+// _NET_ACTIVE_WINDOW in what it supports) is not asked: the X input focus
+// is set on the window, stamped so, as the window manager would.
 bool WmAskActive(const QWindow* window);
+
+// Whether no window has the keyboard now: the X input focus is none, the
+// root window or the pointer's root (where twm puts it when the window it
+// had given the keyboard to goes). Asked of the X server. False without
+// X11.
+bool WmKeyboardNowhere();
 
 }  // namespace tw

@@ -14,9 +14,11 @@
 #include "common/ui/Fonts.h"
 #include "common/UserFiles.h"
 #include "common/ui/CaptionBar.h"
+#include "common/ui/InputHold.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/ScreenHost.h"
 #include "common/ui/StaysOnView.h"
+#include "common/ui/WindowOwner.h"
 #include "common/ui/WindowRegistry.h"
 
 namespace tw {
@@ -184,7 +186,12 @@ void ModuleMenu::showAgain() {
     show();
     raise();
     activateWindow();
-    setFocus(Qt::OtherFocusReason);
+    // the keyboard on the first button, unless a button has it by then: the
+    // screen that closed gives it back to the button that opened it as it
+    // hides, after this
+    QTimer::singleShot(0, this, [menu = QPointer<ModuleMenu>(this)] {
+        if (menu && !menu->closing_ && menu->isVisible()) GiveFocusInside(menu);
+    });
 }
 
 void ModuleMenu::cmdEngine_Click() {
@@ -204,12 +211,15 @@ void ModuleMenu::cmdEngine_Click() {
                                  {text, QStringLiteral("Communication Error"), Prompter::Icon::Critical});
         return;
     }
+    const QPointer<QWidget> pressed = KeyboardIn(this);
     hide();
     // The factory loads the screen.
     QWidget* screen = host_.windows().open(kind, this, session_.get());
+    KeyboardBackOnClose(pressed, screen);
     if (!screen) {
         session_->StopStream();
         showAgain();
+        ShowKeyboardOn(pressed);
         return;
     }
     dataScreen_ = screen;
@@ -220,9 +230,10 @@ void ModuleMenu::cmdCodes_Click() {
     if (!host_.windows().has(WindowKind::Codes)) return;
     const ClickScope click(*this);
     state_.LinkUp = true;
+    const QPointer<QWidget> pressed = KeyboardIn(this);
     hide();
     session_->OpenCodesPort();
-    host_.windows().open(WindowKind::Codes, this, session_.get());
+    KeyboardBackOnClose(pressed, host_.windows().open(WindowKind::Codes, this, session_.get()));
 }
 
 void ModuleMenu::cmdRom_Click() { openRomWindow(true); }
@@ -236,10 +247,16 @@ void ModuleMenu::openRomWindow(bool openPort) {
     const ClickScope click(*this);
     if (openPort) state_.LinkUp = true;
     // as for every screen of the menu: hidden (no key reaches it) until the
-    // window closes and shows it again
+    // window closes and shows it again, the keyboard then back on the button
+    const QPointer<QWidget> pressed = KeyboardIn(this);
     hide();
     if (openPort) session_->OpenRomPort();
-    if (!windows.open(WindowKind::Rom, this, session_.get())) showAgain();
+    QWidget* rom = windows.open(WindowKind::Rom, this, session_.get());
+    KeyboardBackOnClose(pressed, rom);
+    if (!rom) {
+        showAgain();
+        ShowKeyboardOn(pressed);
+    }
 }
 
 void ModuleMenu::cmdLogView_Click() {

@@ -402,7 +402,7 @@ void MainWindow::showChild(QWidget* screen) {
     screen->show();
     screen->raise();
     screen->activateWindow();
-    screen->setFocus();
+    GiveFocusInside(screen);
 }
 
 void MainWindow::centreChild(QWidget* child) {
