@@ -228,10 +228,10 @@ void TestBalance::eachPhaseStartsOnceItsBytesAreOut() {
             QVERIFY(test.sequencer().isActive());
             QCOMPARE(test.sequencer().interval(), cut ? 3000 : 2000);
             QVERIFY(test.sampling());
-            // no frame yet since the request: the old speed is not the phase's
+            // no frame yet since the request: the old speed is not the
+            // phase's, and goes once the phase's first frame has come
             for (int i = 0; i < 5; ++i) test.sampleTick();
             QCOMPARE(test.rpmText(), was);
-            QCOMPARE(test.sampleCount(), qint64(0));
             // the first frame after the request counts, and so do the ticks after it
             frame(cut ? QString::number(800 - 30 * n) : QStringLiteral("800"));
             for (int i = 0; i < 4; ++i) test.sampleTick();
@@ -740,11 +740,9 @@ void TestBalance::overSimulator() {
 // the real clock, a stream of the registers a register scan of this engine
 // leaves selected (a request of 39 bytes, so each command and request takes
 // about 0.8 s at 20 ms a byte and 1.7 s at 40 ms). Every mean holds its own
-// phase and nothing else: the speed the simulator gives over that phase,
-// which is its steady speed but for the engine settling after the command
-// (the simulated engine takes a step of speed with a time constant of 0.1 s,
-// DriveCycle's kCutLagSec: a phase after a step of d rpm carries d x 0.1 s /
-// the phase's length of the speed before it).
+// phase and nothing else: the idle of 800 rpm, less the cylinder's own drop
+// while it is cut (the simulated engine has settled after each command by
+// the time the stream request is out).
 void TestBalance::overSimulatorIdleDrops_data() {
     QTest::addColumn<int>("byteDelay");
     QTest::newRow("default byte delay (20 ms)") << 20;
@@ -784,12 +782,11 @@ void TestBalance::overSimulatorIdleDrops() {
                     .arg(n)
                     .arg(win->test().cell(n, 1), win->test().cell(n, 2), win->test().cell(n, 3), win->test().cell(n, 4));
     }
-    constexpr double kSettleSec = 0.1, kIdle = 800, kStableSec = 2, kCutSec = 3;
-    double before = 0;  // the drop of the cut before this phase
+    constexpr double kIdle = 800;
     for (int n = 1; n <= 4; ++n) {
         const double own = consultsim::DriveCycle::cutDropRpm(quint8(1 << (n - 1)));
-        const double wantOn = kIdle - before * kSettleSec / kStableSec;
-        const double wantOff = kIdle - own + own * kSettleSec / kCutSec;
+        const double wantOn = kIdle;
+        const double wantOff = kIdle - own;
         const int on = win->test().cell(n, 1).toInt();
         const int off = win->test().cell(n, 2).toInt();
         const QByteArray why = (rows + QStringLiteral("\ncylinder %1: want on %2 drop %3")
@@ -800,7 +797,6 @@ void TestBalance::overSimulatorIdleDrops() {
         QVERIFY2(qAbs(on - wantOn) <= kFewRpm, why.constData());
         QVERIFY2(qAbs((on - off) - (wantOn - wantOff)) <= kFewRpm, why.constData());
         QCOMPARE(win->test().cell(n, 4).toInt(), on - off);
-        before = own;
     }
 }
 

@@ -250,6 +250,7 @@ void PowerBalanceTest::sequencerTick() {
     // the first frame after the stream request (until then the speed shown
     // is the last frame of the phase before).
     samplesFrom_ = state_.Rx.FramesDecoded;
+    staleSamples_ = false;
     runPhase(began % 2 == 0 ? stable_ : cylOff_);
     sampling_ = true;
 }
@@ -262,7 +263,18 @@ void PowerBalanceTest::sampleTick() {
     }
     rpmText_ = BalanceRpmText(state_.Engine);
     const double rpm = BalanceRpmNumber(rpmText_);
-    if (sampling_ && state_.Rx.FramesDecoded != samplesFrom_) {
+    if (sampling_) {
+        // The speed shown before the phase's first frame is the phase
+        // before's: it counts only while no frame of the phase has come (a
+        // phase that gets none keeps its mean of what was shown), and goes
+        // at the first frame.
+        const bool fresh = state_.Rx.FramesDecoded != samplesFrom_;
+        if (fresh && staleSamples_) {
+            rpmSum_ = 0;
+            samples_ = 0;
+            staleSamples_ = false;
+        }
+        if (!fresh) staleSamples_ = true;
         ++samples_;
         rpmSum_ += rpm;
     }

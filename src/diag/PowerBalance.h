@@ -11,7 +11,7 @@
 // does not run, so the test lasts 1 + N x (Stable + CylOff) seconds plus
 // the sending. The phase's samples start with the first frame decoded after
 // the stream request; the speed shown before it is the last frame of the
-// phase before.
+// phase before, and counts only in a phase that gets no frame at all.
 //
 // The test never leaves a cylinder cut: after the last cut phase, on STOP
 // during a cut (STOP between cuts sends nothing),
@@ -145,6 +145,7 @@ private:
     double rpmSum_ = 0;
     qint64 samples_ = 0;
     quint64 samplesFrom_ = 0;  // frames decoded when the phase's bytes were out
+    bool staleSamples_ = false;  // the sums hold only speeds shown before the phase's first frame
     QString status_ = QStringLiteral("-STATUS-");
     std::array<std::array<QString, kColumns>, kRows> grid_;
     QString report_;
