@@ -1,11 +1,15 @@
 // The power-balance test: the sequencer's phases and commands, the grid and
-// the report of a whole run (driven tick by tick), STOP and close in the
-// middle of a cut (all cylinders on again), a phase without samples, "N/A"
-// speeds, the settings with their range checks, and the window (report
-// read-only and appended at the end, tab change, SAVE refusal, bar caption,
-// Esc, link lost); then whole runs over the simulated ECU on a fast clock
-// (speeds set per cut, and the drive scenario's own idle).
+// the report of a whole run (driven tick by tick), each phase starting once
+// its bytes are out, STOP and close in the middle of a cut (all cylinders on
+// again), a phase without samples, "N/A" speeds, the settings with their
+// range checks, and the window (report read-only and appended at the end,
+// tab change, SAVE refusal, bar caption, Esc, link lost); then whole runs
+// over the simulated ECU (speeds set per cut and the drive scenario's own
+// idle on a fast clock; the idle scenario's drop per cylinder on the real
+// clock at two byte delays).
 #include <QtTest>
+
+#include <functional>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +40,9 @@ using twtest::RecordingWire;
 namespace {
 
 const QString kSection = QStringLiteral("Power Balance Setting");
+// How far a mean over the simulator may be from the speed it gives over
+// the phase.
+constexpr int kFewRpm = 6;
 QString Cut(const char* v) { return QStringLiteral("300A88") + QString::fromLatin1(v); }
 
 // The core on a recording wire with the engine speed set by hand.
@@ -49,7 +56,11 @@ struct Core {
         test = std::make_unique<PowerBalanceTest>(*box.state, wire);
         test->loadSettings();
     }
-    void rpm(const QString& text) { box.state->Engine.setText(Eng::RPMpos, text); }
+    // A frame arrives with this engine speed.
+    void rpm(const QString& text) {
+        box.state->Engine.setText(Eng::RPMpos, text);
+        ++box.state->Rx.FramesDecoded;
+    }
     // `n` sampler ticks at this engine speed.
     void samples(const QString& text, int n) {
         rpm(text);
@@ -70,12 +81,31 @@ QString CylinderBlock(int n, int stable, int off, const QString& on, const QStri
            QStringLiteral("\r\n") + s15 + QStringLiteral("Amount Of Data Sampled When Cylinder Off Only... %1").arg(samples);
 }
 
+// A recording wire that calls `during` at every write, pause and stream
+// request: what happens while a command goes out.
+struct WatchedWire : RecordingWire {
+    std::function<void()> during;
+    bool write(const QByteArray& bytes) override {
+        if (during) during();
+        return RecordingWire::write(bytes);
+    }
+    void pause(int ms) override {
+        if (during) during();
+        RecordingWire::pause(ms);
+    }
+    void restream() override {
+        if (during) during();
+        RecordingWire::restream();
+    }
+};
+
 }  // namespace
 
 class TestBalance : public QObject {
     Q_OBJECT
 private slots:
     void wholeRun();
+    void eachPhaseStartsOnceItsBytesAreOut();
     void stopDuringCut();
     void closeDuringCut_data();
     void closeDuringCut();
@@ -91,6 +121,8 @@ private slots:
     void windowClosesOnLinkLoss();
     void overSimulator_data();
     void overSimulator();
+    void overSimulatorIdleDrops_data();
+    void overSimulatorIdleDrops();
     void overSimulatorStopAndClose_data();
     void overSimulatorStopAndClose();
 };
@@ -158,6 +190,62 @@ void TestBalance::wholeRun() {
         expected += CylinderBlock(n, 2, 3, QStringLiteral("800"), QString::number(800 - 10 * n), QString::number(10 * n), 5);
     expected += QStringLiteral("\r\n") + dashes;
     QCOMPARE(c.test->report(), expected);
+}
+
+// While a command and its stream request go out no sample is added and the
+// phase's time does not run; the phase's time starts once the bytes are out,
+// and its samples with the first frame after the stream request (the
+// speed shown until then is the last frame of the phase before).
+void TestBalance::eachPhaseStartsOnceItsBytesAreOut() {
+    twtest::Sandbox box;
+    box.state->LinkUp = true;
+    WatchedWire wire;
+    wire.delay = 0;
+    PowerBalanceTest test(*box.state, wire);
+    test.loadSettings();
+    auto frame = [&](const QString& rpm) {
+        box.state->Engine.setText(Eng::RPMpos, rpm);
+        ++box.state->Rx.FramesDecoded;
+    };
+    QStringList faults;
+    wire.during = [&] {
+        if (test.sampling()) faults << QStringLiteral("sampling on while step %1 goes out").arg(test.step());
+        if (test.sequencer().isActive())
+            faults << QStringLiteral("phase time running while step %1 goes out").arg(test.step());
+        // a sampler tick in the middle of the command (a frame of the phase
+        // before is shown) adds nothing
+        const qint64 before = test.sampleCount();
+        test.sampleTick();
+        if (test.sampleCount() != before) faults << QStringLiteral("sample added during step %1").arg(test.step());
+    };
+    test.start();
+    for (int n = 1; n <= 4; ++n) {
+        for (const bool cut : {false, true}) {
+            const QString was = cut ? QStringLiteral("800") : QString::number(800 - 30 * (n - 1));
+            frame(was);  // the last frame before the command
+            test.sequencerTick();
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+            QVERIFY(test.sequencer().isActive());
+            QCOMPARE(test.sequencer().interval(), cut ? 3000 : 2000);
+            QVERIFY(test.sampling());
+            // no frame yet since the request: the old speed is not the
+            // phase's, and goes once the phase's first frame has come
+            for (int i = 0; i < 5; ++i) test.sampleTick();
+            QCOMPARE(test.rpmText(), was);
+            // the first frame after the request counts, and so do the ticks after it
+            frame(cut ? QString::number(800 - 30 * n) : QStringLiteral("800"));
+            for (int i = 0; i < 4; ++i) test.sampleTick();
+            QCOMPARE(test.sampleCount(), qint64(4));
+        }
+    }
+    test.sequencerTick();  // the end: all on
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    QVERIFY(!test.running() && !test.sampling());
+    for (int n = 1; n <= 4; ++n) {
+        QCOMPARE(test.cell(n, 1), QStringLiteral("800"));
+        QCOMPARE(test.cell(n, 4), QString::number(30 * n));
+    }
+    QVERIFY(wire.bytes().endsWith(Cut("08") + Cut("00")));
 }
 
 void TestBalance::stopDuringCut() {
@@ -419,7 +507,8 @@ void TestBalance::window() {
     QVERIFY(!win.tabs()->isTabEnabled(1) && !win.tabs()->isTabEnabled(2));
     QVERIFY(!win.cylinderOption(6)->isEnabled());
     win.test().sequencerTick();
-    QTest::qWait(20);
+    ++box.state->Rx.FramesDecoded;  // a frame after the stream request
+    QTRY_VERIFY(win.test().sampleCount() > 0);
     win.test().sequencerTick();
     QCOMPARE(win.statusLabel()->text(), QStringLiteral("Shutting Off Cyl # 1"));
     QCOMPARE(win.grid()->item(1, 1)->text(), QStringLiteral("812"));
@@ -505,28 +594,35 @@ namespace {
 
 // An engine connection through the module session (frames decoded into the
 // engine value model) on a simulated ECU whose speed follows the cut: set
-// per cut value, or the drive scenario's own idle (the car `driveClock`
-// seconds into its cycle).
+// per cut value, the scenario's own drop per cylinder (`ownDrops`), or the
+// drive scenario's own idle (the car `driveClock` seconds into its cycle).
+// Before start(): the byte delay, the registers streamed and the phase
+// times ("" keeps the stored default).
 struct SessionRig {
     twtest::Sandbox box;
     std::unique_ptr<consultsim::ConsultSim> sim;
     std::unique_ptr<ModuleSession> session;
+    int byteDelay = 0;
+    QList<int> registers{0x00, 0x01};
+    bool ownDrops = false;
+    bool lineSpeed = false;  // the simulator at 9600 baud, as an adaptor is
+    QString stable = QStringLiteral("1"), cylOff = QStringLiteral("1");
     AppState& st() { return *box.state; }
 
     bool start(bool drive = false, double driveClock = 0) {
         AppState& s = st();
         s.CurrentModule = EcuKind::Engine;
         s.LinkUp = true;
-        twtest::UseSimLinkSettings(s, 0);
-        twtest::SelectRegisters(s, {0x00, 0x01});
+        twtest::UseSimLinkSettings(s, byteDelay);
+        twtest::SelectRegisters(s, registers);
         sim = std::make_unique<consultsim::ConsultSim>();
-        sim->setFastMode(true);
-        sim->setFrameGapMs(3);
+        sim->setFastMode(!lineSpeed);
+        if (!lineSpeed) sim->setFrameGapMs(3);
         if (!sim->start()) return false;
         if (drive) {
             sim->setScenario(consultsim::Scenario::Drive);
             sim->setDriveClock(driveClock);
-        } else {
+        } else if (!ownDrops) {
             sim->setCutRpm(0x00, 800);
             sim->setCutRpm(0x01, 750);
             sim->setCutRpm(0x02, 700);
@@ -534,12 +630,8 @@ struct SessionRig {
             sim->setCutRpm(0x08, 600);
         }
         s.settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), sim->portPath());
-        // a phase's samples begin with the speed before its command until
-        // the command and the stream request are through: longer phases
-        // keep that a small part of each mean on a busy machine
-        const QString phase = drive ? QStringLiteral("2") : QStringLiteral("1");
-        s.settings().WriteSetting(kSection, QStringLiteral("CylOff"), phase);
-        s.settings().WriteSetting(kSection, QStringLiteral("Stable"), phase);
+        if (!cylOff.isEmpty()) s.settings().WriteSetting(kSection, QStringLiteral("CylOff"), cylOff);
+        if (!stable.isEmpty()) s.settings().WriteSetting(kSection, QStringLiteral("Stable"), stable);
         {
             SerialLink wake([this](int n) { return st().devicePathForPort(n); });
             wake.setCommPort(1);
@@ -578,6 +670,7 @@ void TestBalance::overSimulator() {
     QFETCH(double, driveClock);
     const bool underWay = drive && driveClock >= consultsim::DriveCycle::kStandSec;
     SessionRig rig;
+    if (drive) rig.stable = rig.cylOff = QStringLiteral("2");
     QVERIFY(rig.start(drive, driveClock));
     if (!drive) {
         QTRY_COMPARE_WITH_TIMEOUT(rig.st().Engine.text(Eng::RPMpos), QStringLiteral("800"), twtest::kPatientMs);
@@ -642,15 +735,84 @@ void TestBalance::overSimulator() {
     QTRY_VERIFY(guard.isNull());
 }
 
+// The idle scenario's own drop per cylinder, as a user runs the test: the
+// simulator at 9600 baud, the stored phase times (2 s all on, 3 s cut) on
+// the real clock, a stream of the registers a register scan of this engine
+// leaves selected (a request of 39 bytes, so each command and request takes
+// about 0.8 s at 20 ms a byte and 1.7 s at 40 ms). Every mean holds its own
+// phase and nothing else: the idle of 800 rpm, less the cylinder's own drop
+// while it is cut (the simulated engine has settled after each command by
+// the time the stream request is out).
+void TestBalance::overSimulatorIdleDrops_data() {
+    QTest::addColumn<int>("byteDelay");
+    QTest::newRow("default byte delay (20 ms)") << 20;
+    QTest::newRow("slow adaptor (40 ms)") << 40;
+}
+
+void TestBalance::overSimulatorIdleDrops() {
+    QFETCH(int, byteDelay);
+    SessionRig rig;
+    rig.byteDelay = byteDelay;
+    rig.ownDrops = true;
+    rig.lineSpeed = true;
+    rig.registers.clear();
+    for (int r = 0x00; r <= 0x23; ++r)
+        if (consultsim::EcuProtocol::defaultSupportedRegisters(consultsim::EcuKind::Engine).contains(r))
+            rig.registers << r;
+    rig.stable.clear();
+    rig.cylOff.clear();
+    QVERIFY(rig.start());
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(rig.st().Engine.text(Eng::RPMpos).toInt() - 800) <= 20, twtest::kPatientMs);
+    RecordingPrompter prompter;
+    QWidget main;
+    auto* win = BalanceTestWindow::Create(rig.st(), rig.session->NissanComAuto, prompter, &main, nullptr);
+    QPointer<BalanceTestWindow> guard(win);
+    const auto closeAtEnd = qScopeGuard([&guard] { delete guard.data(); });
+    QCOMPARE(win->test().stableSeconds(), 2);
+    QCOMPARE(win->test().cylOffSeconds(), 3);
+    win->show();
+    win->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!guard || !win->test().running(), 120000);
+    QVERIFY(guard);
+    QCOMPARE(win->test().status(), QStringLiteral("End Of Testing"));
+    QTRY_COMPARE(rig.cuts().toHex(), QByteArray("000100020004000800"));
+    QString rows;
+    for (int n = 1; n <= 4; ++n) {
+        rows += QStringLiteral("\n%1: on %2 off %3 samples %4 drop %5")
+                    .arg(n)
+                    .arg(win->test().cell(n, 1), win->test().cell(n, 2), win->test().cell(n, 3), win->test().cell(n, 4));
+    }
+    constexpr double kIdle = 800;
+    for (int n = 1; n <= 4; ++n) {
+        const double own = consultsim::DriveCycle::cutDropRpm(quint8(1 << (n - 1)));
+        const double wantOn = kIdle;
+        const double wantOff = kIdle - own;
+        const int on = win->test().cell(n, 1).toInt();
+        const int off = win->test().cell(n, 2).toInt();
+        const QByteArray why = (rows + QStringLiteral("\ncylinder %1: want on %2 drop %3")
+                                           .arg(n)
+                                           .arg(wantOn, 0, 'f', 1)
+                                           .arg(wantOn - wantOff, 0, 'f', 1))
+                                   .toLatin1();
+        QVERIFY2(qAbs(on - wantOn) <= kFewRpm, why.constData());
+        QVERIFY2(qAbs((on - off) - (wantOn - wantOff)) <= kFewRpm, why.constData());
+        QCOMPARE(win->test().cell(n, 4).toInt(), on - off);
+    }
+}
+
 void TestBalance::overSimulatorStopAndClose_data() {
     QTest::addColumn<bool>("byClose");
     QTest::newRow("STOP during a cut") << false;
     QTest::newRow("close during a cut") << true;
 }
 
+// STOP or close while a cylinder is cut: all cylinders on again at once,
+// and nothing after it. A cut phase of 0 seconds holds the test on the cut
+// of cylinder 1, so the test finds the cut in force however slowly it looks.
 void TestBalance::overSimulatorStopAndClose() {
     QFETCH(bool, byClose);
     SessionRig rig;
+    rig.cylOff = QStringLiteral("0");
     QVERIFY(rig.start());
     RecordingPrompter prompter;
     QWidget main;
@@ -659,10 +821,11 @@ void TestBalance::overSimulatorStopAndClose() {
     win->test().setMsPerSecond(300);
     win->show();
     win->startButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(guard ? win->test().status() : QString(), QStringLiteral("Shutting Off Cyl # 2"),
+    QTRY_COMPARE_WITH_TIMEOUT(guard ? win->test().status() : QString(), QStringLiteral("Shutting Off Cyl # 1"),
                               twtest::kPatientMs);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.sim->cylinderCut(), quint8(0x02), twtest::kPatientMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sim->cylinderCut(), quint8(0x01), twtest::kPatientMs);
     QVERIFY(guard);
+    QVERIFY(win->test().cutInForce());
     if (byClose) {
         win->close();
         QTRY_VERIFY(guard.isNull());
@@ -671,7 +834,7 @@ void TestBalance::overSimulatorStopAndClose() {
         QCOMPARE(win->test().status(), QStringLiteral("Stop Button Detected"));
     }
     QTRY_COMPARE_WITH_TIMEOUT(rig.sim->cylinderCut(), quint8(0x00), twtest::kPatientMs);
-    QCOMPARE(rig.cuts().toHex(), QByteArray("0001000200"));
+    QCOMPARE(rig.cuts().toHex(), QByteArray("000100"));
     QTRY_VERIFY_WITH_TIMEOUT(rig.sim->received().endsWith(QByteArray::fromHex("300A88005A005A01F0")),
                              twtest::kPatientMs);
     QCOMPARE(TakesInput(&main), byClose);  // STOP leaves the window open

@@ -32,6 +32,10 @@ struct RxState {
     bool InFrame = false;
     int FrameLength = 0;
     int ExpectedFrameLength = 0;
+    // Stream frames handed to a decoder since the program started; never
+    // reset (ResetRx leaves it), so a reader can tell a frame that came after
+    // a moment of its own from the values shown before it.
+    quint64 FramesDecoded = 0;
 };
 
 

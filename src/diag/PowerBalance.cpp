@@ -228,17 +228,28 @@ void PowerBalanceTest::sequencerTick() {
         }
     }
     step_ = began + 1;
-    runPhase(began % 2 == 0 ? stable_ : cylOff_);
+    // While the command and its stream request go out (with the byte
+    // pauses) no sample counts and the phase's time does not run: a phase
+    // cannot end before its own command is out.
+    sampling_ = false;
+    sequencer_.stop();
     if (began % 2 == 0) {
         sendCut(0);
         setStatus(QStringLiteral("Stabilizing RPM..."));
-        sampling_ = true;
     } else {
         const int n = (began + 1) / 2;
         sendCut(n);
         setStatus(QStringLiteral("Shutting Off Cyl # ") + QString::number(n));
     }
-    // the cut command carries its stream request (SendActiveTest)
+    // (the cut command carries its stream request: SendActiveTest)
+    if (!running_) return;  // ended while the bytes went out
+    // The bytes are out: the phase's time starts now, and its samples with
+    // the first frame after the stream request (until then the speed shown
+    // is the last frame of the phase before).
+    samplesFrom_ = state_.Rx.FramesDecoded;
+    staleSamples_ = false;
+    runPhase(began % 2 == 0 ? stable_ : cylOff_);
+    sampling_ = true;
 }
 
 void PowerBalanceTest::sampleTick() {
@@ -250,6 +261,17 @@ void PowerBalanceTest::sampleTick() {
     rpmText_ = BalanceRpmText(state_.Engine);
     const double rpm = BalanceRpmNumber(rpmText_);
     if (sampling_) {
+        // The speed shown before the phase's first frame is the phase
+        // before's: it counts only while no frame of the phase has come (a
+        // phase that gets none keeps its mean of what was shown), and goes
+        // at the first frame.
+        const bool fresh = state_.Rx.FramesDecoded != samplesFrom_;
+        if (fresh && staleSamples_) {
+            rpmSum_ = 0;
+            samples_ = 0;
+            staleSamples_ = false;
+        }
+        if (!fresh) staleSamples_ = true;
         ++samples_;
         rpmSum_ += rpm;
     }

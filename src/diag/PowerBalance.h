@@ -6,6 +6,13 @@
 // the engine value model during each phase. The means go into a summary
 // grid (9 x 5, row n = cylinder n) and a running text report.
 //
+// Each phase begins once its command and stream request are out: while the
+// bytes go out (with their pauses) no sample counts and the phase's time
+// does not run, so the test lasts 1 + N x (Stable + CylOff) seconds plus
+// the sending. The phase's samples start with the first frame decoded after
+// the stream request; the speed shown before it is the last frame of the
+// phase before, and counts only in a phase that gets no frame at all.
+//
 // The test never leaves a cylinder cut: after the last cut phase, on STOP
 // during a cut (STOP between cuts sends nothing),
 // when the sampler finds the link down and when the window closes during a
@@ -85,6 +92,7 @@ public:
     bool running() const { return running_; }
     int step() const { return step_; }
     int cylinderNo() const { return cylinderNo_; }
+    // A phase's bytes are out and its samples count (from its first frame).
     bool sampling() const { return sampling_; }
     qint64 sampleCount() const { return samples_; }
 
@@ -138,6 +146,8 @@ private:
     bool sampling_ = false, running_ = false, cutInForce_ = false;
     double rpmSum_ = 0;
     qint64 samples_ = 0;
+    quint64 samplesFrom_ = 0;  // frames decoded when the phase's bytes were out
+    bool staleSamples_ = false;  // the sums hold only speeds shown before the phase's first frame
     QString status_ = QStringLiteral("-STATUS-");
     std::array<std::array<QString, kColumns>, kRows> grid_;
     QString report_;

@@ -85,6 +85,7 @@ void DispatchFrame(AppState& state, FrameListener* listener, SerialLink* streamP
         if (listener) listener->onFrame(state.Rx.Frame);
         if (logSequence) AppendToLogs(state, listener, logRandom);
         Walk(state, kind, set);
+        ++state.Rx.FramesDecoded;
     } catch (...) {
         // the frame is lost; the stream goes on with the next one
     }

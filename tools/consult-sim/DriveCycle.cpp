@@ -89,14 +89,19 @@ double DriveCycle::cutDropRpm(quint8 mask) {
 void DriveCycle::advance(double seconds) {
     if (!(seconds > 0)) return;
     engineSec_ += seconds;
-    const double target = cutDropRpm(cut_);
-    dropRpm_ = target + (dropRpm_ - target) * std::exp(-seconds / kCutLagSec);
+    settle(seconds);
     if (cut_ != 0) holdSec_ = kHoldSec;
     if (holdSec_ > 0) {
         holdSec_ = std::max(0.0, holdSec_ - seconds);
         return;
     }
     cycleSec_ = std::fmod(cycleSec_ + seconds, cycleSeconds());
+}
+
+void DriveCycle::settle(double seconds) {
+    if (!(seconds > 0)) return;
+    const double target = cutDropRpm(cut_);
+    dropRpm_ = target + (dropRpm_ - target) * std::exp(-seconds / kCutLagSec);
 }
 
 void DriveCycle::cylinderCut(quint8 mask) {

@@ -49,6 +49,10 @@ public:
 
     // Simulator time moves on by `seconds`.
     void advance(double seconds);
+    // The engine alone runs on by `seconds` of real time while the ECU does
+    // not stream (simulator time stands still): the speed settles after a
+    // cut as it does while streaming.
+    void settle(double seconds);
     // The engine took the cylinder-cut value `mask` (00: all on).
     void cylinderCut(quint8 mask);
     // Puts the car at `cycleSec` seconds into the cycle.

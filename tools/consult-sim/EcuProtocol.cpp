@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace consultsim {
@@ -561,6 +562,13 @@ bool EcuProtocol::streaming() const { return state_ == State::Streaming && !faul
 
 QByteArray EcuProtocol::nextFrame() {
     if (!streaming()) return {};
+    // The engine ran on while the ECU did not stream (a command and a new
+    // stream request going out at the adaptor's pace): the first frame of a
+    // stream shows it settled for that real time.
+    const qint64 nowNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (firstFramePending_ && lastFrameNs_ > 0) drive_.settle(double(nowNs - lastFrameNs_) / 1e9);
+    lastFrameNs_ = nowNs;
     QByteArray data;
     if (oneShot_) {
         data = oneShotData_;

@@ -212,6 +212,7 @@ private:
     QList<Item> streamItems_;
     bool oneShot_ = false;
     bool firstFramePending_ = false;  // streaming, and no frame of it sent yet
+    qint64 lastFrameNs_ = 0;          // steady clock at the last frame sent (0: none yet)
     QByteArray oneShotData_;
     quint8 addressHigh_ = 0;
     quint8 testId_ = 0;
