@@ -214,8 +214,7 @@ void KeyboardOnto(QWidget* held, QWidget* before, const QWidget* holder, bool ha
     if (!window->isVisible()) return;
     KeptBack::Watch(window);
     if (window->isActiveWindow()) return;
-    window->raise();
-    window->activateWindow();
+    ActivateNow(window);
 }
 
 // A holder that let go while it stayed open (the custom data list after a

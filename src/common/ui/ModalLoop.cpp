@@ -15,6 +15,7 @@
 #include "common/ui/InputHold.h"
 #include "common/ui/NativeWindowWatch.h"
 #include "common/ui/WindowOwner.h"
+#include "common/ui/WmHints.h"
 
 namespace tw {
 
@@ -145,6 +146,7 @@ class KeyboardWayBack : public QObject {
 public:
     KeyboardWayBack(QDialog* dialog, QWidget* asker) : dialog_(dialog), asker_(asker) {
         before_ = QApplication::focusWidget();
+        hadKeyboardAtOpen_ = QApplication::activeWindow() != nullptr;
         if (QWidget* parent = dialog->parentWidget()) owner_ = parent->window();
         dialog->installEventFilter(this);
         watchNativeWindow();
@@ -173,7 +175,7 @@ public:
                 return;
             }
             if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-                modal->activateWindow();  // the box or dialog in front (a dialog the box was asked from)
+                ActivateNow(modal);  // the box or dialog in front (a dialog the box was asked from)
                 return;
             }
             QWidget* window = nullptr;
@@ -181,7 +183,7 @@ public:
             else if (asker && asker->window()->isVisible()) window = asker->window();
             if (window && !IsInputHeld(window)) {
                 if (backOnBefore(window)) ShowKeyboardOn(before);
-                window->activateWindow();
+                ActivateNow(window);
                 return;
             }
             // the window that asked has gone (or is held): the window in
@@ -197,6 +199,16 @@ protected:
         // activation before the dialog hides); a dialog only hidden is seen
         // as it hides.
         if (watched == dialog_ && event->type() == QEvent::Show) watchNativeWindow();
+        // On view: the box takes the keyboard the program had, asked again
+        // with the server's time (Qt's own request may be older than a focus
+        // the window manager moved as the box mapped, and refused).
+        if (watched == native_ && event->type() == QEvent::Expose && hadKeyboardAtOpen_ && !askedActive_ &&
+            native_->isExposed()) {
+            askedActive_ = true;
+            QTimer::singleShot(0, this, [this] {
+                if (native_ && native_->isExposed() && QGuiApplication::focusWindow() != native_) WmAskActive(native_);
+            });
+        }
         if ((watched == dialog_ && event->type() == QEvent::Hide) ||
             (watched == native_ && event->type() == QEvent::Close))
             hadKeyboard_ = hadKeyboard_ || QApplication::activeWindow() != nullptr;
@@ -210,6 +222,8 @@ private:
     QPointer<QWidget> owner_;
     QPointer<QWindow> native_;
     bool hadKeyboard_ = false;
+    bool hadKeyboardAtOpen_ = false;  // a window of the program was active as the box opened
+    bool askedActive_ = false;
 
     void watchNativeWindow() {
         WatchNativeWindow(this, native_, dialog_ ? dialog_->windowHandle() : nullptr);

@@ -218,18 +218,23 @@ bool BringOwnedWindowToFront(QWidget* mainWindow) {
     return true;
 }
 
+void ActivateNow(QWidget* window) {
+    if (!window) return;
+    window->raise();
+    window->activateWindow();
+    if (const QWindow* native = window->windowHandle(); native && native->isExposed()) WmAskActive(native);
+}
+
 void ActivateWindowInFront(QWidget* mainWindow) {
     if (!mainWindow || !mainWindow->isVisible()) return;
     if (QApplication::activePopupWidget()) return;
     QWidget* front = QApplication::activeModalWidget();
     if (front && front->isVisible()) {
-        front->raise();
-        front->activateWindow();
+        ActivateNow(front);
         return;
     }
     if (BringOwnedWindowToFront(mainWindow)) return;
-    mainWindow->raise();
-    mainWindow->activateWindow();
+    ActivateNow(mainWindow);
 }
 
 void GiveFocusInside(QWidget* w) {

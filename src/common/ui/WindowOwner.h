@@ -42,6 +42,13 @@ bool BringOwnedWindowToFront(QWidget* mainWindow);
 // until a click.
 void ActivateWindowInFront(QWidget* mainWindow);
 
+// Raises `window` and makes it the active one: asked through Qt and again
+// stamped with the X server's time now. Qt's request carries the time of
+// the last event the program read, older than a focus the window manager
+// moved meanwhile by itself (twm as a window closes or maps), and the
+// server refuses a focus older than the one it has.
+void ActivateNow(QWidget* window);
+
 // Keys go to a window or screen as soon as it shows (Esc closes it at once):
 // the focus moves to the control the window has chosen for it (its focus
 // widget, set while it was hidden or the last to have it) while that control

@@ -268,10 +268,13 @@ void ModuleMenu::cmdLogView_Click() {
     if (!windows.has(kind) || !windows.has(WindowKind::LogPlayer)) return;
     const ClickScope click(*this);
     state_.Log.LogPlaybackMode = true;
+    // the button pressed, read before the data screen takes the keyboard:
+    // the player closes last (the screen with it), and gives it back there
+    const QPointer<QWidget> pressed = KeyboardIn(this);
     QWidget* screen = windows.open(kind, this, session_.get());
     if (!screen) return;
     dataScreen_ = screen;
-    windows.open(WindowKind::LogPlayer, this, session_.get());
+    KeyboardBackOnClose(pressed, windows.open(WindowKind::LogPlayer, this, session_.get()));
 }
 
 void ModuleMenu::cmdMainMenu_Click() {
