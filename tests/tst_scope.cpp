@@ -16,6 +16,32 @@
 
 using namespace tw;
 
+namespace {
+
+// A scope window on an active main window, its sampling timer stopped, the
+// keyboard as the program has it.
+struct ActiveScope {
+    twtest::LinkedSandbox sb;
+    EngineValues eng;
+    ScopeSampler sampler;
+    QWidget engineScreen;
+    QWidget main;
+    ScopeWindow* scope = nullptr;
+    ActiveScope() {
+        InstallKeyConventions();
+        main.resize(1000, 740);
+        scope = new ScopeWindow(*sb.state, eng, sampler, &engineScreen, &main);
+        scope->timer().stop();
+    }
+    bool shown() {
+        main.show();
+        main.activateWindow();
+        return QTest::qWaitForWindowActive(&main);
+    }
+};
+
+}  // namespace
+
 class TstScope : public QObject {
     Q_OBJECT
 private slots:
@@ -214,18 +240,9 @@ private slots:
         QFETCH(int, from);
         QFETCH(QString, input);
         QFETCH(int, to);
-        InstallKeyConventions();  // the keyboard as the program has it
-        twtest::LinkedSandbox sb;
-        EngineValues eng;
-        ScopeSampler sampler;
-        QWidget engineScreen;
-        QWidget main;
-        main.resize(1000, 740);
-        auto* scope = new ScopeWindow(*sb.state, eng, sampler, &engineScreen, &main);
-        scope->timer().stop();
-        main.show();
-        main.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&main));
+        ActiveScope rig;
+        QVERIFY(rig.shown());
+        ScopeWindow* scope = rig.scope;
         QScrollBar* bar = scope->scrollBar();
         bar->setValue(from);
         if (input.endsWith(QLatin1String("button"))) {
@@ -265,18 +282,9 @@ private slots:
     }
     void intervalBarShowsTheKeyboard() {
         QFETCH(QString, how);
-        InstallKeyConventions();
-        twtest::LinkedSandbox sb;
-        EngineValues eng;
-        ScopeSampler sampler;
-        QWidget engineScreen;
-        QWidget main;
-        main.resize(1000, 740);
-        auto* scope = new ScopeWindow(*sb.state, eng, sampler, &engineScreen, &main);
-        scope->timer().stop();
-        main.show();
-        main.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&main));
+        ActiveScope rig;
+        QVERIFY(rig.shown());
+        ScopeWindow* scope = rig.scope;
         QScrollBar* bar = scope->scrollBar();
         QComboBox* from = scope->list(how == QLatin1String("Shift+Tab") ? 0 : 6);
         from->setFocus(Qt::TabFocusReason);
