@@ -65,12 +65,14 @@ private:
     //
     // Some window managers (xfwm4) hand the activation to the main window
     // first and iconify the window in front only after, in requests of their
-    // own that a busy machine can hold apart: an activation with a window in
-    // front that may be minimised waits, within kIconifyWaitMs, for the
-    // window manager to iconify it before it is taken for the user's.
+    // own that a busy machine can hold apart: where the window manager
+    // activates windows itself, an activation with a window in front that may
+    // be minimised waits, within kIconifyWaitMs, for the window manager to
+    // iconify it before it is taken for the user's. Where the keyboard
+    // follows the pointer (twm) the activation is handed on at once.
     void handOnLater(bool byClick) {
         if (!main_ || !IsInputHeld(main_) || !front()) return;
-        const int tries = byClick ? 0 : kIconifyWaitMs / kIconifyPollMs;
+        const int tries = byClick || !WmActivatesWindows() ? 0 : kIconifyWaitMs / kIconifyPollMs;
         QTimer::singleShot(0, this, [this, byClick, tries] { handOn(byClick, tries); });
     }
 
