@@ -764,8 +764,13 @@ void TestDesktopKeys::keyboardBackAfterTheCodeEditorExits() {
 
     QVERIFY(desk::Key(QStringLiteral("ctrl+x")));
     QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), twtest::kPatientMs);
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
-                             twtest::kPatientMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                              qPrintable(QStringLiteral("active in the program: %1, in X: %2 (main %3)")
+                                             .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
+                                                                               : QStringLiteral("none"))
+                                             .arg(desk::ActiveWindow())
+                                             .arg(desk::Xid(main))),
+                              twtest::kPatientMs);
 }
 
 QTEST_MAIN(TestDesktopKeys)

@@ -149,7 +149,7 @@ bool TakesKeyboard(const QWidget* w);
 // program's either, the window takes it again, asked with the server's
 // time. Over at the first key or click the program reads, or after
 // kKeptBackMs, or once the window is hidden or held.
-constexpr int kKeptBackMs = 5000;
+constexpr int kKeptBackMs = 5000, kKeptBackLookMs = 100;
 class KeptBack : public QObject {
 public:
     static void Watch(QWidget* window) {
@@ -166,6 +166,14 @@ private:
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
             if (!now || !now->isVisible()) QTimer::singleShot(0, this, [this] { takeAgain(); });
         });
+        // The window manager may move the keyboard to no window before the
+        // program's request has given it to the window (twm as it forgets
+        // the window that closed): Qt then hears of no change at all. Looked
+        // at every kKeptBackLookMs too.
+        auto* look = new QTimer(this);
+        look->setInterval(kKeptBackLookMs);
+        connect(look, &QTimer::timeout, this, [this] { takeAgain(); });
+        look->start();
         QTimer::singleShot(kKeptBackMs, this, [this] {
             if (g_kept == this) g_kept = nullptr;
             deleteLater();
@@ -177,9 +185,7 @@ private:
         const QWindow* focus = QGuiApplication::focusWindow();
         if (focus && focus->isVisible()) return;  // a window of the program has it
         if (!WmKeyboardNowhere()) return;         // another program has it
-        window_->raise();
-        window_->activateWindow();
-        WmAskActive(window_->windowHandle());
+        ActivateNow(window_);
     }
 
     static QPointer<KeptBack> g_kept;
@@ -199,11 +205,20 @@ QPointer<KeptBack> KeptBack::g_kept;
 // of `mainWindow`, when one is given.
 void KeyboardOnto(QWidget* held, QWidget* before, const QWidget* holder, bool hadKeyboard,
                   QWidget* mainWindow = nullptr) {
-    if (!held || IsInputHeld(held->window())) return;
+    if (!held) return;
     QWidget* window = held->window();
+    // The main window with no control to go back to takes the activation
+    // even while the holder's hold on it has still to end (it ends as the
+    // holder goes, after this): no window manager would give it otherwise
+    // where the keyboard follows the pointer.
+    const bool mainAlone = mainWindow && window == mainWindow && !before;
+    if (IsInputHeld(window) && !mainAlone) return;
     const bool back = before && before->window() == window && TakesKeyboard(before);
     if (back) ShowKeyboardOn(before);
-    if (!hadKeyboard || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+    // Qt may have let the activation go as the holder hid (before its hide
+    // was heard of): a keyboard that no program has now is the program's.
+    if (!hadKeyboard && !WmKeyboardNowhere()) return;
     const QWidget* active = QApplication::activeWindow();
     if (active && active->isVisible() && active != holder) return;
     if (!back && mainWindow) {
@@ -234,7 +249,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != holder_ || event->type() != QEvent::Hide || !holder_ || !held_) return false;
+        if (watched != holder_ || event->type() != QEvent::Hide || !holder_) return false;
+        // The window to go back to has gone meanwhile (the dialog the
+        // holder was opened from, closed first): the main window's way.
+        const QPointer<QWidget> held = held_ ? held_ : mainWindow_;
+        const QPointer<QWidget> before = held_ ? before_ : QPointer<QWidget>();
+        if (!held) return false;
         // before Qt moves the keyboard off the hidden window
         const QWidget* focus = holder_->window()->focusWidget();
         if (focus && focus != holder_ && !holder_->isAncestorOf(focus) && focus->isVisible()) {
@@ -242,8 +262,7 @@ protected:
             return false;
         }
         const bool hadKeyboard = QApplication::activeWindow() != nullptr;
-        QTimer::singleShot(0, held_, [held = held_, before = before_, holder = holder_, hadKeyboard,
-                                      mainWindow = mainWindow_] {
+        QTimer::singleShot(0, held.data(), [held, before, holder = holder_, hadKeyboard, mainWindow = mainWindow_] {
             if (holder && holder->isVisible()) return;
             KeyboardOnto(held, before, holder, hadKeyboard, mainWindow);
         });
