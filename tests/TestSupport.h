@@ -32,7 +32,7 @@ inline std::optional<tw::EcuKind> Kind(const QString& text) { return tw::EcuKind
 // machine: generous, since CI may be a slow, busy machine (a sanitizer build
 // with twice as many test jobs as cores); a wait on a condition ends as soon
 // as it holds.
-constexpr int kPatientMs = 30000;
+constexpr int kPatientMs = 60000;
 
 }  // namespace twtest
 

@@ -170,15 +170,23 @@ private:
         // program's request has given it to the window (twm as it forgets
         // the window that closed): Qt then hears of no change at all. Looked
         // at every kKeptBackLookMs too.
+        // The moment counts from the end of the window's hold (a holder's
+        // hold may end a while after its way back began, on a busy machine).
         auto* look = new QTimer(this);
         look->setInterval(kKeptBackLookMs);
-        connect(look, &QTimer::timeout, this, [this] { takeAgain(); });
-        look->start();
-        QTimer::singleShot(kKeptBackMs, this, [this] {
-            if (g_kept == this) g_kept = nullptr;
-            deleteLater();
+        connect(look, &QTimer::timeout, this, [this] {
+            if (window_ && IsInputHeld(window_)) since_.restart();
+            if (since_.hasExpired(kKeptBackMs)) {
+                if (g_kept == this) g_kept = nullptr;
+                deleteLater();
+                return;
+            }
+            takeAgain();
         });
+        look->start();
+        since_.start();
     }
+    QElapsedTimer since_;
     void takeAgain() {
         if (!window_ || !window_->isVisible() || IsInputHeld(window_)) return;
         if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
