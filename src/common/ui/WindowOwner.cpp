@@ -62,37 +62,16 @@ private:
     // The window manager iconifies it before it activates the main window,
     // but Qt may hear of it only after: the window manager's own record
     // (WM_STATE) is asked too.
-    //
-    // Some window managers (xfwm4) hand the activation to the main window
-    // first and iconify the window in front only after, in requests of their
-    // own that a busy machine can hold apart: where the window manager
-    // activates windows itself, an activation with a window in front that may
-    // be minimised waits, within kIconifyWaitMs, for the window manager to
-    // iconify it before it is taken for the user's. Where the keyboard
-    // follows the pointer (twm) the activation is handed on at once.
     void handOnLater(bool byClick) {
         if (!main_ || !IsInputHeld(main_) || !front()) return;
-        const int tries = byClick || !WmActivatesWindows() ? 0 : kIconifyWaitMs / kIconifyPollMs;
-        QTimer::singleShot(0, this, [this, byClick, tries] { handOn(byClick, tries); });
+        QTimer::singleShot(0, this, [this, byClick] {
+            const QWidget* w = front();
+            if (!main_ || !w) return;
+            const bool minimised = (w->windowState() & Qt::WindowMinimized) || WmShowsIconified(w->windowHandle());
+            if (!byClick && minimised && (w->windowFlags() & Qt::WindowMinimizeButtonHint)) return;
+            BringOwnedWindowToFront(main_);
+        });
     }
-
-    void handOn(bool byClick, int triesLeft) {
-        const QWidget* w = front();
-        if (!main_ || !w || !IsInputHeld(main_)) return;
-        const bool minimisable = w->windowFlags() & Qt::WindowMinimizeButtonHint;
-        if (!byClick && minimisable) {
-            if ((w->windowState() & Qt::WindowMinimized) || WmShowsIconified(w->windowHandle())) return;
-            // the main window lost the activation meanwhile: nothing to hand on
-            if (QGuiApplication::focusWindow() != main_->windowHandle()) return;
-            if (triesLeft > 0) {
-                QTimer::singleShot(kIconifyPollMs, this, [this, triesLeft] { handOn(false, triesLeft - 1); });
-                return;
-            }
-        }
-        BringOwnedWindowToFront(main_);
-    }
-
-    static constexpr int kIconifyWaitMs = 1500, kIconifyPollMs = 50;
 
     QPointer<QWidget> main_;
     QPointer<QWindow> watched_;
