@@ -25,7 +25,10 @@ public:
     explicit OwnedWindows(QWidget* mainWindow) : QObject(mainWindow), main_(mainWindow) {
         setObjectName(QLatin1String(kKeeperName));
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-            if (focus && main_ && focus == main_->windowHandle()) handOnLater(false);
+            if (!focus) return;
+            const QPointer<QWindow> before = lastFocus_;
+            lastFocus_ = focus;
+            if (main_ && focus == main_->windowHandle()) handOnLater(false, before);
         });
     }
 
@@ -50,7 +53,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == watched_ && event->type() == QEvent::MouseButtonPress && main_ && IsInputHeld(main_))
-            handOnLater(true);
+            handOnLater(true, nullptr);
         return QObject::eventFilter(watched, event);
     }
 
@@ -59,22 +62,51 @@ private:
     // A window in front that the user minimised with its own minimise box
     // (the data screen under an active test is watched) stays so until a
     // click on the main window; the activation alone does not bring it back.
-    // The window manager iconifies it before it activates the main window,
-    // but Qt may hear of it only after: the window manager's own record
-    // (WM_STATE) is asked too.
-    void handOnLater(bool byClick) {
-        if (!main_ || !IsInputHeld(main_) || !front()) return;
-        QTimer::singleShot(0, this, [this, byClick] {
-            const QWidget* w = front();
-            if (!main_ || !w) return;
-            const bool minimised = (w->windowState() & Qt::WindowMinimized) || WmShowsIconified(w->windowHandle());
-            if (!byClick && minimised && (w->windowFlags() & Qt::WindowMinimizeButtonHint)) return;
-            BringOwnedWindowToFront(main_);
-        });
+    // Qt may hear of the iconify only after the activation: the window
+    // manager's own record (WM_STATE) is asked too.
+    //
+    // Some window managers (xfwm4) hand the activation from the window they
+    // iconify to the main window first and iconify it only after, in
+    // requests of their own that a busy machine can hold apart; brought to
+    // front meanwhile, the window would be shown again at once. So where the
+    // window manager activates windows itself, an activation that came
+    // straight from a window in front that may be minimised waits, within
+    // kIconifyWaitMs, for the iconify before it is taken for the user's (a
+    // pager or task list that activates the main window). Any other
+    // activation (the main window shown or activated while another window
+    // of the program or none had the keyboard) is handed on at once, and so
+    // is every one where the keyboard follows the pointer (twm).
+    void handOnLater(bool byClick, const QWindow* cameFrom) {
+        const QWidget* w = front();
+        if (!main_ || !IsInputHeld(main_) || !w) return;
+        const bool fromFront = cameFrom && cameFrom == w->windowHandle();
+        const int tries =
+            !byClick && fromFront && Minimisable(w) && WmActivatesWindows() ? kIconifyWaitMs / kIconifyPollMs : 0;
+        QTimer::singleShot(0, this, [this, byClick, tries] { handOn(byClick, tries); });
     }
+
+    void handOn(bool byClick, int triesLeft) {
+        const QWidget* w = front();
+        if (!main_ || !w || !IsInputHeld(main_)) return;
+        if (!byClick && Minimisable(w)) {
+            if ((w->windowState() & Qt::WindowMinimized) || WmShowsIconified(w->windowHandle())) return;
+            if (triesLeft > 0) {
+                // the main window lost the activation meanwhile: nothing to hand on
+                if (QGuiApplication::focusWindow() != main_->windowHandle()) return;
+                QTimer::singleShot(kIconifyPollMs, this, [this, triesLeft] { handOn(false, triesLeft - 1); });
+                return;
+            }
+        }
+        BringOwnedWindowToFront(main_);
+    }
+
+    static bool Minimisable(const QWidget* w) { return w->windowFlags() & Qt::WindowMinimizeButtonHint; }
+
+    static constexpr int kIconifyWaitMs = 2000, kIconifyPollMs = 50;
 
     QPointer<QWidget> main_;
     QPointer<QWindow> watched_;
+    QPointer<QWindow> lastFocus_;  // the last window that had the keyboard
     std::vector<QPointer<QWidget>> windows_;
 };
 

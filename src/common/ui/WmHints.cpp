@@ -473,6 +473,19 @@ bool WmMaximisesWindows() {
 #endif
 }
 
+bool WmActivatesWindows() {
+#ifdef TW_HAVE_XCB
+    xcb_connection_t* c = XConnection();
+    if (!c) return false;
+    static const xcb_atom_t activeAtom = Atom(c, "_NET_ACTIVE_WINDOW");
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
+    return screen && activeAtom != XCB_ATOM_NONE && Supports(c, screen->root, activeAtom);
+#else
+    return false;
+#endif
+}
+
 bool WmLeavesUnmaximised(const QWindow* window) {
 #ifdef TW_HAVE_XCB
     xcb_connection_t* c = XConnectionFor(window);

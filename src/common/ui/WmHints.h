@@ -42,6 +42,11 @@ bool WmPointerButtonHeld();
 // window. False without X11 or without such a window manager (twm).
 bool WmMaximisesWindows();
 
+// Whether the running window manager activates windows itself on request
+// (it lists _NET_ACTIVE_WINDOW among what it supports). False without X11
+// or without such a window manager (twm, whose keyboard follows the pointer).
+bool WmActivatesWindows();
+
 // Whether the window manager leaves the window un-maximised now, asked of
 // the X server: it maximises windows (WmMaximisesWindows) and the window's
 // _NET_WM_STATE lacks a maximised state. A window manager that takes no
