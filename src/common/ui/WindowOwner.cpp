@@ -25,10 +25,7 @@ public:
     explicit OwnedWindows(QWidget* mainWindow) : QObject(mainWindow), main_(mainWindow) {
         setObjectName(QLatin1String(kKeeperName));
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-            if (!focus) return;
-            const QPointer<QWindow> before = lastFocus_;
-            lastFocus_ = focus;
-            if (main_ && focus == main_->windowHandle()) handOnLater(false, before);
+            if (focus && main_ && focus == main_->windowHandle()) handOnLater(false);
         });
     }
 
@@ -53,7 +50,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == watched_ && event->type() == QEvent::MouseButtonPress && main_ && IsInputHeld(main_))
-            handOnLater(true, nullptr);
+            handOnLater(true);
         return QObject::eventFilter(watched, event);
     }
 
@@ -67,46 +64,31 @@ private:
     //
     // Some window managers (xfwm4) hand the activation from the window they
     // iconify to the main window first and iconify it only after, in
-    // requests of their own that a busy machine can hold apart; brought to
-    // front meanwhile, the window would be shown again at once. So where the
-    // window manager activates windows itself, an activation that came
-    // straight from a window in front that may be minimised waits, within
-    // kIconifyWaitMs, for the iconify before it is taken for the user's (a
-    // pager or task list that activates the main window). Any other
-    // activation (the main window shown or activated while another window
-    // of the program or none had the keyboard) is handed on at once, and so
-    // is every one where the keyboard follows the pointer (twm).
-    void handOnLater(bool byClick, const QWindow* cameFrom) {
-        const QWidget* w = front();
-        if (!main_ || !IsInputHeld(main_) || !w) return;
-        const bool fromFront = cameFrom && cameFrom == w->windowHandle();
-        const int tries =
-            !byClick && fromFront && Minimisable(w) && WmActivatesWindows() ? kIconifyWaitMs / kIconifyPollMs : 0;
-        QTimer::singleShot(0, this, [this, byClick, tries] { handOn(byClick, tries); });
-    }
-
-    void handOn(bool byClick, int triesLeft) {
-        const QWidget* w = front();
-        if (!main_ || !w || !IsInputHeld(main_)) return;
-        if (!byClick && Minimisable(w)) {
-            if ((w->windowState() & Qt::WindowMinimized) || WmShowsIconified(w->windowHandle())) return;
-            if (triesLeft > 0) {
-                // the main window lost the activation meanwhile: nothing to hand on
-                if (QGuiApplication::focusWindow() != main_->windowHandle()) return;
-                QTimer::singleShot(kIconifyPollMs, this, [this, triesLeft] { handOn(false, triesLeft - 1); });
-                return;
+    // requests of their own that a busy machine can hold apart: asked to
+    // activate the window then, the window manager would show it again once
+    // it has iconified it. So an activation that is no click gives such a
+    // window the keyboard by the X input focus alone, which the server
+    // refuses once the window is off view; refused, it stays minimised.
+    void handOnLater(bool byClick) {
+        if (!main_ || !IsInputHeld(main_) || !front()) return;
+        QTimer::singleShot(0, this, [this, byClick] {
+            QWidget* w = front();
+            if (!main_ || !w || !IsInputHeld(main_)) return;
+            if (!byClick && (w->windowFlags() & Qt::WindowMinimizeButtonHint)) {
+                if ((w->windowState() & Qt::WindowMinimized) || WmShowsIconified(w->windowHandle())) return;
+                // a modal box or an open menu keeps the keyboard
+                if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+                const FocusSet set = WmFocusIfShown(w->windowHandle());
+                if (set == FocusSet::NotShown) return;
+                // Qt hears of the focus from the server: the keyboard goes inside once it is active
+                if (set == FocusSet::Set) return;
             }
-        }
-        BringOwnedWindowToFront(main_);
+            BringOwnedWindowToFront(main_);
+        });
     }
-
-    static bool Minimisable(const QWidget* w) { return w->windowFlags() & Qt::WindowMinimizeButtonHint; }
-
-    static constexpr int kIconifyWaitMs = 2000, kIconifyPollMs = 50;
 
     QPointer<QWidget> main_;
     QPointer<QWindow> watched_;
-    QPointer<QWindow> lastFocus_;  // the last window that had the keyboard
     std::vector<QPointer<QWidget>> windows_;
 };
 

@@ -350,6 +350,25 @@ bool WmAskActive(const QWindow* window) {
 #endif
 }
 
+FocusSet WmFocusIfShown(const QWindow* window) {
+#ifdef TW_HAVE_XCB
+    xcb_connection_t* c = XConnectionFor(window);
+    if (!c) return FocusSet::Unknown;
+    quint32 now = 0;
+    if (!WmServerTime(&now)) return FocusSet::Unknown;
+    const auto id = xcb_window_t(window->winId());
+    // checked: the refusal of a window not on view is this request's answer
+    xcb_generic_error_t* error = xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, id, now));
+    if (!error) return FocusSet::Set;
+    const bool notShown = error->error_code == XCB_MATCH;
+    std::free(error);
+    return notShown ? FocusSet::NotShown : FocusSet::Unknown;
+#else
+    Q_UNUSED(window);
+    return FocusSet::Unknown;
+#endif
+}
+
 quint32 WmRequestMark() {
 #ifdef TW_HAVE_XCB
     xcb_connection_t* c = XConnection();
@@ -468,19 +487,6 @@ bool WmMaximisesWindows() {
     if (!screen || supported == XCB_ATOM_NONE) return false;
     // the list is a few hundred atoms at most
     return ListsBothMaximised(c, screen->root, supported, 4096);
-#else
-    return false;
-#endif
-}
-
-bool WmActivatesWindows() {
-#ifdef TW_HAVE_XCB
-    xcb_connection_t* c = XConnection();
-    if (!c) return false;
-    static const xcb_atom_t activeAtom = Atom(c, "_NET_ACTIVE_WINDOW");
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
-    return screen && activeAtom != XCB_ATOM_NONE && Supports(c, screen->root, activeAtom);
 #else
     return false;
 #endif

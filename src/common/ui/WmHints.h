@@ -42,11 +42,6 @@ bool WmPointerButtonHeld();
 // window. False without X11 or without such a window manager (twm).
 bool WmMaximisesWindows();
 
-// Whether the running window manager activates windows itself on request
-// (it lists _NET_ACTIVE_WINDOW among what it supports). False without X11
-// or without such a window manager (twm, whose keyboard follows the pointer).
-bool WmActivatesWindows();
-
 // Whether the window manager leaves the window un-maximised now, asked of
 // the X server: it maximises windows (WmMaximisesWindows) and the window's
 // _NET_WM_STATE lacks a maximised state. A window manager that takes no
@@ -125,6 +120,16 @@ bool WatchWmPlacement(QWidget* window, std::function<void(const WmPlacementEvent
 // _NET_ACTIVE_WINDOW in what it supports) is not asked: the X input focus
 // is set on the window, stamped so, as the window manager would.
 bool WmAskActive(const QWindow* window);
+
+// The X input focus set on the window itself, stamped with the server's
+// time, without asking the window manager: a request the window manager
+// would take to show an iconified window again (_NET_ACTIVE_WINDOW) is not
+// sent. Answered by the server: Set when the window had it, NotShown when
+// the window was not on view as the server took the request (iconified, or
+// being iconified: the server refuses it), Unknown without X11, a native
+// window or the server's time.
+enum class FocusSet { Set, NotShown, Unknown };
+FocusSet WmFocusIfShown(const QWindow* window);
 
 // Whether no window has the keyboard now: the X input focus is none, the
 // root window or the pointer's root (where twm puts it when the window it
