@@ -226,7 +226,14 @@ void KeyboardOnto(QWidget* held, QWidget* before, const QWidget* holder, bool ha
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
     // Qt may have let the activation go as the holder hid (before its hide
     // was heard of): a keyboard that no program has now is the program's.
-    if (!hadKeyboard && !WmKeyboardNowhere()) return;
+    // One that seems elsewhere may only be on its way: twm's focus falls
+    // back to the frame of the window that closed, and goes nowhere as twm
+    // takes the frame down. The window takes it then, within the moment.
+    if (!hadKeyboard && !WmKeyboardNowhere()) {
+        QWidget* keeper = !back && mainWindow ? mainWindow : window;
+        if (keeper->isVisible()) KeptBack::Watch(keeper);
+        return;
+    }
     const QWidget* active = QApplication::activeWindow();
     if (active && active->isVisible() && active != holder) return;
     if (!back && mainWindow) {

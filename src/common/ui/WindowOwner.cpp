@@ -80,8 +80,13 @@ private:
                 if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
                 const FocusSet set = WmFocusIfShown(w->windowHandle());
                 if (set == FocusSet::NotShown) return;
-                // Qt hears of the focus from the server: the keyboard goes inside once it is active
-                if (set == FocusSet::Set) return;
+                if (set == FocusSet::Set) {
+                    // on view: in front of the main window too (a restack shows no iconified
+                    // window); Qt hears of the focus from the server, and the keyboard goes
+                    // inside once the window is active
+                    w->raise();
+                    return;
+                }
             }
             BringOwnedWindowToFront(main_);
         });
