@@ -139,6 +139,12 @@ SettingsDialog::SettingsDialog(AppState& state, Prompter& prompter, QWidget* par
     FrameFit::centre(this);  // centred on the screen, its frame included
 }
 
+// Destroyed while shown (its owner going first), the dialog is hidden here,
+// while it is whole: Qt would hide it in its own destructor, after this one,
+// and the typed time-out list, losing the keyboard then, says "activated" to
+// handlers of a dialog already taken apart.
+SettingsDialog::~SettingsDialog() { hide(); }
+
 // ---- UNITS/DELAYS ----------------------------------------------------------------------
 
 QWidget* SettingsDialog::buildGeneralPage() {

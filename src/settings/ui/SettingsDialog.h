@@ -30,6 +30,7 @@ class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
     SettingsDialog(AppState& state, Prompter& prompter, QWidget* parent = nullptr);
+    ~SettingsDialog() override;
 
     QTabWidget* tabs() const { return tabs_; }
 
