@@ -15,6 +15,9 @@ namespace tw {
 
 namespace {
 
+// A modal box or an open menu keeps the keyboard.
+bool BoxOrMenuKeepsKeyboard() { return QApplication::activeModalWidget() || QApplication::activePopupWidget(); }
+
 const char* const kKeeperName = "twOwnedWindows";
 const char* const kFixedProperty = "twFixedInPlace";
 
@@ -76,8 +79,7 @@ private:
             if (!main_ || !w || !IsInputHeld(main_)) return;
             if (!byClick && (w->windowFlags() & Qt::WindowMinimizeButtonHint)) {
                 if ((w->windowState() & Qt::WindowMinimized) || WmShowsIconified(w->windowHandle())) return;
-                // a modal box or an open menu keeps the keyboard
-                if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+                if (BoxOrMenuKeepsKeyboard()) return;
                 const FocusSet set = WmFocusIfShown(w->windowHandle());
                 if (set == FocusSet::NotShown) return;
                 if (set == FocusSet::Set) {
@@ -204,8 +206,7 @@ QWidget* OwnedWindowInFront(const QWidget* mainWindow) {
 
 bool BringOwnedWindowToFront(QWidget* mainWindow) {
     if (!mainWindow || !IsInputHeld(mainWindow)) return false;
-    // A modal box or an open menu keeps the keyboard.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    if (BoxOrMenuKeepsKeyboard()) return false;
     QWidget* front = OwnedWindowInFront(mainWindow);
     if (!front) return false;
     if (front->windowState() & Qt::WindowMinimized) front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
