@@ -320,10 +320,17 @@ bool WmAskActive(const QWindow* window) {
     if (!tree) return false;
     const xcb_window_t root = tree->root;
     std::free(tree);
-    if (!Supports(c, root, activeAtom)) return WmFocusIfShown(window) == FocusSet::Set;
+    const bool managerActivates = Supports(c, root, activeAtom);
+    // a focus set on a window not on view is refused with an error
+    if (!managerActivates && !window->isExposed()) return false;
     // asked last: no later than the server's clock as the request arrives
     quint32 now = 0;
     if (!WmServerTime(&now)) return false;
+    if (!managerActivates) {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, now);
+        xcb_flush(c);
+        return true;
+    }
     const QWindow* focus = QGuiApplication::focusWindow();
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
