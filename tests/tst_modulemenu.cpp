@@ -43,7 +43,9 @@ struct Fakes {
                 QVERIFY(ctx.session->NissanComCodes.PortOpen());
                 QVERIFY(ctx.from && ctx.from->isHidden());
             }();
-            return nullptr;
+            auto* w = new QWidget;
+            made << w;
+            return w;
         });
     }
     void mainScreens(WindowRegistry& windows) {
@@ -237,6 +239,49 @@ private slots:
                                       qPrintable(main->focusWidget() ? main->focusWidget()->objectName()
                                                                      : QStringLiteral("no focus")),
                                       twtest::kPatientMs);
+        }
+    }
+
+    // A window the menu hides itself for that does not open after all (its
+    // screen made nothing): the menu is back, the keyboard on the button
+    // pressed, shown, and Space presses it again.
+    void nothingOpensKeyboardStaysOnTheButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<WindowKind>("kind");
+        QTest::addRow("DATA PARAMETERS") << QStringLiteral("cmdEngine") << WindowKind::EngineData;
+        QTest::addRow("SELF DIAGNOSTIC") << QStringLiteral("cmdCodes") << WindowKind::Codes;
+        QTest::addRow("ECU ROM") << QStringLiteral("cmdRom") << WindowKind::Rom;
+    }
+    void nothingOpensKeyboardStaysOnTheButton() {
+        QFETCH(QString, button);
+        QFETCH(WindowKind, kind);
+        twtest::MenuRig rig;
+        InstallScreens(*rig.main);
+        QVERIFY(rig.startSim());
+        QPointer<ModuleMenu> menu = rig.connect();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        MainWindow* main = rig.main.get();
+        int asked = 0;
+        main->windows().add(kind, [&asked](OpenContext&) -> QWidget* {
+            ++asked;
+            return nullptr;
+        });
+        auto* target = menu->findChild<QPushButton*>(button);
+        QVERIFY(target && target->isEnabled());
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        for (int round = 1; round <= 2; ++round) {
+            if (round == 1) {
+                QWidget* to = main->focusWidget() ? main->focusWidget() : main;
+                QTest::keyClick(to, QKeySequence::mnemonic(target->text())[0].key(), Qt::AltModifier);
+            } else {
+                QTest::keyClick(target, Qt::Key_Space);  // where the keyboard stayed
+            }
+            QTRY_COMPARE(asked, round);
+            QVERIFY(menu && menu->isVisible());
+            QVERIFY2(KeyboardShownOn(target), qPrintable(main->focusWidget() ? main->focusWidget()->objectName()
+                                                                             : QStringLiteral("no focus")));
         }
     }
 

@@ -145,11 +145,14 @@ bool TakesKeyboard(const QWidget* w);
 // given it back (twm, as it forgets the window that closed, gives the
 // keyboard to no window; a window that closed before it was on view may
 // still take the activation the program asked for it as it showed). Should
-// the keyboard go to no window of the program then, and to no other
-// program's either, the window takes it again, asked with the server's
-// time. Over at the first key or click the program reads, or after
-// kKeptBackMs, or once the window is hidden or held.
-constexpr int kKeptBackMs = 5000, kKeptBackLookMs = 100;
+// the keyboard go to no window then (Qt hears the program lose it, or the
+// X server tells of a focus on no window), the window takes it again,
+// through the one place that asks (ActivateNow): never from another
+// program. Nothing is looked at on a clock. Over at the first key or click
+// the program reads, once the window is hidden, or kKeptBackMs after the
+// window first takes input (a hold may end a while after the way back
+// began, on a busy machine).
+constexpr int kKeptBackMs = 5000;
 class KeptBack : public QObject {
 public:
     static void Watch(QWidget* window) {
@@ -168,32 +171,24 @@ private:
         });
         // The window manager may move the keyboard to no window before the
         // program's request has given it to the window (twm as it forgets
-        // the window that closed): Qt then hears of no change at all. Looked
-        // at every kKeptBackLookMs too.
-        // The moment counts from the end of the window's hold (a holder's
-        // hold may end a while after its way back began, on a busy machine).
-        auto* look = new QTimer(this);
-        look->setInterval(kKeptBackLookMs);
-        connect(look, &QTimer::timeout, this, [this] {
-            if (window_ && IsInputHeld(window_)) since_.restart();
-            if (since_.hasExpired(kKeptBackMs)) {
-                if (g_kept == this) g_kept = nullptr;
-                deleteLater();
-                return;
-            }
-            takeAgain();
-        });
-        look->start();
-        since_.start();
+        // the window that closed): Qt then hears of no change at all.
+        WatchKeyboardNowhere(this, [this] { takeAgain(); });
     }
-    QElapsedTimer since_;
+    QDeadlineTimer moment_{QDeadlineTimer::Forever};
     void takeAgain() {
-        if (!window_ || !window_->isVisible() || IsInputHeld(window_)) return;
+        if (!window_ || !window_->isVisible()) return end();
+        if (IsInputHeld(window_)) return;
+        if (moment_.isForever()) moment_.setRemainingTime(kKeptBackMs);
+        if (moment_.hasExpired()) return end();
         if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
         const QWindow* focus = QGuiApplication::focusWindow();
         if (focus && focus->isVisible()) return;  // a window of the program has it
-        if (!WmKeyboardNowhere()) return;         // another program has it
+        if (WmKeyboardHolder() != KeyboardHolder::Nowhere) return;
         ActivateNow(window_);
+    }
+    void end() {
+        if (g_kept == this) g_kept = nullptr;
+        deleteLater();
     }
 
     static QPointer<KeptBack> g_kept;
@@ -226,14 +221,16 @@ void KeyboardOnto(QWidget* held, QWidget* before, const QWidget* holder, bool ha
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
     // Qt may have let the activation go as the holder hid (before its hide
     // was heard of): a keyboard that no program has now is the program's.
-    // One that seems elsewhere may only be on its way: twm's focus falls
-    // back to the frame of the window that closed, and goes nowhere as twm
-    // takes the frame down. The window takes it then, within the moment.
-    if (!hadKeyboard && !WmKeyboardNowhere()) {
+    // One still on a window of the program may only be on its way (Qt has
+    // not heard of it yet): the window takes it should it go nowhere, within
+    // the moment. One that another program has stays there: the user moved on.
+    const KeyboardHolder holderNow = WmKeyboardHolder();
+    if (!hadKeyboard && holderNow != KeyboardHolder::Nowhere) {
         QWidget* keeper = !back && mainWindow ? mainWindow : window;
-        if (keeper->isVisible()) KeptBack::Watch(keeper);
+        if (holderNow != KeyboardHolder::OtherProgram && keeper->isVisible()) KeptBack::Watch(keeper);
         return;
     }
+    if (holderNow == KeyboardHolder::OtherProgram) return;
     const QWidget* active = QApplication::activeWindow();
     if (active && active->isVisible() && active != holder) return;
     if (!back && mainWindow) {

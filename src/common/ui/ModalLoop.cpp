@@ -206,7 +206,8 @@ protected:
             native_->isExposed()) {
             askedActive_ = true;
             QTimer::singleShot(0, this, [this] {
-                if (native_ && native_->isExposed() && QGuiApplication::focusWindow() != native_) WmAskActive(native_);
+                if (dialog_ && native_ && native_->isExposed() && QGuiApplication::focusWindow() != native_)
+                    ActivateNow(dialog_);
             });
         }
         if ((watched == dialog_ && event->type() == QEvent::Hide) ||

@@ -80,15 +80,8 @@ private:
             if (!byClick && (w->windowFlags() & Qt::WindowMinimizeButtonHint)) {
                 if ((w->windowState() & Qt::WindowMinimized) || WmShowsIconified(w->windowHandle())) return;
                 if (BoxOrMenuKeepsKeyboard()) return;
-                const FocusSet set = WmFocusIfShown(w->windowHandle());
-                if (set == FocusSet::NotShown) return;
-                if (set == FocusSet::Set) {
-                    // on view: in front of the main window too (a restack shows no iconified
-                    // window); Qt hears of the focus from the server, and the keyboard goes
-                    // inside once the window is active
-                    w->raise();
-                    return;
-                }
+                // refused off view, it stays minimised
+                if (ActivateNow(w, KeyboardAsk::FocusIfShown) != KeyboardAnswer::Unknown) return;
             }
             BringOwnedWindowToFront(main_);
         });
@@ -166,8 +159,7 @@ private:
         QTimer::singleShot(0, this, [this] {
             if (!window_ || !window_->isVisible() || !(window_->windowState() & Qt::WindowMinimized)) return;
             window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
-            window_->raise();
-            window_->activateWindow();
+            ActivateNow(window_);
         });
     }
 
@@ -210,20 +202,35 @@ bool BringOwnedWindowToFront(QWidget* mainWindow) {
     QWidget* front = OwnedWindowInFront(mainWindow);
     if (!front) return false;
     if (front->windowState() & Qt::WindowMinimized) front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
-    front->raise();
-    front->activateWindow();  // the keyboard goes inside once it is active
-    // The window manager activated the main window just now, on its own:
-    // Qt's request may carry an older time than that activation and be
-    // refused. Asked again with the server's time now.
-    WmAskActive(front->windowHandle());
+    // the keyboard goes inside once it is active; the window manager
+    // activated the main window just now, on its own, so the request goes
+    // with the server's time
+    ActivateNow(front);
     return true;
 }
 
-void ActivateNow(QWidget* window) {
-    if (!window) return;
-    window->raise();
-    window->activateWindow();
-    if (const QWindow* native = window->windowHandle(); native && native->isExposed()) WmAskActive(native);
+KeyboardAnswer ActivateNow(QWidget* window, KeyboardAsk how) {
+    if (!window) return KeyboardAnswer::Unknown;
+    QWidget* top = window->window();
+    if (WmKeyboardHolder() == KeyboardHolder::OtherProgram) return KeyboardAnswer::Refused;
+    if (how == KeyboardAsk::FocusIfShown) {
+        const FocusSet set = WmFocusIfShown(top->windowHandle());
+        // on view: in front too (a restack shows no iconified window); Qt
+        // hears of the focus from the server
+        if (set == FocusSet::Set) top->raise();
+        return set == FocusSet::Set ? KeyboardAnswer::Set
+               : set == FocusSet::NotShown ? KeyboardAnswer::NotShown
+                                           : KeyboardAnswer::Unknown;
+    }
+    // A window that belongs to another (a box, a dialog, a window the main
+    // window owns) comes in front; the main window stays where it lies among
+    // other programs' windows (a window manager that raises what it
+    // activates does so by itself).
+    const QWindow* handle = top->windowHandle();
+    if (top->parentWidget() || (handle && handle->transientParent())) top->raise();
+    top->activateWindow();
+    if (const QWindow* native = top->windowHandle(); native && native->isExposed()) WmAskActive(native);
+    return KeyboardAnswer::Set;
 }
 
 void ActivateWindowInFront(QWidget* mainWindow) {
@@ -240,7 +247,7 @@ void ActivateWindowInFront(QWidget* mainWindow) {
 
 void GiveFocusInside(QWidget* w) {
     if (!w) return;
-    if (w->isWindow()) w->activateWindow();
+    if (w->isWindow() && !w->isActiveWindow()) ActivateNow(w);
     const QWidget* now = QApplication::focusWidget();
     if (now && (now == w || w->isAncestorOf(now))) return;
     const auto takesIt = [w](const QWidget* c) {

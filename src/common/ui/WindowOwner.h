@@ -42,12 +42,31 @@ bool BringOwnedWindowToFront(QWidget* mainWindow);
 // until a click.
 void ActivateWindowInFront(QWidget* mainWindow);
 
-// Raises `window` and makes it the active one: asked through Qt and again
-// stamped with the X server's time now. Qt's request carries the time of
-// the last event the program read, older than a focus the window manager
-// moved meanwhile by itself (twm as a window closes or maps), and the
-// server refuses a focus older than the one it has.
-void ActivateNow(QWidget* window);
+// The one place the program asks for the keyboard: every activation and
+// every X focus request it makes goes through here. It asks only while the
+// keyboard is the program's or on no window (WmKeyboardHolder): never while
+// another program's window has it, whoever calls and whenever, so a window
+// that closes late, a screen shown again or a watch never takes the
+// keyboard from a program the user moved on to (nor raises a window over
+// it). A key or click of the user's on the program leaves the keyboard the
+// program's, so what answers it is asked for.
+//   Activate: makes the window `window` lies in (a child screen's main
+//     window; the screen's own place among its siblings is its caller's)
+//     the active one, raised when it belongs to another window (a box, a
+//     dialog, an owned window; the main window is left where it lies), asked through Qt and again stamped with the X
+//     server's time now (WmAskActive): Qt's request carries the time of the
+//     last event the program read, older than a focus the window manager
+//     moved meanwhile by itself (twm as a window closes or maps), and the
+//     server refuses a focus older than the one it has.
+//   FocusIfShown: the X input focus alone, only while the window is on view
+//     (WmFocusIfShown, for a window the window manager may be iconifying),
+//     raised once the server has given it the focus.
+// Answers Set when asked and taken (Activate: asked), NotShown when the
+// server refused a window off view, Refused when the keyboard is another
+// program's, Unknown otherwise. Offscreen, Qt alone is asked.
+enum class KeyboardAsk { Activate, FocusIfShown };
+enum class KeyboardAnswer { Set, NotShown, Refused, Unknown };
+KeyboardAnswer ActivateNow(QWidget* window, KeyboardAsk how = KeyboardAsk::Activate);
 
 // Keys go to a window or screen as soon as it shows (Esc closes it at once):
 // the focus moves to the control the window has chosen for it (its focus

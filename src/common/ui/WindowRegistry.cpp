@@ -171,7 +171,7 @@ void WindowRegistry::runCloseSteps(WindowKind screen, AppState& state) {
 
 // --- open windows ---
 
-QWidget* WindowRegistry::open(WindowKind kind, QWidget* from, ModuleSession* session) {
+QWidget* WindowRegistry::open(WindowKind kind, QWidget* from, ModuleSession* session, bool hideOpener) {
     auto it = factories_.find(kind);
     if (it == factories_.end()) return nullptr;
     const WindowTraits& t = traits(kind);
@@ -186,19 +186,31 @@ QWidget* WindowRegistry::open(WindowKind kind, QWidget* from, ModuleSession* ses
     // the control of the opener with the keyboard (the button pressed): it
     // has it again once the window has closed. Read before the opener or
     // the main window hides (which moves the keyboard on)
-    const QPointer<QWidget> keyboard = KeyboardIn(from);
+    const QPointer<QWidget> keyboard = openerKeyboard(from);
     if (t.hidesMainWindow) host_.setHostVisible(false);
-    if (t.hidesOpener && from) from->hide();
+    const bool hidesFrom = from && (t.hidesOpener || hideOpener);
+    if (hidesFrom) from->hide();
     OpenContext ctx{host_, host_.state(), from, session};
     const WindowFactory factory = it->second;  // the factory may change the registry
     QWidget* w = factory(ctx);
-    if (!w) return nullptr;
+    if (!w) {
+        if (hideOpener && from) {
+            from->show();
+            ShowKeyboardOn(keyboard);
+        }
+        return nullptr;
+    }
     // a window of its own with no control to go back to gives the keyboard
     // to the window left in front (the code-database editor)
     if (t.placement != Placement::Modal)
         KeyboardBackOnClose(keyboard, w, t.placement == Placement::Window ? host_.hostWidget() : nullptr);
     if (w->objectName().isEmpty()) w->setObjectName(objectName(kind));
     track(kind, w);
+    for (Open& o : open_)
+        if (o.window == w) {
+            o.from = from;
+            o.control = keyboard;
+        }
     switch (t.placement) {
         case Placement::Child:
             host_.showChild(w);
@@ -231,11 +243,18 @@ void WindowRegistry::track(WindowKind kind, QWidget* window) {
     if (!window) return;
     for (const Open& o : open_)
         if (o.window == window) return;
-    open_.push_back({kind, window});
+    open_.push_back({kind, window, {}, {}});
 }
 
 void WindowRegistry::forget(QWidget* window) {
     std::erase_if(open_, [window](const Open& o) { return !o.window || o.window == window; });
+}
+
+QWidget* WindowRegistry::openerKeyboard(const QWidget* from) const {
+    if (QWidget* now = KeyboardIn(from)) return now;
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+        if (from && it->window && it->window->isVisible() && it->from == from && it->control) return it->control;
+    return nullptr;
 }
 
 std::vector<WindowRegistry::Open> WindowRegistry::openList() const {

@@ -171,7 +171,17 @@ public:
     // tracks it and places it. Returns the window, or null when the kind is
     // not offered, the factory made nothing or a modal dialog has already
     // run to its end.
-    QWidget* open(WindowKind kind, QWidget* from = nullptr, ModuleSession* session = nullptr);
+    // The one place that reads the control a window was opened by (the
+    // button pressed, with the keyboard): read off `from` before anything
+    // hides, it has the keyboard back once the window has closed
+    // (KeyboardBackOnClose). When the keyboard has already gone into a window
+    // `from` opened that is still open (VIEW LOG's data screen, then its
+    // player), the window opened now gives it back to the same control.
+    // `hideOpener` hides `from` as the kind's own trait would (the module
+    // menu for each screen it opens); should nothing open, `from` shows
+    // again with the keyboard on that control.
+    QWidget* open(WindowKind kind, QWidget* from = nullptr, ModuleSession* session = nullptr,
+                  bool hideOpener = false);
     // Tracks a window made elsewhere (the connection screen, a data screen).
     void track(WindowKind kind, QWidget* window);
     // Forgets a window that has closed for good but is not deleted yet.
@@ -201,7 +211,10 @@ private:
     struct Open {
         WindowKind kind;
         QPointer<QWidget> window;
+        QPointer<QWidget> from;     // the screen it was opened from
+        QPointer<QWidget> control;  // the control of `from` it gives the keyboard back to
     };
+    QWidget* openerKeyboard(const QWidget* from) const;
     std::vector<Open> openList() const;
 
     ScreenHost& host_;

@@ -16,6 +16,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <poll.h>
+#include <vector>
 #endif
 
 namespace tw {
@@ -378,19 +379,167 @@ quint32 WmRequestMark() {
 #endif
 }
 
-bool WmKeyboardNowhere() {
+#ifdef TW_HAVE_XCB
+namespace {
+
+// The window `window` lies in, or holds, that a window manager manages for
+// a program (it bears WM_STATE, ICCCM's mark of a program's top-level
+// window): the window itself or an ancestor (a control's window inside a
+// program's window), else a descendant (the manager's frame round it).
+// None when there is none: a window of the window manager's own (a frame
+// whose program's window has gone, twm's icon manager).
+xcb_window_t ProgramWindowAt(xcb_connection_t* c, xcb_window_t window, xcb_window_t root) {
+    static const xcb_atom_t wmState = Atom(c, "WM_STATE");
+    if (wmState == XCB_ATOM_NONE) return XCB_NONE;
+    const auto marked = [c](xcb_window_t w) {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+        const bool has = reply && reply->type != XCB_ATOM_NONE;
+        std::free(reply);
+        return has;
+    };
+    // up to the root (a few levels)
+    for (xcb_window_t w = window; w != XCB_NONE && w != root;) {
+        if (marked(w)) return w;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!tree) return XCB_NONE;
+        w = tree->parent;
+        std::free(tree);
+    }
+    if (window == root) return XCB_NONE;
+    // down through a frame (a frame holds its program's window a level or two down)
+    std::vector<xcb_window_t> level{window};
+    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+        std::vector<xcb_window_t> next;
+        for (xcb_window_t w : level) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+            if (!tree) continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            const int count = xcb_query_tree_children_length(tree);
+            for (int i = 0; i < count; ++i) {
+                if (marked(children[i])) {
+                    const xcb_window_t found = children[i];
+                    std::free(tree);
+                    return found;
+                }
+                next.push_back(children[i]);
+            }
+            std::free(tree);
+        }
+        level = std::move(next);
+    }
+    return XCB_NONE;
+}
+
+// Whose `window` is: the program's, another program's, or nobody's (the
+// root, the window manager's own).
+KeyboardHolder HolderOf(xcb_connection_t* c, xcb_window_t window, xcb_window_t root) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    // every window a client makes bears its client's resource base
+    const auto ours = [setup](xcb_window_t w) {
+        return (w & ~setup->resource_id_mask) == (setup->resource_id_base & ~setup->resource_id_mask);
+    };
+    if (window == XCB_NONE || window == root) return KeyboardHolder::Nowhere;
+    if (ours(window)) return KeyboardHolder::Program;
+    const xcb_window_t program = ProgramWindowAt(c, window, root);
+    if (program == XCB_NONE) return KeyboardHolder::Nowhere;
+    return ours(program) ? KeyboardHolder::Program : KeyboardHolder::OtherProgram;
+}
+
+}  // namespace
+#endif
+
+KeyboardHolder WmKeyboardHolder() {
 #ifdef TW_HAVE_XCB
     xcb_connection_t* c = XConnection();
-    if (!c) return false;
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    if (!reply) return false;
-    const xcb_window_t focus = reply->focus;
-    std::free(reply);
-    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) return true;
+    if (!c) return KeyboardHolder::Unknown;
     const xcb_setup_t* setup = xcb_get_setup(c);
     const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
-    return screen && focus == screen->root;
+    if (!screen) return KeyboardHolder::Unknown;
+    const xcb_window_t root = screen->root;
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!reply) return KeyboardHolder::Unknown;
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    if (focus == XCB_NONE) return KeyboardHolder::Nowhere;
+    if (focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus != root) return HolderOf(c, focus, root);
+    // the focus on the root: keys go to the window under the pointer
+    xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+    if (!pointer) return KeyboardHolder::Unknown;
+    const xcb_window_t under = pointer->same_screen ? pointer->child : xcb_window_t(XCB_NONE);
+    std::free(pointer);
+    return HolderOf(c, under, root);
 #else
+    return KeyboardHolder::Unknown;
+#endif
+}
+
+#ifdef TW_HAVE_XCB
+namespace {
+
+// Hears the X input focus go to no window: the server tells the root window
+// of every screen (a FocusIn with the detail None or PointerRoot) to each
+// client that asked it for focus changes on the root. Asked once, added to
+// what the program's connection already hears there.
+class KeyboardNowhereWatch : public QObject, public QAbstractNativeEventFilter {
+public:
+    KeyboardNowhereWatch(QObject* owner, std::function<void()> nowhere)
+        : QObject(owner), nowhere_(std::move(nowhere)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~KeyboardNowhereWatch() override {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+    }
+    KeyboardNowhereWatch(const KeyboardNowhereWatch&) = delete;
+    KeyboardNowhereWatch& operator=(const KeyboardNowhereWatch&) = delete;
+
+    static bool HearRootFocus(xcb_connection_t* c, xcb_window_t root) {
+        static bool asked = false;
+        if (asked) return true;
+        xcb_get_window_attributes_reply_t* now =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+        if (!now) return false;
+        const quint32 mask = now->your_event_mask | XCB_EVENT_MASK_FOCUS_CHANGE;
+        std::free(now);
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+        asked = true;
+        return true;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_FOCUS_IN) return false;
+        const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        if (focus->detail != XCB_NOTIFY_DETAIL_NONE && focus->detail != XCB_NOTIFY_DETAIL_POINTER_ROOT) return false;
+        xcb_connection_t* c = XConnection();
+        const xcb_setup_t* setup = c ? xcb_get_setup(c) : nullptr;
+        const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
+        if (!screen || focus->event != screen->root) return false;
+        // after Qt has taken the event in
+        QMetaObject::invokeMethod(this, [this] { nowhere_(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void()> nowhere_;
+};
+
+}  // namespace
+#endif
+
+bool WatchKeyboardNowhere(QObject* owner, std::function<void()> nowhere) {
+#ifdef TW_HAVE_XCB
+    xcb_connection_t* c = XConnection();
+    const xcb_setup_t* setup = c ? xcb_get_setup(c) : nullptr;
+    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
+    if (!owner || !screen || !KeyboardNowhereWatch::HearRootFocus(c, screen->root)) return false;
+    new KeyboardNowhereWatch(owner, std::move(nowhere));
+    return true;
+#else
+    Q_UNUSED(owner);
+    Q_UNUSED(nowhere);
     return false;
 #endif
 }

@@ -4,9 +4,17 @@
 // Motif hints of a window that cannot be moved; whether the manager shows a
 // window iconified or maximised, and asks it to maximise one; whether a
 // pointer button is held; the server's own time; where a window and its
-// frame lie, and a watch on each change of them; and an activation request
-// stamped with the server's time now. On other platforms (offscreen tests
-// included) nothing is asked and nothing is done.
+// frame lie, a watch on each change of them (WatchWmPlacement), the
+// program's own view told where a window lies (WmTellPlacement), and a mark
+// in the program's stream of requests that tells which events came after a
+// request (WmRequestMark); an activation request stamped with the server's
+// time now (WmAskActive), and the X input focus set on a window only while
+// it is on view (WmFocusIfShown); who has the keyboard (WmKeyboardHolder),
+// and a watch on the keyboard going to no window (WatchKeyboardNowhere).
+// The program asks for the keyboard through ActivateNow alone
+// (common/ui/WindowOwner.h), never through WmAskActive or WmFocusIfShown
+// directly. On other platforms (offscreen tests included) nothing is asked
+// and nothing is done.
 #include <QMargins>
 #include <QRect>
 #include <Qt>
@@ -131,10 +139,20 @@ bool WmAskActive(const QWindow* window);
 enum class FocusSet { Set, NotShown, Unknown };
 FocusSet WmFocusIfShown(const QWindow* window);
 
-// Whether no window has the keyboard now: the X input focus is none, the
-// root window or the pointer's root (where twm puts it when the window it
-// had given the keyboard to goes). Asked of the X server. False without
-// X11.
-bool WmKeyboardNowhere();
+// Who has the keyboard now, asked of the X server: the window with the X
+// input focus (or, with the focus on the root, the window under the
+// pointer, which keys then go to) is one of the program's, another
+// program's (a window of its own or the window manager's frame round it),
+// or nobody's: no window, the root, or a window of the window manager's own
+// (twm's frame of a window that closed, as twm takes it down). Unknown
+// without X11.
+enum class KeyboardHolder { Program, OtherProgram, Nowhere, Unknown };
+KeyboardHolder WmKeyboardHolder();
+
+// Calls `nowhere` (queued) each time the X input focus goes to no window
+// (None or PointerRoot: the server tells the root window), as twm does
+// once the frame that had it is taken down. The watch belongs to `owner`.
+// False without X11: nothing is watched.
+bool WatchKeyboardNowhere(QObject* owner, std::function<void()> nowhere);
 
 }  // namespace tw

@@ -10,6 +10,7 @@
 #include <QShortcut>
 
 #include "common/ui/Fonts.h"
+#include "common/ui/WindowOwner.h"
 #include "displays/ui/BarDisplay.h"  // Px
 #include "displays/ui/SkinArtwork.h"
 
@@ -365,7 +366,7 @@ void ScannerWindow::closing() {
 }
 
 void ScannerWindow::mousePressEvent(QMouseEvent* e) {
-    if (!isActiveWindow()) activateWindow();
+    if (!isActiveWindow()) ActivateNow(this);
     // Only the window's own picture starts a drag, not a key, label or the display.
     if (e->button() == Qt::LeftButton && !childAt(e->position().toPoint())) {
         dragging_ = true;

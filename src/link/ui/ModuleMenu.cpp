@@ -185,7 +185,7 @@ void ModuleMenu::showAgain() {
     if (closing_) return;
     show();
     raise();
-    activateWindow();
+    ActivateNow(this);
     // the keyboard on the first button, unless a button has it by then: the
     // screen that closed gives it back to the button that opened it as it
     // hides, after this
@@ -211,15 +211,11 @@ void ModuleMenu::cmdEngine_Click() {
                                  {text, QStringLiteral("Communication Error"), Prompter::Icon::Critical});
         return;
     }
-    const QPointer<QWidget> pressed = KeyboardIn(this);
-    hide();
-    // The factory loads the screen.
-    QWidget* screen = host_.windows().open(kind, this, session_.get());
-    KeyboardBackOnClose(pressed, screen);
+    // The factory loads the screen; this menu hides until it closes.
+    QWidget* screen = host_.windows().open(kind, this, session_.get(), true);
     if (!screen) {
         session_->StopStream();
         showAgain();
-        ShowKeyboardOn(pressed);
         return;
     }
     dataScreen_ = screen;
@@ -230,10 +226,8 @@ void ModuleMenu::cmdCodes_Click() {
     if (!host_.windows().has(WindowKind::Codes)) return;
     const ClickScope click(*this);
     state_.LinkUp = true;
-    const QPointer<QWidget> pressed = KeyboardIn(this);
-    hide();
     session_->OpenCodesPort();
-    KeyboardBackOnClose(pressed, host_.windows().open(WindowKind::Codes, this, session_.get()));
+    if (!host_.windows().open(WindowKind::Codes, this, session_.get(), true)) showAgain();
 }
 
 void ModuleMenu::cmdRom_Click() { openRomWindow(true); }
@@ -248,15 +242,8 @@ void ModuleMenu::openRomWindow(bool openPort) {
     if (openPort) state_.LinkUp = true;
     // as for every screen of the menu: hidden (no key reaches it) until the
     // window closes and shows it again, the keyboard then back on the button
-    const QPointer<QWidget> pressed = KeyboardIn(this);
-    hide();
     if (openPort) session_->OpenRomPort();
-    QWidget* rom = windows.open(WindowKind::Rom, this, session_.get());
-    KeyboardBackOnClose(pressed, rom);
-    if (!rom) {
-        showAgain();
-        ShowKeyboardOn(pressed);
-    }
+    if (!windows.open(WindowKind::Rom, this, session_.get(), true)) showAgain();
 }
 
 void ModuleMenu::cmdLogView_Click() {
@@ -268,13 +255,12 @@ void ModuleMenu::cmdLogView_Click() {
     if (!windows.has(kind) || !windows.has(WindowKind::LogPlayer)) return;
     const ClickScope click(*this);
     state_.Log.LogPlaybackMode = true;
-    // the button pressed, read before the data screen takes the keyboard:
-    // the player closes last (the screen with it), and gives it back there
-    const QPointer<QWidget> pressed = KeyboardIn(this);
+    // the player closes last (the screen with it), and gives the keyboard
+    // back to the button, as the screen does
     QWidget* screen = windows.open(kind, this, session_.get());
     if (!screen) return;
     dataScreen_ = screen;
-    KeyboardBackOnClose(pressed, windows.open(WindowKind::LogPlayer, this, session_.get()));
+    windows.open(WindowKind::LogPlayer, this, session_.get());
 }
 
 void ModuleMenu::cmdMainMenu_Click() {

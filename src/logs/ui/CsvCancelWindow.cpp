@@ -103,7 +103,7 @@ void CsvCancelWindow::unload() {
     state_.LinkUp = linkUpBefore_;
     if (mainWindow_) {
         HoldInput(mainWindow_, false, this);
-        mainWindow_->activateWindow();
+        ActivateNow(mainWindow_);
         mainWindow_->setFocus();
     }
 }

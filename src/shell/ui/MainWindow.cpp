@@ -296,8 +296,7 @@ void MainWindow::showModuleMenuAgain() {
 void MainWindow::openRomLog() {
     // one ROM window at most
     if (QWidget* rom = windows_.find(WindowKind::Rom)) {
-        rom->raise();
-        rom->activateWindow();
+        ActivateNow(rom);
         return;
     }
     // at the module menu the window belongs to the connection, as the
@@ -401,7 +400,7 @@ void MainWindow::showChild(QWidget* screen) {
     centreChild(screen);
     screen->show();
     screen->raise();
-    screen->activateWindow();
+    ActivateNow(screen);
     GiveFocusInside(screen);
 }
 
@@ -768,7 +767,7 @@ QWidget* MainWindow::showAbout() {
     about->setWindowModality(Qt::ApplicationModal);
     windows_.track(WindowKind::About, about);
     about->show();
-    about->activateWindow();
+    ActivateNow(about);
     about->setFocus(Qt::OtherFocusReason);  // Esc closes it at once
     return about;
 }
