@@ -43,7 +43,7 @@ private:
 // From now on no lock() waits for another holder: a wait under way ends
 // within a few milliseconds and later ones try once. For the program's end
 // on a quit signal, which then never waits on another program's lock.
-// Async-signal-safe (it sets a flag).
+// Async-signal-safe, from any thread (it sets a lock-free atomic flag).
 void EndLockWaits();
 
 }  // namespace tw
