@@ -2,6 +2,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "common/BitOperations.h"
 #include "common/NumberFormat.h"
@@ -416,6 +417,35 @@ private slots:
         QString err;
         QVERIFY(!s.WriteSetting("Settings", "Temp", "C", &err));
         QVERIFY(!err.isEmpty());
+    }
+    // The writes that failed saves could not take wait for the next save,
+    // one a key however often it failed: the last value, in the spelling
+    // first written, in the order of the last writes.
+    void settingsUnsavedKeepTheLastOfEachKey() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        SettingsStore s(path);
+        auto unsaved = [&s] {
+            QStringList out;
+            for (const SettingsStore::Write& w : s.unsavedWrites()) out << w.section + "/" + w.key + "=" + w.value;
+            return out;
+        };
+        {
+            twtest::FileSizeLimit full(0);  // every save fails
+            QVERIFY(full.ok());
+            QVERIFY(!s.WriteSetting("Settings", "Temp", "C"));
+            QVERIFY(!s.WriteSettings({{"Settings", "Speed", "KPH"}, {"Delay Settings", "D1", "5"}}));
+            QVERIFY(!s.WriteSetting("settings", "TEMP", "F"));
+            QVERIFY(!s.WriteSetting("Settings", "Speed", "MPH"));
+            QVERIFY(!s.WriteSetting("Settings", "Speed", "MPH"));
+            QCOMPARE(unsaved(), QStringList({"Delay Settings/D1=5", "Settings/Temp=F", "Settings/Speed=MPH"}));
+            QCOMPARE(s.ReadSetting("SETTINGS", "temp", ""), QStringLiteral("F"));
+        }
+        QVERIFY(s.WriteSetting("Settings", "RefreshDelay", "7"));
+        QCOMPARE(unsaved(), QStringList());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("[Delay%20Settings]\nD1=5\n\n[Settings]\nRefreshDelay=7\nSpeed=MPH\nTemp=F\n"));
     }
     // A file the user names is read only when it is a regular file (or a
     // link to one); anything else is refused at once with why, a pipe

@@ -102,6 +102,23 @@ SettingsStore::~SettingsStore() {
     if (!unsaved_.isEmpty() && fileUsable()) save(nullptr);
 }
 
+void SettingsStore::keepUnsaved(const Write& w) {
+    // the names as they reach the file, compared without regard to case
+    const IniAddress at = ResolveIniAddress({}, w.section, w.key);
+    Write kept = w;
+    for (qsizetype i = 0; i < unsaved_.size(); ++i) {
+        const IniAddress earlier = ResolveIniAddress({}, unsaved_[i].section, unsaved_[i].key);
+        if (earlier.section.compare(at.section, Qt::CaseInsensitive) != 0 ||
+            earlier.key.compare(at.key, Qt::CaseInsensitive) != 0)
+            continue;
+        kept.section = unsaved_[i].section;
+        kept.key = unsaved_[i].key;
+        unsaved_.removeAt(i);
+        break;  // one a key
+    }
+    unsaved_.append(kept);
+}
+
 QString SettingsStore::DefaultPath() {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.config/tarnwell-consult");
@@ -130,7 +147,7 @@ bool SettingsStore::WriteSettings(const QList<Write>& writes, QString* error) {
     if (!fileUsable()) {
         cause = unusable_;
     } else {
-        unsaved_.append(writes);
+        for (const Write& w : writes) keepUnsaved(w);
         if (save(&cause)) return true;
     }
     if (error) *error = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, cause);

@@ -15,7 +15,8 @@
 //
 // The keys of one action of the user go in one WriteSettings: one save,
 // one wait at most. Writes a save could not take stay in the store (read
-// back for the session) and go with the next save; the store's end (the
+// back for the session), one a key (the last value), and go with the next
+// save; the store's end (the
 // program's) gives them a last save, with the same bounded wait.
 #include <QList>
 #include <QString>
@@ -60,6 +61,9 @@ public:
     }
 
     QString path() const { return path_; }
+    // The writes the file does not hold yet (a save could not take them),
+    // in order.
+    const QList<Write>& unsavedWrites() const { return unsaved_; }
 
     // Why the settings file cannot be used, or empty when it can: the name
     // stands for something other than a regular file (a folder, a named
@@ -84,6 +88,9 @@ private:
     bool readFile(IniSections& out, QString* cause) const;
     // Saves the writes not saved yet; false with the cause.
     bool save(QString* cause);
+    // Puts `w` among the writes not saved yet, in place of an earlier one of
+    // the same key (whose spelling it takes: the first one written).
+    void keepUnsaved(const Write& w);
 
     QString path_;
     QString unusable_;
