@@ -369,7 +369,8 @@ private slots:
     // Sections whose names differ only in case (a file edited by hand, or
     // written by another tool): a key is found in whichever of them holds it
     // (the first in sorted order where several do), and written back there;
-    // a key none holds goes to the first of them.
+    // a key none holds goes with the program's other keys, to the one
+    // spelled as the program spells it, or else to the first of them.
     void settingsCaseTwinSections_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("section");
@@ -387,7 +388,10 @@ private slots:
             << QByteArray("[settings]\nTemp=A\n[Settings]\nTemp=B\n[SETTINGS]\nX=1\n") << "Settings" << "Temp" << "B"
             << QByteArray("[SETTINGS]\nX=1\n\n[Settings]\nTemp=new\n\n[settings]\nTemp=A\n");
         QTest::newRow("the key in no section") << QByteArray("[SETTINGS]\nOther=1\n[Settings]\nTemp=C\n")
-            << "Settings" << "Speed" << "<none>" << QByteArray("[SETTINGS]\nOther=1\nSpeed=new\n\n[Settings]\nTemp=C\n");
+            << "Settings" << "Speed" << "<none>" << QByteArray("[SETTINGS]\nOther=1\n\n[Settings]\nSpeed=new\nTemp=C\n");
+        QTest::newRow("the key in no section, none spelled as asked")
+            << QByteArray("[settings]\nTemp=C\n[SETTINGS]\nOther=1\n") << "Settings" << "Speed" << "<none>"
+            << QByteArray("[SETTINGS]\nOther=1\nSpeed=new\n\n[settings]\nTemp=C\n");
         QTest::newRow("twin keys in twin sections") << QByteArray("[Settings]\nTEMP=C\n[settings]\ntemp=F\n")
             << "SETTINGS" << "Temp" << "C" << QByteArray("[Settings]\nTEMP=new\n\n[settings]\ntemp=F\n");
     }

@@ -22,6 +22,7 @@ std::atomic<bool> gWaitsEnded{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 // How often a wait tries the lock again (and looks whether waits have ended).
 constexpr int kRetryMs = 10;
+std::atomic<int> gWaits{0};
 }  // namespace
 
 void EndLockWaits() { gWaitsEnded = true; }
@@ -64,12 +65,15 @@ FileLock::Outcome FileLock::tryLock(const QString& path, QString* cause) {
 FileLock::Outcome FileLock::lock(const QString& path, int waitMs, QString* cause) {
     QElapsedTimer waited;
     waited.start();
-    for (;;) {
+    for (bool first = true;; first = false) {
         const Outcome o = tryLock(path, cause);
         if (o != Outcome::Busy || gWaitsEnded || waited.elapsed() >= waitMs) return o;
+        if (first) ++gWaits;
         QThread::msleep(kRetryMs);
     }
 }
+
+int FileLock::waitsSoFar() { return gWaits; }
 
 void FileLock::release() {
     if (fd_ < 0) return;

@@ -31,6 +31,10 @@ public:
     // As tryLock, trying again for up to `waitMs` while another holds it;
     // once EndLockWaits has run, tried once only.
     Outcome lock(const QString& path, int waitMs, QString* cause);
+    // How many lock() calls of this process have found the lock held and
+    // waited for it (however long): what one action of the user costs
+    // while another program holds a lock.
+    static int waitsSoFar();
 
     bool isLocked() const { return fd_ >= 0; }
     // Lets the lock go (the file stays).

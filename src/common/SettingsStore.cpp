@@ -98,8 +98,18 @@ bool SettingsStore::save(QString* cause) {
 }
 
 SettingsStore::~SettingsStore() {
-    // the last try, bounded as every save is (and at once after a quit signal)
+    // the last try (the end's one save), bounded as every save is (and at
+    // once after a quit signal)
     if (!unsaved_.isEmpty() && fileUsable()) save(nullptr);
+}
+
+SettingsStore::SaveTogether::SaveTogether(SettingsStore& store) : store_(store) { ++store_.together_; }
+
+SettingsStore::SaveTogether::~SaveTogether() {
+    if (--store_.together_ > 0 || !store_.heldBack_) return;
+    store_.heldBack_ = false;
+    // a failure is passed over: the writes stay for the next save
+    if (!store_.atTheEnd_ && !store_.unsaved_.isEmpty() && store_.fileUsable()) store_.save(nullptr);
 }
 
 void SettingsStore::keepUnsaved(const Write& w) {
@@ -148,6 +158,11 @@ bool SettingsStore::WriteSettings(const QList<Write>& writes, QString* error) {
         cause = unusable_;
     } else {
         for (const Write& w : writes) keepUnsaved(w);
+        // saved with the rest of the action
+        if (together_ > 0 || atTheEnd_) {
+            if (together_ > 0) heldBack_ = true;
+            return true;
+        }
         if (save(&cause)) return true;
     }
     if (error) *error = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, cause);
