@@ -46,7 +46,9 @@ struct Rig : twtest::MainWindowRig {
 };
 
 // An adaptor with an S-HICAS ECU on COM1, and delays short enough for a
-// quick scan (D3 ample for a busy machine's simulator thread).
+// quick scan; D3, all the time the ECU gets to answer the wake-up, the
+// most its box holds, for the simulator's thread on a machine loaded many
+// times over.
 std::unique_ptr<consultsim::ConsultSim> HicasOnCom1(Rig& rig) {
     auto sim = std::make_unique<consultsim::ConsultSim>();
     QString error;
@@ -57,7 +59,7 @@ std::unique_ptr<consultsim::ConsultSim> HicasOnCom1(Rig& rig) {
     const QString link = rig.sb.dir.filePath(QStringLiteral("com1"));
     sim->createLink(link);
     rig.put(QStringLiteral("Ports"), QStringLiteral("COM1"), link);
-    const char* delays[6][2] = {{"D1", "10"}, {"D2", "10"}, {"D3", "300"}, {"D4", "2"}, {"D5", "2"}, {"BYTE DELAY", "5"}};
+    const char* delays[6][2] = {{"D1", "10"}, {"D2", "10"}, {"D3", "999"}, {"D4", "2"}, {"D5", "2"}, {"BYTE DELAY", "5"}};
     for (const auto& d : delays)
         rig.put(QStringLiteral("Delay Settings"), QString::fromLatin1(d[0]), QString::fromLatin1(d[1]));
     return sim;
@@ -267,7 +269,12 @@ private slots:
                 QVERIFY2(connect->isEnabled(), qPrintable(screen->activity().text()));
                 counted([&] { connect->click(); });
             }
-            QVERIFY(rig->state().LinkUp);
+            if (!rig->state().LinkUp) {
+                // the screen stays where the scan failed: what it says
+                QString said = screen->activity().text();
+                for (const auto& m : rig->prompter.messages) said += QStringLiteral(" | box: ") + m.text;
+                QFAIL(qPrintable(said));
+            }
             QTRY_VERIFY(!rig->win->connectionScreen());
             ran = true;
         } else if (action == QLatin1String("quit")) {
