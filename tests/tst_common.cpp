@@ -2,6 +2,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "common/BitOperations.h"
 #include "common/NumberFormat.h"
@@ -368,7 +369,8 @@ private slots:
     // Sections whose names differ only in case (a file edited by hand, or
     // written by another tool): a key is found in whichever of them holds it
     // (the first in sorted order where several do), and written back there;
-    // a key none holds goes to the first of them.
+    // a key none holds goes with the program's other keys, to the one
+    // spelled as the program spells it, or else to the first of them.
     void settingsCaseTwinSections_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("section");
@@ -386,7 +388,10 @@ private slots:
             << QByteArray("[settings]\nTemp=A\n[Settings]\nTemp=B\n[SETTINGS]\nX=1\n") << "Settings" << "Temp" << "B"
             << QByteArray("[SETTINGS]\nX=1\n\n[Settings]\nTemp=new\n\n[settings]\nTemp=A\n");
         QTest::newRow("the key in no section") << QByteArray("[SETTINGS]\nOther=1\n[Settings]\nTemp=C\n")
-            << "Settings" << "Speed" << "<none>" << QByteArray("[SETTINGS]\nOther=1\nSpeed=new\n\n[Settings]\nTemp=C\n");
+            << "Settings" << "Speed" << "<none>" << QByteArray("[SETTINGS]\nOther=1\n\n[Settings]\nSpeed=new\nTemp=C\n");
+        QTest::newRow("the key in no section, none spelled as asked")
+            << QByteArray("[settings]\nTemp=C\n[SETTINGS]\nOther=1\n") << "Settings" << "Speed" << "<none>"
+            << QByteArray("[SETTINGS]\nOther=1\nSpeed=new\n\n[settings]\nTemp=C\n");
         QTest::newRow("twin keys in twin sections") << QByteArray("[Settings]\nTEMP=C\n[settings]\ntemp=F\n")
             << "SETTINGS" << "Temp" << "C" << QByteArray("[Settings]\nTEMP=new\n\n[settings]\ntemp=F\n");
     }
@@ -416,6 +421,35 @@ private slots:
         QString err;
         QVERIFY(!s.WriteSetting("Settings", "Temp", "C", &err));
         QVERIFY(!err.isEmpty());
+    }
+    // The writes that failed saves could not take wait for the next save,
+    // one a key however often it failed: the last value, in the spelling
+    // first written, in the order of the last writes.
+    void settingsUnsavedKeepTheLastOfEachKey() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        SettingsStore s(path);
+        auto unsaved = [&s] {
+            QStringList out;
+            for (const SettingsStore::Write& w : s.unsavedWrites()) out << w.section + "/" + w.key + "=" + w.value;
+            return out;
+        };
+        {
+            twtest::FileSizeLimit full(0);  // every save fails
+            QVERIFY(full.ok());
+            QVERIFY(!s.WriteSetting("Settings", "Temp", "C"));
+            QVERIFY(!s.WriteSettings({{"Settings", "Speed", "KPH"}, {"Delay Settings", "D1", "5"}}));
+            QVERIFY(!s.WriteSetting("settings", "TEMP", "F"));
+            QVERIFY(!s.WriteSetting("Settings", "Speed", "MPH"));
+            QVERIFY(!s.WriteSetting("Settings", "Speed", "MPH"));
+            QCOMPARE(unsaved(), QStringList({"Delay Settings/D1=5", "Settings/Temp=F", "Settings/Speed=MPH"}));
+            QCOMPARE(s.ReadSetting("SETTINGS", "temp", ""), QStringLiteral("F"));
+        }
+        QVERIFY(s.WriteSetting("Settings", "RefreshDelay", "7"));
+        QCOMPARE(unsaved(), QStringList());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("[Delay%20Settings]\nD1=5\n\n[Settings]\nRefreshDelay=7\nSpeed=MPH\nTemp=F\n"));
     }
     // A file the user names is read only when it is a regular file (or a
     // link to one); anything else is refused at once with why, a pipe

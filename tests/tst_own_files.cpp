@@ -484,17 +484,14 @@ private slots:
     }
 
     // Another program holds the settings file's lock while the program saves
-    // a setting on its window thread (the start-up's time-out repair, the
-    // connection screen's AUTO CONNECT as it loads): SIGTERM during that
-    // wait ends the program within two seconds, the save given up (the
-    // connection screen's delays as the end closes it, and the last try, do
-    // not wait again), the file as it was. The program binary itself; its
-    // tries of the lock are seen as the opens of the lock file.
+    // a setting on its window thread (the start-up's time-out repair):
+    // SIGTERM during that wait ends the program within two seconds, the save
+    // given up (the connection screen's delays as the end closes it, and the
+    // last try, do not wait again), the file as it was. The program binary
+    // itself; its tries of the lock are seen as the opens of the lock file.
     void programEndsDuringALockWait_data() {
         QTest::addColumn<QByteArray>("settings");
         QTest::newRow("the start-up's time-out repair") << QByteArray("[Settings]\nDisplay Warning=False\nTimeOut=0\n");
-        QTest::newRow("AUTO CONNECT as the connection screen loads")
-            << QByteArray("[Settings]\nDisplay Warning=False\nAUTO CONNECT=1\n");
     }
     void programEndsDuringALockWait() {
         QFETCH(QByteArray, settings);

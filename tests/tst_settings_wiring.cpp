@@ -8,14 +8,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
 
 #include "ActiveTestWire.h"
+#include "ConsultSim.h"
 #include "MainWindowRig.h"
 #include "common/FileLock.h"
+#include "common/IniText.h"
 #include "common/ui/Prompter.h"
 #include "diag/PowerBalance.h"
 #include "link/ui/ConnectionScreen.h"
@@ -30,12 +33,43 @@ using namespace tw;
 namespace {
 
 struct Rig : twtest::MainWindowRig {
-    Rig() {
+    // `before` puts in what the program finds at its start.
+    explicit Rig(const std::function<void(Rig&)>& before = {}) {
+        if (before) before(*this);
         InstallScreens(*win);
         win->show();
         win->startUp([] { return std::optional<QSize>(QSize(1024, 768)); });
     }
+    void put(const QString& section, const QString& key, const QString& value) {
+        sb.state->settings().WriteSetting(section, key, value);
+    }
 };
+
+// An adaptor with an S-HICAS ECU on COM1, and delays short enough for a
+// quick scan; D3, all the time the ECU gets to answer the wake-up, the
+// most its box holds, for the simulator's thread on a machine loaded many
+// times over.
+std::unique_ptr<consultsim::ConsultSim> HicasOnCom1(Rig& rig) {
+    auto sim = std::make_unique<consultsim::ConsultSim>();
+    QString error;
+    if (!sim->start(&error)) qFatal("simulator: %s", qPrintable(error));
+    sim->setFastMode(true);
+    sim->setSupportedRegisters(consultsim::EcuKind::Hicas, {0x01, 0x02});
+    sim->setUnsupportedRegisterReply(0xEE);
+    const QString link = rig.sb.dir.filePath(QStringLiteral("com1"));
+    sim->createLink(link);
+    rig.put(QStringLiteral("Ports"), QStringLiteral("COM1"), link);
+    const char* delays[6][2] = {{"D1", "10"}, {"D2", "10"}, {"D3", "999"}, {"D4", "2"}, {"D5", "2"}, {"BYTE DELAY", "5"}};
+    for (const auto& d : delays)
+        rig.put(QStringLiteral("Delay Settings"), QString::fromLatin1(d[0]), QString::fromLatin1(d[1]));
+    return sim;
+}
+
+// The file as it is.
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // Runs `step` on the modal dialog once it is up, then closes it.
 template <class D>
@@ -120,10 +154,12 @@ private slots:
 
     // Another program holds the settings file's lock (flock on a handle of
     // its own) while the user acts. Each action saves its keys together:
-    // it waits for the lock once at most (not once per key), says a failed
-    // save only on the settings dialog's APPLY, and keeps every key of it;
-    // once the lock is free the program's end saves them (the store's last
-    // try).
+    // it waits for the lock once (not once per key, nor once per writer:
+    // CONNECT's port and the delays of the screen it closes, the program's
+    // end and its last try), says a failed save only on the settings
+    // dialog's APPLY, and keeps every key of it; once the lock is free the
+    // program's end saves them (the store's last try), a key the file does
+    // not hold yet in the section that holds the program's other keys.
     void heldLockDuringEachAction_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("saved");  // "section/key=value" in the file at the end
@@ -132,15 +168,20 @@ private slots:
         QTest::newRow("the connection screen closes") << "connection screen"
             << QStringList{d + "D1=11", d + "D2=12", d + "D3=13", d + "D4=14", d + "D5=15", d + "BYTE DELAY=16"} << false;
         QTest::newRow("AUTO CONNECT") << "auto connect" << QStringList{"Settings/AUTO CONNECT=1"} << false;
+        const QStringList connected{"Settings/ComPort=1", d + "D4=3", d + "BYTE DELAY=6"};
+        QTest::newRow("CONNECT") << "connect" << connected << false;
+        QTest::newRow("AUTO SCAN with AUTO CONNECT") << "auto scan" << connected << false;
         QTest::newRow("ADVANCE's APPLY") << "advance"
             << QStringList{"Settings/EngineInit=ABFFEF", "Settings/ATInit=FFFFEA", "Settings/HicasInit=FFFFE4",
                            "Settings/ACInit=FFFFDF", "Settings/AirbagInit=FFFFDC"} << false;
         QTest::newRow("the settings dialog's DEFAULT") << "default"
             << QStringList{"Settings/Temp=F", "Settings/Speed=MPH", "Settings/TimeOut=10000", "Settings/RefreshDelay=0"}
             << false;
-        QTest::newRow("the settings dialog's APPLY") << "apply"
-            << QStringList{"Settings/Temp=F", "Settings/Speed=MPH", "Settings/TimeOut=10000", "Settings/RefreshDelay=25",
-                           "Settings/Display Warning=False", "Settings/Connecting Log=True"} << true;
+        const QStringList applied{"Settings/Temp=F", "Settings/Speed=MPH", "Settings/TimeOut=10000",
+                                  "Settings/RefreshDelay=25", "Settings/Display Warning=False",
+                                  "Settings/Connecting Log=True"};
+        QTest::newRow("the settings dialog's APPLY") << "apply" << applied << true;
+        QTest::newRow("the settings dialog's APPLY, a [SETTINGS] before [Settings]") << "apply, twin" << applied << true;
         const QStringList tools[3] = {{"MEMScan Delay Settings", "5"}, {"ECU Delay Settings", "3"}, {"REG Delay Settings", "5"}};
         const char* names[3] = {"the memory scan closes", "the ECU finder closes", "the register finder closes"};
         const char* items[3] = {"mnuMemoryScan", "mnuECUFind2", "mnuRegFind2"};
@@ -152,33 +193,55 @@ private slots:
         QTest::newRow("the power balance's SAVE") << "balance"
             << QStringList{"Power Balance Setting/CylOff=4", "Power Balance Setting/Stable=5",
                            "Power Balance Setting/BarRange=2"} << false;
+        // the lock held to the end: nothing saved
+        QTest::newRow("quitting") << "quit" << QStringList{} << false;
     }
     void heldLockDuringEachAction() {
         QFETCH(QString, action);
         QFETCH(QStringList, saved);
         QFETCH(bool, said);
-        auto rig = std::make_unique<Rig>();
+        const bool connecting = action == QLatin1String("connect") || action == QLatin1String("auto scan");
+        std::unique_ptr<consultsim::ConsultSim> sim;
+        auto rig = std::make_unique<Rig>([&](Rig& r) {
+            if (connecting) sim = HicasOnCom1(r);
+            if (action == QLatin1String("auto scan")) r.put(QStringLiteral("Settings"), QStringLiteral("AUTO CONNECT"), "1");
+        });
         const QString path = rig->sb.settingsPath();
         ConnectionScreen* screen = rig->win->connectionScreen();
         QVERIFY(screen);
-        const bool dialog = action == QLatin1String("default") || action == QLatin1String("apply");
+        const bool twin = action == QLatin1String("apply, twin");
+        if (twin) {
+            // another program's section, in another case, before the
+            // program's own: taken in by the screen's close below
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::Append));
+            QVERIFY(f.write("\n[SETTINGS]\nNote=theirs\n") > 0);
+        }
+        const bool dialog = action == QLatin1String("default") || action == QLatin1String("apply") || twin;
         if (dialog) {
             screen->close();
             QTRY_VERIFY(rig->win->action(QStringLiteral("mnuOptionSettings"))->isEnabled());
         }
         FileLock holder;
         QCOMPARE(holder.tryLock(path + QStringLiteral(".lock"), nullptr), FileLock::Outcome::Held);
-        const QByteArray before = [&] {
-            QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+        const QByteArray before = FileBytes(path);
 
+        // what the action costs: the waits for the lock it starts (and its
+        // time where the action does nothing else)
+        int waits = -1;
         QElapsedTimer took;
         qint64 ms = -1;
-        auto timed = [&](const std::function<void()>& step) {
-            took.start();
+        auto counted = [&](const std::function<void()>& step) {
+            const int from = FileLock::waitsSoFar();
             step();
-            ms = took.elapsed();
+            waits = FileLock::waitsSoFar() - from;
+        };
+        auto timed = [&](const std::function<void()>& step) {
+            counted([&] {
+                took.start();
+                step();
+                ms = took.elapsed();
+            });
         };
         bool ran = false;
         if (action == QLatin1String("connection screen")) {
@@ -191,6 +254,38 @@ private slots:
             auto* box = screen->findChild<QCheckBox*>(QStringLiteral("chkAutoConnect"));
             QVERIFY(box && !box->isChecked());
             timed([&] { box->click(); });
+            ran = true;
+        } else if (connecting) {
+            TypeInto(screen->findChild<QLineEdit*>(QStringLiteral("txtDelay4")), QStringLiteral("3"));
+            TypeInto(screen->findChild<QLineEdit*>(QStringLiteral("txtByteDelay")), QStringLiteral("6"));
+            screen->findChild<QRadioButton*>(QStringLiteral("optHICAS"))->click();
+            auto* scan = screen->findChild<QPushButton*>(QStringLiteral("cmdScan"));
+            if (action == QLatin1String("auto scan")) {
+                QVERIFY(screen->findChild<QCheckBox*>(QStringLiteral("chkAutoConnect"))->isChecked());
+                counted([&] { scan->click(); });
+            } else {
+                scan->click();
+                auto* connect = screen->findChild<QPushButton*>(QStringLiteral("cmdConnect"));
+                QVERIFY2(connect->isEnabled(), qPrintable(screen->activity().text()));
+                counted([&] { connect->click(); });
+            }
+            if (!rig->state().LinkUp) {
+                // the screen stays where the scan failed: what it says
+                QString said = screen->activity().text();
+                for (const auto& m : rig->prompter.messages) said += QStringLiteral(" | box: ") + m.text;
+                QFAIL(qPrintable(said));
+            }
+            QTRY_VERIFY(!rig->win->connectionScreen());
+            ran = true;
+        } else if (action == QLatin1String("quit")) {
+            TypeInto(screen->findChild<QLineEdit*>(QStringLiteral("txtDelay1")), QStringLiteral("11"));
+            // the close saves the screen's delays; the end of the program
+            // (the store's last try) follows at once
+            counted([&] {
+                QVERIFY(rig->win->close());
+                rig->win.reset();
+                rig->sb.state.reset();
+            });
             ran = true;
         } else if (action == QLatin1String("advance")) {
             OnModal<InitBytesDialog>([&](InitBytesDialog* d) {
@@ -227,7 +322,8 @@ private slots:
             item->trigger();
         }
         QVERIFY(ran);
-        QVERIFY2(ms >= 0 && ms < kOneWaitMs, qPrintable(QStringLiteral("the action took %1 ms").arg(ms)));
+        QCOMPARE(waits, 1);
+        if (ms >= 0) QVERIFY2(ms < kOneWaitMs, qPrintable(QStringLiteral("the action took %1 ms").arg(ms)));
         // said on APPLY only, in the store's words
         QStringList boxes;
         for (const auto& m : rig->prompter.messages) boxes << m.text;
@@ -235,10 +331,7 @@ private slots:
                                                "another program").arg(path);
         QCOMPARE(boxes.contains(failure), said);
         if (!said) QCOMPARE(boxes.filter(QStringLiteral("Cannot write the settings")), QStringList());
-        {
-            QFile f(path);
-            QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), before);
-        }
+        QCOMPARE(FileBytes(path), before);
 
         // the lock let go: the program's end saves what the action wrote
         holder.release();
@@ -251,6 +344,25 @@ private slots:
                          entry.left(eq),
                      entry.mid(eq + 1) + QStringLiteral(" ") + entry.left(eq));
         }
+        // the keys new to the file went with the program's others
+        if (twin) QCOMPARE(ParseIniText(FileBytes(path)).value(QStringLiteral("SETTINGS")).keys(), QStringList{"Note"});
+    }
+
+    // Loading the connection screen shows the stored AUTO CONNECT and
+    // writes nothing: no save, and no wait for a lock another program holds.
+    void loadingTheConnectionScreenWritesNothing() {
+        Rig rig([](Rig& r) { r.put(QStringLiteral("Settings"), QStringLiteral("AUTO CONNECT"), QStringLiteral("1")); });
+        QVERIFY(rig.win->connectionScreen());
+        rig.win->connectionScreen()->close();
+        QTRY_VERIFY(!rig.win->connectionScreen());
+        FileLock holder;
+        QCOMPARE(holder.tryLock(rig.sb.settingsPath() + QStringLiteral(".lock"), nullptr), FileLock::Outcome::Held);
+        const int waits = FileLock::waitsSoFar();
+        ConnectionScreen* screen = rig.win->showConnectionScreen();
+        QVERIFY(screen);
+        QVERIFY(screen->findChild<QCheckBox*>(QStringLiteral("chkAutoConnect"))->isChecked());
+        QCOMPARE(FileLock::waitsSoFar(), waits);
+        QCOMPARE(rig.state().settings().unsavedWrites().size(), 0);
     }
 };
 

@@ -3,8 +3,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -15,12 +15,17 @@
 namespace tw {
 
 namespace {
-volatile std::sig_atomic_t gWaitsEnded = 0;
+// Set by the quit signals' handler, on whichever thread the signal is
+// delivered to, and read by waits on any thread: an atomic that takes no
+// lock (which a handler could find held by the thread it interrupted).
+std::atomic<bool> gWaitsEnded{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 // How often a wait tries the lock again (and looks whether waits have ended).
 constexpr int kRetryMs = 10;
+std::atomic<int> gWaits{0};
 }  // namespace
 
-void EndLockWaits() { gWaitsEnded = 1; }
+void EndLockWaits() { gWaitsEnded = true; }
 
 FileLock::Outcome FileLock::tryLock(const QString& path, QString* cause) {
     release();
@@ -60,12 +65,15 @@ FileLock::Outcome FileLock::tryLock(const QString& path, QString* cause) {
 FileLock::Outcome FileLock::lock(const QString& path, int waitMs, QString* cause) {
     QElapsedTimer waited;
     waited.start();
-    for (;;) {
+    for (bool first = true;; first = false) {
         const Outcome o = tryLock(path, cause);
         if (o != Outcome::Busy || gWaitsEnded || waited.elapsed() >= waitMs) return o;
+        if (first) ++gWaits;
         QThread::msleep(kRetryMs);
     }
 }
+
+int FileLock::waitsSoFar() { return gWaits; }
 
 void FileLock::release() {
     if (fd_ < 0) return;

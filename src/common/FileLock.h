@@ -31,6 +31,10 @@ public:
     // As tryLock, trying again for up to `waitMs` while another holds it;
     // once EndLockWaits has run, tried once only.
     Outcome lock(const QString& path, int waitMs, QString* cause);
+    // How many lock() calls of this process have found the lock held and
+    // waited for it (however long): what one action of the user costs
+    // while another program holds a lock.
+    static int waitsSoFar();
 
     bool isLocked() const { return fd_ >= 0; }
     // Lets the lock go (the file stays).
@@ -43,7 +47,7 @@ private:
 // From now on no lock() waits for another holder: a wait under way ends
 // within a few milliseconds and later ones try once. For the program's end
 // on a quit signal, which then never waits on another program's lock.
-// Async-signal-safe (it sets a flag).
+// Async-signal-safe, from any thread (it sets a lock-free atomic flag).
 void EndLockWaits();
 
 }  // namespace tw

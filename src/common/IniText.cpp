@@ -447,18 +447,21 @@ IniAddress ResolveIniAddress(const IniSections& sections, const QString& section
     const qsizetype slash = full.indexOf(QLatin1Char('/'));
     IniAddress a{slash < 0 ? QString() : full.left(slash), slash < 0 ? full : full.mid(slash + 1)};
     // the maps are sorted: the first match is the first in sorted order
-    bool sectionFound = false;
+    QString first;
+    bool found = false, asAsked = false;
     for (auto s = sections.cbegin(); s != sections.cend(); ++s) {
         if (s.key().compare(a.section, Qt::CaseInsensitive) != 0) continue;
         for (auto k = s.value().cbegin(); k != s.value().cend(); ++k) {
             if (k.key().compare(a.key, Qt::CaseInsensitive) != 0) continue;
             return {s.key(), k.key()};
         }
-        if (!sectionFound) {
-            sectionFound = true;
-            a.section = s.key();
-        }
+        if (!found) first = s.key();
+        found = true;
+        asAsked = asAsked || s.key() == a.section;
     }
+    // a new key goes with the caller's others: to the section spelled as
+    // the caller spells it, or else the first that differs only in case
+    if (found && !asAsked) a.section = first;
     return a;
 }
 

@@ -55,7 +55,8 @@ QByteArray IniTextOf(const IniSections& sections);
 // spellings already present are taken, without regard to letter case: the
 // key in the first section (in sorted order) of those whose names differ
 // only in case that holds it (the first in sorted order of its spellings),
-// or, where none holds it, the first of those sections.
+// or, where none holds it, the one of those sections spelled as asked (where
+// the program's other keys are), or else the first of them.
 struct IniAddress {
     QString section;
     QString key;

@@ -98,8 +98,35 @@ bool SettingsStore::save(QString* cause) {
 }
 
 SettingsStore::~SettingsStore() {
-    // the last try, bounded as every save is (and at once after a quit signal)
+    // the last try (the end's one save), bounded as every save is (and at
+    // once after a quit signal)
     if (!unsaved_.isEmpty() && fileUsable()) save(nullptr);
+}
+
+SettingsStore::SaveTogether::SaveTogether(SettingsStore& store) : store_(store) { ++store_.together_; }
+
+SettingsStore::SaveTogether::~SaveTogether() {
+    if (--store_.together_ > 0 || !store_.heldBack_) return;
+    store_.heldBack_ = false;
+    // a failure is passed over: the writes stay for the next save
+    if (!store_.atTheEnd_ && !store_.unsaved_.isEmpty() && store_.fileUsable()) store_.save(nullptr);
+}
+
+void SettingsStore::keepUnsaved(const Write& w) {
+    // the names as they reach the file, compared without regard to case
+    const IniAddress at = ResolveIniAddress({}, w.section, w.key);
+    Write kept = w;
+    for (qsizetype i = 0; i < unsaved_.size(); ++i) {
+        const IniAddress earlier = ResolveIniAddress({}, unsaved_[i].section, unsaved_[i].key);
+        if (earlier.section.compare(at.section, Qt::CaseInsensitive) != 0 ||
+            earlier.key.compare(at.key, Qt::CaseInsensitive) != 0)
+            continue;
+        kept.section = unsaved_[i].section;
+        kept.key = unsaved_[i].key;
+        unsaved_.removeAt(i);
+        break;  // one a key
+    }
+    unsaved_.append(kept);
 }
 
 QString SettingsStore::DefaultPath() {
@@ -130,7 +157,12 @@ bool SettingsStore::WriteSettings(const QList<Write>& writes, QString* error) {
     if (!fileUsable()) {
         cause = unusable_;
     } else {
-        unsaved_.append(writes);
+        for (const Write& w : writes) keepUnsaved(w);
+        // saved with the rest of the action
+        if (together_ > 0 || atTheEnd_) {
+            if (together_ > 0) heldBack_ = true;
+            return true;
+        }
         if (save(&cause)) return true;
     }
     if (error) *error = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, cause);

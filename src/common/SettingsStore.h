@@ -13,9 +13,13 @@
 // read-and-save, and waited on for at most two seconds (not at all once a
 // quit signal has come: EndLockWaits).
 //
-// The keys of one action of the user go in one WriteSettings: one save,
-// one wait at most. Writes a save could not take stay in the store (read
-// back for the session) and go with the next save; the store's end (the
+// The keys of one action of the user go in one save, with one wait at most:
+// in one WriteSettings, or, where several writers take part in the action
+// (CONNECT: the port, then the connection screen's close its delays), in
+// the one save of a SaveTogether; the program's end (its main window's close
+// and the store's last save) is one action too (SaveAtTheEnd). Writes a save
+// could not take stay in the store (read back for the session), one a key
+// (the last value), and go with the next save; the store's end (the
 // program's) gives them a last save, with the same bounded wait.
 #include <QList>
 #include <QString>
@@ -59,7 +63,30 @@ public:
         return WriteSettings({Write{section, key, value}}, error);
     }
 
+    // While one lives (they nest), what is written is kept (and read back)
+    // and saved in one save as the outermost one goes: the keys of one action
+    // of the user that several writers put in. A write meanwhile returns
+    // true: its writer, inside such an action, says no failure.
+    class SaveTogether {
+    public:
+        explicit SaveTogether(SettingsStore& store);
+        ~SaveTogether();
+        SaveTogether(const SaveTogether&) = delete;
+        SaveTogether& operator=(const SaveTogether&) = delete;
+
+    private:
+        SettingsStore& store_;
+    };
+
+    // The program's end has begun (its main window's close): what is written
+    // from here on is kept for the store's last save, so the end saves once,
+    // with one wait at most.
+    void SaveAtTheEnd() { atTheEnd_ = true; }
+
     QString path() const { return path_; }
+    // The writes the file does not hold yet (a save could not take them),
+    // in order.
+    const QList<Write>& unsavedWrites() const { return unsaved_; }
 
     // Why the settings file cannot be used, or empty when it can: the name
     // stands for something other than a regular file (a folder, a named
@@ -84,11 +111,17 @@ private:
     bool readFile(IniSections& out, QString* cause) const;
     // Saves the writes not saved yet; false with the cause.
     bool save(QString* cause);
+    // Puts `w` among the writes not saved yet, in place of an earlier one of
+    // the same key (whose spelling it takes: the first one written).
+    void keepUnsaved(const Write& w);
 
     QString path_;
     QString unusable_;
     IniSections values_;    // the file as last read, with this session's writes
     QList<Write> unsaved_;  // writes the file does not hold yet, in order
+    int together_ = 0;      // SaveTogether objects alive
+    bool heldBack_ = false; // a write waits for the end of a SaveTogether
+    bool atTheEnd_ = false;
 };
 
 // Value-kind conversions of stored texts. Each returns false and leaves

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <atomic>
 
 #include "common/FileLock.h"
 
@@ -24,8 +25,11 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
-// The write end for the handler; -1 while nothing is installed.
-volatile sig_atomic_t gWriteFd = -1;
+// The write end for the handler; -1 while nothing is installed. Set on the
+// window thread, read by the handler on whichever thread a signal is
+// delivered to: an atomic that takes no lock.
+std::atomic<int> gWriteFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 // The read end, kept for the watcher from CatchQuitSignals on.
 int gReadFd = -1;
 // A watcher has the pair.
@@ -43,8 +47,9 @@ bool KeptIgnored(std::size_t i) { return kSignals[i] != SIGTERM && gIgnoredAtSta
 
 extern "C" void OnQuitSignal(int signal) {
     const int saved = errno;
-    // the program ends: a wait for the settings lock (on this thread, where
-    // the event loop would take the signal) gives up at once
+    // the program ends: a wait for the settings lock on the window thread
+    // (which keeps its event loop from taking the signal) gives up at once,
+    // whichever thread this handler runs on
     EndLockWaits();
     const int fd = gWriteFd;
     if (fd >= 0) {

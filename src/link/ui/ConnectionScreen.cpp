@@ -163,7 +163,8 @@ void ConnectionScreen::buildUi() {
     connect(cmdConnect_, &QPushButton::clicked, this, [this] { Connect(); });
     chkAutoConnect_ = new QCheckBox(QStringLiteral("AUTO CONNECT AFTER SCAN"), frame3);
     chkAutoConnect_->setObjectName(QStringLiteral("chkAutoConnect"));
-    connect(chkAutoConnect_, &QCheckBox::toggled, this, [this](bool on) {
+    // saved on the user's change only (not as the load shows the stored one)
+    connect(chkAutoConnect_, &QCheckBox::clicked, this, [this](bool on) {
         state_.settings().WriteSetting(kSettings, QStringLiteral("AUTO CONNECT"),
                                        on ? QStringLiteral("1") : QStringLiteral("0"));
     });
@@ -619,6 +620,8 @@ void ConnectionScreen::onInitializeTimer() {
 }
 
 void ConnectionScreen::Connect() {
+    // the port, and the delays of the screen's close, in one save
+    SettingsStore::SaveTogether oneSave(state_.settings());
     state_.settings().WriteSetting(kSettings, QStringLiteral("ComPort"),
                                    QString::number(state_.Settings.ComPortText.toInt()));
     window_.enterConnectedState();

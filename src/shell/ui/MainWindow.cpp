@@ -554,6 +554,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (state_.Settings.ConnectionLogOn) log_.WriteEntry(ConnectionLog::StarLine());
     log_.close();
     closing_ = true;
+    // the screens' keys go with the store's last save: the end waits for
+    // the settings lock once at most
+    state_.settings().SaveAtTheEnd();
     closeScreensInOrder();
     event->accept();
     emit closed();
