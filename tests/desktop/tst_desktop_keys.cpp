@@ -7,6 +7,9 @@
 // ROM at the first press and opens no menu.
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QProcess>
@@ -17,9 +20,12 @@
 
 #include "DesktopRig.h"
 #include "ModuleMenuRig.h"
+#include "common/FileLock.h"
 #include "common/ui/InputHold.h"
 #include "common/ui/WindowRegistry.h"
+#include "diag/CodeDatabase.h"
 #include "diag/ui/ActiveTestWindow.h"
+#include "diag/ui/CodeEditor.h"
 #include "displays/ui/ScopeWindow.h"
 #include "link/ModuleSession.h"
 #include "link/ConnectionScan.h"
@@ -59,6 +65,9 @@ private slots:
     void moduleMenuGetsTheKeyboardBack_data();
     void moduleMenuGetsTheKeyboardBack();
     void keyboardBackAfterTheCodeEditorExits();
+    void menuKeyAfterTheEditorsCancel_data();
+    void menuKeyAfterTheEditorsCancel();
+    void advanceKeysAfterALockWait();
 };
 
 namespace {
@@ -728,16 +737,11 @@ void TestDesktopKeys::moduleMenuGetsTheKeyboardBack() {
     QVERIFY(rig.st().LinkUp);
 }
 
-// SETTINGS, its CODES page's "...": SETTINGS closes and the code-database
-// editor opens; File > Exit by its key (Ctrl+X) with the pointer resting on
-// the main window: the main window, left in front, has the keyboard.
-void TestDesktopKeys::keyboardBackAfterTheCodeEditorExits() {
-    twtest::MenuRig rig;
-    InstallScreens(*rig.main);
-    QWidget* main = rig.main.get();
-    QVERIFY(RestPointerOn(main));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
-                             twtest::kPatientMs);
+namespace {
+// SETTINGS by its key, its CODES page's "...": SETTINGS closes and the
+// code-database editor opens. The editor once it is on view with the
+// keyboard, or null.
+QPointer<QWidget> CodeEditorFromSettings(twtest::MenuRig& rig) {
     // SETTINGS runs a loop of its own: the "..." is pressed from a timer
     // once the window manager has the dialog and it has the keyboard
     QTimer press;
@@ -754,12 +758,33 @@ void TestDesktopKeys::keyboardBackAfterTheCodeEditorExits() {
         looking = false;
     });
     press.start();
-    QVERIFY(desk::Key(QStringLiteral("ctrl+s")));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.main->windows().isOpen(WindowKind::AddCode), twtest::kPatientMs);
+    if (!desk::Key(QStringLiteral("ctrl+s"))) return nullptr;
+    if (!QTest::qWaitFor([&rig] { return rig.main->windows().isOpen(WindowKind::AddCode); }, twtest::kPatientMs))
+        return nullptr;
     QPointer<QWidget> editor = rig.main->windows().find(WindowKind::AddCode);
-    QTRY_VERIFY_WITH_TIMEOUT(editor && editor->isVisible() && QApplication::activeWindow() == editor &&
-                                 desk::Managed(editor) && desk::ActiveWindow() == desk::Xid(editor),
+    if (!QTest::qWaitFor(
+            [&editor] {
+                return editor && editor->isVisible() && QApplication::activeWindow() == editor && desk::Managed(editor) &&
+                       desk::ActiveWindow() == desk::Xid(editor);
+            },
+            twtest::kPatientMs))
+        return nullptr;
+    return editor;
+}
+}  // namespace
+
+// SETTINGS, its CODES page's "...": SETTINGS closes and the code-database
+// editor opens; File > Exit by its key (Ctrl+X) with the pointer resting on
+// the main window: the main window, left in front, has the keyboard.
+void TestDesktopKeys::keyboardBackAfterTheCodeEditorExits() {
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QWidget* main = rig.main.get();
+    QVERIFY(RestPointerOn(main));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
                              twtest::kPatientMs);
+    QPointer<QWidget> editor = CodeEditorFromSettings(rig);
+    QVERIFY(editor);
     QVERIFY(!qobject_cast<SettingsDialog*>(QApplication::activeModalWidget()));
 
     QVERIFY(desk::Key(QStringLiteral("ctrl+x")));
@@ -771,6 +796,184 @@ void TestDesktopKeys::keyboardBackAfterTheCodeEditorExits() {
                                              .arg(desk::ActiveWindow())
                                              .arg(desk::Xid(main))),
                               twtest::kPatientMs);
+}
+
+// In the code-database editor, with a database open: ADD CODE (or a code
+// picked and EDIT), then CANCEL by a click; CANCEL is disabled by its own
+// press and the keyboard moves on to the list. The editor keeps the
+// keyboard: Alt+F opens its File menu.
+void TestDesktopKeys::menuKeyAfterTheEditorsCancel_data() {
+    QTest::addColumn<int>("codes");  // codes in the database
+    QTest::addColumn<bool>("edit");  // EDIT of the first code, else ADD CODE
+    QTest::newRow("empty database, ADD CODE") << 0 << false;
+    QTest::newRow("two codes, ADD CODE") << 2 << false;
+    QTest::newRow("two codes, EDIT") << 2 << true;
+}
+
+void TestDesktopKeys::menuKeyAfterTheEditorsCancel() {
+    QFETCH(int, codes);
+    QFETCH(bool, edit);
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QWidget* main = rig.main.get();
+    QVERIFY(RestPointerOn(main));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                             twtest::kPatientMs);
+    const QString database = rig.box.dir.filePath(QStringLiteral("codes.sqlite"));
+    QVERIFY(CodeDatabase::Create(database));
+    {
+        CodeDatabase db;
+        QVERIFY(db.open(database, CodeDatabase::Mode::ReadWrite));
+        for (int i = 0; i < codes; ++i) QVERIFY(db.add(QString::number(11 + i), QStringLiteral("CODE %1").arg(i)));
+    }
+    rig.prompter.fileAnswers << database;
+    QPointer<QWidget> editor = CodeEditorFromSettings(rig);
+    QVERIFY(editor);
+    auto* codeEditor = qobject_cast<CodeEditor*>(editor.data());
+    QVERIFY(codeEditor);
+    codeEditor->openDatabase();
+    QVERIFY(codeEditor->model().database().isOpen());
+    QPushButton* add = Button(editor, "cmdAdd");
+    QPushButton* cancel = Button(editor, "cmdcancel");
+    QVERIFY(add && add->isEnabled() && cancel && !cancel->isEnabled());
+
+    if (edit) {
+        auto* list = editor->findChild<QListWidget*>(QStringLiteral("lstCode"));
+        QVERIFY(list && list->count() == codes);
+        QVERIFY(desk::Click(list->viewport(), list->visualItemRect(list->item(0)).center()));
+        QPushButton* editButton = Button(editor, "cmdEdit");
+        QTRY_VERIFY_WITH_TIMEOUT(editButton->isEnabled(), twtest::kPatientMs);
+        QVERIFY(desk::Click(editButton));
+    } else {
+        QVERIFY(desk::Click(add));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(cancel->isEnabled(), twtest::kPatientMs);
+    QVERIFY(desk::Click(cancel));
+    QTRY_VERIFY_WITH_TIMEOUT(!cancel->isEnabled() && add->isEnabled(), twtest::kPatientMs);
+    QVERIFY(desk::Key(QStringLiteral("alt+f")));
+    auto* fileMenu = editor->findChild<QMenu*>(QStringLiteral("mnuFile"));
+    QVERIFY(fileMenu);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        fileMenu->isVisible(),
+        qPrintable(QStringLiteral("active %1, focus %2")
+                       .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QStringLiteral("none"),
+                            QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("none"))),
+        twtest::kPatientMs);
+    QVERIFY(desk::Key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(!fileMenu->isVisible(), twtest::kPatientMs);
+    QVERIFY(desk::Key(QStringLiteral("ctrl+x")));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), twtest::kPatientMs);
+}
+
+// ADVANCE by its key, a byte typed, APPLY by its key while another program
+// holds the settings file's lock (the save waits for it, then gives up), the
+// lock let go: CLOSE by its key closes INITIALIZATION SETTINGS, and no key
+// reaches the connection screen under it (AUTO SCAN shares APPLY's key).
+void TestDesktopKeys::advanceKeysAfterALockWait() {
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    rig.main->startUp();
+    QPointer<ConnectionScreen> screen = rig.main->connectionScreen();
+    QVERIFY(screen);
+    QTRY_VERIFY(screen->isVisible());
+    QWidget* main = rig.main.get();
+    QVERIFY(RestPointerOn(main));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                             twtest::kPatientMs);
+    auto* scan = screen->findChild<QPushButton*>(QStringLiteral("cmdScan"));
+    QVERIFY(scan);
+    QSignalSpy scans(scan, &QPushButton::clicked);
+    const QString lockPath = rig.box.settingsPath() + QStringLiteral(".lock");
+    FileLock holder;
+
+    // The dialog runs a loop of its own: each step runs from a timer, sends
+    // its keys without a loop of its own and waits for what they did.
+    enum Step { Typing, Applying, Closing, Done };
+    Step step = Typing;
+    bool again = false;
+    bool failed = false;  // a step could not be taken, or CLOSE closed nothing
+    QStringList trace;
+    QElapsedTimer since;
+    QTimer script;
+    script.setInterval(50);
+    bool looking = false;
+    const auto where = [] {
+        const QWidget* active = QApplication::activeWindow();
+        const QWidget* focus = QApplication::focusWidget();
+        return QStringLiteral("active %1, focus %2, modal %3")
+            .arg(active ? active->objectName() : QStringLiteral("none"),
+                 focus ? focus->objectName() : QStringLiteral("none"),
+                 QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName()
+                                                   : QStringLiteral("none"));
+    };
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        if (looking) return;
+        looking = true;
+        const auto done = qScopeGuard([&looking] { looking = false; });
+        auto* d = qobject_cast<InitBytesDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        auto* apply = d->findChild<QPushButton*>(QStringLiteral("cmdApplyUnits"));
+        switch (step) {
+            case Typing:
+                // the first box has the keyboard, its text selected
+                if (!d->isActiveWindow() || QApplication::focusWidget() != d->box(0) || !d->box(0)->hasSelectedText() ||
+                    !desk::ReadyForRequest(d, "key", false))
+                    return;
+                if (!desk::KeyWithoutLoop({QStringLiteral("a"), QStringLiteral("b")}, d, false)) return;
+                step = Applying;
+                since.start();
+                break;
+            case Applying:
+                if (d->box(0)->text() != QLatin1String("AB")) return;
+                if (holder.tryLock(lockPath, nullptr) != FileLock::Outcome::Held) {
+                    trace << QStringLiteral("the lock could not be taken");
+                    failed = true;
+                    step = Done;
+                    d->close();
+                    return;
+                }
+                if (!desk::KeyWithoutLoop({QStringLiteral("alt+a")}, d, false)) return;
+                trace << QStringLiteral("Alt+A sent: ") + where();
+                step = Closing;
+                since.start();
+                break;
+            case Closing:
+                // APPLY has run: its save waited for the lock and gave up
+                if (apply->isEnabled()) return;
+                holder.release();
+                trace << QStringLiteral("APPLY done: ") + where();
+                if (!desk::KeyWithoutLoop({QStringLiteral("alt+c")}, d, false)) return;
+                trace << QStringLiteral("Alt+C sent: ") + where();
+                step = Done;
+                since.start();
+                break;
+            case Done:
+                // CLOSE has not closed it: APPLY's key once more, as a user
+                // tries, then noted, and closed by the test
+                if (!again && since.elapsed() > 3000) {
+                    again = desk::KeyWithoutLoop({QStringLiteral("alt+a")}, d, false);
+                    trace << QStringLiteral("still open, Alt+A sent again: ") + where();
+                }
+                if (since.elapsed() < twtest::kPatientMs) return;
+                trace << QStringLiteral("still open: ") + where();
+                failed = true;
+                d->close();
+                break;
+        }
+    });
+    script.start();
+    QVERIFY(desk::Key(QStringLiteral("alt+d")));  // returns once the dialog has closed
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget() && step == Done, twtest::kPatientMs);
+    script.stop();
+    holder.release();
+    QVERIFY2(!failed, qPrintable(trace.join(QLatin1Char('\n'))));
+    // APPLY took the bytes typed for this run, whatever became of its save
+    QCOMPARE(rig.st().Init.EngineInitBytes.value(0), QStringLiteral("AB"));
+    // a key meant for the dialog reached nothing under it: no scan
+    QCOMPARE(scans.count(), 0);
+    QVERIFY(!rig.st().ConnectBusy);
+    // once it has closed the connection screen takes the keys again
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main, twtest::kPatientMs);
 }
 
 QTEST_MAIN(TestDesktopKeys)
