@@ -9,7 +9,7 @@
 // second after Esc), VIEW LOG's player (its data screen unloads after it),
 // the code editor's File > Exit. The keyboard stays with the other program
 // and the program does not come up over its window. With no other program
-// touched, the keyboard comes back to the program.
+// there, the keyboard comes back to the program.
 //
 // The other program takes the keyboard from inside the program's close,
 // just before the close ends (as the unload's timer fires, as the editor's
@@ -323,28 +323,42 @@ private slots:
     // every window shown stated its position
     void cleanup() { QCOMPARE(desk::TakeUnplaced(), QString()); }
     void initTestCase() { QVERIFY2(desk::WaitForWindowManager(), "no window manager frames windows"); }
-    void keyboardStaysWithTheOtherProgram_data();
-    void keyboardStaysWithTheOtherProgram();
+    // one function a close: each stays well within a test function's time on a loaded machine
+    void dataScreenUnload_data();
+    void dataScreenUnload() { closeBesideAnotherProgram(Close::DataScreen); }
+    void viewLogPlayerClose_data();
+    void viewLogPlayerClose() { closeBesideAnotherProgram(Close::LogPlayer); }
+    void codeEditorExit_data();
+    void codeEditorExit() { closeBesideAnotherProgram(Close::CodeEditor); }
+
+private:
+    void closeBesideAnotherProgram(Close close);
 };
 
-Q_DECLARE_METATYPE(Close)
 Q_DECLARE_METATYPE(Take)
 
-void TestDesktopOtherProgram::keyboardStaysWithTheOtherProgram_data() {
-    QTest::addColumn<Close>("close");
+void TestDesktopOtherProgram::dataScreenUnload_data() {
     QTest::addColumn<Take>("take");
-    QTest::newRow("data screen (Alt+D, Esc): taken as the unload begins") << Close::DataScreen << Take::AsTheCloseEnds;
-    QTest::newRow("data screen (Alt+D, Esc): nothing else touched") << Close::DataScreen << Take::Never;
-    QTest::newRow("view log (Alt+V, Esc): taken as the data screen's unload begins")
-        << Close::LogPlayer << Take::AsTheCloseEnds;
-    QTest::newRow("view log (Alt+V, Esc): nothing else touched") << Close::LogPlayer << Take::Never;
-    QTest::newRow("code editor (File > Exit): taken as the editor hides") << Close::CodeEditor << Take::AsTheCloseEnds;
-    QTest::newRow("code editor (File > Exit): taken once the editor has gone") << Close::CodeEditor << Take::OnceGone;
-    QTest::newRow("code editor (File > Exit): nothing else touched") << Close::CodeEditor << Take::Never;
+    QTest::newRow("Alt+D, Esc: taken as the unload begins") << Take::AsTheCloseEnds;
+    QTest::newRow("Alt+D, Esc: no other program") << Take::Never;
 }
 
-void TestDesktopOtherProgram::keyboardStaysWithTheOtherProgram() {
-    QFETCH(Close, close);
+void TestDesktopOtherProgram::viewLogPlayerClose_data() {
+    QTest::addColumn<Take>("take");
+    QTest::newRow("Alt+V, Esc: taken as the data screen's unload begins") << Take::AsTheCloseEnds;
+    QTest::newRow("Alt+V, Esc: no other program") << Take::Never;
+}
+
+void TestDesktopOtherProgram::codeEditorExit_data() {
+    QTest::addColumn<Take>("take");
+    QTest::newRow("File > Exit: taken as the editor hides") << Take::AsTheCloseEnds;
+    QTest::newRow("File > Exit: taken once the editor has gone") << Take::OnceGone;
+    QTest::newRow("File > Exit: no other program") << Take::Never;
+}
+
+// The close, with the other program's window over the main window taking
+// the keyboard as the row says.
+void TestDesktopOtherProgram::closeBesideAnotherProgram(Close close) {
     QFETCH(Take, take);
     Sent().clear();
     twtest::MenuRig rig;
@@ -413,10 +427,12 @@ void TestDesktopOtherProgram::keyboardStaysWithTheOtherProgram() {
                              twtest::kPatientMs);
 
     // The other program's window over the main window, away from the
-    // pointer and the windows centred on the screen.
+    // pointer and the windows centred on the screen. Where nothing else is
+    // touched there is none: a window manager that gave it the keyboard as
+    // it showed would give it back to it as the program's window closes.
     OtherProgram other;
     QString why;
-    QVERIFY2(other.start(QRect(700, 60, 300, 90), &why), qPrintable(why));
+    if (take != Take::Never) QVERIFY2(other.start(QRect(700, 60, 300, 90), &why), qPrintable(why));
     // A window manager that gave the new window the keyboard: the user gives
     // it back to the program's window, from the task list
     if (desk::ActiveWindow() != desk::Xid(holder)) {
@@ -428,7 +444,7 @@ void TestDesktopOtherProgram::keyboardStaysWithTheOtherProgram() {
                               qPrintable(QStringLiteral("the program never had the keyboard back:") +
                                          State(main, other.id(), holder)),
                               twtest::kPatientMs);
-    if (!desk::WmIsEwmh())
+    if (take != Take::Never && !desk::WmIsEwmh())
         QVERIFY2(ReadTree(true).above(other.id(), desk::Xid(main)),
                  qPrintable(QStringLiteral("the other window is not over the main window:") + State(main, other.id(), holder)));
 
