@@ -41,7 +41,7 @@ namespace desk = twtest::desk;
 namespace {
 
 enum class Close { DataScreen, LogPlayer, CodeEditor };
-// When the other program takes the keyboard: never (nothing else touched),
+// When the other program takes the keyboard: never (there is none),
 // as the close's last step begins (the data screen's unload, the editor's
 // window hiding), or once the editor has gone and the program has run its
 // way back.
