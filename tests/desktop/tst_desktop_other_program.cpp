@@ -1,0 +1,511 @@
+// Another program on the same desktop (xmessage, a separate process, its
+// window over the program's main window) takes the keyboard while one of
+// the program's closes is still running, the way its users give it the
+// keyboard under each window manager: under twm by moving the pointer onto
+// it (twm's focus follows the pointer), under a manager with a task list
+// by activating it there (the main window fills the screen, so no part of
+// the other window is left to click once the main window is in front). The
+// close then ends: the data screen's unload (the module menu comes back a
+// second after Esc), VIEW LOG's player (its data screen unloads after it),
+// the code editor's File > Exit. The keyboard stays with the other program
+// and the program does not come up over its window. With no other program
+// there, the keyboard comes back to the program.
+//
+// The other program takes the keyboard from inside the program's close,
+// just before the close ends (as the unload's timer fires, as the editor's
+// window hides): the program reads nothing meanwhile, however long the
+// window manager takes, so the order holds on a machine of any load. The
+// editor's close is also taken from once the editor has gone and the
+// program has given the keyboard its way back: the program's window must
+// not have come up over the other one by then.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include "DesktopRig.h"
+#include "ModuleMenuRig.h"
+#include "common/ui/WindowRegistry.h"
+#include "params/ui/DataScreen.h"
+#include "settings/ui/SettingsDialog.h"
+#include "shell/ui/ProgramStart.h"
+
+using namespace tw;
+namespace desk = twtest::desk;
+
+namespace {
+
+enum class Close { DataScreen, LogPlayer, CodeEditor };
+// When the other program takes the keyboard: never (there is none),
+// as the close's last step begins (the data screen's unload, the editor's
+// window hiding), or once the editor has gone and the program has run its
+// way back.
+enum class Take { Never, AsTheCloseEnds, OnceGone };
+
+// ---- The X server's view, asked with or without the program's event loop -------------------
+
+// The keys and clicks the test sent, and what each was meant for: the last
+// ones are told with a failure.
+QStringList& Sent() {
+    static QStringList sent;
+    return sent;
+}
+void NoteSent(const QString& what) {
+    Sent() << what;
+    if (Sent().size() > 8) Sent().removeFirst();
+}
+
+// Runs an X client and returns what it printed. With `spin` the program's
+// event loop runs meanwhile (DesktopRig's Run); without it the program reads
+// nothing until the client has ended (a step taken inside the program's own
+// close).
+QString X(const QString& program, const QStringList& args, bool spin) {
+    if (spin) return desk::Run(program, args);
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(twtest::kPatientMs) || !p.waitForFinished(twtest::kPatientMs)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// The window with the X input focus (1: PointerRoot, 0: none).
+quint32 FocusWindow(bool spin) {
+    return X(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")}, spin).trimmed().toUInt();
+}
+
+// The window manager's active window (EWMH only; 0 without one).
+quint32 NetActive(bool spin) {
+    const auto ids =
+        desk::IdsOf(X(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")}, spin));
+    return ids.isEmpty() ? 0 : ids.first();
+}
+
+// The windows of the screen: the root's children from the top of the stack
+// down (each a frame of the window manager, or a window it does not frame),
+// and for each window the one of them it lies in.
+struct Tree {
+    QList<quint32> tops;
+    QHash<quint32, quint32> topOf;
+
+    quint32 top(quint32 id) const { return topOf.value(id, 0); }
+    // Whether `upper`'s frame is stacked over `lower`'s.
+    bool above(quint32 upper, quint32 lower) const {
+        const qsizetype u = tops.indexOf(top(upper)), l = tops.indexOf(top(lower));
+        return u >= 0 && l >= 0 && u < l;
+    }
+    bool sameTop(quint32 a, quint32 b) const { return a != 0 && top(a) != 0 && top(a) == top(b); }
+};
+Tree ReadTree(bool spin) {
+    Tree t;
+    const QString out = X(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, spin);
+    static const QRegularExpression line(QStringLiteral("^( *)(0x[0-9a-fA-F]+) "));
+    qsizetype rootIndent = -1;
+    quint32 current = 0;
+    for (const QString& l : out.split(QLatin1Char('\n'))) {
+        const auto m = line.match(l);
+        if (!m.hasMatch()) continue;
+        const qsizetype indent = m.captured(1).size();
+        const quint32 id = m.captured(2).toUInt(nullptr, 16);
+        if (rootIndent < 0) rootIndent = indent;  // the first listed is a child of the root
+        if (indent <= rootIndent) {
+            current = id;
+            t.tops << id;
+        }
+        t.topOf.insert(id, current);
+    }
+    return t;
+}
+
+// ---- The other program ----------------------------------------------------------------------
+
+// xmessage on the program's display: a stated position (twm asks the user
+// to place a window that has none) and no buttons (a click on it does
+// nothing).
+class OtherProgram {
+public:
+    ~OtherProgram() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(twtest::kPatientMs)) process_.kill();
+        process_.waitForFinished();
+    }
+
+    // Started, and shown by the window manager.
+    bool start(const QRect& where, QString* why) {
+        process_.start(QStringLiteral("xmessage"),
+                       {QStringLiteral("-geometry"),
+                        QStringLiteral("%1x%2+%3+%4").arg(where.width()).arg(where.height()).arg(where.x()).arg(where.y()),
+                        QStringLiteral("-title"), QStringLiteral("another program"), QStringLiteral("-buttons"),
+                        QString(), QStringLiteral("another program's window")});
+        if (!process_.waitForStarted(twtest::kPatientMs)) {
+            *why = QStringLiteral("xmessage did not start: ") + process_.errorString();
+            return false;
+        }
+        const QString found = desk::Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                                                   QStringLiteral("--limit"), QStringLiteral("1"),
+                                                                   QStringLiteral("--classname"), QStringLiteral("^xmessage$")});
+        id_ = found.trimmed().toUInt();
+        if (id_ == 0) {
+            *why = QStringLiteral("xmessage's window was not found");
+            return false;
+        }
+        const bool shown = QTest::qWaitFor(
+            [this] {
+                return desk::StateOf(id_) == desk::WmState::Normal &&
+                       desk::Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), desk::Hex(id_)})
+                           .contains(QLatin1String("IsViewable"));
+            },
+            twtest::kPatientMs);
+        if (!shown) {
+            *why = QStringLiteral("the window manager never showed xmessage's window %1").arg(desk::Hex(id_));
+            return false;
+        }
+        centre_ = desk::GeometryOf(id_, false).center();
+        return true;
+    }
+    quint32 id() const { return id_; }
+    QPoint centre() const { return centre_; }
+    bool running() const { return process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+    quint32 id_ = 0;
+    QPoint centre_;
+};
+
+// ---- What a failure tells ------------------------------------------------------------------
+
+QString WidgetText(const QObject* o) {
+    if (!o) return QStringLiteral("none");
+    return QStringLiteral("%1 \"%2\"").arg(QLatin1String(o->metaObject()->className()), o->objectName());
+}
+
+// The X state now: where the keyboard and the pointer are, Qt's view, the
+// stacking and the state of each window the step names, the last input sent.
+QString State(const QWidget* main, quint32 other, const QWidget* holder = nullptr) {
+    const Tree tree = ReadTree(true);
+    const quint32 mainId = desk::Xid(main), holderId = desk::Xid(holder);
+    const auto name = [&](quint32 id) -> QString {
+        if (id == 0) return QStringLiteral("none");
+        if (id == 1) return QStringLiteral("PointerRoot");
+        QString what;
+        if (const QWindow* w = desk::ProgramWindowOf(id)) what = QStringLiteral("the program's \"%1\"").arg(w->title());
+        else if (tree.sameTop(id, other)) what = QStringLiteral("the other program's");
+        else if (tree.sameTop(id, mainId)) what = QStringLiteral("in the main window's frame");
+        else if (!tree.topOf.contains(id)) what = QStringLiteral("the root");
+        else what = QStringLiteral("another window");
+        return QStringLiteral("%1 (%2)").arg(desk::Hex(id), what);
+    };
+    const auto windowState = [&](const char* label, quint32 id) {
+        if (id == 0) return QString();
+        const QString info = desk::Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), desk::Hex(id)});
+        static const QRegularExpression re(QStringLiteral("Map State: (\\w+)"));
+        const auto m = re.match(info);
+        const desk::WmState s = desk::StateOf(id);
+        return QStringLiteral("\n  %1 %2: WM_STATE %3, %4, stacked %5 of %6 from the top")
+            .arg(QLatin1String(label), desk::Hex(id),
+                 s == desk::WmState::Normal ? QStringLiteral("Normal")
+                 : s == desk::WmState::Iconic ? QStringLiteral("Iconic")
+                                              : QStringLiteral("none"),
+                 m.hasMatch() ? m.captured(1) : QStringLiteral("?"))
+            .arg(tree.tops.indexOf(tree.top(id)))
+            .arg(tree.tops.size());
+    };
+    const QString mouse = desk::Run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    static const QRegularExpression under(QStringLiteral("WINDOW=(\\d+)"));
+    const auto pointer = under.match(mouse);
+    QString s = QStringLiteral("\n  X input focus: %1").arg(name(FocusWindow(true)));
+    if (desk::WmIsEwmh()) s += QStringLiteral("\n  _NET_ACTIVE_WINDOW: %1").arg(name(NetActive(true)));
+    s += QStringLiteral("\n  under the pointer: %1").arg(pointer.hasMatch() ? name(pointer.captured(1).toUInt()) : mouse);
+    s += QStringLiteral("\n  Qt: focus window %1, active window %2, focus widget %3")
+             .arg(QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title() : QStringLiteral("none"),
+                  WidgetText(QApplication::activeWindow()), WidgetText(QApplication::focusWidget()));
+    s += windowState("main window", mainId);
+    s += windowState("other program", other);
+    if (holderId && holderId != mainId) s += windowState(qPrintable(holder->objectName()), holderId);
+    s += QStringLiteral("\n  last input sent: ") + Sent().join(QStringLiteral("; "));
+    return s;
+}
+
+// ---- Input --------------------------------------------------------------------------------
+
+bool SendKey(const QString& key, const QWidget* to) {
+    NoteSent(QStringLiteral("key %1 for %2 (%3)").arg(key, desk::Hex(desk::Xid(to)), to->objectName()));
+    return desk::Key(key, to);
+}
+
+// The pointer resting on the main window's client area, near its top-left
+// corner, away from the windows centred over it and from the other window.
+bool RestPointerOn(const QWidget* main) {
+    const QPoint at = main->mapToGlobal(QPoint(8, main->height() / 4));
+    NoteSent(QStringLiteral("pointer to %1,%2 on the main window").arg(at.x()).arg(at.y()));
+    return desk::PointerTo(at, main);
+}
+
+// The other program takes the keyboard as its users give it, once, as the
+// event that ends the program's close arrives, and before the program goes
+// on with it: the program reads nothing meanwhile. Any trouble is kept in
+// `error`, told once the close has ended.
+class TakeBeforeTheEnd : public QObject {
+public:
+    TakeBeforeTheEnd(QObject* watched, QEvent::Type type, const OtherProgram& other, const QWidget* main)
+        : watched_(watched), type_(type), other_(other.id()), at_(other.centre()), main_(desk::Xid(main)) {
+        if (watched) watched->installEventFilter(this);
+    }
+    bool done = false;
+    QString error;
+    // Taken now, from the test itself.
+    void now() {
+        done = true;
+        error = take();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (done || watched != watched_ || event->type() != type_) return false;
+        now();
+        return false;
+    }
+
+private:
+    QString take() {
+        if (!desk::WmIsEwmh()) {
+            // twm: the pointer onto the other window, which must still lie over the main window
+            const Tree tree = ReadTree(false);
+            if (!tree.above(other_, main_))
+                return QStringLiteral("the main window came up over the other program's window before the other "
+                                      "program took the keyboard");
+            NoteSent(QStringLiteral("pointer to %1,%2 on the other program").arg(at_.x()).arg(at_.y()));
+            X(QStringLiteral("xdotool"),
+              {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at_.x()), QString::number(at_.y())},
+              false);
+        } else {
+            // as a task list activates it
+            NoteSent(QStringLiteral("activation of the other program %1").arg(desk::Hex(other_)));
+            X(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), desk::Hex(other_)}, false);
+        }
+        const QDeadlineTimer deadline(twtest::kPatientMs);
+        while (!deadline.hasExpired()) {
+            const quint32 focus = FocusWindow(false);
+            const Tree tree = ReadTree(false);
+            if ((focus == other_ || tree.sameTop(focus, other_)) && tree.above(other_, main_) &&
+                (!desk::WmIsEwmh() || NetActive(false) == other_))
+                return {};
+            QThread::msleep(20);
+        }
+        return QStringLiteral("the other program never got the keyboard");
+    }
+
+    QObject* watched_;
+    QEvent::Type type_;
+    quint32 other_;
+    QPoint at_;
+    quint32 main_;
+};
+
+QPushButton* Button(QWidget* in, const char* name) {
+    return in ? in->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
+}
+
+}  // namespace
+
+class TestDesktopOtherProgram : public QObject {
+    Q_OBJECT
+private slots:
+    // every window shown stated its position
+    void cleanup() { QCOMPARE(desk::TakeUnplaced(), QString()); }
+    void initTestCase() { QVERIFY2(desk::WaitForWindowManager(), "no window manager frames windows"); }
+    // one function a close: each stays well within a test function's time on a loaded machine
+    void dataScreenUnload_data();
+    void dataScreenUnload() { closeBesideAnotherProgram(Close::DataScreen); }
+    void viewLogPlayerClose_data();
+    void viewLogPlayerClose() { closeBesideAnotherProgram(Close::LogPlayer); }
+    void codeEditorExit_data();
+    void codeEditorExit() { closeBesideAnotherProgram(Close::CodeEditor); }
+
+private:
+    void closeBesideAnotherProgram(Close close);
+};
+
+Q_DECLARE_METATYPE(Take)
+
+void TestDesktopOtherProgram::dataScreenUnload_data() {
+    QTest::addColumn<Take>("take");
+    QTest::newRow("Alt+D, Esc: taken as the unload begins") << Take::AsTheCloseEnds;
+    QTest::newRow("Alt+D, Esc: no other program") << Take::Never;
+}
+
+void TestDesktopOtherProgram::viewLogPlayerClose_data() {
+    QTest::addColumn<Take>("take");
+    QTest::newRow("Alt+V, Esc: taken as the data screen's unload begins") << Take::AsTheCloseEnds;
+    QTest::newRow("Alt+V, Esc: no other program") << Take::Never;
+}
+
+void TestDesktopOtherProgram::codeEditorExit_data() {
+    QTest::addColumn<Take>("take");
+    QTest::newRow("File > Exit: taken as the editor hides") << Take::AsTheCloseEnds;
+    QTest::newRow("File > Exit: taken once the editor has gone") << Take::OnceGone;
+    QTest::newRow("File > Exit: no other program") << Take::Never;
+}
+
+// The close, with the other program's window over the main window taking
+// the keyboard as the row says.
+void TestDesktopOtherProgram::closeBesideAnotherProgram(Close close) {
+    QFETCH(Take, take);
+    Sent().clear();
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QWidget* main = rig.main.get();
+    WindowRegistry& windows = rig.main->windows();
+    QPointer<ModuleMenu> menu;
+    if (close != Close::CodeEditor) {
+        QVERIFY(rig.startSim());
+        menu = rig.connect();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+    }
+    QVERIFY(RestPointerOn(main));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                             twtest::kPatientMs);
+
+    // The window that has the keyboard before the close, and the close's
+    // own key; the data screen whose unload ends the close.
+    QPointer<QWidget> holder;
+    QPointer<DataScreen> screen;
+    QString closeKey;
+    if (close == Close::DataScreen) {
+        QVERIFY(SendKey(QStringLiteral("alt+d"), main));
+        QTRY_VERIFY_WITH_TIMEOUT(windows.isOpen(WindowKind::EngineData), twtest::kPatientMs);
+        screen = qobject_cast<DataScreen*>(windows.find(WindowKind::EngineData));
+        QTRY_VERIFY_WITH_TIMEOUT(screen && screen->isVisible() && QApplication::activeWindow() == main,
+                                 twtest::kPatientMs);
+        holder = main;
+        closeKey = QStringLiteral("Escape");
+    } else if (close == Close::LogPlayer) {
+        QVERIFY(SendKey(QStringLiteral("alt+v"), main));
+        QTRY_VERIFY_WITH_TIMEOUT(windows.isOpen(WindowKind::LogPlayer), twtest::kPatientMs);
+        holder = windows.find(WindowKind::LogPlayer);
+        screen = qobject_cast<DataScreen*>(windows.find(WindowKind::EngineData));
+        QVERIFY(screen);
+        closeKey = QStringLiteral("Escape");
+    } else {
+        // SETTINGS runs a loop of its own: its "..." is pressed from a timer
+        // once the window manager has the dialog and it has the keyboard
+        QTimer press;
+        press.setInterval(50);
+        bool looking = false;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (looking) return;
+            looking = true;
+            auto* settings = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+            if (settings && settings->isActiveWindow() && desk::Managed(settings) &&
+                settings == QApplication::activeModalWidget()) {
+                press.stop();
+                Button(settings, "Command1")->click();
+            }
+            looking = false;
+        });
+        press.start();
+        QVERIFY(SendKey(QStringLiteral("ctrl+s"), main));
+        QTRY_VERIFY_WITH_TIMEOUT(windows.isOpen(WindowKind::AddCode), twtest::kPatientMs);
+        holder = windows.find(WindowKind::AddCode);
+        QVERIFY(!qobject_cast<SettingsDialog*>(QApplication::activeModalWidget()));
+        closeKey = QStringLiteral("ctrl+x");  // File > Exit
+    }
+    QVERIFY(holder);
+    QTRY_VERIFY_WITH_TIMEOUT(holder && holder->isVisible() && desk::Managed(holder) &&
+                                 QApplication::activeWindow() == holder->window() &&
+                                 desk::ActiveWindow() == desk::Xid(holder),
+                             twtest::kPatientMs);
+
+    // The other program's window over the main window, away from the
+    // pointer and the windows centred on the screen. Where nothing else is
+    // touched there is none: a window manager that gave it the keyboard as
+    // it showed would give it back to it as the program's window closes.
+    OtherProgram other;
+    QString why;
+    if (take != Take::Never) QVERIFY2(other.start(QRect(700, 60, 300, 90), &why), qPrintable(why));
+    // A window manager that gave the new window the keyboard: the user gives
+    // it back to the program's window, from the task list
+    if (desk::ActiveWindow() != desk::Xid(holder)) {
+        NoteSent(QStringLiteral("activation of %1 (%2)").arg(desk::Hex(desk::Xid(holder)), holder->objectName()));
+        QVERIFY(desk::Activate(holder));
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(holder && QApplication::activeWindow() == holder->window() &&
+                                  desk::ActiveWindow() == desk::Xid(holder),
+                              qPrintable(QStringLiteral("the program never had the keyboard back:") +
+                                         State(main, other.id(), holder)),
+                              twtest::kPatientMs);
+    if (take != Take::Never && !desk::WmIsEwmh())
+        QVERIFY2(ReadTree(true).above(other.id(), desk::Xid(main)),
+                 qPrintable(QStringLiteral("the other window is not over the main window:") + State(main, other.id(), holder)));
+
+    // The other program takes the keyboard just before the close ends: as
+    // the data screen's unload begins (its timer fires, the player's close
+    // having closed the screen too), or as the code editor's window hides.
+    std::unique_ptr<TakeBeforeTheEnd> taker;
+    if (take == Take::AsTheCloseEnds && screen)
+        taker = std::make_unique<TakeBeforeTheEnd>(&screen->TimerUnload, QEvent::Timer, other, main);
+    else if (take == Take::AsTheCloseEnds)
+        taker = std::make_unique<TakeBeforeTheEnd>(holder.data(), QEvent::Hide, other, main);
+    else if (take == Take::OnceGone)
+        taker = std::make_unique<TakeBeforeTheEnd>(nullptr, QEvent::None, other, main);
+    QVERIFY(SendKey(closeKey, holder));
+
+    // The close has ended: the module menu is back, or the editor gone.
+    if (close == Close::CodeEditor)
+        QTRY_VERIFY2_WITH_TIMEOUT((!holder || !holder->isVisible()) && main->isVisible() &&
+                                      !QApplication::activeModalWidget(),
+                                  qPrintable(QStringLiteral("the editor did not close:") + State(main, other.id(), holder)),
+                                  twtest::kPatientMs);
+    else
+        QTRY_VERIFY2_WITH_TIMEOUT((!screen || screen->isUnloaded()) &&
+                                      (close != Close::LogPlayer || !holder || !holder->isVisible()) && menu &&
+                                      menu->isVisible(),
+                                  qPrintable(QStringLiteral("the module menu did not come back:") +
+                                             State(main, other.id(), holder)),
+                                  twtest::kPatientMs);
+
+    if (take == Take::OnceGone) {
+        QGuiApplication::sync();  // the way back has run, and the X server has answered its requests
+        taker->now();
+    }
+    if (take == Take::Never) {
+        // the keyboard back in the program's main window
+        QTRY_VERIFY2_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                                  qPrintable(QStringLiteral("the keyboard did not come back to the program:") +
+                                             State(main, other.id())),
+                                  twtest::kPatientMs);
+        return;
+    }
+    QVERIFY2(taker->done, "the close ended before the other program could take the keyboard");
+    QVERIFY2(taker->error.isEmpty(), qPrintable(taker->error + QLatin1Char(':') + State(main, other.id())));
+    // Settled: the program has read every event and the X server has
+    // answered its requests, looked at a few times over
+    for (int look = 1; look <= 5; ++look) {
+        QGuiApplication::sync();
+        const quint32 focus = FocusWindow(true);
+        const Tree tree = ReadTree(true);
+        const bool kept = focus == other.id() || tree.sameTop(focus, other.id());
+        const bool over = tree.above(other.id(), desk::Xid(main));
+        QVERIFY2(kept && over && (!desk::WmIsEwmh() || NetActive(true) == other.id()),
+                 qPrintable(QStringLiteral("look %1 after the close: %2%3")
+                                .arg(look)
+                                .arg(!kept   ? QStringLiteral("the program took the keyboard from the other program")
+                                     : !over ? QStringLiteral("the main window came up over the other program's window")
+                                             : QStringLiteral("the window manager made the program active"))
+                                .arg(State(main, other.id()))));
+    }
+    QVERIFY(other.running());
+}
+
+QTEST_MAIN(TestDesktopOtherProgram)
+#include "tst_desktop_other_program.moc"
