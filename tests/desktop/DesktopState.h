@@ -9,8 +9,10 @@
 // program reads of it (each key press, button press and X focus change as
 // the X server delivered it, with its time and window; then what reached
 // the program's controls past its own event filters: a key the X server
-// delivered that never reached a control was eaten on its way), and Qt's
-// own changes of the focus window, the focus widget and of shown windows.
+// delivered that never reached a control was eaten on its way), Qt's own
+// changes of the focus window, the focus widget and of shown windows, the
+// windows of the program held from input or let go, and the messages the
+// program and the test print.
 // The last kJournalSize entries are kept.
 //
 // The dump (DumpState) shows the window with the X input focus, the window
@@ -111,6 +113,13 @@ public:
         clock_.start();
         qApp->installEventFilter(this);
         qApp->installNativeEventFilter(this);
+        // the messages the program and the rig print go on to the test's
+        // output, and into the journal in their place
+        previousHandler_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            Journal& j = Get();
+            j.add(QStringLiteral("message: ") + text);
+            if (j.previousHandler_) j.previousHandler_(type, context, text);
+        });
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
             add(QStringLiteral("Qt focus window now %1 %2").arg(HexId(w && w->handle() ? quint32(w->winId()) : 0),
                                                                  Describe(WidgetOf(w))));
@@ -274,6 +283,7 @@ private:
     std::deque<QString> entries_;
     QList<quint32> named_;
     QList<quint32> held_;
+    QtMessageHandler previousHandler_ = nullptr;
     qint64 lastFocusAt_ = -1;
     int lastFocusPassed_ = 0;
     quint64 lastKeyTime_ = 0, lastClickTime_ = 0;
