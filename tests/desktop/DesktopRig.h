@@ -9,6 +9,10 @@
 // Every query runs a small X client (xprop, xwininfo, xdotool) while the
 // test's event loop goes on, so the program answers the window manager
 // meanwhile (focus hand-over, configure requests) as it would on a desktop.
+//
+// A failed check prints the X state at that moment and the input that led
+// to it (DesktopState.h): each window a step names by its X id (Xid,
+// ReadyForRequest) and all input sent through the helpers below is noted.
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QProcess>
@@ -24,6 +28,7 @@
 #include <QWindow>
 #include <utility>
 
+#include "DesktopState.h"
 #include "TestSupport.h"
 
 namespace twtest::desk {
@@ -51,7 +56,12 @@ inline QString Run(const QString& program, const QStringList& args, bool* ok = n
 }
 
 inline QString Hex(quint32 id) { return QStringLiteral("0x%1").arg(id, 0, 16); }
-inline quint32 Xid(const QWidget* w) { return w ? quint32(w->window()->winId()) : 0; }
+// A window's X id; the window is named in the failure dump from then on.
+inline quint32 Xid(const QWidget* w) {
+    const quint32 id = w ? quint32(w->window()->winId()) : 0;
+    Journal::Get().name(id);
+    return id;
+}
 
 // Window ids printed by xprop after `prop` ("0x1a00004, 0x1c00007").
 inline QList<quint32> IdsOf(const QString& xpropOut) {
@@ -139,6 +149,7 @@ inline bool ManagerTakesOn(const QWindow* w) {
 // running the event loop and not waited for: false while not managed yet
 // (a step of a script waits for that as for its other conditions).
 inline bool ReadyForRequest(quint32 id, const char* request, bool spin = true) {
+    Journal::Get().name(id);
     QWindow* w = ProgramWindowOf(id);
     if (!w || !ManagerTakesOn(w)) return true;
     if (!spin) return StateNow(id) != WmState::Withdrawn;
@@ -217,13 +228,17 @@ inline QRect ScreenRect() { return {0, 0, 1024, 768}; }
 // given (the window the test means them for), else to the window that has
 // the keyboard now (KeyTarget).
 inline bool Key(const QString& keys, const QWidget* to = nullptr) {
-    if (!ReadyForRequest(to ? Xid(to) : KeyTarget(), "key")) return false;
+    const quint32 id = to ? Xid(to) : KeyTarget();
+    if (!ReadyForRequest(id, "key")) return false;
+    NoteSent(QStringLiteral("key %1").arg(keys), id);
     bool ok = false;
     Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), keys}, &ok);
     return ok;
 }
 inline bool Type(const QString& text, const QWidget* to = nullptr) {
-    if (!ReadyForRequest(to ? Xid(to) : KeyTarget(), "type")) return false;
+    const quint32 id = to ? Xid(to) : KeyTarget();
+    if (!ReadyForRequest(id, "type")) return false;
+    NoteSent(QStringLiteral("typed \"%1\"").arg(text), id);
     bool ok = false;
     Run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}, &ok);
     return ok;
@@ -235,7 +250,9 @@ inline bool Type(const QString& text, const QWidget* to = nullptr) {
 // "0.3", "alt+d"); with `detach` the keys are sent without waiting for
 // xdotool.
 inline bool KeyWithoutLoop(const QStringList& keys, const QWidget* to = nullptr, bool detach = true) {
-    if (!ReadyForRequest(to ? Xid(to) : KeyTarget(false), "key", false)) return false;
+    const quint32 id = to ? Xid(to) : KeyTarget(false);
+    if (!ReadyForRequest(id, "key", false)) return false;
+    NoteSent(QStringLiteral("keys %1").arg(keys.join(QLatin1Char(' '))), id);
     const QStringList args = QStringList{QStringLiteral("key")} + keys;
     if (detach) return QProcess::startDetached(QStringLiteral("xdotool"), args);
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
@@ -244,6 +261,7 @@ inline bool KeyWithoutLoop(const QStringList& keys, const QWidget* to = nullptr,
 // when the click is meant for one.
 inline bool ClickAt(const QPoint& global, const QWidget* on = nullptr) {
     if (on && !ReadyForRequest(on, "click")) return false;
+    NoteSent(QStringLiteral("click at (%1, %2)").arg(global.x()).arg(global.y()), on ? Xid(on) : 0);
     bool ok = false;
     Run(QStringLiteral("xdotool"),
         {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()), QString::number(global.y()),
@@ -256,6 +274,7 @@ inline bool PointerTo(const QPoint& global, const QWidget* on = nullptr) {
     if (on && !ReadyForRequest(on, "pointer move")) return false;
     // a move to where the pointer is already would wait for a motion that never comes
     if (QCursor::pos() == global) return true;
+    NoteSent(QStringLiteral("pointer to (%1, %2)").arg(global.x()).arg(global.y()), on ? Xid(on) : 0);
     bool ok = false;
     Run(QStringLiteral("xdotool"),
         {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()), QString::number(global.y())},
@@ -267,6 +286,7 @@ inline bool PointerTo(const QPoint& global, const QWidget* on = nullptr) {
 // released there.
 inline bool Drag(const QWidget* w, const QPoint& from, const QPoint& to) {
     if (!ReadyForRequest(w, "drag")) return false;
+    NoteSent(QStringLiteral("drag from (%1, %2) to (%3, %4)").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y()), Xid(w));
     auto pos = [](const QPoint& p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
     const QPoint step = (to - from) / 4;
     QStringList args{QStringLiteral("mousemove"), QStringLiteral("--sync")};
@@ -290,6 +310,7 @@ inline bool Click(const QWidget* w, QPoint at = QPoint(-1, -1)) {
 // as its minimise button or a taskbar would.
 inline bool Minimise(const QWidget* w) {
     if (!ReadyForRequest(w, "minimise")) return false;
+    NoteSent(QStringLiteral("minimise request"), Xid(w));
     bool ok = false;
     Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), Hex(Xid(w))}, &ok);
     return ok;
@@ -299,6 +320,7 @@ inline bool Minimise(const QWidget* w) {
 // later by the same xdotool.
 inline bool Activate(const QWidget* w, const QString& thenKeys = {}, const QString& after = QStringLiteral("0")) {
     if (!ReadyForRequest(w, "activate")) return false;
+    NoteSent(QStringLiteral("activation request%1").arg(thenKeys.isEmpty() ? QString() : QStringLiteral(", then after %1 s key %2").arg(after, thenKeys)), Xid(w));
     QStringList args{QStringLiteral("windowactivate"), Hex(Xid(w))};
     if (!thenKeys.isEmpty()) args << QStringLiteral("sleep") << after << QStringLiteral("key") << thenKeys;
     bool ok = false;
@@ -351,6 +373,7 @@ inline QString TakeUnplaced() { return std::exchange(Unplaced().names, {}).join(
 // window manager was still starting may stay unmanaged, so it is mapped again
 // each second. Call once per test program, before its first window.
 inline bool WaitForWindowManager() {
+    Journal::Get().start();
     Unplaced();
     const quint32 root = RootWindow();
     QWidget probe;
@@ -375,3 +398,40 @@ inline bool WaitForWindowManager() {
 }
 
 }  // namespace twtest::desk
+
+// A failed check prints the desktop's state at once (DesktopState.h), while
+// the windows it was about are still there: QtTest's checks, redefined here
+// for every desktop test (a QTRY_ time-out ends in one of them too).
+#undef QVERIFY
+#define QVERIFY(statement)                                                                     \
+    do {                                                                                       \
+        if (!QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__)) { \
+            twtest::desk::DumpIfFailed(#statement);                                            \
+            return;                                                                            \
+        }                                                                                      \
+    } while (false)
+#undef QVERIFY2
+#define QVERIFY2(statement, description)                                                                 \
+    do {                                                                                                 \
+        const bool tw_rig_ok = static_cast<bool>(statement);                                             \
+        if (!QTest::qVerify(tw_rig_ok, #statement, static_cast<const char*>(tw_rig_ok ? "" : (description)), \
+                            __FILE__, __LINE__)) {                                                       \
+            twtest::desk::DumpIfFailed(#statement);                                                      \
+            return;                                                                                      \
+        }                                                                                                \
+    } while (false)
+#undef QCOMPARE
+#define QCOMPARE(actual, expected)                                                        \
+    do {                                                                                  \
+        if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__)) { \
+            twtest::desk::DumpIfFailed(#actual " == " #expected);                         \
+            return;                                                                       \
+        }                                                                                 \
+    } while (false)
+#undef QFAIL
+#define QFAIL(message)                                                           \
+    do {                                                                         \
+        QTest::qFail(static_cast<const char*>(message), __FILE__, __LINE__);     \
+        twtest::desk::DumpIfFailed("QFAIL");                                     \
+        return;                                                                  \
+    } while (false)

@@ -23,6 +23,7 @@
 #include "common/FileLock.h"
 #include "common/ui/InputHold.h"
 #include "common/ui/WindowRegistry.h"
+#include "common/ui/WmHints.h"
 #include "diag/CodeDatabase.h"
 #include "diag/ui/ActiveTestWindow.h"
 #include "diag/ui/CodeEditor.h"
@@ -64,6 +65,7 @@ private slots:
     void accessKeyGivesTheButtonTheKeyboard();
     void moduleMenuGetsTheKeyboardBack_data();
     void moduleMenuGetsTheKeyboardBack();
+    void lateUnloadLeavesTheKeyboard();
     void keyboardBackAfterTheCodeEditorExits();
     void menuKeyAfterTheEditorsCancel_data();
     void menuKeyAfterTheEditorsCancel();
@@ -735,6 +737,67 @@ void TestDesktopKeys::moduleMenuGetsTheKeyboardBack() {
         QVERIFY(main->testAttribute(Qt::WA_KeyboardFocusChange));  // the focus frame shows
     }
     QVERIFY(rig.st().LinkUp);
+}
+
+// VIEW LOG's data screen unloads a moment after its player closed (Esc),
+// and hands back to the module menu then; the player opened again meanwhile
+// (Space on VIEW LOG, as soon as the keyboard is back there) keeps the
+// keyboard as the old screen's unload ends: the module menu coming back
+// asks for none, and the next Esc closes the player (not lost on the held
+// main window). The old screen's unload is let end once the new player has
+// the keyboard.
+void TestDesktopKeys::lateUnloadLeavesTheKeyboard() {
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QVERIFY(rig.startSim());
+    QPointer<ModuleMenu> menu = rig.connect();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QWidget* main = rig.main.get();
+    QPushButton* target = Button(menu, "cmdLogView");
+    QVERIFY(target && target->isEnabled());
+    QVERIFY(RestPointerOn(main));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                             twtest::kPatientMs);
+    WindowRegistry& windows = rig.main->windows();
+    const auto playerHasTheKeyboard = [&windows](QPointer<QWidget>& player) {
+        player = windows.find(WindowKind::LogPlayer);
+        return player && QApplication::activeWindow() == player->window() && desk::Managed(player) &&
+               desk::ActiveWindow() == desk::Xid(player);
+    };
+
+    QVERIFY(desk::Key(QStringLiteral("alt+v")));
+    QPointer<QWidget> player;
+    QTRY_VERIFY_WITH_TIMEOUT(playerHasTheKeyboard(player), twtest::kPatientMs);
+    QPointer<DataScreen> old = qobject_cast<DataScreen*>(windows.find(WindowKind::EngineData));
+    QVERIFY(old);
+    old->TimerUnload.setInterval(24 * 60 * 60 * 1000);  // ends when the test lets it
+    QVERIFY(desk::Key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(!player || !player->isVisible(), twtest::kPatientMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main) &&
+                                 QApplication::focusWidget() == target,
+                             twtest::kPatientMs);
+    QVERIFY2(old && old->TimerUnload.isActive(), "the old data screen is still unloading");
+
+    QVERIFY(desk::Key(QStringLiteral("space")));
+    QTRY_VERIFY_WITH_TIMEOUT(playerHasTheKeyboard(player) && player != nullptr, twtest::kPatientMs);
+    QStringList tookIt;  // the windows that took the keyboard from the player
+    const auto watch = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [&tookIt, player](QWindow* w) {
+        if (player && w != player->windowHandle()) tookIt << (w ? w->title() : QStringLiteral("none"));
+    });
+    const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
+    QVERIFY(old);
+    old->TimerUnload.start(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!old || !old->TimerUnload.isActive(), twtest::kPatientMs);
+    // the server has taken every request the program made as the unload ended
+    quint32 now = 0;
+    QVERIFY(WmServerTime(&now));
+    QTRY_VERIFY_WITH_TIMEOUT(desk::ActiveWindow() == desk::Xid(player), twtest::kPatientMs);
+    QVERIFY2(tookIt.isEmpty(), qPrintable(tookIt.join(QLatin1Char(','))));
+    QVERIFY(desk::Key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(!player || !player->isVisible(), twtest::kPatientMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && QApplication::focusWidget() == target,
+                             twtest::kPatientMs);
 }
 
 namespace {

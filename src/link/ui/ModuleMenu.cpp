@@ -1,5 +1,6 @@
 #include "link/ui/ModuleMenu.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QPainter>
@@ -185,7 +186,14 @@ void ModuleMenu::showAgain() {
     if (closing_) return;
     show();
     raise();
-    ActivateNow(this);
+    // A data screen hands back here as its unload ends, a moment after its
+    // window closed: the user may have opened another window meanwhile
+    // (VIEW LOG again), which holds the main window and has the keyboard.
+    // The keyboard is asked for only while no other window of the program
+    // has it: a key typed for that window would reach the held main window
+    // and be lost. ActivateNow asks nothing while another program has it.
+    const QWidget* active = QApplication::activeWindow();
+    if (!IsInputHeld(window()) && (!active || active == window())) ActivateNow(this);
     // the keyboard on the first button, unless a button has it by then: the
     // screen that closed gives it back to the button that opened it as it
     // hides, after this
