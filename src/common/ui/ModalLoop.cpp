@@ -146,7 +146,9 @@ class KeyboardWayBack : public QObject {
 public:
     KeyboardWayBack(QDialog* dialog, QWidget* asker) : dialog_(dialog), asker_(asker) {
         before_ = QApplication::focusWidget();
-        hadKeyboardAtOpen_ = QApplication::activeWindow() != nullptr;
+        // on view, the box takes the keyboard the program had (asked again
+        // with the server's time)
+        ActivateOnView(dialog);
         if (QWidget* parent = dialog->parentWidget()) owner_ = parent->window();
         dialog->installEventFilter(this);
         watchNativeWindow();
@@ -199,17 +201,6 @@ protected:
         // activation before the dialog hides); a dialog only hidden is seen
         // as it hides.
         if (watched == dialog_ && event->type() == QEvent::Show) watchNativeWindow();
-        // On view: the box takes the keyboard the program had, asked again
-        // with the server's time (Qt's own request may be older than a focus
-        // the window manager moved as the box mapped, and refused).
-        if (watched == native_ && event->type() == QEvent::Expose && hadKeyboardAtOpen_ && !askedActive_ &&
-            native_->isExposed()) {
-            askedActive_ = true;
-            QTimer::singleShot(0, this, [this] {
-                if (dialog_ && native_ && native_->isExposed() && QGuiApplication::focusWindow() != native_)
-                    ActivateNow(dialog_);
-            });
-        }
         if ((watched == dialog_ && event->type() == QEvent::Hide) ||
             (watched == native_ && event->type() == QEvent::Close))
             hadKeyboard_ = hadKeyboard_ || QApplication::activeWindow() != nullptr;
@@ -223,8 +214,6 @@ private:
     QPointer<QWidget> owner_;
     QPointer<QWindow> native_;
     bool hadKeyboard_ = false;
-    bool hadKeyboardAtOpen_ = false;  // a window of the program was active as the box opened
-    bool askedActive_ = false;
 
     void watchNativeWindow() {
         WatchNativeWindow(this, native_, dialog_ ? dialog_->windowHandle() : nullptr);

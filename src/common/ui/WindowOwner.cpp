@@ -183,6 +183,52 @@ ShowHints* HintsOf(QWidget* window) {
     return hints ? hints : new ShowHints(window);
 }
 
+// Watches a window just shown for its first Expose: ActivateOnView.
+class AskOnView : public QObject {
+public:
+    AskOnView(QWidget* window, QWidget* opener) : QObject(window), window_(window), opener_(opener) {
+        window->installEventFilter(this);
+        WatchNativeWindow(this, native_, window->windowHandle());
+    }
+    ~AskOnView() override {
+        if (window_) window_->removeEventFilter(this);
+        if (native_) native_->removeEventFilter(this);
+    }
+    AskOnView(const AskOnView&) = delete;
+    AskOnView& operator=(const AskOnView&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Show)
+            WatchNativeWindow(this, native_, window_->windowHandle());
+        if (watched == window_ && event->type() == QEvent::Hide) deleteLater();
+        if (watched == native_ && event->type() == QEvent::Expose && native_->isExposed() && !asked_) {
+            asked_ = true;
+            // after Qt's own handling of the map
+            QTimer::singleShot(0, this, [this] {
+                ask();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    void ask() {
+        if (!window_ || !window_->isVisible() || !native_ || !native_->isExposed()) return;
+        if (QGuiApplication::focusWindow() == native_) return;
+        if (QApplication::activePopupWidget()) return;
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window_) return;
+        const QWidget* active = QApplication::activeWindow();
+        if (active && active != opener_ && !IsInputHeld(active)) return;  // the user has moved on
+        ActivateNow(window_);
+    }
+    QPointer<QWidget> window_;
+    QPointer<QWidget> opener_;
+    QPointer<QWindow> native_;
+    bool asked_ = false;
+};
+
 }  // namespace
 
 void OwnByMainWindow(QWidget* window, QWidget* mainWindow) {
@@ -243,6 +289,12 @@ void ActivateWindowInFront(QWidget* mainWindow) {
     }
     if (BringOwnedWindowToFront(mainWindow)) return;
     ActivateNow(mainWindow);
+}
+
+void ActivateOnView(QWidget* window) {
+    QWidget* opener = QApplication::activeWindow();
+    if (!window || !window->isWindow() || !opener || opener == window) return;
+    new AskOnView(window, opener);
 }
 
 void GiveFocusInside(QWidget* w) {

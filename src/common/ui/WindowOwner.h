@@ -68,6 +68,17 @@ enum class KeyboardAsk { Activate, FocusIfShown };
 enum class KeyboardAnswer { Set, NotShown, Refused, Unknown };
 KeyboardAnswer ActivateNow(QWidget* window, KeyboardAsk how = KeyboardAsk::Activate);
 
+// `window`, just shown in answer to the user (a window the registry opens,
+// a box), asks for the keyboard once more as it first comes on view, through
+// ActivateNow, stamped with the server's time: Qt asks as the window maps,
+// with the time of the last event the program read, and the server refuses
+// that request when the window manager moved the focus later by itself
+// (twm, as the pointer rests on the main window). Only when the program had
+// the keyboard as the window was shown, and only while the window that had
+// it then, a held window or none has it still: never once the user has moved
+// on to another window, of the program or not.
+void ActivateOnView(QWidget* window);
+
 // Keys go to a window or screen as soon as it shows (Esc closes it at once):
 // the focus moves to the control the window has chosen for it (its focus
 // widget, set while it was hidden or the last to have it) while that control

@@ -220,8 +220,12 @@ QWidget* WindowRegistry::open(WindowKind kind, QWidget* from, ModuleSession* ses
             // disables it) belongs to it for the window manager
             if (QWidget* main = host_.hostWidget(); w->isWindow() && !w->parentWidget() && main && main->isVisible())
                 OwnByMainWindow(w, main);
-            w->show();
-            GiveFocusInside(w);
+            {
+                // the keyboard the program had as the window was asked for
+                ActivateOnView(w);
+                w->show();
+                GiveFocusInside(w);
+            }
             return w;
         case Placement::Modal:
             break;
