@@ -17,6 +17,7 @@
 #include "params/ui/EngineScreen.h"
 #include "shell/ui/ConnectionStates.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/ProgramStart.h"
 #include "common/ui/Prompter.h"
 
 namespace twtest {
@@ -112,6 +113,16 @@ struct MenuRig {
         tw::EnterConnectedState(st(), *main);
         tw::ModuleMenu* menu = tw::FindModuleMenu(*main);
         if (menu) menu->playAlarmSound = [](const QString&) {};
+        return menu;
+    }
+
+    // The program's screens, the simulator started, CONNECT's hand-over, and
+    // the module menu on view: the menu, or null when one of them failed.
+    tw::ModuleMenu* connectWithScreens() {
+        tw::InstallScreens(*main);
+        if (!startSim()) return nullptr;
+        tw::ModuleMenu* menu = connect();
+        if (!menu || !QTest::qWaitFor([menu] { return menu->isVisible(); }, kPatientMs)) return nullptr;
         return menu;
     }
 

@@ -201,11 +201,8 @@ private slots:
         QFETCH(Press, press);
         QFETCH(WindowKind, kind);
         twtest::MenuRig rig;
-        InstallScreens(*rig.main);
-        QVERIFY(rig.startSim());
-        QPointer<ModuleMenu> menu = rig.connect();
+        QPointer<ModuleMenu> menu = rig.connectWithScreens();
         QVERIFY(menu);
-        QTRY_VERIFY(menu->isVisible());
         auto* target = menu->findChild<QPushButton*>(button);
         QVERIFY(target && target->isEnabled());
         MainWindow* main = rig.main.get();
@@ -256,11 +253,8 @@ private slots:
         QFETCH(QString, button);
         QFETCH(WindowKind, kind);
         twtest::MenuRig rig;
-        InstallScreens(*rig.main);
-        QVERIFY(rig.startSim());
-        QPointer<ModuleMenu> menu = rig.connect();
+        QPointer<ModuleMenu> menu = rig.connectWithScreens();
         QVERIFY(menu);
-        QTRY_VERIFY(menu->isVisible());
         MainWindow* main = rig.main.get();
         int asked = 0;
         main->windows().add(kind, [&asked](OpenContext&) -> QWidget* {

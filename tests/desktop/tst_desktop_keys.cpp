@@ -226,6 +226,16 @@ bool RestPointerOn(const QWidget* main) {
     return desk::PointerTo(main->mapToGlobal(QPoint(8, main->height() / 4)), main);
 }
 
+// ... and the main window the active one, for Qt and for the window manager.
+bool RestPointerOnActiveMain(const QWidget* main) {
+    return RestPointerOn(main) && QTest::qWaitFor(
+                                      [main] {
+                                          return QApplication::activeWindow() == main &&
+                                                 desk::ActiveWindow() == desk::Xid(main);
+                                      },
+                                      twtest::kPatientMs);
+}
+
 bool Keys(const QString& keys) {
     for (const QString& k : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         if (!desk::Key(k)) return false;
@@ -705,17 +715,12 @@ void TestDesktopKeys::moduleMenuGetsTheKeyboardBack() {
     QFETCH(QString, key);
     QFETCH(WindowKind, kind);
     twtest::MenuRig rig;
-    InstallScreens(*rig.main);
-    QVERIFY(rig.startSim());
-    QPointer<ModuleMenu> menu = rig.connect();
+    QPointer<ModuleMenu> menu = rig.connectWithScreens();
     QVERIFY(menu);
-    QTRY_VERIFY(menu->isVisible());
     QWidget* main = rig.main.get();
     QPushButton* target = Button(menu, qPrintable(button));
     QVERIFY(target && target->isEnabled());
-    QVERIFY(RestPointerOn(main));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
-                             twtest::kPatientMs);
+    QVERIFY(RestPointerOnActiveMain(main));
     WindowRegistry& windows = rig.main->windows();
     for (int round = 0; round < 2; ++round) {
         if (round == 1) QVERIFY(desk::Key(QStringLiteral("space")));
@@ -748,17 +753,12 @@ void TestDesktopKeys::moduleMenuGetsTheKeyboardBack() {
 // the keyboard.
 void TestDesktopKeys::lateUnloadLeavesTheKeyboard() {
     twtest::MenuRig rig;
-    InstallScreens(*rig.main);
-    QVERIFY(rig.startSim());
-    QPointer<ModuleMenu> menu = rig.connect();
+    QPointer<ModuleMenu> menu = rig.connectWithScreens();
     QVERIFY(menu);
-    QTRY_VERIFY(menu->isVisible());
     QWidget* main = rig.main.get();
     QPushButton* target = Button(menu, "cmdLogView");
     QVERIFY(target && target->isEnabled());
-    QVERIFY(RestPointerOn(main));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
-                             twtest::kPatientMs);
+    QVERIFY(RestPointerOnActiveMain(main));
     WindowRegistry& windows = rig.main->windows();
     const auto playerHasTheKeyboard = [&windows](QPointer<QWidget>& player) {
         player = windows.find(WindowKind::LogPlayer);
@@ -843,9 +843,7 @@ void TestDesktopKeys::keyboardBackAfterTheCodeEditorExits() {
     twtest::MenuRig rig;
     InstallScreens(*rig.main);
     QWidget* main = rig.main.get();
-    QVERIFY(RestPointerOn(main));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
-                             twtest::kPatientMs);
+    QVERIFY(RestPointerOnActiveMain(main));
     QPointer<QWidget> editor = CodeEditorFromSettings(rig);
     QVERIFY(editor);
     QVERIFY(!qobject_cast<SettingsDialog*>(QApplication::activeModalWidget()));
@@ -879,9 +877,7 @@ void TestDesktopKeys::menuKeyAfterTheEditorsCancel() {
     twtest::MenuRig rig;
     InstallScreens(*rig.main);
     QWidget* main = rig.main.get();
-    QVERIFY(RestPointerOn(main));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
-                             twtest::kPatientMs);
+    QVERIFY(RestPointerOnActiveMain(main));
     const QString database = rig.box.dir.filePath(QStringLiteral("codes.sqlite"));
     QVERIFY(CodeDatabase::Create(database));
     {
@@ -940,9 +936,7 @@ void TestDesktopKeys::advanceKeysAfterALockWait() {
     QVERIFY(screen);
     QTRY_VERIFY(screen->isVisible());
     QWidget* main = rig.main.get();
-    QVERIFY(RestPointerOn(main));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
-                             twtest::kPatientMs);
+    QVERIFY(RestPointerOnActiveMain(main));
     auto* scan = screen->findChild<QPushButton*>(QStringLiteral("cmdScan"));
     QVERIFY(scan);
     QSignalSpy scans(scan, &QPushButton::clicked);
