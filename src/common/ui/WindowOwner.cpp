@@ -255,10 +255,12 @@ bool BringOwnedWindowToFront(QWidget* mainWindow) {
     return true;
 }
 
+bool MayTakeKeyboard() { return WmKeyboardHolder() != KeyboardHolder::OtherProgram; }
+
 KeyboardAnswer ActivateNow(QWidget* window, KeyboardAsk how) {
     if (!window) return KeyboardAnswer::Unknown;
     QWidget* top = window->window();
-    if (WmKeyboardHolder() == KeyboardHolder::OtherProgram) return KeyboardAnswer::Refused;
+    if (!MayTakeKeyboard()) return KeyboardAnswer::Refused;
     if (how == KeyboardAsk::FocusIfShown) {
         const FocusSet set = WmFocusIfShown(top->windowHandle());
         // on view: in front too (a restack shows no iconified window); Qt

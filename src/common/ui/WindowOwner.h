@@ -64,6 +64,9 @@ void ActivateWindowInFront(QWidget* mainWindow);
 // Answers Set when asked and taken (Activate: asked), NotShown when the
 // server refused a window off view, Refused when the keyboard is another
 // program's, Unknown otherwise. Offscreen, Qt alone is asked.
+// Whether ActivateNow would ask now: the gate's one decision.
+bool MayTakeKeyboard();
+
 enum class KeyboardAsk { Activate, FocusIfShown };
 enum class KeyboardAnswer { Set, NotShown, Refused, Unknown };
 KeyboardAnswer ActivateNow(QWidget* window, KeyboardAsk how = KeyboardAsk::Activate);
