@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "ModuleMenuRig.h"
+#include "common/ui/InputHold.h"
 #include "link/ModuleSession.h"
 #include "link/ui/ConnectionScreen.h"
 #include "params/ui/EngineScreen.h"
@@ -274,6 +275,47 @@ private slots:
             }
             QTRY_COMPARE(asked, round);
             QVERIFY(menu && menu->isVisible());
+            QVERIFY2(KeyboardShownOn(target), qPrintable(main->focusWidget() ? main->focusWidget()->objectName()
+                                                                             : QStringLiteral("no focus")));
+        }
+    }
+
+    // The engine screen hides for MIN/MAX, SPEED TRIAL and BALANCE TEST; a
+    // window that cannot be made leaves it on view again, the keyboard on
+    // the button that asked (BALANCE TEST makes none without a session).
+    void dataScreenWindowMakesNothing_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<WindowKind>("kind");
+        QTest::addRow("MIN/MAX") << QStringLiteral("cmdMinMax") << WindowKind::MinMax;
+        QTest::addRow("SPEED TRIAL") << QStringLiteral("cmdSpeedTrial") << WindowKind::SpeedTrial;
+        QTest::addRow("BALANCE TEST") << QStringLiteral("cmdBalanceTest") << WindowKind::BalanceTest;
+    }
+    void dataScreenWindowMakesNothing() {
+        QFETCH(QString, button);
+        QFETCH(WindowKind, kind);
+        twtest::MenuRig rig;
+        QVERIFY(rig.startSim());
+        QPointer<ModuleMenu> menu = rig.connectWithScreens();
+        QVERIFY(menu);
+        MainWindow* main = rig.main.get();
+        menu->cmdEngine->click();
+        QPointer<DataScreen> screen = twtest::MenuRig::dataScreenOf(menu);
+        QVERIFY(qobject_cast<EngineScreen*>(screen.data()));
+        int asked = 0;
+        main->windows().add(kind, [&asked](OpenContext&) -> QWidget* {
+            ++asked;
+            return nullptr;
+        });
+        auto* target = screen->findChild<QPushButton*>(button);
+        QTRY_VERIFY(target && target->isEnabled() && target->isVisible());
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        for (int round = 1; round <= 2; ++round) {
+            ShowKeyboardOn(target);
+            QTest::keyClick(target, Qt::Key_Space);
+            QTRY_COMPARE(asked, round);
+            QVERIFY(screen && screen->isVisible());
+            QVERIFY(main->isVisible());
             QVERIFY2(KeyboardShownOn(target), qPrintable(main->focusWidget() ? main->focusWidget()->objectName()
                                                                              : QStringLiteral("no focus")));
         }

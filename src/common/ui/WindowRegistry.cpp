@@ -194,10 +194,12 @@ QWidget* WindowRegistry::open(WindowKind kind, QWidget* from, ModuleSession* ses
     const WindowFactory factory = it->second;  // the factory may change the registry
     QWidget* w = factory(ctx);
     if (!w) {
-        if (hideOpener && from) {
-            from->show();
-            ShowKeyboardOn(keyboard);
-        }
+        // nothing opened: what hid for it shows again, the keyboard on the
+        // control that asked (a screen left hidden would leave nothing on
+        // view)
+        if (t.hidesMainWindow) host_.setHostVisible(true);
+        if (hidesFrom) from->show();
+        if (t.hidesMainWindow || hidesFrom) ShowKeyboardOn(keyboard);
         return nullptr;
     }
     // a window of its own with no control to go back to gives the keyboard
