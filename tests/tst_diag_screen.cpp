@@ -167,6 +167,32 @@ private slots:
         QCOMPARE(rig.sim.received(), Bytes("30"));
     }
 
+    // A reply that runs late (behind a slow adaptor or a busy machine) is
+    // not the answer to the request sent after it: the request's own reply
+    // shows, and the late one is dropped.
+    void lateReplyIsNotTheNextRequestsAnswer() {
+        Rig rig;
+        QVERIFY(rig.startSim(SimKind::Engine, 0xEF));
+        rig.sim.setStoredCodes(SimKind::Engine, Bytes("2105"));
+        rig.sim.setCurrentCodes(SimKind::Engine, Bytes("34"));
+        CodesScreen& s = rig.open(DiagModule::Engine);
+        QTRY_COMPARE_WITH_TIMEOUT(s.cellText(1, 0), QStringLiteral("21"), twtest::kPatientMs);
+        QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
+
+        rig.sim.setHoldOutput(true);
+        rig.child<QPushButton>("cmdCurrentCodes")->click();  // its reply (34) waits
+        rig.sim.setStoredCodes(SimKind::Engine, Bytes("1203"));
+        rig.child<QPushButton>("cmdStoredCodes")->click();
+        QCOMPARE(s.pendingCommand(), quint8(0xD1));
+        rig.sim.setHoldOutput(false);
+        QTRY_COMPARE_WITH_TIMEOUT(s.cellText(1, 0), QStringLiteral("12"), twtest::kPatientMs);
+        QCOMPARE(s.cellText(1, 1), QStringLiteral("03"));
+        QVERIFY(rig.sim.waitForQuiet(twtest::kPatientMs));
+        QTest::qWait(20);
+        QCOMPARE(s.cellText(1, 0) + "|" + s.cellText(1, 1), QStringLiteral("12|03"));
+        QCOMPARE(rig.dtc("DTC"), QStringLiteral("1203"));
+    }
+
     void clearingAsksFirst() {
         Rig rig;
         QVERIFY(rig.startSim(SimKind::Engine, 0xEF));

@@ -14,7 +14,9 @@
 #include "TestSupport.h"
 #include "common/SettingsStore.h"
 #include "common/TimerHelpers.h"
+#include "diag/ActiveTestCommand.h"
 #include "link/ModuleSession.h"
+#include "link/StreamRequests.h"
 
 using namespace tw;
 using consultsim::ConsultSim;
@@ -180,6 +182,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= 5, twtest::kPatientMs);
         QCOMPARE(rig.field(Eng::Coolant), QStringLiteral("80"));
         QCOMPARE(rig.field(Eng::VBatt), QStringLiteral("12.00"));
+    }
+
+    // The ECU's answers run late (a slow adaptor, a busy machine): a frame
+    // of the stream before is still under way when the program has sent the
+    // stop byte (and an active-test command) and a new stream request, and
+    // comes in after the program emptied its input. It answers nothing the
+    // program asked since: the first frame taken is one of the new stream.
+    void lateFrameOfTheStreamBeforeIsNotTaken_data() {
+        QTest::addColumn<bool>("command");
+        QTest::newRow("stop byte, stream request") << false;
+        QTest::newRow("active-test command, stream request") << true;
+    }
+    void lateFrameOfTheStreamBeforeIsNotTaken() {
+        QFETCH(bool, command);
+        StreamRig rig;
+        QVERIFY(rig.plugIn());
+        QVERIFY(rig.startStream());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.decoded >= 3, twtest::kPatientMs);
+        rig.sim->setHoldOutput(true);  // a frame with 80 C is under way
+        rig.sim->setRegisterValue(SimKind::Engine, 0x08, 0x96);  // 100 C from the next frame on
+        QList<QByteArray> frames;
+        QObject::connect(rig.session.get(), &ModuleSession::frameDecoded,
+                         [&frames](EcuKind, const QByteArray& frame) { frames.append(frame); });
+        if (command) {
+            QVERIFY(SendActiveTest(rig.st(), rig.session->NissanComAuto,
+                                   {0x88, QByteArray(1, '\0'), Pacing::A}, RequestEngineStream));
+        } else {
+            rig.session->StopAndRestream();
+        }
+        rig.sim->setHoldOutput(false);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 3, twtest::kPatientMs);
+        for (const QByteArray& frame : frames) QCOMPARE(frame.toHex(), QByteArray("961e9619"));
+        QCOMPARE(rig.field(Eng::Coolant), QStringLiteral("100"));
     }
 
     // The ECU floods the line with junk while the program is busy: more than

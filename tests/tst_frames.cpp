@@ -237,6 +237,39 @@ private slots:
         QCOMPARE(seen.last(), QStringLiteral("9ABC"));
     }
 
+    // Bytes that come before the ECU's acknowledgement of the stream request
+    // (the rest of the stream before, the stop byte's CF, an active-test
+    // command's answers) are none of its frames, however the reads split
+    // them; once it has come the frames count. A frame of the length asked
+    // for inside them is no exception.
+    void streamEventWaitsForTheAcknowledgement_data() {
+        QTest::addColumn<int>("split");  // where the first read ends
+        QTest::newRow("one read") << 21;
+        QTest::newRow("inside the acknowledgement") << 11;
+        QTest::newRow("at its end") << 13;
+        QTest::newRow("before it") << 5;
+    }
+    void streamEventWaitsForTheAcknowledgement() {
+        QFETCH(int, split);
+        PtyRig rig(2, 0);
+        AppState& s = rig.s;
+        QVERIFY(rig.pty.ok());
+        rig.link().AwaitAcknowledgement(Bytes("A508A50B"));
+        const QByteArray bytes = Bytes("FF021111CFF588A508A508A50BFF022222FF023333");
+        QStringList seen;
+        const auto dispatch = rig.collect(seen);
+        QVERIFY(rig.feed(bytes.left(split)));
+        StreamReceiveEvent(s, rig.link(), dispatch);
+        QVERIFY(rig.feed(bytes.mid(split)));
+        StreamReceiveEvent(s, rig.link(), dispatch);
+        QCOMPARE(seen, (QStringList{"2222", "3333"}));
+        QVERIFY(!rig.link().AwaitingAcknowledgement());
+        // closing the port forgets an acknowledgement still awaited
+        rig.link().AwaitAcknowledgement(Bytes("A508"));
+        rig.link().close();
+        QVERIFY(!rig.link().AwaitingAcknowledgement());
+    }
+
     // A long refresh delay does not hold the thread: the event returns at
     // once with receive events off and the bytes behind the frame kept.
     void refreshPauseDoesNotWait() {
@@ -327,11 +360,20 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("frame");
         QTest::addColumn<int>("length");
-        QTest::newRow("stored codes") << Bytes("FF04D101D203") << "D101D203" << 4;
+        QTest::addColumn<QByteArray>("ack");  // the request's acknowledgement awaited
+        QTest::newRow("stored codes") << Bytes("FF04D101D203") << "D101D203" << 4 << QByteArray();
         // an empty reply ends at its length byte: the stop byte's echo behind
         // it is no code
-        QTest::newRow("length 00: no records") << Bytes("00FF00ABCD") << "" << 0;
-        QTest::newRow("length 00, then the echo") << Bytes("FF00CF") << "" << 0;
+        QTest::newRow("length 00: no records") << Bytes("00FF00ABCD") << "" << 0 << QByteArray();
+        QTest::newRow("length 00, then the echo") << Bytes("FF00CF") << "" << 0 << QByteArray();
+        // the reply to the request before comes late, ahead of D1's
+        // acknowledgement (2E): it is no answer to D1
+        QTest::newRow("late reply before the acknowledgement")
+            << Bytes("AEFF0121CF2EFF021203CF") << "1203" << 2 << Bytes("2E");
+        QTest::newRow("acknowledgement byte inside the late reply")
+            << Bytes("FF022E05CF2EFF021203CF") << "1203" << 2 << Bytes("2E");
+        QTest::newRow("self-learn: acknowledgement and echo")
+            << Bytes("FF0121CFF58BFF023401CF") << "3401" << 2 << Bytes("F58B");
         QByteArray full = Bytes("FFFF");
         QString text;
         for (int i = 0; i < 255; ++i) {
@@ -339,16 +381,18 @@ private slots:
             text += QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
         }
         full.append(Bytes("EEEE"));
-        QTest::newRow("length FF: 255 bytes") << full << text << 255;
+        QTest::newRow("length FF: 255 bytes") << full << text << 255 << QByteArray();
     }
     void codeEvent() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, frame);
         QFETCH(int, length);
+        QFETCH(QByteArray, ack);
         PtyRig rig;
         AppState& s = rig.s;
         QVERIFY(rig.pty.ok());
         s.RequestRegister = 0xD1;
+        rig.link().AwaitAcknowledgement(ack);
         rig.link().setInputLen(1);
         rig.link().setRThreshold(1);
         QVERIFY(rig.feed(bytes));

@@ -16,6 +16,7 @@ RequestPlan PlanFor(DiagRequest request) {
     auto commandPlan = [&p](quint8 command) {
         p.command = command;
         p.bytes = {{command, kByteDelayPause}, {kStart, 40}, {kStop, 0}};
+        p.ack = QByteArray(1, char(quint8(~command)));
     };
     switch (request) {
     case DiagRequest::StoredCodes:
@@ -39,6 +40,7 @@ RequestPlan PlanFor(DiagRequest request) {
     case DiagRequest::SelfLearn:
         p.command = kCmdSelfLearn;
         p.bytes = {{kCmdSelfLearn, kByteDelayPause}, {0x8B, kByteDelayPause}, {0x00, 20}, {kStop, 0}};
+        p.ack = QByteArray::fromHex("F58B");
         p.clearsGrid = true;
         p.resetsCount = true;
         p.confirmText = QStringLiteral("ARE YOU SURE YOU WANT TO CLEAR SELF LEARN VALUES?");
@@ -69,6 +71,7 @@ bool SendDiagRequest(SerialLink& port, RxState& rx, int& requestRegister, DiagRe
     }
     ResetForRequest(rx, plan);
     if (request == DiagRequest::EcuInfo && !IsEngineModule(module)) return false;
+    port.AwaitAcknowledgement(plan.ack);
     // A self-learn message has no reply of its own: whatever arrives after
     // it belongs to no earlier request.
     if (request == DiagRequest::SelfLearn) requestRegister = plan.command;

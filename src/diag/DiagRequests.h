@@ -24,6 +24,10 @@ inline constexpr int kByteDelayPause = -1;
 struct RequestPlan {
     QList<RequestByte> bytes;
     quint8 command = 0;        // recorded as the last request after F0
+    // The ECU's acknowledgement of the request (the complement of the
+    // command, for the self-learn message also the echo of its test id):
+    // the reply follows it, and bytes before it answer an earlier request.
+    QByteArray ack;
     bool fullRxReset = false;  // frame start, in-frame flag and count reset too
     bool clearsGrid = false;   // grid cleared and re-initialised before sending
     bool resetsCount = false;  // count label back to "TOTAL CODES:"
@@ -41,8 +45,8 @@ void ResetForRequest(RxState& rx, const RequestPlan& plan);
 
 // Sends a request as the screen does after its confirmation: the port's
 // input thrown away, one receive event per byte, the receive state reset,
-// then the bytes with their pauses, `requestRegister` set once F0 has gone
-// out. ECU INFO is sent for the engine kinds only (returns false for the
+// the request's acknowledgement awaited (no reply is taken before it), then
+// the bytes with their pauses, `requestRegister` set once F0 has gone out. ECU INFO is sent for the engine kinds only (returns false for the
 // others after the set-up). Port errors are ignored byte by byte.
 //
 // The self-learn message records its own command (0A) as the last request,

@@ -63,7 +63,9 @@ void StreamReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void()> d
         port.EmptyInput();
         return;
     }
-    if (port.InBufferCount() > kStreamFlushAbove && !rx.InFrame) {
+    // (while the acknowledgement is awaited every byte is read: it may be
+    // among them)
+    if (port.InBufferCount() > kStreamFlushAbove && !rx.InFrame && !port.AwaitingAcknowledgement()) {
         port.EmptyInput();
         rx.InFrame = false;
         rx.SawFrameStart = false;
@@ -71,16 +73,20 @@ void StreamReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void()> d
         return;
     }
     const QByteArray data = port.Input();
+    // what came before the ECU acknowledged the stream request answers an
+    // earlier one: no frame of it counts
+    const qsizetype from = port.SkipToAcknowledgement(data.constData(), data.size());
     bool hold = false;
-    qsizetype used = data.size();
+    qsizetype used = data.size() - from;
     AssembleStreamBytes(
-        rx, data.constData(), data.size(),
+        rx, data.constData() + from, data.size() - from,
         [&]() -> bool {
             const HandOver h = HandOverStreamFrame(state, port, dispatch);
             hold = h == HandOver::Hold;
             return h == HandOver::Continue;
         },
         &used);
+    used += from;
     if (hold && used < data.size()) port.Unread(data.constData() + used, data.size() - used);
 }
 
@@ -117,8 +123,11 @@ void CodeReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void(int co
     // One byte per event (InputLen 1); should a read bring more, they are
     // taken in order up to the end of the reply.
     const QByteArray data = port.Input();
+    // what came before the ECU acknowledged the request answers an earlier
+    // one (a late reply): it is no part of the reply
+    const qsizetype from = port.SkipToAcknowledgement(data.constData(), data.size());
     bool complete = false;
-    AssembleCodeBytes(rx, data.constData(), data.size(), complete);
+    AssembleCodeBytes(rx, data.constData() + from, data.size() - from, complete);
     if (!complete) return;
     const int command = state.RequestRegister & 0xFF;
     port.setInputLen(0);

@@ -30,8 +30,9 @@ enum class HandOver { Continue, Hold, LinkDown };
 HandOver HandOverStreamFrame(AppState& state, SerialLink& port, FunctionRef<void()> dispatch);
 
 // The stream port's receive event (CommEvent 2): LinkUp check, the 900-byte
-// flush outside a frame, one read of every waiting byte, each complete frame
-// handed over (HandOverStreamFrame). Bytes of the read behind a frame that
+// flush outside a frame, one read of every waiting byte, the bytes before
+// the acknowledgement of the stream request dropped (SerialLink::SkipToAcknowledgement),
+// each complete frame handed over (HandOverStreamFrame). Bytes of the read behind a frame that
 // starts a refresh pause go back to the port and are taken when its receive
 // events come back on. A dispatch that throws loses its frame only.
 void StreamReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void()> dispatch);
@@ -44,7 +45,9 @@ void StreamReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void()> d
 qsizetype AssembleCodeBytes(RxState& rx, const char* bytes, qsizetype count, bool& complete);
 
 // The self-diagnosis port's receive event: one byte per event, 700-byte
-// flush, length byte taken as it comes; on a complete reply disarms the port
+// flush, the bytes before the acknowledgement of the request dropped
+// (SerialLink::SkipToAcknowledgement), length byte taken as it comes; on a complete
+// reply disarms the port
 // and calls `onReply` with the command it answers (RequestRegister) and the
 // reply's bytes (LinkUp only).
 void CodeReceiveEvent(AppState& state, SerialLink& port, FunctionRef<void(int command, const QByteArray& reply)> onReply);

@@ -106,6 +106,7 @@ void SerialLink::close() {
     if (port_->isOpen()) port_->close();
     eventQueued_ = false;
     unread_.clear();
+    AwaitAcknowledgement({});
     stopHold();
 }
 
@@ -164,6 +165,25 @@ void SerialLink::EmptyInput() {
     if (!port_->isOpen()) return;
     port_->clear(QSerialPort::Input);
     port_->readAll();
+}
+
+void SerialLink::AwaitAcknowledgement(const QByteArray& ack) {
+    awaitedAck_ = ack;
+    ackTail_.clear();
+}
+
+qsizetype SerialLink::SkipToAcknowledgement(const char* bytes, qsizetype count) {
+    if (awaitedAck_.isEmpty() || !bytes) return 0;
+    const qsizetype need = awaitedAck_.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        ackTail_.append(bytes[i]);
+        if (ackTail_.size() > need) ackTail_.remove(0, ackTail_.size() - need);
+        if (ackTail_ == awaitedAck_) {
+            AwaitAcknowledgement({});
+            return i + 1;
+        }
+    }
+    return count;
 }
 
 void SerialLink::WatchInput() {

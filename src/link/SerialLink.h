@@ -84,6 +84,20 @@ public:
     // True when the device vanished or reported a fatal error since open().
     bool Broken() const { return broken_; }
 
+    // The ECU's acknowledgement of the request going out on this port: the
+    // answers to its command bytes, in order (empty: none awaited). Until it
+    // has come, every byte received answers something sent before (the rest
+    // of a frame, the reply to an earlier request, late behind a busy
+    // machine or a slow adaptor), and the receive path takes no frame or
+    // reply from it. Closing the port forgets it.
+    void AwaitAcknowledgement(const QByteArray& ack);
+    bool AwaitingAcknowledgement() const { return !awaitedAck_.isEmpty(); }
+    // While the acknowledgement is awaited, takes the given bytes (read from
+    // this port) in order up to and including its last byte, or all of them
+    // while it has not come; the bytes after it are the answer. Returns how
+    // many it took (0 when none is awaited). Reads nothing from the port.
+    qsizetype SkipToAcknowledgement(const char* bytes, qsizetype count);
+
     // A stream request has gone out whole on this port (its last byte sent);
     // `answered`: the ECU sent bytes while it went out. Raises
     // streamRequested.
@@ -117,6 +131,8 @@ private:
     bool broken_ = false;
     QString error_;
     QByteArray unread_;           // bytes put back by Unread, in front of the port's
+    QByteArray awaitedAck_;       // AwaitAcknowledgement
+    QByteArray ackTail_;          // the last bytes taken while it is awaited
     QTimer* hold_ = nullptr;        // DisarmFor
 };
 

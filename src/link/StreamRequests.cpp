@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kRegisterLimit = 19;  // registers taken per request
 constexpr quint8 kRegisterRead = 0x5A;
+constexpr quint8 kRegisterReadAck = 0xA5;  // the ECU's answer to 5A
+constexpr quint8 kLengthProbeAck = 0x60;   // and to 9F
 constexpr quint8 kStreamEnd = 0xF0;
 constexpr quint8 kStop = 0x30;
 constexpr quint8 kLengthProbe = 0x9F;
@@ -41,9 +43,23 @@ bool BeginRequest(AppState& state, SerialLink& port, int first, int last) {
     return Gate(state, port);
 }
 
-// The receive event armed on a clean input: the stream's bytes from here on.
+// The receive event armed on a clean input: the waiting bytes go, and the
+// stream's bytes from here on count. While the ECU's acknowledgement of the
+// request is awaited, the waiting bytes are read and looked through for it
+// as they go (none is thrown away unseen): when it was not among them (the
+// ECU or the adaptor is late), the receive event goes on looking for it and
+// takes no frame before it.
 void ArmReceive(SerialLink& port) {
-    port.EmptyInput();
+    if (!port.AwaitingAcknowledgement()) {
+        port.EmptyInput();
+    } else {
+        const int len = port.InputLen();
+        port.Poll();
+        port.setInputLen(0);
+        const QByteArray waiting = port.Input();
+        port.setInputLen(len);
+        port.SkipToAcknowledgement(waiting.constData(), waiting.size());
+    }
     port.setRThreshold(1);
 }
 
@@ -67,6 +83,8 @@ public:
         state_.Registers.RegisterRequested[std::size_t(reg)] = true;
         message_.append(char(kRegisterRead));
         message_.append(char(reg));
+        ack_.append(char(kRegisterReadAck));
+        ack_.append(char(reg));
         ++taken_;
     }
     // Registers taken so far.
@@ -74,9 +92,12 @@ public:
 
     // False when the port refuses a byte. A request that went out whole is
     // told to the port's listeners, with whether the ECU answered it (bytes
-    // came in during the pauses while it went out).
+    // came in during the pauses while it went out). The stream's frames
+    // follow the ECU's answer to the request, A5 and the register's echo for
+    // each register taken: bytes before it are none of them.
     bool send(SerialLink& port) {
         message_.append(char(kStreamEnd));
+        port.AwaitAcknowledgement(ack_);
         const int before = port.InBufferCount();
         if (!SendMessage(state_, port, message_)) return false;
         port.NoteStreamRequest(port.InBufferCount() > before);
@@ -86,6 +107,7 @@ public:
 private:
     AppState& state_;
     QByteArray message_;
+    QByteArray ack_;  // the ECU's answer to the request
     int taken_ = 0;
 };
 
@@ -122,12 +144,15 @@ void MarkValidRegisters(AppState& state, ValueSet& set, EcuKind kind, int first,
 }
 
 // Learns the frame length from the start of the stream, then starts the
-// stream for good with 9F F0.
+// stream for good with 9F F0. Each time the frames follow the ECU's answer
+// to 9F (60): bytes before it answer something sent earlier.
 void LengthProbeAndStart(AppState& state, SerialLink& port, bool hicas) {
+    const QByteArray probeAck(1, char(kLengthProbeAck));
     port.setInputLen(0);
     port.setRThreshold(0);
     port.Pause(10);
     port.EmptyInput();
+    port.AwaitAcknowledgement(probeAck);
     if (!port.Output(kLengthProbe)) return;
     port.Pause(50);
     if (!port.Output(kStreamEnd)) return;
@@ -136,9 +161,13 @@ void LengthProbeAndStart(AppState& state, SerialLink& port, bool hicas) {
     // Everything waiting right now: the answer to 9F, then FF and the length.
     port.Poll();
     const QByteArray reply = port.Input();
-    state.Rx.ExpectedFrameLength = reply.size() >= 3 ? static_cast<quint8>(reply[2]) : 0;
+    const qsizetype from = port.SkipToAcknowledgement(reply.constData(), reply.size());
+    const bool acknowledged = !port.AwaitingAcknowledgement();
+    state.Rx.ExpectedFrameLength = acknowledged && reply.size() >= from + 2 ? static_cast<quint8>(reply[from + 1]) : 0;
     port.Pause(500);
+    port.AwaitAcknowledgement({});
     ArmReceive(port);
+    port.AwaitAcknowledgement(probeAck);
     if (!port.Output(kLengthProbe)) return;
     port.Pause(state.ByteDelay);
     if (!port.Output(kStreamEnd)) return;

@@ -137,10 +137,10 @@ void ConsultSim::run() {
                 queue_ += delayed_.front().bytes;
                 delayed_.pop_front();
             }
-            if (queue_.isEmpty() && delayed_.empty() && protocol_.streaming() && now >= nextFrameNs)
+            if (!hold_ && queue_.isEmpty() && delayed_.empty() && protocol_.streaming() && now >= nextFrameNs)
                 queue_ = protocol_.nextFrame();
 
-            if (!queue_.isEmpty() && (fast_ || now >= nextByteNs)) {
+            if (!hold_ && !queue_.isEmpty() && (fast_ || now >= nextByteNs)) {
                 const ssize_t n = ::write(master_, queue_.constData(), fast_ ? size_t(queue_.size()) : 1);
                 if (n > 0) {
                     sent_ += queue_.left(int(n));
@@ -162,9 +162,11 @@ void ConsultSim::run() {
                 }
             }
 
-            if (!queue_.isEmpty()) wakeAt(fast_ ? now : nextByteNs);
-            if (!delayed_.empty()) wakeAt(delayed_.front().dueNs);
-            if (queue_.isEmpty() && delayed_.empty() && protocol_.streaming()) wakeAt(nextFrameNs);
+            if (!hold_) {
+                if (!queue_.isEmpty()) wakeAt(fast_ ? now : nextByteNs);
+                if (!delayed_.empty()) wakeAt(delayed_.front().dueNs);
+                if (queue_.isEmpty() && delayed_.empty() && protocol_.streaming()) wakeAt(nextFrameNs);
+            }
         }
 
         pollfd fds[2] = {{master_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
@@ -293,6 +295,14 @@ void ConsultSim::setReplyDelayMs(int ms) {
     Faults f = faults();
     f.replyDelayMs = ms;
     setFaults(f);
+}
+void ConsultSim::setHoldOutput(bool hold) {
+    {
+        std::lock_guard lock(mutex_);
+        hold_ = hold;
+        if (hold && queue_.isEmpty() && delayed_.empty() && protocol_.streaming()) queue_ = protocol_.nextFrame();
+    }
+    wake();
 }
 void ConsultSim::setReplyOverride(quint8 byte, const QByteArray& reply) {
     SIM_LOCKED(protocol_.setReplyOverride(byte, reply));

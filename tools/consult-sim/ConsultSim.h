@@ -96,6 +96,13 @@ public:
     Faults faults() const;
     void setSilent(bool on);
     void setReplyDelayMs(int ms);
+    // While held, the ECU's answers wait unsent, in order, as behind an
+    // adaptor that passes them on late (or a simulator starved of the CPU):
+    // the program's bytes are taken and answered as ever. A stream frame is
+    // already under way as the hold begins (the ECU finishes it before it
+    // hears a stop byte). Released, everything leaves in order at the line's
+    // pace.
+    void setHoldOutput(bool hold);
     void setReplyOverride(quint8 byte, const QByteArray& reply);
     void clearReplyOverrides();
 
@@ -162,6 +169,7 @@ private:
     std::deque<Pending> delayed_;
     QByteArray queue_;  // bytes waiting to leave, in order
     bool fast_ = false;
+    bool hold_ = false;
     int frameGapMs_ = -1;
 
     int master_ = -1;
