@@ -182,7 +182,7 @@ private slots:
         rig.sim.setHoldOutput(true);
         rig.child<QPushButton>("cmdCurrentCodes")->click();  // its reply (34) waits
         rig.sim.setStoredCodes(SimKind::Engine, Bytes("1203"));
-        rig.child<QPushButton>("cmdStoredCodes")->click();
+        rig.child<QPushButton>("cmdRequestCodes")->click();
         QCOMPARE(s.pendingCommand(), quint8(0xD1));
         rig.sim.setHoldOutput(false);
         QTRY_COMPARE_WITH_TIMEOUT(s.cellText(1, 0), QStringLiteral("12"), twtest::kPatientMs);
