@@ -717,7 +717,7 @@ private slots:
         for (int k = 0; k < 5; ++k) w.delays[k]->setText(QString::number(d[k]));
         const QString base = sb.dir.filePath(QStringLiteral("scan"));
         prompter.fileAnswers << base + QStringLiteral(".twm");
-        w.cmdStart->click();
+        QVERIFY(StartMemoryScan(w));
         // sixteen exchanges, each waiting on the simulator's thread: on a
         // busy machine with a sanitizer build the whole scan may take
         // minutes; the wait ends as soon as the scan has
@@ -802,7 +802,8 @@ private slots:
         MemoryScanWindow& w = *rig.w;
         const QString path = sb.dir.filePath(QStringLiteral("full.twm"));
         prompter.fileAnswers << path;
-        w.cmdStart->click();
+        w.delays[2]->setText(QStringLiteral("150"));  // the wake-up's answer, on a busy machine too
+        QVERIFY(StartMemoryScan(w));
         // the port open (its lock file written), the file begun: room for
         // two more records at most from here
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 60000);
