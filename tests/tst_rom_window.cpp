@@ -130,6 +130,8 @@ private slots:
     void closedPortNeverRead();
     void adaptorPulledMidRead_data();
     void adaptorPulledMidRead();
+    void adaptorPulledAfterStop_data();
+    void adaptorPulledAfterStop();
     void saveClearOpenBothKinds();
     void saveAsksBeforeReplacingTheNameWritten();
     void openMessages();
@@ -388,7 +390,13 @@ void TestRomWindow::adaptorPulledMidRead() {
     }
     rig.range("8000", "8FFF");
     rig.win->cmdStartRom->click();
-    QVERIFY(rig.readUntil([&] { return rig.filled() >= 20 && !rig.halted(); }));
+    // Pulled while the read runs: not halted, nor stopped by the shortened
+    // watchdog (a machine that stalls the read past it stops it, and the
+    // read would then be idle when the adaptor goes; adaptorPulledAfterStop
+    // covers that). From here the watchdog has the program's own interval,
+    // so that only the lost port ends the read.
+    QVERIFY(rig.readUntil([&] { return rig.filled() >= 20 && !rig.halted() && rig.win->reader().RomReading(); }));
+    rig.session->WatchDogTimerRom.setInterval(4000);
     rig.sim->vanish();
     // STOP has run; START stays off, since the port has gone
     QTRY_VERIFY_WITH_TIMEOUT(!rig.win->cmdStopRom->isEnabled(), twtest::kPatientMs);
@@ -410,6 +418,44 @@ void TestRomWindow::adaptorPulledMidRead() {
     QFile f(rig.path("partial.bin"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(int(f.size()), kept);
+}
+
+void TestRomWindow::adaptorPulledAfterStop_data() {
+    QTest::addColumn<bool>("stopFirst");
+    // the read stopped (by STOP or its watchdog), then the adaptor goes
+    QTest::newRow("stopped, then pulled") << true;
+    // the adaptor goes, and STOP (or the watchdog) comes before the loss is
+    // seen: STOP's own byte finds the port gone
+    QTest::newRow("pulled, STOP at once") << false;
+}
+
+// START follows the port when the adaptor goes with no read running: it
+// stays off, as it is for a port already gone.
+void TestRomWindow::adaptorPulledAfterStop() {
+    QFETCH(bool, stopFirst);
+    RomRig rig;
+    QVERIFY(rig.ready());
+    rig.session->WatchDogTimerRom.setInterval(4000);
+    rig.range("8000", "8FFF");
+    rig.win->cmdStartRom->click();
+    QVERIFY(rig.readUntil([&] { return rig.filled() >= 5 && !rig.halted() && rig.win->reader().RomReading(); }));
+    if (stopFirst) {
+        rig.win->cmdStopRom_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.idleButtons(), twtest::kPatientMs);
+        rig.sim->vanish();
+    } else {
+        rig.sim->vanish();
+        rig.win->cmdStopRom_Click();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(rig.session->NissanMscommROM.Broken(), twtest::kPatientMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.win->reader().RomReading(), twtest::kPatientMs);
+    QVERIFY(!rig.win->cmdStopRom->isEnabled());
+    QVERIFY(!rig.win->cmdStartRom->isEnabled());
+    QVERIFY(rig.win->cmdOpen->isEnabled() && rig.win->cmdSave->isEnabled() && rig.win->GridECURom->isEnabled());
+    // a box, if any, names the adaptor that went
+    for (const auto& m : rig.prompter.messages)
+        QCOMPARE(m.text, QStringLiteral("The adaptor on COM1 (%1) stopped answering or was unplugged.")
+                             .arg(rig.st().devicePathForPort(1)));
 }
 
 void TestRomWindow::saveClearOpenBothKinds() {

@@ -717,7 +717,7 @@ private slots:
         for (int k = 0; k < 5; ++k) w.delays[k]->setText(QString::number(d[k]));
         const QString base = sb.dir.filePath(QStringLiteral("scan"));
         prompter.fileAnswers << base + QStringLiteral(".twm");
-        w.cmdStart->click();
+        QVERIFY(StartMemoryScan(w));
         // sixteen exchanges, each waiting on the simulator's thread: on a
         // busy machine with a sanitizer build the whole scan may take
         // minutes; the wait ends as soon as the scan has
@@ -765,8 +765,9 @@ private slots:
             w.txtRom1->setText(QStringLiteral("8000"));
             w.txtRom2->setText(QStringLiteral("80FF"));
             for (auto* d : w.delays) d->setText(QStringLiteral("5"));
+            w.delays[2]->setText(QStringLiteral("150"));  // the wake-up's answer, on a busy machine too
             prompter.fileAnswers << sb.dir.filePath(QStringLiteral("pulled.twm"));
-            w.cmdStart->click();
+            QVERIFY(StartMemoryScan(w));
             QTRY_VERIFY_WITH_TIMEOUT(w.scanner().address() >= 0x8004, 30000);
             sim.vanish();
             QTRY_VERIFY_WITH_TIMEOUT(!w.scanner().busy(), 30000);
@@ -801,7 +802,8 @@ private slots:
         MemoryScanWindow& w = *rig.w;
         const QString path = sb.dir.filePath(QStringLiteral("full.twm"));
         prompter.fileAnswers << path;
-        w.cmdStart->click();
+        w.delays[2]->setText(QStringLiteral("150"));  // the wake-up's answer, on a busy machine too
+        QVERIFY(StartMemoryScan(w));
         // the port open (its lock file written), the file begun: room for
         // two more records at most from here
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 60000);
@@ -904,6 +906,53 @@ private slots:
         if (bad >= 0) QCOMPARE(twtest::NodeIdentity(path), node);
     }
 
+    // An answer that comes after the tool has looked (D3 has passed) is no
+    // answer: the memory scan's wake-up fails and it ends before its first
+    // address is asked for; the ECU finder does not list the kind. This is
+    // what a busy machine that runs the simulator's thread late does to a
+    // test whose D3 leaves it too little room.
+    void lateAnswerIsNoAnswer_data() {
+        QTest::addColumn<bool>("memory");
+        QTest::newRow("memory scan's wake-up") << true;
+        QTest::newRow("ECU finder") << false;
+    }
+    void lateAnswerIsNoAnswer() {
+        QFETCH(bool, memory);
+        twtest::Sandbox sb;
+        ConsultSim sim;
+        QVERIFY(SimOnCom1(sb, sim));
+        sim.setEcuKind(SimKind::Engine);
+        sim.setReplyDelayMs(2000);  // far beyond the tool's look, however late it runs
+        RecordingPrompter prompter;
+        if (memory) {
+            MemoryScanWindow w(*sb.state, prompter);
+            w.show();
+            w.txtRom1->setText(QStringLiteral("8000"));
+            w.txtRom2->setText(QStringLiteral("80FF"));
+            for (auto* d : w.delays) d->setText(QStringLiteral("5"));
+            bool asked = false;  // the output file is asked for once the ECU is awake
+            prompter.onFileDialog = [&] { asked = true; };
+            w.cmdStart->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!w.scanner().busy(), twtest::kPatientMs);
+            QCOMPARE(w.StatusBar1->panel(1), QStringLiteral("INTIALIZE FAILED"));
+            QCOMPARE(w.scanner().address(), 0x8000);
+            QCOMPARE(sim.received(), Bytes({0xFF, 0xFF, 0xEF}));
+            QVERIFY(!asked);
+        } else {
+            EcuFinderWindow w(*sb.state, prompter);
+            w.show();
+            if (w.chkTxTwice->isChecked()) w.chkTxTwice->click();
+            w.txtstart3->setText(QStringLiteral("EF"));
+            w.txtend3->setText(QStringLiteral("EF"));
+            for (auto* d : w.delays) d->setText(QStringLiteral("5"));
+            w.cmdStart->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!w.finder().busy(), twtest::kPatientMs);
+            QCOMPARE(w.StatusBar1->panel(1), QStringLiteral("END OF PROGRESS"));
+            QCOMPARE(w.finder().foundList(), QStringList());
+            QCOMPARE(sim.received(), Bytes({0xFF, 0xFF, 0xEF}));
+        }
+    }
+
     void ecuFinderFindsTheSimulatorsKinds_data() {
         TwiceRows();
     }
@@ -923,7 +972,10 @@ private slots:
         w.txtstart3->setText(QStringLiteral("DA"));
         w.txtend3->setText(QStringLiteral("F0"));
         for (auto* d : w.delays) d->setText(QStringLiteral("5"));
-        w.delays[2]->setText(QStringLiteral("150"));
+        // The finder takes each answer the moment D3 has passed: an answer
+        // later than that is no answer (lateAnswerIsNoAnswer). D3 leaves
+        // the simulator's thread room to answer on a busy machine.
+        w.delays[2]->setText(QStringLiteral("400"));
         w.cmdStart->click();
         QVERIFY(!w.cmdStart->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(w.finder().foundList().size() >= 2, 30000);

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -94,9 +95,16 @@ RomWindow::RomWindow(AppState& state, Prompter& prompter, ModuleSession* session
     if (session) {
         port_ = std::make_unique<SessionRomPort>(session);
         reader_ = new RomReader(state_, *port_, session->WatchDogTimerRom, this);
-        // The read is told in the user's words which adaptor went.
+        // The read is told in the user's words which adaptor went. START
+        // follows the port: an adaptor that goes while no read runs (stopped
+        // by the user or the watchdog, or found gone by STOP's own byte)
+        // leaves nothing to start on.
         SerialLink* rom = &session->NissanMscommROM;
-        connect(rom, &SerialLink::portLost, reader_, [this, rom] { reader_->portLost(rom->LostText()); });
+        connect(rom, &SerialLink::portLost, reader_, [this, rom] {
+            const QPointer<RomWindow> self(this);  // the failure's box runs a loop of its own
+            reader_->portLost(rom->LostText());
+            if (self && !reader_->RomReading()) cmdStartRom->setEnabled(canStart());
+        });
     } else {
         port_ = std::make_unique<NoRomPort>();
         ownWatchdog_.setInterval(4000);
