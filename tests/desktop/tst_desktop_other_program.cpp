@@ -27,10 +27,14 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+#ifdef TW_RIG_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include "DesktopRig.h"
 #include "ModuleMenuRig.h"
 #include "common/ui/WindowRegistry.h"
+#include "common/ui/WmHints.h"
 #include "params/ui/DataScreen.h"
 #include "settings/ui/SettingsDialog.h"
 #include "shell/ui/ProgramStart.h"
@@ -330,6 +334,9 @@ private slots:
     void viewLogPlayerClose() { closeBesideAnotherProgram(Close::LogPlayer); }
     void codeEditorExit_data();
     void codeEditorExit() { closeBesideAnotherProgram(Close::CodeEditor); }
+    // who has the keyboard: a window of another client that no manager manages
+    void holderOfAnotherClientsWindow_data();
+    void holderOfAnotherClientsWindow();
 
 private:
     void closeBesideAnotherProgram(Close close);
@@ -505,6 +512,52 @@ void TestDesktopOtherProgram::closeBesideAnotherProgram(Close close) {
                                 .arg(State(main, other.id()))));
     }
     QVERIFY(other.running());
+}
+
+// Another client's window that no window manager manages (a launcher's, a
+// menu's: override-redirect) with the keyboard is another program's: given
+// the X input focus, or under the pointer with the focus on PointerRoot.
+void TestDesktopOtherProgram::holderOfAnotherClientsWindow_data() {
+    QTest::addColumn<bool>("pointerRoot");
+    QTest::newRow("the X input focus on it") << false;
+    QTest::newRow("PointerRoot, the pointer over it") << true;
+}
+
+void TestDesktopOtherProgram::holderOfAnotherClientsWindow() {
+#ifdef TW_RIG_XCB
+    QFETCH(bool, pointerRoot);
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    QVERIFY(c && !xcb_connection_has_error(c));
+    const auto closeConnection = qScopeGuard([c] { xcb_disconnect(c); });
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    QVERIFY(screen);
+    const xcb_window_t id = xcb_generate_id(c);
+    const quint32 values[] = {screen->white_pixel, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id, screen->root, 300, 300, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, id);
+    const quint32 above[] = {XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, above);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // mapped by now
+    if (pointerRoot) {
+        xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, 400, 350);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    } else {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
+    }
+    auto* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    QVERIFY(focus);
+    const xcb_window_t now = focus->focus;
+    free(focus);
+    QCOMPARE(now, pointerRoot ? xcb_window_t(XCB_INPUT_FOCUS_POINTER_ROOT) : id);
+    QCOMPARE(WmKeyboardHolder(), KeyboardHolder::OtherProgram);
+    xcb_destroy_window(c, id);
+    xcb_flush(c);
+#else
+    QSKIP("built without xcb");
+#endif
 }
 
 QTEST_MAIN(TestDesktopOtherProgram)

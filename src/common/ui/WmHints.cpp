@@ -14,8 +14,12 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcbext.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <poll.h>
+#include <thread>
 #include <vector>
 #endif
 
@@ -321,7 +325,10 @@ bool WmAskActive(const QWindow* window) {
     if (!tree) return false;
     const xcb_window_t root = tree->root;
     std::free(tree);
-    const bool managerActivates = Supports(c, root, activeAtom);
+    // a window no manager manages (override-redirect) is given the focus by
+    // the program itself: the manager would not take it
+    const bool managerActivates =
+        !window->flags().testFlag(Qt::BypassWindowManagerHint) && Supports(c, root, activeAtom);
     // a focus set on a window not on view is refused with an error
     if (!managerActivates && !window->isExposed()) return false;
     // asked last: no later than the server's clock as the request arrives
@@ -382,69 +389,148 @@ quint32 WmRequestMark() {
 #ifdef TW_HAVE_XCB
 namespace {
 
-// The window `window` lies in, or holds, that a window manager manages for
-// a program (it bears WM_STATE, ICCCM's mark of a program's top-level
-// window): the window itself or an ancestor (a control's window inside a
-// program's window), else a descendant (the manager's frame round it).
-// None when there is none: a window of the window manager's own (a frame
-// whose program's window has gone, twm's icon manager).
-xcb_window_t ProgramWindowAt(xcb_connection_t* c, xcb_window_t window, xcb_window_t root) {
-    static const xcb_atom_t wmState = Atom(c, "WM_STATE");
-    if (wmState == XCB_ATOM_NONE) return XCB_NONE;
-    const auto marked = [c](xcb_window_t w) {
-        xcb_get_property_reply_t* reply =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
-        const bool has = reply && reply->type != XCB_ATOM_NONE;
-        std::free(reply);
-        return has;
-    };
-    // up to the root (a few levels)
-    for (xcb_window_t w = window; w != XCB_NONE && w != root;) {
-        if (marked(w)) return w;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-        if (!tree) return XCB_NONE;
-        w = tree->parent;
-        std::free(tree);
-    }
-    if (window == root) return XCB_NONE;
-    // down through a frame (a frame holds its program's window a level or two down)
-    std::vector<xcb_window_t> level{window};
-    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
-        std::vector<xcb_window_t> next;
-        for (xcb_window_t w : level) {
-            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-            if (!tree) continue;
-            const xcb_window_t* children = xcb_query_tree_children(tree);
-            const int count = xcb_query_tree_children_length(tree);
-            for (int i = 0; i < count; ++i) {
-                if (marked(children[i])) {
-                    const xcb_window_t found = children[i];
-                    std::free(tree);
-                    return found;
-                }
-                next.push_back(children[i]);
-            }
-            std::free(tree);
+// The bound on the X server's answers to who has the keyboard, all told.
+constexpr int kHolderAskMs = 1000;
+
+// The reply to the request of `sequence` on the program's connection,
+// waited for no later than `deadline`: null when the server answered with
+// an error, or not at all by then (another client holds the server).
+template <typename Reply>
+Reply* ReplyBy(xcb_connection_t* c, unsigned int sequence, const QDeadlineTimer& deadline) {
+    xcb_flush(c);
+    while (true) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(c, sequence, &reply, &error)) {
+            std::free(error);
+            return static_cast<Reply*>(reply);
         }
-        level = std::move(next);
+        if (xcb_connection_has_error(c) || deadline.hasExpired()) {
+            xcb_discard_reply(c, sequence);
+            return nullptr;
+        }
+        // Qt's reader takes the reply in meanwhile
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return XCB_NONE;
 }
 
-// Whose `window` is: the program's, another program's, or nobody's (the
-// root, the window manager's own).
-KeyboardHolder HolderOf(xcb_connection_t* c, xcb_window_t window, xcb_window_t root) {
-    const xcb_setup_t* setup = xcb_get_setup(c);
+// Asks of the X server who has the keyboard, every answer within one
+// deadline; `late` once one came too late (or not at all).
+struct HolderAsk {
+    xcb_connection_t* c;
+    xcb_window_t root;
+    QDeadlineTimer deadline;
+    bool late = false;
+
+    template <typename Reply>
+    Reply* reply(unsigned int sequence) {
+        if (late) {
+            xcb_discard_reply(c, sequence);
+            return nullptr;
+        }
+        Reply* r = ReplyBy<Reply>(c, sequence, deadline);
+        if (!r && deadline.hasExpired()) late = true;
+        return r;
+    }
+
     // every window a client makes bears its client's resource base
-    const auto ours = [setup](xcb_window_t w) {
-        return (w & ~setup->resource_id_mask) == (setup->resource_id_base & ~setup->resource_id_mask);
-    };
-    if (window == XCB_NONE || window == root) return KeyboardHolder::Nowhere;
-    if (ours(window)) return KeyboardHolder::Program;
-    const xcb_window_t program = ProgramWindowAt(c, window, root);
-    if (program == XCB_NONE) return KeyboardHolder::Nowhere;
-    return ours(program) ? KeyboardHolder::Program : KeyboardHolder::OtherProgram;
-}
+    bool sameClient(xcb_window_t a, xcb_window_t b) const {
+        const quint32 mask = xcb_get_setup(c)->resource_id_mask;
+        return (a & ~mask) == (b & ~mask);
+    }
+    bool ours(xcb_window_t w) const { return sameClient(w, xcb_get_setup(c)->resource_id_base); }
+
+    // Whether `w` bears WM_STATE, ICCCM's mark of a program's top-level
+    // window that a window manager manages.
+    bool marked(xcb_window_t w) {
+        static const xcb_atom_t wmState = Atom(c, "WM_STATE");
+        if (wmState == XCB_ATOM_NONE) return false;
+        auto* r = reply<xcb_get_property_reply_t>(
+            xcb_get_property(c, 0, w, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0).sequence);
+        const bool has = r && r->type != XCB_ATOM_NONE;
+        std::free(r);
+        return has;
+    }
+
+    std::vector<xcb_window_t> children(xcb_window_t w, xcb_window_t* parent = nullptr) {
+        std::vector<xcb_window_t> list;
+        auto* tree = reply<xcb_query_tree_reply_t>(xcb_query_tree(c, w).sequence);
+        if (!tree) return list;
+        if (parent) *parent = tree->parent;
+        const xcb_window_t* ids = xcb_query_tree_children(tree);
+        list.assign(ids, ids + xcb_query_tree_children_length(tree));
+        std::free(tree);
+        return list;
+    }
+
+    // The window `window` lies in, or holds, that a window manager manages
+    // for a program: the window itself or an ancestor (a control's window
+    // inside a program's window), else a descendant (the manager's frame
+    // round it). None when there is none.
+    xcb_window_t programWindowAt(xcb_window_t window) {
+        // up to the root (a few levels)
+        for (xcb_window_t w = window; w != XCB_NONE && w != root && !late;) {
+            if (marked(w)) return w;
+            xcb_window_t parent = XCB_NONE;
+            children(w, &parent);
+            w = parent;
+        }
+        // down through a frame (a frame holds its program's window a level or two down)
+        std::vector<xcb_window_t> level{window};
+        for (int depth = 0; depth < 3 && !level.empty() && !late; ++depth) {
+            std::vector<xcb_window_t> next;
+            for (xcb_window_t w : level) {
+                for (xcb_window_t child : children(w)) {
+                    if (marked(child)) return child;
+                    next.push_back(child);
+                }
+            }
+            level = std::move(next);
+        }
+        return XCB_NONE;
+    }
+
+    // A window of the window manager's own client: the window it names
+    // as its own (_NET_SUPPORTING_WM_CHECK), else the frame round a window
+    // of the program's (a window manager that names none: twm). None when
+    // no window manager is found.
+    xcb_window_t managerWindow() {
+        static const xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
+        if (check != XCB_ATOM_NONE) {
+            auto* r = reply<xcb_get_property_reply_t>(
+                xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1).sequence);
+            xcb_window_t named = XCB_NONE;
+            if (r && r->format == 32 && xcb_get_property_value_length(r) == 4)
+                named = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+            std::free(r);
+            if (named != XCB_NONE) return named;
+        }
+        for (const QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (!w->handle() || !w->isVisible() || late) continue;
+            xcb_window_t parent = XCB_NONE;
+            children(xcb_window_t(w->winId()), &parent);
+            if (parent != XCB_NONE && parent != root && !ours(parent)) return parent;
+        }
+        return XCB_NONE;
+    }
+
+    // Whose `window` is: the program's, another program's (a window of
+    // another client: managed, framed, or one no manager manages, such as
+    // a launcher's or a menu), or nobody's (the root, or a window of the
+    // window manager's own that holds no program's window: twm's frame of
+    // a window that closed, a manager's own focus window).
+    KeyboardHolder holderOf(xcb_window_t window) {
+        if (window == XCB_NONE || window == root) return KeyboardHolder::Nowhere;
+        if (ours(window)) return KeyboardHolder::Program;
+        const xcb_window_t program = programWindowAt(window);
+        if (late) return KeyboardHolder::Unknown;
+        if (program != XCB_NONE) return ours(program) ? KeyboardHolder::Program : KeyboardHolder::OtherProgram;
+        const xcb_window_t manager = managerWindow();
+        if (late) return KeyboardHolder::Unknown;
+        return manager != XCB_NONE && sameClient(window, manager) ? KeyboardHolder::Nowhere
+                                                                   : KeyboardHolder::OtherProgram;
+    }
+};
 
 }  // namespace
 #endif
@@ -456,19 +542,19 @@ KeyboardHolder WmKeyboardHolder() {
     const xcb_setup_t* setup = xcb_get_setup(c);
     const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
     if (!screen) return KeyboardHolder::Unknown;
-    const xcb_window_t root = screen->root;
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    HolderAsk ask{c, screen->root, QDeadlineTimer(kHolderAskMs)};
+    auto* reply = ask.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(c).sequence);
     if (!reply) return KeyboardHolder::Unknown;
     const xcb_window_t focus = reply->focus;
     std::free(reply);
     if (focus == XCB_NONE) return KeyboardHolder::Nowhere;
-    if (focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus != root) return HolderOf(c, focus, root);
+    if (focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus != ask.root) return ask.holderOf(focus);
     // the focus on the root: keys go to the window under the pointer
-    xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+    auto* pointer = ask.reply<xcb_query_pointer_reply_t>(xcb_query_pointer(c, ask.root).sequence);
     if (!pointer) return KeyboardHolder::Unknown;
     const xcb_window_t under = pointer->same_screen ? pointer->child : xcb_window_t(XCB_NONE);
     std::free(pointer);
-    return HolderOf(c, under, root);
+    return ask.holderOf(under);
 #else
     return KeyboardHolder::Unknown;
 #endif

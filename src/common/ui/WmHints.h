@@ -125,8 +125,9 @@ bool WatchWmPlacement(QWidget* window, std::function<void(const WmPlacementEvent
 // marks the window as asking for attention). False without X11, without a
 // native window or without the server's time.
 // A window manager that keeps no active window of its own (twm: no
-// _NET_ACTIVE_WINDOW in what it supports) is not asked: the X input focus
-// is set on the window, stamped so, as the window manager would.
+// _NET_ACTIVE_WINDOW in what it supports) is not asked, nor any manager for
+// a window it does not manage (override-redirect): the X input focus is set
+// on the window, stamped so, as the window manager would.
 bool WmAskActive(const QWindow* window);
 
 // The X input focus set on the window itself, stamped with the server's
@@ -142,10 +143,16 @@ FocusSet WmFocusIfShown(const QWindow* window);
 // Who has the keyboard now, asked of the X server: the window with the X
 // input focus (or, with the focus on the root, the window under the
 // pointer, which keys then go to) is one of the program's, another
-// program's (a window of its own or the window manager's frame round it),
-// or nobody's: no window, the root, or a window of the window manager's own
-// (twm's frame of a window that closed, as twm takes it down). Unknown
-// without X11.
+// program's (any window of another client: a program's window, the window
+// manager's frame round one, or a window no manager manages, such as a
+// launcher's or a menu; with no window manager running, every window of
+// another client), or nobody's: no window, the root, or a window of the
+// window manager's own client that holds no program's window (twm's frame
+// of a window that closed, as twm takes it down; a manager's own focus
+// window). The window manager's client is the one that made the window it
+// names its own (_NET_SUPPORTING_WM_CHECK), else the frame round a window
+// of the program's. Unknown without X11, or when the server gave no answer
+// within a second all told (another client holds it).
 enum class KeyboardHolder { Program, OtherProgram, Nowhere, Unknown };
 KeyboardHolder WmKeyboardHolder();
 
