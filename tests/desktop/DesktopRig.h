@@ -51,8 +51,10 @@ inline bool WmIsEwmh() { return Wm() != QLatin1String("twm"); }
 // then on its waits end at once, each remaining row fails with its dump
 // and the function ends inside the limit, so QtTest goes on to the next
 // function instead of aborting the binary. The binary's 600 s (ctest in
-// .ci/run) holds the desktop binaries' own run (under 150 s each at
-// LOAD=16 with 8 copies) and such a function's 300 s, with room.
+// .ci/run) holds a desktop binary's own run (the longest, tst_desktop_keys,
+// takes 125 to 145 s with the suite at -j4) and one such function's 300 s;
+// a binary in which two functions each spend their whole limit is ended
+// by ctest, after the failed rows have printed their dumps.
 inline int Patience(int askedMs) {
     const int limit = FunctionLimitMs();
     const qint64 left = limit - qMin(kFunctionReserveMs, limit / 10) - Journal::Get().functionElapsed();
