@@ -52,9 +52,11 @@ inline bool WmIsEwmh() { return Wm() != QLatin1String("twm"); }
 // and the function ends inside the limit, so QtTest goes on to the next
 // function instead of aborting the binary. The binary's 600 s (ctest in
 // .ci/run) holds a desktop binary's own run (the longest, tst_desktop_keys,
-// takes 125 to 145 s with the suite at -j4) and one such function's 300 s;
-// a binary in which two functions each spend their whole limit is ended
-// by ctest, after the failed rows have printed their dumps.
+// takes 125 to 145 s with the suite at -j4) and one such function's 300 s.
+// On a machine loaded as 8 copies beside LOAD=16 the same binary takes
+// about 450 s: there the 600 s holds about two failed waits, and a binary
+// that overruns is ended by ctest after the failed rows have printed
+// their dumps.
 inline int Patience(int askedMs) {
     const int limit = FunctionLimitMs();
     const qint64 left = limit - qMin(kFunctionReserveMs, limit / 10) - Journal::Get().functionElapsed();
