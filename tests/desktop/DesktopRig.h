@@ -38,14 +38,53 @@ inline QString Wm() { return qEnvironmentVariable("TW_DESKTOP_WM"); }
 // Whether it keeps the EWMH lists (active window, stacking, allowed actions).
 inline bool WmIsEwmh() { return Wm() != QLatin1String("twm"); }
 
+// How long a wait may last now: `askedMs`, cut to what the current test
+// function has left of QtTest's limit, less kFunctionReserveMs (a tenth of
+// a limit set shorter than 300 s).
+//
+// The arithmetic. A failed wait costs its patience, kPatientMs (60 s), and
+// the row ends at once (QTRY_ below: QtTest's own QTRY_ waits twice as long
+// again, 180 s in all, before it reports, and two of those overran the
+// 300 s a function has). A function whose rows fail one after another
+// keeps waiting full patience until it has run its limit less the reserve
+// (300 - 30 = 270 s: four failed 60 s waits and the rows' own work); from
+// then on its waits end at once, each remaining row fails with its dump
+// and the function ends inside the limit, so QtTest goes on to the next
+// function instead of aborting the binary. The binary's 600 s (ctest in
+// .ci/run) holds a desktop binary's own run (the longest, tst_desktop_keys,
+// takes 125 to 145 s with the suite at -j4) and one such function's 300 s.
+// On a machine loaded as 8 copies beside LOAD=16 the same binary takes
+// about 450 s: there the 600 s holds about two failed waits, and a binary
+// that overruns is ended by ctest after the failed rows have printed
+// their dumps.
+inline int Patience(int askedMs) {
+    const int limit = FunctionLimitMs();
+    const qint64 left = limit - qMin(kFunctionReserveMs, limit / 10) - Journal::Get().functionElapsed();
+    return int(qBound(qint64(0), left, qint64(askedMs)));
+}
+
+// Waits for `condition`, as QtTest's QTRY_ does but with Patience(askedMs)
+// and no second wait past it: the dump shows the state at the time-out.
+template <typename Condition>
+inline bool TryWait(Condition condition, int askedMs, const char* what) {
+    if (condition()) return true;
+    const int patience = Patience(askedMs);
+    if (QTest::qWaitFor(condition, patience)) return true;
+    if (patience < askedMs)
+        qWarning("waited %d ms, not %d, for %s: the test function had run %lld ms of QtTest's %d ms limit", patience,
+                 askedMs, what, static_cast<long long>(Journal::Get().functionElapsed()), FunctionLimitMs());
+    return false;
+}
+
 // Runs an X client and returns what it printed; the event loop runs while it works.
 inline QString Run(const QString& program, const QStringList& args, bool* ok = nullptr) {
     QProcess p;
     p.start(program, args);
-    bool done = p.waitForStarted(kPatientMs);
+    const int patience = Patience(kPatientMs);
+    bool done = p.waitForStarted(qMax(patience, 1));
     QElapsedTimer t;
     t.start();
-    while (done && p.state() != QProcess::NotRunning && t.elapsed() < kPatientMs) QTest::qWait(5);
+    while (done && p.state() != QProcess::NotRunning && t.elapsed() < patience) QTest::qWait(5);
     done = done && p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit &&
            p.exitCode() == 0;
     if (ok) *ok = done;
@@ -153,7 +192,8 @@ inline bool ReadyForRequest(quint32 id, const char* request, bool spin = true) {
     QWindow* w = ProgramWindowOf(id);
     if (!w || !ManagerTakesOn(w)) return true;
     if (!spin) return StateNow(id) != WmState::Withdrawn;
-    if (QTest::qWaitFor([id] { return StateOf(id) != WmState::Withdrawn; }, kPatientMs)) return true;
+    if (TryWait([id] { return StateOf(id) != WmState::Withdrawn; }, kPatientMs, "the window manager to take it on"))
+        return true;
     qWarning("%s: the window manager never took on %s (\"%s\")", request, qPrintable(Hex(id)),
              qPrintable(w->title()));
     return false;
@@ -374,6 +414,11 @@ inline QString TakeUnplaced() { return std::exchange(Unplaced().names, {}).join(
 // each second. Call once per test program, before its first window.
 inline bool WaitForWindowManager() {
     Journal::Get().start();
+    // the dump's X connection and the server time's, opened now, before any
+    // client can hold the server
+    OpenXLink();
+    quint32 xTime = 0;
+    (void)tw::WmServerTime(&xTime);
     Unplaced();
     const quint32 root = RootWindow();
     QWidget probe;
@@ -398,6 +443,26 @@ inline bool WaitForWindowManager() {
 }
 
 }  // namespace twtest::desk
+
+// QtTest's waits, with Patience (above) and no second wait past it.
+#undef QTRY_VERIFY_WITH_TIMEOUT
+#define QTRY_VERIFY_WITH_TIMEOUT(expr, timeout)                                                                 \
+    do {                                                                                                        \
+        (void)twtest::desk::TryWait([&]() -> bool { return static_cast<bool>(expr); }, (timeout), #expr);       \
+        QVERIFY(expr);                                                                                          \
+    } while (false)
+#undef QTRY_VERIFY2_WITH_TIMEOUT
+#define QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, timeout)                                             \
+    do {                                                                                                        \
+        (void)twtest::desk::TryWait([&]() -> bool { return static_cast<bool>(expr); }, (timeout), #expr);       \
+        QVERIFY2(expr, messageExpression);                                                                      \
+    } while (false)
+#undef QTRY_COMPARE_WITH_TIMEOUT
+#define QTRY_COMPARE_WITH_TIMEOUT(expr, expected, timeout)                                                      \
+    do {                                                                                                        \
+        (void)twtest::desk::TryWait([&]() -> bool { return (expr) == (expected); }, (timeout), #expr " == " #expected); \
+        QCOMPARE(expr, expected);                                                                               \
+    } while (false)
 
 // A failed check prints the desktop's state at once (DesktopState.h), while
 // the windows it was about are still there: QtTest's checks, redefined here

@@ -36,6 +36,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -44,12 +45,19 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <mutex>
+#include <signal.h>
+#include <thread>
 
 #include "common/ui/InputHold.h"
 #include "common/ui/WmHints.h"
@@ -98,6 +106,20 @@ inline QString HeldText(const QWidget* w) { return w && tw::IsInputHeld(w) ? QSt
 constexpr int kJournalSize = 160;
 constexpr int kAnswerMs = 1000;
 
+// QtTest's watchdog aborts the whole binary, with no report of the rest,
+// once one test function, all its rows together, has run
+// QTEST_FUNCTION_TIMEOUT ms (QtTest's default 300 s; .ci/run sets the same
+// for this suite, under ctest's 600 s for the binary).
+inline int FunctionLimitMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &ok);
+    return ok && ms > 0 ? ms : 300000;
+}
+// What a function keeps back from its waits: the dump of a failed check
+// (at most about 2 s: the server time and the X session, kAnswerMs each)
+// and the failed row's cleanup.
+constexpr int kFunctionReserveMs = 30000;
+
 class Journal : public QObject, public QAbstractNativeEventFilter {
 public:
     static Journal& Get() {
@@ -118,6 +140,7 @@ public:
         previousHandler_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
             Journal& j = Get();
             j.add(QStringLiteral("message: ") + text);
+            if (type == QtFatalMsg && !onMainThread()) j.printOnAbort();
             if (j.previousHandler_) j.previousHandler_(type, context, text);
         });
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
@@ -127,24 +150,56 @@ public:
         // the keyboard moved along a chain of controls at once (as a hold
         // takes it out of a window) is noted as one move
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            noteRow();
             const qint64 at = clock_.elapsed();
             int passed = 0;
+            const std::lock_guard lock(mutex_);
             if (lastFocusAt_ == at && !entries_.empty() && entries_.back().contains(QLatin1String("Qt focus widget now"))) {
                 passed = lastFocusPassed_ + 1;
                 entries_.pop_back();
             }
-            add(QStringLiteral("Qt focus widget now %1%2%3")
-                    .arg(Describe(now), HeldText(now),
-                         passed ? QStringLiteral(" (passing %1 other controls)").arg(passed) : QString()));
+            addLocked(QStringLiteral("Qt focus widget now %1%2%3")
+                          .arg(Describe(now), HeldText(now),
+                               passed ? QStringLiteral(" (passing %1 other controls)").arg(passed) : QString()));
             lastFocusAt_ = at;
             lastFocusPassed_ = passed;
         });
     }
 
+    // Safe from any thread: QtTest's watchdog logs from a thread of its own
+    // (a plain thread, not a signal handler: a lock and QString are fine).
     void add(const QString& text) {
-        entries_.push_back(QStringLiteral("%1 ms  %2").arg(clock_.isValid() ? clock_.elapsed() : 0, 7).arg(text));
-        while (entries_.size() > std::size_t(kJournalSize)) entries_.pop_front();
+        if (onMainThread()) noteRow();
+        const std::lock_guard lock(mutex_);
+        addLocked(text);
     }
+    // The entries now, oldest first.
+    std::deque<QString> entries() const {
+        const std::lock_guard lock(mutex_);
+        return entries_;
+    }
+    // Marks where a test function and each of its rows begin (looked at on
+    // each event and entry: QtTest has no hook of its own for a row), and
+    // keeps the time the function began, which its waits are bounded by
+    // (Patience).
+    void noteRow() {
+        const char* f = QTest::currentTestFunction();
+        const char* t = QTest::currentDataTag();
+        if (!f) return;
+        const bool sameFunction = qstrcmp(f, function_.constData()) == 0;
+        if (sameFunction && qstrcmp(t ? t : "", tag_.constData()) == 0) return;
+        if (!sameFunction) functionClock_.start();
+        function_ = f;
+        tag_ = t ? t : "";
+        const std::lock_guard lock(mutex_);
+        addLocked(QStringLiteral("==== %1(%2) begins ====").arg(QLatin1String(function_), QLatin1String(tag_)));
+    }
+    // How long the current test function has run, as near as the rig saw it begin.
+    qint64 functionElapsed() {
+        noteRow();
+        return functionClock_.isValid() ? functionClock_.elapsed() : 0;
+    }
+    static bool onMainThread() { return !qApp || QThread::currentThread() == qApp->thread(); }
     // A window a step names; the latest few are shown in the dump.
     void name(quint32 id) {
         if (id == 0) return;
@@ -153,11 +208,13 @@ public:
         while (named_.size() > 12) named_.removeFirst();
     }
     const QList<quint32>& named() const { return named_; }
-    const std::deque<QString>& entries() const { return entries_; }
     qint64 elapsed() const { return clock_.isValid() ? clock_.elapsed() : 0; }
+    // Held while a dump is written, so that two never interleave.
+    std::timed_mutex& printing() { return printing_; }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
+        noteRow();
         switch (e->type()) {
             case QEvent::KeyPress:
             case QEvent::ShortcutOverride:
@@ -278,6 +335,28 @@ protected:
 
 private:
     Journal() : QObject(qApp) {}
+    void addLocked(const QString& text) {
+        entries_.push_back(QStringLiteral("%1 ms  %2").arg(clock_.isValid() ? clock_.elapsed() : 0, 7).arg(text));
+        while (entries_.size() > std::size_t(kJournalSize)) entries_.pop_front();
+    }
+    // QtTest's watchdog ends the binary with a fatal message from its own
+    // thread once a function overruns: the journal goes out first, after
+    // any dump being written (waited for a while: the main thread may be
+    // stuck anywhere).
+    void printOnAbort() {
+        std::unique_lock<std::timed_mutex> print(printing_, std::defer_lock);
+        (void)print.try_lock_for(std::chrono::seconds(2));
+        QByteArray text = "---- journal at QtTest's abort (oldest first) ----\n";
+        for (const QString& e : entries()) text += "  " + e.toLocal8Bit() + '\n';
+        text += "---- end of the journal ----\n";
+        std::fflush(stdout);
+        std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
+        std::fflush(stdout);
+    }
+    mutable std::mutex mutex_;
+    std::timed_mutex printing_;
+    QElapsedTimer functionClock_;
+    QByteArray function_, tag_;
     bool started_ = false;
     QElapsedTimer clock_;
     std::deque<QString> entries_;
@@ -292,26 +371,88 @@ private:
 };
 
 #ifdef TW_RIG_XCB
-// The X server asked on a connection of the dump's own, each answer awaited
-// at most kAnswerMs; once one does not come, nothing more is asked.
+// The rig's own X connection, opened once as the rig starts (OpenXLink) and
+// kept: xcb_connect waits for the server's answer for as long as another
+// client holds the server, so it is opened on a thread of its own, waited
+// for at most kAnswerMs, and taken up whenever it comes. The atoms the dump
+// asks by are interned once, on it.
+class XLink {
+public:
+    static XLink& Get() {
+        static XLink* l = new XLink;  // kept to the end: the thread may still be connecting
+        return *l;
+    }
+    void open() {
+        if (opening_.exchange(true)) return;
+        clock_.start();
+        std::thread([this] { c_.store(xcb_connect(nullptr, nullptr)); }).detach();
+        const QDeadlineTimer deadline(kAnswerMs);
+        while (!c_.load() && !deadline.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // The connection, once it is open and sound; otherwise nothing, and why.
+    xcb_connection_t* connection(QString* why) const {
+        xcb_connection_t* c = c_.load();
+        if (!opening_)
+            *why = QStringLiteral("X: not asked: the rig's connection was never opened");
+        else if (!c)
+            *why = QStringLiteral("X: not asked: the X server has not answered the rig's connect in %1 ms "
+                                  "(held by another client?)")
+                       .arg(clock_.elapsed());
+        else if (xcb_connection_has_error(c))
+            *why = QStringLiteral("X: not asked: the rig's connection failed");
+        else
+            return c;
+        return nullptr;
+    }
+    xcb_atom_t wmState = XCB_ATOM_NONE, netName = XCB_ATOM_NONE, netActive = XCB_ATOM_NONE, netCheck = XCB_ATOM_NONE;
+    bool interned = false;
+
+private:
+    XLink() = default;
+    std::atomic<xcb_connection_t*> c_{nullptr};
+    std::atomic<bool> opening_{false};
+    QElapsedTimer clock_;
+};
+
+// The X server asked on the rig's connection, each answer awaited at most
+// kAnswerMs; once one does not come, nothing more is asked in this session
+// (one dump, or one line of the journal), and why() says so.
 class XAsk {
 public:
     XAsk() {
-        c_ = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(c_)) return;
+        c_ = XLink::Get().connection(&why_);
+        if (!c_) return;
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
         if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
             if (xcb_connection_t* own = x11->connection()) {
                 base_ = xcb_get_setup(own)->resource_id_base;
                 mask_ = xcb_get_setup(own)->resource_id_mask;
             }
-        wmState_ = atom("WM_STATE");
-        netName_ = atom("_NET_WM_NAME");
-        netActive_ = atom("_NET_ACTIVE_WINDOW");
+        XLink& l = XLink::Get();
+        if (!l.interned) {
+            l.wmState = atom("WM_STATE");
+            l.netName = atom("_NET_WM_NAME");
+            l.netActive = atom("_NET_ACTIVE_WINDOW");
+            l.netCheck = atom("_NET_SUPPORTING_WM_CHECK");
+            l.interned = ok();
+        }
+        wmState_ = l.wmState;
+        netName_ = l.netName;
+        netActive_ = l.netActive;
+        netCheck_ = l.netCheck;
     }
-    ~XAsk() {
-        if (c_) xcb_disconnect(c_);
+    XAsk(const XAsk&) = delete;
+    XAsk& operator=(const XAsk&) = delete;
+    // Why nothing was asked, or where the asking stopped; empty while all was answered.
+    QString why() const {
+        if (!why_.isEmpty()) return why_;
+        if (silent_)
+            return QStringLiteral("(the X server gave no answer within %1 ms: held by another client? "
+                                  "Nothing more was asked of it)")
+                .arg(kAnswerMs);
+        return {};
     }
+    xcb_atom_t netCheck() const { return netCheck_; }
     bool ok() const { return c_ && !xcb_connection_has_error(c_) && !silent_; }
     bool silent() const { return silent_; }
     xcb_window_t root() const { return root_; }
@@ -331,6 +472,8 @@ public:
             }
             if (xcb_connection_has_error(c_)) return nullptr;
             if (deadline.hasExpired()) {
+                // the answer, when it comes, is dropped: the connection serves the next dump
+                xcb_discard_reply(c_, sequence);
                 silent_ = true;
                 return nullptr;
             }
@@ -437,22 +580,25 @@ private:
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;
     quint32 base_ = 0, mask_ = 0;
-    xcb_atom_t wmState_ = XCB_ATOM_NONE, netName_ = XCB_ATOM_NONE, netActive_ = XCB_ATOM_NONE;
+    xcb_atom_t wmState_ = XCB_ATOM_NONE, netName_ = XCB_ATOM_NONE, netActive_ = XCB_ATOM_NONE, netCheck_ = XCB_ATOM_NONE;
     bool silent_ = false;
+    QString why_;
 };
 
 // Where the X input focus is now, in one line (for the journal).
 inline QString XFocusNow() {
     XAsk x;
-    if (!x.ok()) return QStringLiteral("?");
+    if (!x.ok()) return QStringLiteral("? ") + x.why();
     auto* r = x.await<xcb_get_input_focus_reply_t>(xcb_get_input_focus(x.c()).sequence);
-    if (!r) return QStringLiteral("? (no answer)");
+    if (!r) return QStringLiteral("? ") + x.why();
     const xcb_window_t f = r->focus;
     std::free(r);
     return x.line(f);
 }
+inline void OpenXLink() { XLink::Get().open(); }
 #else
 inline QString XFocusNow() { return QStringLiteral("? (built without xcb)"); }
+inline void OpenXLink() {}
 #endif
 
 // Notes input the suite sends: what, for which window, at what X time,
@@ -465,8 +611,31 @@ inline void NoteSent(const QString& what, quint32 forId) {
     Journal::Get().add(QStringLiteral("SENT %1 for %2 (X time %3); X focus then %4").arg(what, target, at, XFocusNow()));
 }
 
-// Prints the state now and the journal, to the test's output.
-inline void DumpState(const char* why) {
+// Whether the window manager still runs: desktop-run.sh names its process
+// (TW_DESKTOP_WM_PID), and an EWMH manager keeps a window of its own named
+// on the root (_NET_SUPPORTING_WM_CHECK). What a manager that has gone left
+// on the root (_NET_ACTIVE_WINDOW) is stale and is read as such.
+inline QString WmAliveText() {
+    QString s = QStringLiteral("window manager %1: ").arg(qEnvironmentVariable("TW_DESKTOP_WM"));
+    bool ok = false;
+    const int pid = qEnvironmentVariableIntValue("TW_DESKTOP_WM_PID", &ok);
+    if (!ok || pid <= 0) {
+        s += QStringLiteral("process not named");
+    } else {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QByteArray line;
+        if (stat.open(QIODevice::ReadOnly)) line = stat.readAll();
+        const qsizetype paren = line.lastIndexOf(')');
+        const char state = paren >= 0 && paren + 2 < line.size() ? line.at(paren + 2) : '?';
+        const bool alive = ::kill(pid_t(pid), 0) == 0 && !line.isEmpty() && state != 'Z' && state != 'X';
+        s += alive ? QStringLiteral("process %1 runs").arg(pid)
+                   : QStringLiteral("process %1 HAS ENDED (what it left on the root is stale)").arg(pid);
+    }
+    return s;
+}
+
+// The state now and the journal, as DumpState prints them.
+inline QString StateText(const char* why) {
     QStringList out;
     const auto* test = QTest::currentTestFunction();
     const auto* tag = QTest::currentDataTag();
@@ -474,14 +643,29 @@ inline void DumpState(const char* why) {
                .arg(QLatin1String(test ? test : "?"), QLatin1String(tag ? tag : ""),
                     qEnvironmentVariable("TW_DESKTOP_WM"), QLatin1String(why));
     quint32 xTime = 0;
-    out << QStringLiteral("journal clock %1 ms; X server time %2")
+    out << QStringLiteral("journal clock %1 ms; X server time %2; the function has run %3 ms of its %4 ms")
                .arg(Journal::Get().elapsed())
-               .arg(tw::WmServerTime(&xTime) ? QString::number(xTime) : QStringLiteral("?"));
+               .arg(tw::WmServerTime(&xTime) ? QString::number(xTime) : QStringLiteral("?"))
+               .arg(Journal::Get().functionElapsed())
+               .arg(FunctionLimitMs());
+    QString wm = WmAliveText();
 #ifdef TW_RIG_XCB
     XAsk x;
-    if (!x.ok()) {
-        out << QStringLiteral("X: no connection");
-    } else {
+    if (x.ok()) {
+        const QByteArray check = x.property(x.root(), x.netCheck(), 1);
+        if (check.size() >= 4) {
+            const xcb_window_t w = *reinterpret_cast<const quint32*>(check.constData());
+            const QString state = x.mapState(w);
+            if (x.ok())
+                wm += state == QLatin1String("gone")
+                          ? QStringLiteral("; its check window %1 HAS GONE").arg(HexId(w))
+                          : QStringLiteral("; its check window %1 \"%2\" is there").arg(HexId(w), x.name(w));
+        } else if (x.ok()) {
+            wm += QStringLiteral("; no check window (_NET_SUPPORTING_WM_CHECK) on the root");
+        }
+    }
+    out << wm;
+    if (x.ok()) {
         if (auto* f = x.await<xcb_get_input_focus_reply_t>(xcb_get_input_focus(x.c()).sequence)) {
             const xcb_window_t focus = f->focus;
             const quint8 revert = f->revert_to;
@@ -492,11 +676,15 @@ inline void DumpState(const char* why) {
                             : revert == XCB_INPUT_FOCUS_NONE ? QStringLiteral("none")
                                                               : QStringLiteral("PointerRoot"));
         }
+    }
+    if (x.ok()) {
         const QByteArray active = x.property(x.root(), x.netActive(), 1);
         if (active.size() >= 4)
             out << QStringLiteral("_NET_ACTIVE_WINDOW: %1").arg(x.line(*reinterpret_cast<const quint32*>(active.constData())));
-        else
+        else if (x.ok())
             out << QStringLiteral("_NET_ACTIVE_WINDOW: not kept by this window manager");
+    }
+    if (x.ok()) {
         if (auto* p = x.await<xcb_query_pointer_reply_t>(xcb_query_pointer(x.c(), x.root()).sequence)) {
             const int px = p->root_x, py = p->root_y;
             const xcb_window_t top = p->child;
@@ -504,8 +692,9 @@ inline void DumpState(const char* why) {
             out << QStringLiteral("pointer at (%1, %2) over %3").arg(px).arg(py).arg(top ? x.line(top) : QStringLiteral("the root"));
         }
     }
-    if (x.silent()) out << QStringLiteral("(the X server stopped answering: held by the window manager?)");
+    if (!x.why().isEmpty()) out << x.why();
 #else
+    out << wm;
     out << QStringLiteral("X: not asked (built without xcb)");
 #endif
     const QWindow* fw = QGuiApplication::focusWindow();
@@ -530,9 +719,12 @@ inline void DumpState(const char* why) {
                           w->isActiveWindow() ? QStringLiteral(", active") : QString(),
                           tw::IsInputHeld(w) ? QStringLiteral(", held") : QString());
 #ifdef TW_RIG_XCB
-        if (x.ok())
-            s += QStringLiteral("; X: WM_STATE %1, %2, frame %3 %4")
-                     .arg(x.wmState(id), x.mapState(id), HexId(x.topOf(id)), x.mapState(x.topOf(id)));
+        if (x.ok()) {
+            const QString wmState = x.wmState(id), map = x.mapState(id);
+            const xcb_window_t top = x.topOf(id);
+            const QString topMap = x.mapState(top);
+            if (x.ok()) s += QStringLiteral("; X: WM_STATE %1, %2, frame %3 %4").arg(wmState, map, HexId(top), topMap);
+        }
 #endif
         out << s;
     }
@@ -540,7 +732,13 @@ inline void DumpState(const char* why) {
                           "reached: past the program's own filters):");
     for (const QString& e : Journal::Get().entries()) out << QStringLiteral("  ") + e;
     out << QStringLiteral("---- end of the desktop state ----");
-    const QByteArray text = out.join(QLatin1Char('\n')).toLocal8Bit() + '\n';
+    return out.join(QLatin1Char('\n'));
+}
+
+// Prints the state now and the journal, to the test's output.
+inline void DumpState(const char* why) {
+    const QByteArray text = StateText(why).toLocal8Bit() + '\n';
+    const std::lock_guard print(Journal::Get().printing());
     std::fflush(stdout);
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     std::fflush(stdout);

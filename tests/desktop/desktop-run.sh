@@ -74,6 +74,8 @@ case "$wm" in
   *)       HOME="$tmp/home" "$wm" >"$tmp/wm.log" 2>&1 & ;;
 esac
 wm_pid=$!
+# named for the failure dump, which tells whether the window manager still runs
+export TW_DESKTOP_WM_PID="$wm_pid"
 # The test itself waits until the window manager frames a window
 # (DesktopRig's waitForWindowManager), so no guess of how long it takes.
 

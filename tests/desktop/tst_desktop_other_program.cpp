@@ -173,6 +173,8 @@ public:
             return false;
         }
         centre_ = desk::GeometryOf(id_, false).center();
+        desk::Journal::Get().name(id_);
+        desk::Journal::Get().add(QStringLiteral("the other program (xmessage) shows window %1").arg(desk::Hex(id_)));
         return true;
     }
     quint32 id() const { return id_; }
@@ -288,12 +290,14 @@ private:
                 return QStringLiteral("the main window came up over the other program's window before the other "
                                       "program took the keyboard");
             NoteSent(QStringLiteral("pointer to %1,%2 on the other program").arg(at_.x()).arg(at_.y()));
+            desk::NoteSent(QStringLiteral("pointer to (%1, %2), onto the other program").arg(at_.x()).arg(at_.y()), other_);
             X(QStringLiteral("xdotool"),
               {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at_.x()), QString::number(at_.y())},
               false);
         } else {
             // as a task list activates it
             NoteSent(QStringLiteral("activation of the other program %1").arg(desk::Hex(other_)));
+            desk::NoteSent(QStringLiteral("activation request of the other program"), other_);
             X(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), desk::Hex(other_)}, false);
         }
         const QDeadlineTimer deadline(twtest::kPatientMs);
