@@ -45,10 +45,12 @@ int LampPicture(QWidget* screen, const QString& name) {
 struct FakeWindows {
     QStringList opened;
     bool watchdogHeld = false;  // the no-data watchdog was stopped while the window opened
+    bool fromHidden = false;    // the screen that asked was hidden while the window opened
     void add(twtest::MenuRig& rig, WindowKind kind) {
         rig.main->windows().add(kind, [this, kind](OpenContext& c) -> QWidget* {
             opened << WindowRegistry::objectName(kind);
             watchdogHeld = c.session && !c.session->TimeOutEngine.isActive();
+            fromHidden = c.from && c.from->isHidden();
             return nullptr;
         });
     }
@@ -298,7 +300,9 @@ private slots:
         QCOMPARE(fakes.opened, QStringList{WindowRegistry::objectName(WindowKind(window))});
         QCOMPARE(fakes.watchdogHeld, watchdogStops);
         QVERIFY(menu->session().TimeOutEngine.isActive());
-        QCOMPARE(screen->isHidden(), screenHides);
+        QCOMPARE(fakes.fromHidden, screenHides);
+        // the fake makes no window: the screen is on view again
+        QVERIFY(!screen->isHidden());
     }
 
     void namedRulesOfTheTable() {

@@ -346,12 +346,14 @@ private slots:
         QStringList opened;
         QWidget* from = nullptr;
         bool withSession = true;
+        bool fromHidden = false;
         Rig rig;
         QVERIFY(rig.start(QStringLiteral("TRANS"), 0xEA, {0x00}));
         for (WindowKind kind : {WindowKind::Recorder, WindowKind::MinMax})
             rig.main->windows().add(kind, [&, kind](OpenContext& ctx) -> QWidget* {
                 opened << WindowRegistry::objectName(kind);
                 from = ctx.from;
+                fromHidden = ctx.from && ctx.from->isHidden();
                 withSession = withSession && ctx.session;
                 return nullptr;
             });
@@ -366,7 +368,8 @@ private slots:
         QVERIFY(screen->isVisible());
         minMax->click();
         QCOMPARE(opened, (QStringList{"frmRecorder", "frmMinMax"}));
-        QVERIFY(!screen->isVisible());
+        QVERIFY(fromHidden);             // hidden while MIN/MAX opened
+        QVERIFY(screen->isVisible());    // and on view again, as the fake makes none
         QVERIFY(withSession);
     }
 
