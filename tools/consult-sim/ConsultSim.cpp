@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -345,7 +346,11 @@ bool ConsultSim::waitForQuiet(int timeoutMs) const {
     while (nowNs() < deadline) {
         {
             std::lock_guard lock(mutex_);
-            const bool quiet = queue_.isEmpty() && delayed_.empty() && !protocol_.streaming();
+            // bytes of the program's still unread on the line (a thread run
+            // late has not taken them yet) will be answered: not quiet
+            int waiting = 0;
+            if (master_ >= 0 && ::ioctl(master_, FIONREAD, &waiting) != 0) waiting = 0;
+            const bool quiet = waiting == 0 && queue_.isEmpty() && delayed_.empty() && !protocol_.streaming();
             quietChecks = quiet ? quietChecks + 1 : 0;
         }
         if (quietChecks >= 3) return true;

@@ -119,8 +119,9 @@ public:
     void clearSent();
     // Waits until received() holds at least `count` bytes.
     bool waitForReceived(int count, int timeoutMs) const;
-    // Waits until the ECU has been idle (nothing queued, nothing streaming)
-    // for a moment, or the time-out passes.
+    // Waits until the ECU has been idle (nothing queued, nothing streaming,
+    // no byte of the program's left unread on the line) for a moment, or the
+    // time-out passes.
     bool waitForQuiet(int timeoutMs) const;
 
     int framesSent() const;
