@@ -545,18 +545,30 @@ void TestDesktopOtherProgram::holderOfAnotherClientsWindow() {
     const quint32 above[] = {XCB_STACK_MODE_ABOVE};
     xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, above);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // mapped by now
-    if (pointerRoot) {
-        xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, 400, 350);
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
-    } else {
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
-    }
-    auto* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    QVERIFY(focus);
-    const xcb_window_t now = focus->focus;
-    free(focus);
-    QCOMPARE(now, pointerRoot ? xcb_window_t(XCB_INPUT_FOCUS_POINTER_ROOT) : id);
-    QCOMPARE(WmKeyboardHolder(), KeyboardHolder::OtherProgram);
+    // The window manager may still be moving the focus after the row before
+    // (openbox gives it to its own window once the program's last window
+    // has gone), so the holder counts only when the focus stood as set both
+    // before and after it was asked; otherwise the focus is set again.
+    const xcb_window_t wanted = pointerRoot ? xcb_window_t(XCB_INPUT_FOCUS_POINTER_ROOT) : id;
+    const auto focusNow = [c]() -> xcb_window_t {
+        auto* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const xcb_window_t now = focus ? focus->focus : XCB_NONE;
+        free(focus);
+        return now;
+    };
+    KeyboardHolder holder = KeyboardHolder::Unknown;
+    xcb_window_t seen = XCB_NONE;
+    const bool stood = twtest::desk::TryWait(
+        [&] {
+            if (pointerRoot) xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, 400, 350);
+            xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, wanted, XCB_CURRENT_TIME);
+            if ((seen = focusNow()) != wanted) return false;
+            holder = WmKeyboardHolder();
+            return (seen = focusNow()) == wanted;
+        },
+        twtest::kPatientMs, "the X focus to stand where the row set it");
+    QVERIFY2(stood, qPrintable(QStringLiteral("the X focus went to %1").arg(twtest::desk::Hex(seen))));
+    QCOMPARE(holder, KeyboardHolder::OtherProgram);
     xcb_destroy_window(c, id);
     xcb_flush(c);
 #else
