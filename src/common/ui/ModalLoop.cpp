@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -220,6 +221,146 @@ private:
     }
 };
 
+// A box that comes while another program has the keyboard, with no action
+// of the user behind it (the watchdog's, a lost link's, one a timer or the
+// port opened). A modal window would take the keyboard as it maps: Qt's
+// xcb platform asks the window manager to activate the modal window it
+// maps, whatever WA_ShowWithoutActivating says (that only sets its user
+// time to 0), and under openbox the modal box brings the main window up
+// with it. So it shows as a window of its own, with a user time of 0, and
+// asks for the user's attention the desktop's way (the urgency hint and
+// the demand for attention); meanwhile this holds what modality would: the
+// user's input to every other window of the program is eaten, and the
+// caller waits in a loop of its own. Once the user comes back to the
+// program (a window of it other than the box gets the keyboard: a click on
+// the main window, the task list, the pointer under twm), the box becomes
+// the modal box it is everywhere else, shown again in front with the
+// keyboard, since the keyboard is the program's by then.
+class QuietBox;
+std::vector<QuietBox*> g_quietBoxes;  // the newest last
+
+class QuietBox : public QObject {
+public:
+    explicit QuietBox(QDialog* dialog) : dialog_(dialog) {
+        hadShowWithoutActivating_ = dialog->testAttribute(Qt::WA_ShowWithoutActivating);
+        modality_ = dialog->windowModality();
+        dialog->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        dialog->setWindowModality(Qt::NonModal);
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+            if (now && quiet_ && (!dialog_ || now != dialog_->windowHandle()))
+                QTimer::singleShot(0, this, [this] { userBack(); });
+        });
+        connect(dialog, &QDialog::finished, &loop_, &QEventLoop::quit);
+        connect(dialog, &QObject::destroyed, &loop_, &QEventLoop::quit);
+        g_quietBoxes.push_back(this);
+    }
+    ~QuietBox() override {
+        std::erase(g_quietBoxes, this);
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+        if (!dialog_) return;
+        if (urgent_) WmSetUrgent(dialog_->windowHandle(), false);
+        dialog_->setAttribute(Qt::WA_ShowWithoutActivating, hadShowWithoutActivating_);
+        if (!dialog_->isVisible()) {
+            restoreOwner();
+            dialog_->setWindowModality(modality_);
+        }
+    }
+    QuietBox(const QuietBox&) = delete;
+    QuietBox& operator=(const QuietBox&) = delete;
+
+    // Shows the box and runs until it is answered, closed or gone: its
+    // result, as QDialog::exec() would give it.
+    int exec() {
+        QPointer<QDialog> dialog(dialog_);
+        dialog->setResult(0);
+        // transient for the program as a whole rather than for the main
+        // window where the window manager would bring the main window up
+        // with it (a window manager that focuses a transient for the program
+        // as a whole as it maps it, icewm, leaves one for the main window
+        // unfocused)
+        dialog->winId();
+        QWindow* native = dialog->windowHandle();
+        if (native && WmRaisesOwnerWithUnfocusedTransient()) {
+            owner_ = native->transientParent();
+            native->setTransientParent(nullptr);
+        }
+        dialog->show();
+        if (dialog && dialog->isVisible() && !dialog->isActiveWindow()) {
+            QApplication::alert(dialog, 0);  // until it is active
+            urgent_ = WmSetUrgent(dialog->windowHandle(), true);
+        }
+        if (dialog && dialog->isVisible()) loop_.exec(QEventLoop::DialogExec);
+        return dialog ? dialog->result() : int(QDialog::Rejected);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == dialog_ && event->type() == QEvent::WindowActivate && urgent_)
+            urgent_ = !WmSetUrgent(dialog_->windowHandle(), false);
+        if (!quiet_ || !dialog_ || !IsUserInput(event)) return false;
+        // a newer box holds the input now
+        if (g_quietBoxes.empty() || g_quietBoxes.back() != this) return false;
+        // a shortcut is sent to its action or its shortcut object: the
+        // widget it belongs to decides
+        QObject* target = watched;
+        if (!target->isWidgetType() && event->type() == QEvent::Shortcut) target = target->parent();
+        if (!target || !target->isWidgetType()) return false;
+        const QWidget* window = static_cast<QWidget*>(target)->window();
+        // the box itself, and what it opened, take input as a modal box
+        // does; so does a modal box that came after it, in front
+        if (window == dialog_ || OpenedBy(window, dialog_)) return false;
+        if (window->isModal() && window == QApplication::activeModalWidget()) return false;
+        return true;
+    }
+
+private:
+    static bool IsUserInput(const QEvent* event) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::ContextMenu:
+            case QEvent::TabletPress:
+            case QEvent::TouchBegin: return true;
+            case QEvent::Close: return event->spontaneous();  // a window manager's close box
+            default: return false;
+        }
+    }
+
+    void restoreOwner() {
+        QWindow* native = dialog_ ? dialog_->windowHandle() : nullptr;
+        if (native && owner_ && !native->transientParent()) native->setTransientParent(owner_);
+    }
+
+    void userBack() {
+        if (!quiet_ || !dialog_ || !dialog_->isVisible()) return;
+        if (!MayTakeKeyboard()) return;  // the keyboard went elsewhere meanwhile
+        quiet_ = false;
+        QPointer<QDialog> dialog(dialog_);
+        dialog->hide();
+        if (!dialog) return;
+        dialog->setAttribute(Qt::WA_ShowWithoutActivating, hadShowWithoutActivating_);
+        restoreOwner();
+        dialog->setWindowModality(modality_ == Qt::NonModal ? Qt::ApplicationModal : modality_);
+        dialog->show();
+        if (dialog) ActivateNow(dialog);
+    }
+
+    QPointer<QDialog> dialog_;
+    QEventLoop loop_;
+    Qt::WindowModality modality_ = Qt::NonModal;
+    QPointer<QWindow> owner_;
+    bool hadShowWithoutActivating_ = false;
+    bool urgent_ = false;
+    bool quiet_ = true;
+};
+
 }  // namespace
 
 int ExecForWindow(QDialog* dialog, QWidget* asker, int whenClosed) {
@@ -229,8 +370,12 @@ int ExecForWindow(QDialog* dialog, QWidget* asker, int whenClosed) {
     // a window that closed before asking closes nothing it asks for after
     std::unique_ptr<AskerWatch> watch;
     if (asker) watch = std::make_unique<AskerWatch>(dialog, asker, whenClosed);
+    // with no action of the user behind it, while another program has the
+    // keyboard: on view without taking it
+    std::unique_ptr<QuietBox> quiet;
+    if (!dialog->isVisible() && !MayTakeKeyboard()) quiet = std::make_unique<QuietBox>(dialog);
     KeyboardWayBack wayBack(dialog, asker);
-    const int result = dialog->exec();
+    const int result = quiet ? quiet->exec() : dialog->exec();
     wayBack.giveBack();
     if (watch && watch->askerClosed()) return whenClosed;
     return guard ? result : int(QDialog::Rejected);

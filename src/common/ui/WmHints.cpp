@@ -14,10 +14,12 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
 #include <xcb/xcbext.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <thread>
 #include <vector>
@@ -768,6 +770,68 @@ bool WmAskMaximised(const QWindow* window) {
     return true;
 #else
     Q_UNUSED(window);
+    return false;
+#endif
+}
+
+bool WmRaisesOwnerWithUnfocusedTransient() {
+#ifdef TW_HAVE_XCB
+    xcb_connection_t* c = XConnection();
+    if (!c) return false;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
+    if (!screen) return false;
+    static const xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
+    static const xcb_atom_t name = Atom(c, "_NET_WM_NAME");
+    if (check == XCB_ATOM_NONE || name == XCB_ATOM_NONE) return false;
+    HolderAsk ask{c, screen->root, QDeadlineTimer(kHolderAskMs)};
+    auto* r = ask.reply<xcb_get_property_reply_t>(
+        xcb_get_property(c, 0, screen->root, check, XCB_ATOM_WINDOW, 0, 1).sequence);
+    xcb_window_t manager = XCB_NONE;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) == 4)
+        manager = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+    std::free(r);
+    if (manager == XCB_NONE) return false;
+    auto* n = ask.reply<xcb_get_property_reply_t>(
+        xcb_get_property(c, 0, manager, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 16).sequence);
+    QByteArray named;
+    if (n && n->format == 8)
+        named = QByteArray(static_cast<const char*>(xcb_get_property_value(n)), xcb_get_property_value_length(n));
+    std::free(n);
+    // xfwm4 (its own settings) raises the window a transient is for along
+    // with a transient it maps without the focus
+    return named == "Xfwm4";
+#else
+    return false;
+#endif
+}
+
+bool WmSetUrgent(const QWindow* window, bool urgent) {
+#ifdef TW_HAVE_XCB
+    xcb_connection_t* c = XConnectionFor(window);
+    if (!c) return false;
+    // WM_HINTS: flags, input, initial state, icon pixmap, icon window, icon
+    // x, icon y, icon mask, window group; the urgency is a flag alone
+    constexpr quint32 kUrgency = 1u << 8;
+    constexpr int kFields = 9;
+    const auto id = xcb_window_t(window->winId());
+    quint32 hints[kFields] = {};
+    auto* now = ReplyBy<xcb_get_property_reply_t>(
+        c, xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, kFields).sequence,
+        QDeadlineTimer(kHolderAskMs));
+    if (!now) return false;
+    if (now->format == 32) {
+        const int n = std::min(kFields, xcb_get_property_value_length(now) / 4);
+        std::memcpy(hints, xcb_get_property_value(now), size_t(n) * 4);
+    }
+    std::free(now);
+    hints[0] = urgent ? (hints[0] | kUrgency) : (hints[0] & ~kUrgency);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, kFields, hints);
+    xcb_flush(c);
+    return true;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(urgent);
     return false;
 #endif
 }

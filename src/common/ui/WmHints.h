@@ -162,4 +162,14 @@ KeyboardHolder WmKeyboardHolder();
 // False without X11: nothing is watched.
 bool WatchKeyboardNowhere(QObject* owner, std::function<void()> nowhere);
 
+// Whether the window manager brings the window a transient is for up over
+// other programs' windows when it maps the transient without the focus
+// (xfwm4). False without X11, or when the manager is not known.
+bool WmRaisesOwnerWithUnfocusedTransient();
+
+// Sets or clears the urgency hint of the window (ICCCM's WM_HINTS, which
+// every window manager reads; QWindow::alert states only EWMH's demand for
+// attention). False without X11 or without the native window.
+bool WmSetUrgent(const QWindow* window, bool urgent);
+
 }  // namespace tw
