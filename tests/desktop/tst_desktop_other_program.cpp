@@ -319,6 +319,22 @@ private:
     quint32 main_;
 };
 
+// Whether the window asks for the user's attention: the urgency hint
+// (WM_HINTS), which every window manager reads. Where the manager keeps
+// EWMH's demand for attention it decides by itself (metacity keeps none on
+// a window in full view), so that is not asked. Asked without the event
+// loop.
+bool AsksAttention(quint32 id) {
+    const QString hints = X(QStringLiteral("xprop"),
+                            {QStringLiteral("-id"), desk::Hex(id), QStringLiteral("-notype"), QStringLiteral("-f"),
+                             QStringLiteral("WM_HINTS"), QStringLiteral("32c"), QStringLiteral(" $0\n"),
+                             QStringLiteral("WM_HINTS")},
+                            false);
+    static const QRegularExpression flags(QStringLiteral("WM_HINTS (\\d+)"));
+    const auto m = flags.match(hints);
+    return m.hasMatch() && (m.captured(1).toUInt() & (1u << 8));
+}
+
 QPushButton* Button(QWidget* in, const char* name) {
     return in ? in->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
 }
@@ -341,6 +357,8 @@ private slots:
     // who has the keyboard: a window of another client that no manager manages
     void holderOfAnotherClientsWindow_data();
     void holderOfAnotherClientsWindow();
+    // a box the program opens by itself while the other program has the keyboard
+    void watchdogBoxBesideAnotherProgram();
 
 private:
     void closeBesideAnotherProgram(Close close);
@@ -574,6 +592,138 @@ void TestDesktopOtherProgram::holderOfAnotherClientsWindow() {
 #else
     QSKIP("built without xcb");
 #endif
+}
+
+// The engine screen streams, the user moves on to the other program, and
+// the ECU falls silent: the no-data watchdog's box comes on view without
+// taking the keyboard from the other program, and without bringing the main
+// window up over it; it asks for the user's attention. The user clicks the
+// main window: the box in front takes the keyboard, and Enter answers it.
+// The box runs its own loop inside the test's wait, so the steps run from a
+// timer, and X is asked without the event loop.
+void TestDesktopOtherProgram::watchdogBoxBesideAnotherProgram() {
+    Sent().clear();
+    twtest::MenuRig rig(QStringLiteral("ENGINE"), twtest::MenuRig::Boxes::Real);
+    InstallScreens(*rig.main);
+    QWidget* main = rig.main.get();
+    WindowRegistry& windows = rig.main->windows();
+    QVERIFY(rig.startSim());
+    QPointer<ModuleMenu> menu = rig.connect();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(RestPointerOn(main));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                             twtest::kPatientMs);
+    QVERIFY(SendKey(QStringLiteral("alt+d"), main));
+    QTRY_VERIFY_WITH_TIMEOUT(windows.isOpen(WindowKind::EngineData), twtest::kPatientMs);
+    QPointer<DataScreen> screen = qobject_cast<DataScreen*>(windows.find(WindowKind::EngineData));
+    QTRY_VERIFY_WITH_TIMEOUT(screen && screen->isVisible() && QApplication::activeWindow() == main, twtest::kPatientMs);
+
+    // the other program, given the keyboard as its users give it
+    OtherProgram other;
+    QString why;
+    QVERIFY2(other.start(QRect(700, 60, 300, 90), &why), qPrintable(why));
+    TakeBeforeTheEnd taker(nullptr, QEvent::None, other, main);
+    taker.now();
+    QVERIFY2(taker.error.isEmpty(), qPrintable(taker.error + QLatin1Char(':') + State(main, other.id())));
+
+    enum class Step { BoxOnView, Looks, UserBack, Answered, Done };
+    Step step = Step::BoxOnView;
+    int looks = 0;
+    bool busy = false;
+    QString failure;
+    QString waitingFor;
+    QPointer<QWidget> box;
+    const QPoint onMain = main->mapToGlobal(QPoint(8, main->height() / 4));
+    QDeadlineTimer deadline(twtest::kPatientMs);
+    // the box, modal or not as it comes
+    const auto findBox = []() -> QWidget* {
+        const auto all = QApplication::topLevelWidgets();
+        for (QWidget* w : all)
+            if (w->isVisible() && w->windowTitle() == QLatin1String("Communication Not Found")) return w;
+        return nullptr;
+    };
+    const auto fail = [&](const QString& what) {
+        failure = what + State(main, other.id(), box);
+        step = Step::Done;
+        if (!box) box = findBox();
+        if (auto* d = qobject_cast<QDialog*>(box.data())) d->reject();
+    };
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (busy || step == Step::Done) return;
+        busy = true;
+        const auto end = qScopeGuard([&busy] { busy = false; });
+        if (deadline.hasExpired()) {
+            fail(QStringLiteral("no progress at step %1 (%2):").arg(int(step)).arg(waitingFor));
+            return;
+        }
+        switch (step) {
+            case Step::BoxOnView: {
+                // on view, managed, asking for attention
+                box = findBox();
+                waitingFor = QStringLiteral("the box on view, managed");
+                if (!box || !desk::Managed(box)) return;
+                waitingFor = QStringLiteral("the box to ask for attention: ") +
+                             X(QStringLiteral("xprop"),
+                               {QStringLiteral("-id"), desk::Hex(desk::Xid(box)), QStringLiteral("WM_HINTS"),
+                                QStringLiteral("_NET_WM_STATE")},
+                               false)
+                                 .simplified();
+                if (!AsksAttention(desk::Xid(box))) return;
+                step = Step::Looks;
+                return;
+            }
+            case Step::Looks: {
+                // looked at a few times over
+                const quint32 focus = FocusWindow(false);
+                const Tree tree = ReadTree(false);
+                if (focus != other.id() && !tree.sameTop(focus, other.id()))
+                    return fail(QStringLiteral("the box took the keyboard from the other program:"));
+                if (!tree.above(other.id(), desk::Xid(main)))
+                    return fail(QStringLiteral("the main window came up over the other program's window:"));
+                if (desk::WmIsEwmh() && NetActive(false) != other.id())
+                    return fail(QStringLiteral("the window manager made the program active:"));
+                if (!box || !box->isVisible() || QApplication::activeWindow())
+                    return fail(QStringLiteral("the box went, or a window of the program is active:"));
+                if (++looks < 5) return;
+                // the user comes back: a click on the main window
+                NoteSent(QStringLiteral("click at %1,%2 on the main window").arg(onMain.x()).arg(onMain.y()));
+                X(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(onMain.x()),
+                   QString::number(onMain.y()), QStringLiteral("click"), QStringLiteral("1")},
+                  false);
+                step = Step::UserBack;
+                return;
+            }
+            case Step::UserBack: {
+                // the box in front has the keyboard
+                if (!box || !box->isVisible())
+                    return fail(QStringLiteral("the box closed unanswered as the user came back:"));
+                const quint32 focus = FocusWindow(false);
+                // the modal box it is everywhere else, with the keyboard
+                waitingFor = QStringLiteral("the box modal and active, with the X focus");
+                if (QApplication::activeModalWidget() != box || QApplication::activeWindow() != box ||
+                    !ReadTree(false).sameTop(focus, desk::Xid(box)))
+                    return;
+                if (!desk::KeyWithoutLoop({QStringLiteral("Return")}, box)) return;
+                step = Step::Answered;
+                return;
+            }
+            case Step::Answered:
+                if (!box || !box->isVisible()) step = Step::Done;
+                return;
+            case Step::Done: return;
+        }
+    });
+    tick.start();
+    // the ECU falls silent: the watchdog's box runs its loop in this wait
+    rig.silenceForWatchdog(menu->session());
+    QTRY_VERIFY_WITH_TIMEOUT(step == Step::Done, 2 * twtest::kPatientMs);
+    tick.stop();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(other.running());
 }
 
 QTEST_MAIN(TestDesktopOtherProgram)
