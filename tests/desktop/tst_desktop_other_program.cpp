@@ -33,6 +33,7 @@
 
 #include "DesktopRig.h"
 #include "ModuleMenuRig.h"
+#include "common/ui/ModalLoop.h"
 #include "common/ui/WindowRegistry.h"
 #include "common/ui/WmHints.h"
 #include "params/ui/DataScreen.h"
@@ -702,9 +703,9 @@ void TestDesktopOtherProgram::watchdogBoxBesideAnotherProgram() {
                 if (!box || !box->isVisible())
                     return fail(QStringLiteral("the box closed unanswered as the user came back:"));
                 const quint32 focus = FocusWindow(false);
-                // the modal box it is everywhere else, with the keyboard
-                waitingFor = QStringLiteral("the box modal and active, with the X focus");
-                if (QApplication::activeModalWidget() != box || QApplication::activeWindow() != box ||
+                // the box in front, with the keyboard
+                waitingFor = QStringLiteral("the box in front and active, with the X focus");
+                if (BoxInFront() != box || QApplication::activeWindow() != box ||
                     !ReadTree(false).sameTop(focus, desk::Xid(box)))
                     return;
                 if (!desk::KeyWithoutLoop({QStringLiteral("Return")}, box)) return;

@@ -1,4 +1,5 @@
 #include "common/ui/InputHold.h"
+#include "common/ui/ModalLoop.h"
 #include "common/ui/WindowOwner.h"
 #include "common/ui/WmHints.h"
 
@@ -180,7 +181,7 @@ private:
         if (IsInputHeld(window_)) return;
         if (moment_.isForever()) moment_.setRemainingTime(kKeptBackMs);
         if (moment_.hasExpired()) return end();
-        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+        if (BoxInFront() || QApplication::activePopupWidget()) return;
         const QWindow* focus = QGuiApplication::focusWindow();
         if (focus && focus->isVisible()) return;  // a window of the program has it
         if (WmKeyboardHolder() != KeyboardHolder::Nowhere) return;
@@ -218,7 +219,7 @@ void KeyboardOnto(QWidget* held, QWidget* before, const QWidget* holder, bool ha
     if (IsInputHeld(window) && !mainAlone) return;
     const bool back = before && before->window() == window && TakesKeyboard(before);
     if (back) ShowKeyboardOn(before);
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+    if (BoxInFront() || QApplication::activePopupWidget()) return;
     // Qt may have let the activation go as the holder hid (before its hide
     // was heard of): a keyboard that no program has now is the program's.
     // One still on a window of the program may only be on its way (Qt has

@@ -177,7 +177,7 @@ public:
                 if (backOnBefore(active)) ShowKeyboardOn(before);
                 return;
             }
-            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+            if (QWidget* modal = BoxInFront(); modal && modal->isVisible()) {
                 ActivateNow(modal);  // the box or dialog in front (a dialog the box was asked from)
                 return;
             }
@@ -226,29 +226,31 @@ private:
 // port opened). A modal window would take the keyboard as it maps: Qt's
 // xcb platform asks the window manager to activate the modal window it
 // maps, whatever WA_ShowWithoutActivating says (that only sets its user
-// time to 0), and under openbox the modal box brings the main window up
-// with it. So it shows as a window of its own, with a user time of 0, and
-// asks for the user's attention the desktop's way (the urgency hint and
-// the demand for attention); meanwhile this holds what modality would: the
-// user's input to every other window of the program is eaten, and the
-// caller waits in a loop of its own. Once the user comes back to the
-// program (a window of it other than the box gets the keyboard: a click on
-// the main window, the task list, the pointer under twm), the box becomes
-// the modal box it is everywhere else, shown again in front with the
-// keyboard, since the keyboard is the program's by then.
+// time to 0), and under openbox a modal box brings the main window up with
+// it. So it shows without Qt's modality, with a user time of 0, and asks
+// for the user's attention the desktop's way (the urgency hint and the
+// demand for attention); this holds what modality would: the user's input
+// to every other window of the program is eaten, the caller waits in a
+// loop of its own, and the box is the one in front (BoxInFront). Whenever
+// a window of the program other than the box gets the keyboard (the user
+// comes back: a click on the main window, the task list, the pointer under
+// twm), the box takes it, as Qt hands a modal box the activation of a
+// window it blocks. It is never shown again to be made modal: a window
+// manager may miss a map that follows an unmap at once (icewm leaves the
+// window unmapped).
 class QuietBox;
 std::vector<QuietBox*> g_quietBoxes;  // the newest last
 
 class QuietBox : public QObject {
 public:
-    explicit QuietBox(QDialog* dialog) : dialog_(dialog) {
+    explicit QuietBox(QDialog* dialog) : dialog_(dialog), under_(QApplication::activeModalWidget()) {
         hadShowWithoutActivating_ = dialog->testAttribute(Qt::WA_ShowWithoutActivating);
         modality_ = dialog->windowModality();
         dialog->setAttribute(Qt::WA_ShowWithoutActivating, true);
         dialog->setWindowModality(Qt::NonModal);
         qApp->installEventFilter(this);
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
-            if (now && quiet_ && (!dialog_ || now != dialog_->windowHandle()))
+            if (now && dialog_ && now != dialog_->windowHandle())
                 QTimer::singleShot(0, this, [this] { userBack(); });
         });
         connect(dialog, &QDialog::finished, &loop_, &QEventLoop::quit);
@@ -262,7 +264,8 @@ public:
         if (urgent_) WmSetUrgent(dialog_->windowHandle(), false);
         dialog_->setAttribute(Qt::WA_ShowWithoutActivating, hadShowWithoutActivating_);
         if (!dialog_->isVisible()) {
-            restoreOwner();
+            QWindow* native = dialog_->windowHandle();
+            if (native && owner_ && !native->transientParent()) native->setTransientParent(owner_);
             dialog_->setWindowModality(modality_);
         }
     }
@@ -294,11 +297,22 @@ public:
         return dialog ? dialog->result() : int(QDialog::Rejected);
     }
 
+    static QWidget* front() {
+        QWidget* modal = QApplication::activeModalWidget();
+        for (auto it = g_quietBoxes.rbegin(); it != g_quietBoxes.rend(); ++it) {
+            QuietBox* quiet = *it;
+            if (!quiet->dialog_ || !quiet->dialog_->isVisible()) continue;
+            // a modal box that came after it is in front of it
+            return modal && modal != quiet->under_ ? modal : quiet->dialog_.data();
+        }
+        return modal;
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == dialog_ && event->type() == QEvent::WindowActivate && urgent_)
             urgent_ = !WmSetUrgent(dialog_->windowHandle(), false);
-        if (!quiet_ || !dialog_ || !IsUserInput(event)) return false;
+        if (!dialog_ || !dialog_->isVisible() || !IsUserInput(event)) return false;
         // a newer box holds the input now
         if (g_quietBoxes.empty() || g_quietBoxes.back() != this) return false;
         // a shortcut is sent to its action or its shortcut object: the
@@ -310,7 +324,7 @@ protected:
         // the box itself, and what it opened, take input as a modal box
         // does; so does a modal box that came after it, in front
         if (window == dialog_ || OpenedBy(window, dialog_)) return false;
-        if (window->isModal() && window == QApplication::activeModalWidget()) return false;
+        if (window == QApplication::activeModalWidget() && window != under_) return false;
         return true;
     }
 
@@ -333,35 +347,26 @@ private:
         }
     }
 
-    void restoreOwner() {
-        QWindow* native = dialog_ ? dialog_->windowHandle() : nullptr;
-        if (native && owner_ && !native->transientParent()) native->setTransientParent(owner_);
-    }
-
+    // A window of the program other than the box has the keyboard: the box
+    // in front takes it (not a newer box's own, nor a popup's).
     void userBack() {
-        if (!quiet_ || !dialog_ || !dialog_->isVisible()) return;
-        if (!MayTakeKeyboard()) return;  // the keyboard went elsewhere meanwhile
-        quiet_ = false;
-        QPointer<QDialog> dialog(dialog_);
-        dialog->hide();
-        if (!dialog) return;
-        dialog->setAttribute(Qt::WA_ShowWithoutActivating, hadShowWithoutActivating_);
-        restoreOwner();
-        dialog->setWindowModality(modality_ == Qt::NonModal ? Qt::ApplicationModal : modality_);
-        dialog->show();
-        if (dialog) ActivateNow(dialog);
+        if (!dialog_ || !dialog_->isVisible() || dialog_->isActiveWindow()) return;
+        if (front() != dialog_ || QApplication::activePopupWidget()) return;
+        ActivateNow(dialog_);  // refused should the keyboard have gone elsewhere meanwhile
     }
 
     QPointer<QDialog> dialog_;
+    QPointer<QWidget> under_;  // the modal box in front as it came
     QEventLoop loop_;
     Qt::WindowModality modality_ = Qt::NonModal;
     QPointer<QWindow> owner_;
     bool hadShowWithoutActivating_ = false;
     bool urgent_ = false;
-    bool quiet_ = true;
 };
 
 }  // namespace
+
+QWidget* BoxInFront() { return QuietBox::front(); }
 
 int ExecForWindow(QDialog* dialog, QWidget* asker, int whenClosed) {
     if (!dialog) return QDialog::Rejected;

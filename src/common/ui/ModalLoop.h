@@ -36,5 +36,18 @@ public:
 // under a window manager that gives it to no window; only when the program
 // had the keyboard as the dialog closed.
 int ExecForWindow(QDialog* dialog, QWidget* asker, int whenClosed);
+//
+// A box that comes while another program has the keyboard, with no key or
+// click of the user's behind it (MayTakeKeyboard refuses: the watchdog's
+// box, a lost link's, one a timer opened), comes on view without taking it
+// and without bringing a window of the program up over that program; it
+// asks for the user's attention, holds the program's other windows from
+// input as a modal box does, and takes the keyboard once the user comes
+// back to the program.
+
+// The box or dialog in front, which the keyboard belongs with: Qt's active
+// modal widget, or a box shown so without Qt's modality (above) that came
+// after it. Null when there is none.
+QWidget* BoxInFront();
 
 }  // namespace tw

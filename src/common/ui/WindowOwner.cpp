@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ui/InputHold.h"
+#include "common/ui/ModalLoop.h"
 #include "common/ui/NativeWindowWatch.h"
 #include "common/ui/WmHints.h"
 
@@ -16,7 +17,7 @@ namespace tw {
 namespace {
 
 // A modal box or an open menu keeps the keyboard.
-bool BoxOrMenuKeepsKeyboard() { return QApplication::activeModalWidget() || QApplication::activePopupWidget(); }
+bool BoxOrMenuKeepsKeyboard() { return BoxInFront() || QApplication::activePopupWidget(); }
 
 const char* const kKeeperName = "twOwnedWindows";
 const char* const kFixedProperty = "twFixedInPlace";
@@ -218,7 +219,7 @@ private:
         if (!window_ || !window_->isVisible() || !native_ || !native_->isExposed()) return;
         if (QGuiApplication::focusWindow() == native_) return;
         if (QApplication::activePopupWidget()) return;
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window_) return;
+        if (QWidget* modal = BoxInFront(); modal && modal != window_) return;
         const QWidget* active = QApplication::activeWindow();
         if (active && active != opener_ && !IsInputHeld(active)) return;  // the user has moved on
         ActivateNow(window_);
@@ -284,7 +285,7 @@ KeyboardAnswer ActivateNow(QWidget* window, KeyboardAsk how) {
 void ActivateWindowInFront(QWidget* mainWindow) {
     if (!mainWindow || !mainWindow->isVisible()) return;
     if (QApplication::activePopupWidget()) return;
-    QWidget* front = QApplication::activeModalWidget();
+    QWidget* front = BoxInFront();
     if (front && front->isVisible()) {
         ActivateNow(front);
         return;
