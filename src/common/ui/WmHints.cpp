@@ -59,6 +59,13 @@ xcb_connection_t* XConnection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+// The root window of the program's screen; none without one.
+xcb_window_t RootWindow(xcb_connection_t* c) {
+    const xcb_setup_t* setup = c ? xcb_get_setup(c) : nullptr;
+    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
+    return screen ? screen->root : xcb_window_t(XCB_NONE);
+}
+
 // The X server's connection for a window of the program that has its
 // native window; null otherwise.
 xcb_connection_t* XConnectionFor(const QWindow* window) {
@@ -540,11 +547,9 @@ struct HolderAsk {
 KeyboardHolder WmKeyboardHolder() {
 #ifdef TW_HAVE_XCB
     xcb_connection_t* c = XConnection();
-    if (!c) return KeyboardHolder::Unknown;
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
-    if (!screen) return KeyboardHolder::Unknown;
-    HolderAsk ask{c, screen->root, QDeadlineTimer(kHolderAskMs)};
+    const xcb_window_t root = RootWindow(c);
+    if (root == XCB_NONE) return KeyboardHolder::Unknown;
+    HolderAsk ask{c, root, QDeadlineTimer(kHolderAskMs)};
     auto* reply = ask.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(c).sequence);
     if (!reply) return KeyboardHolder::Unknown;
     const xcb_window_t focus = reply->focus;
@@ -698,11 +703,9 @@ bool WmShowsIconified(const QWindow* window) {
 bool WmPointerButtonHeld() {
 #ifdef TW_HAVE_XCB
     xcb_connection_t* c = XConnection();
-    if (!c) return false;
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
-    if (!screen) return false;
-    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+    const xcb_window_t root = RootWindow(c);
+    if (root == XCB_NONE) return false;
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
     if (!reply) return false;
     constexpr quint16 kButtons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 |
                                  XCB_BUTTON_MASK_5;
@@ -777,27 +780,19 @@ bool WmAskMaximised(const QWindow* window) {
 bool WmRaisesOwnerWithUnfocusedTransient() {
 #ifdef TW_HAVE_XCB
     xcb_connection_t* c = XConnection();
-    if (!c) return false;
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
-    if (!screen) return false;
-    static const xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_window_t root = RootWindow(c);
+    if (root == XCB_NONE) return false;
     static const xcb_atom_t name = Atom(c, "_NET_WM_NAME");
-    if (check == XCB_ATOM_NONE || name == XCB_ATOM_NONE) return false;
-    HolderAsk ask{c, screen->root, QDeadlineTimer(kHolderAskMs)};
-    auto* r = ask.reply<xcb_get_property_reply_t>(
-        xcb_get_property(c, 0, screen->root, check, XCB_ATOM_WINDOW, 0, 1).sequence);
-    xcb_window_t manager = XCB_NONE;
-    if (r && r->format == 32 && xcb_get_property_value_length(r) == 4)
-        manager = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
-    std::free(r);
+    if (name == XCB_ATOM_NONE) return false;
+    HolderAsk ask{c, root, QDeadlineTimer(kHolderAskMs)};
+    const xcb_window_t manager = ask.managerWindow();
     if (manager == XCB_NONE) return false;
-    auto* n = ask.reply<xcb_get_property_reply_t>(
+    auto* r = ask.reply<xcb_get_property_reply_t>(
         xcb_get_property(c, 0, manager, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 16).sequence);
     QByteArray named;
-    if (n && n->format == 8)
-        named = QByteArray(static_cast<const char*>(xcb_get_property_value(n)), xcb_get_property_value_length(n));
-    std::free(n);
+    if (r && r->format == 8)
+        named = QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+    std::free(r);
     // xfwm4 (its own settings) raises the window a transient is for along
     // with a transient it maps without the focus
     return named == "Xfwm4";
