@@ -292,7 +292,24 @@ private slots:
         };
         QPointer<QDialog> own;
         bool ownedByWindow = true;
-        script.add(QStringLiteral("the window's box"), [&] { return ownBoxUp() != nullptr; },
+        // The recorder's save dialog holds the no-data watchdog until a
+        // frame comes (a frame restarts it): the ECU falls silent only once
+        // one has come with the dialog up, or the watchdog would wait for
+        // the dialog to close (on a busy machine no frame may land between
+        // the dialog's showing and the silence).
+        const bool heldWhileDialog = k == WindowKind::Recorder && boxText == kFileDialog && how == End::Watchdog;
+        int frames = 0;
+        int framesAtDialog = -1;
+        const QMetaObject::Connection counting =
+            QObject::connect(&p.menu->session(), &ModuleSession::frameDecoded, &p.menu->session(), [&frames] { ++frames; });
+        const auto stopCounting = qScopeGuard([counting] { QObject::disconnect(counting); });
+        auto ownBoxReady = [&] {
+            if (!ownBoxUp()) return false;
+            if (!heldWhileDialog) return true;
+            if (framesAtDialog < 0) framesAtDialog = frames;
+            return frames > framesAtDialog;
+        };
+        script.add(QStringLiteral("the window's box"), ownBoxReady,
                    [&] {
                        own = ownBoxUp();
                        ownedByWindow = w && w->isAncestorOf(own);
