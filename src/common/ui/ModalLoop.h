@@ -35,7 +35,6 @@ public:
 // the window in front of the main window), so that the next key is not lost
 // under a window manager that gives it to no window; only when the program
 // had the keyboard as the dialog closed.
-int ExecForWindow(QDialog* dialog, QWidget* asker, int whenClosed);
 //
 // A box that comes while another program has the keyboard, with no key or
 // click of the user's behind it (MayTakeKeyboard refuses: the watchdog's
@@ -44,6 +43,7 @@ int ExecForWindow(QDialog* dialog, QWidget* asker, int whenClosed);
 // asks for the user's attention, holds the program's other windows from
 // input as a modal box does, and takes the keyboard once the user comes
 // back to the program.
+int ExecForWindow(QDialog* dialog, QWidget* asker, int whenClosed);
 
 // The box or dialog in front, which the keyboard belongs with: Qt's active
 // modal widget, or a box shown so without Qt's modality (above) that came

@@ -606,10 +606,8 @@ public:
         if ((event->response_type & 0x7f) != XCB_FOCUS_IN) return false;
         const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
         if (focus->detail != XCB_NOTIFY_DETAIL_NONE && focus->detail != XCB_NOTIFY_DETAIL_POINTER_ROOT) return false;
-        xcb_connection_t* c = XConnection();
-        const xcb_setup_t* setup = c ? xcb_get_setup(c) : nullptr;
-        const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
-        if (!screen || focus->event != screen->root) return false;
+        const xcb_window_t root = RootWindow(XConnection());
+        if (root == XCB_NONE || focus->event != root) return false;
         // after Qt has taken the event in
         QMetaObject::invokeMethod(this, [this] { nowhere_(); }, Qt::QueuedConnection);
         return false;
@@ -625,9 +623,8 @@ private:
 bool WatchKeyboardNowhere(QObject* owner, std::function<void()> nowhere) {
 #ifdef TW_HAVE_XCB
     xcb_connection_t* c = XConnection();
-    const xcb_setup_t* setup = c ? xcb_get_setup(c) : nullptr;
-    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
-    if (!owner || !screen || !KeyboardNowhereWatch::HearRootFocus(c, screen->root)) return false;
+    const xcb_window_t root = RootWindow(c);
+    if (!owner || root == XCB_NONE || !KeyboardNowhereWatch::HearRootFocus(c, root)) return false;
     new KeyboardNowhereWatch(owner, std::move(nowhere));
     return true;
 #else
@@ -722,11 +719,10 @@ bool WmMaximisesWindows() {
     xcb_connection_t* c = XConnection();
     if (!c) return false;
     static const xcb_atom_t supported = Atom(c, "_NET_SUPPORTED");
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
-    if (!screen || supported == XCB_ATOM_NONE) return false;
+    const xcb_window_t root = RootWindow(c);
+    if (root == XCB_NONE || supported == XCB_ATOM_NONE) return false;
     // the list is a few hundred atoms at most
-    return ListsBothMaximised(c, screen->root, supported, 4096);
+    return ListsBothMaximised(c, root, supported, 4096);
 #else
     return false;
 #endif
@@ -752,9 +748,8 @@ bool WmAskMaximised(const QWindow* window) {
     static const xcb_atom_t stateAtom = Atom(c, "_NET_WM_STATE");
     static const xcb_atom_t vertical = Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
     static const xcb_atom_t horizontal = Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const xcb_screen_t* screen = setup ? xcb_setup_roots_iterator(setup).data : nullptr;
-    if (!screen || stateAtom == XCB_ATOM_NONE) return false;
+    const xcb_window_t root = RootWindow(c);
+    if (root == XCB_NONE || stateAtom == XCB_ATOM_NONE) return false;
     constexpr quint32 kAdd = 1;
     constexpr quint32 kFromApplication = 1;
     xcb_client_message_event_t event{};
@@ -766,7 +761,7 @@ bool WmAskMaximised(const QWindow* window) {
     event.data.data32[1] = vertical;
     event.data.data32[2] = horizontal;
     event.data.data32[3] = kFromApplication;
-    xcb_send_event(c, 0, screen->root,
+    xcb_send_event(c, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(c);
