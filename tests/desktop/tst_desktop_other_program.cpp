@@ -37,6 +37,7 @@
 #include "common/ui/WindowRegistry.h"
 #include "common/ui/WmHints.h"
 #include "params/ui/DataScreen.h"
+#include "params/ui/EngineScreen.h"
 #include "settings/ui/SettingsDialog.h"
 #include "shell/ui/ProgramStart.h"
 
@@ -340,6 +341,38 @@ QPushButton* Button(QWidget* in, const char* name) {
     return in ? in->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
 }
 
+// Whether `w`, a window of the program, has the keyboard: Qt's active
+// window, with the X input focus in it (in its frame), and the window
+// manager's active window where it keeps one and manages `w`.
+bool HasKeyboard(const QWidget* w) {
+    if (!w || !w->isVisible() || QApplication::activeWindow() != w) return false;
+    const quint32 id = desk::Xid(w);
+    const quint32 focus = FocusWindow(true);
+    if (focus != id && !ReadTree(true).sameTop(focus, id)) return false;
+    return !desk::WmIsEwmh() || !desk::Managed(w) || NetActive(true) == id;
+}
+
+// The program's main window with the keyboard beside the other program's
+// window, which lies over it: started, and given back to the program (as
+// the user does from the task list) where the window manager gave it the
+// keyboard as it showed.
+bool BesideAnotherProgram(OtherProgram& other, const QWidget* main, QString* why,
+                          const QRect& where = QRect(700, 60, 300, 90)) {
+    if (!other.start(where, why)) return false;
+    if (desk::ActiveWindow() != desk::Xid(main)) {
+        NoteSent(QStringLiteral("activation of the main window %1").arg(desk::Hex(desk::Xid(main))));
+        if (!desk::Activate(main)) {
+            *why = QStringLiteral("the main window could not be activated");
+            return false;
+        }
+    }
+    if (!desk::TryWait([&] { return HasKeyboard(main); }, twtest::kPatientMs, "the main window to have the keyboard")) {
+        *why = QStringLiteral("the program never had the keyboard back:") + State(main, other.id());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 class TestDesktopOtherProgram : public QObject {
@@ -360,6 +393,9 @@ private slots:
     void holderOfAnotherClientsWindow();
     // a box the program opens by itself while the other program has the keyboard
     void watchdogBoxBesideAnotherProgram();
+    void skinModeBesideAnotherProgram_data();
+    void skinModeBesideAnotherProgram();
+    void minimiseBesideAnotherProgram();
 
 private:
     void closeBesideAnotherProgram(Close close);
@@ -724,6 +760,132 @@ void TestDesktopOtherProgram::watchdogBoxBesideAnotherProgram() {
     QTRY_VERIFY_WITH_TIMEOUT(step == Step::Done, 2 * twtest::kPatientMs);
     tick.stop();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(other.running());
+}
+
+// SKIN MODE beside another program: the main window hides, and the window
+// manager passes the keyboard to the other program; the skin, shown in
+// answer to the user's key or click, has the keyboard all the same, and Esc
+// ends skin mode. The main window comes back with the keyboard. Then the
+// user moves on to the other program and clicks the skin again: the skin,
+// which no window manager manages, has the keyboard from that click.
+void TestDesktopOtherProgram::skinModeBesideAnotherProgram_data() {
+    QTest::addColumn<bool>("byClick");
+    QTest::newRow("Alt+D, Alt+K") << false;
+    QTest::newRow("Alt+D, a click on SKIN MODE") << true;
+}
+
+void TestDesktopOtherProgram::skinModeBesideAnotherProgram() {
+    QFETCH(bool, byClick);
+    Sent().clear();
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QWidget* main = rig.main.get();
+    WindowRegistry& windows = rig.main->windows();
+    QVERIFY(rig.startSim());
+    QPointer<ModuleMenu> menu = rig.connect();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(RestPointerOn(main));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                             twtest::kPatientMs);
+    QVERIFY(SendKey(QStringLiteral("alt+d"), main));
+    QTRY_VERIFY_WITH_TIMEOUT(windows.isOpen(WindowKind::EngineData), twtest::kPatientMs);
+    QPointer<EngineScreen> screen = qobject_cast<EngineScreen*>(windows.find(WindowKind::EngineData));
+    QTRY_VERIFY_WITH_TIMEOUT(screen && screen->isVisible() && QApplication::activeWindow() == main, twtest::kPatientMs);
+
+    // low on the screen, where the skin (in the middle) leaves part of it
+    // on view: under twm the user moves the pointer onto it
+    OtherProgram other;
+    QString why;
+    QVERIFY2(BesideAnotherProgram(other, main, &why, QRect(700, 650, 300, 90)), qPrintable(why));
+
+    // SKIN MODE
+    if (byClick) {
+        QPushButton* skins = screen->launchButton(QStringLiteral("cmdSkins"));
+        QVERIFY(skins);
+        NoteSent(QStringLiteral("click on SKIN MODE"));
+        QVERIFY(desk::Click(skins));
+    } else {
+        QVERIFY(SendKey(QStringLiteral("alt+k"), main));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(windows.isOpen(WindowKind::SkinMode), twtest::kPatientMs);
+    QPointer<QWidget> skin = windows.find(WindowKind::SkinMode);
+    QVERIFY(skin);
+    QVERIFY2(desk::TryWait([&] { return HasKeyboard(skin); }, twtest::kPatientMs, "the skin to have the keyboard"),
+             qPrintable(QStringLiteral("the skin does not have the keyboard:") + State(main, other.id(), skin)));
+
+    // the user moves on to the other program, a click on it; then clicks
+    // the skin's picture. A window manager that did not see the keyboard
+    // leave its active window for the skin, which it does not manage
+    // (icewm), gives none on that click: the other program takes it itself.
+    QVERIFY2(!skin->frameGeometry().contains(other.centre()),
+             qPrintable(QStringLiteral("the skin covers the other program's window:") + State(main, other.id(), skin)));
+    NoteSent(QStringLiteral("click on the other program, which takes the X focus"));
+    QVERIFY(desk::ClickAt(other.centre()));
+    X(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), desk::Hex(other.id())}, true);
+    QVERIFY2(desk::TryWait(
+                 [&] {
+                     const quint32 focus = FocusWindow(true);
+                     return focus == other.id() || ReadTree(true).sameTop(focus, other.id());
+                 },
+                 twtest::kPatientMs, "the other program to have the keyboard"),
+             qPrintable(QStringLiteral("the other program never had the keyboard:") + State(main, other.id(), skin)));
+    QPoint bare(-1, -1);
+    for (int y = 4; y < skin->height() && bare.x() < 0; y += 8)
+        for (int x = 4; x < skin->width() && bare.x() < 0; x += 8)
+            if ((skin->mask().isEmpty() || skin->mask().contains(QPoint(x, y))) && !skin->childAt(x, y) &&
+                !QRect(skin->mapToGlobal(QPoint(x, y)), QSize(1, 1)).intersects(
+                                            desk::GeometryOf(other.id(), true)))
+                bare = QPoint(x, y);
+    QVERIFY2(bare.x() >= 0, "no bare spot of the skin's picture to click");  // within its shape
+    NoteSent(QStringLiteral("click on the skin's picture"));
+    QVERIFY(desk::Click(skin, bare));
+    QVERIFY2(desk::TryWait([&] { return HasKeyboard(skin); }, twtest::kPatientMs, "the skin to have the keyboard"),
+             qPrintable(QStringLiteral("a click on the skin did not give it the keyboard:") +
+                        State(main, other.id(), skin)));
+
+    // Esc ends skin mode: the main window is back, with the keyboard
+    QVERIFY(SendKey(QStringLiteral("Escape"), skin));
+    QTRY_VERIFY_WITH_TIMEOUT(!skin || !skin->isVisible(), twtest::kPatientMs);
+    QVERIFY2(desk::TryWait([&] { return HasKeyboard(main); }, twtest::kPatientMs, "the main window to have the keyboard"),
+             qPrintable(QStringLiteral("the main window came back without the keyboard:") + State(main, other.id())));
+    QVERIFY(other.running());
+}
+
+// The user minimises the main window beside another program. The window
+// manager passes the keyboard on; the main window comes back at once (it
+// stays maximised) in answer to the user's minimise, with the keyboard: it
+// is never left over the other program while that program keeps it.
+void TestDesktopOtherProgram::minimiseBesideAnotherProgram() {
+    Sent().clear();
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QWidget* main = rig.main.get();
+    QVERIFY(RestPointerOn(main));
+    NoteSent(QStringLiteral("click on the main window"));
+    QVERIFY(desk::ClickAt(main->mapToGlobal(QPoint(8, main->height() / 4)), main));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                             twtest::kPatientMs);
+    OtherProgram other;
+    QString why;
+    QVERIFY2(BesideAnotherProgram(other, main, &why), qPrintable(why));
+
+    QVERIFY(desk::Minimise(main));
+    // back from the icon, on view, with the keyboard
+    QVERIFY2(desk::TryWait(
+                 [&] {
+                     return desk::StateOf(main) == desk::WmState::Normal && !(main->windowState() & Qt::WindowMinimized) &&
+                            HasKeyboard(main);
+                 },
+                 twtest::kPatientMs, "the main window back with the keyboard"),
+             qPrintable(QStringLiteral("the main window is not back with the keyboard:") + State(main, other.id())));
+    // and keeps it, looked at a few times over
+    for (int look = 1; look <= 3; ++look) {
+        QGuiApplication::sync();
+        QVERIFY2(HasKeyboard(main), qPrintable(QStringLiteral("look %1: the main window lost the keyboard:").arg(look) +
+                                               State(main, other.id())));
+    }
     QVERIFY(other.running());
 }
 

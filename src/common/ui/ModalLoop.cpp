@@ -378,9 +378,14 @@ int ExecForWindow(QDialog* dialog, QWidget* asker, int whenClosed) {
     // with no action of the user behind it, while another program has the
     // keyboard: on view without taking it
     std::unique_ptr<QuietBox> quiet;
-    if (!dialog->isVisible() && !MayTakeKeyboard()) quiet = std::make_unique<QuietBox>(dialog);
+    if (!dialog->isVisible() && !MayTakeKeyboard() && !AnswersUser(dialog)) quiet = std::make_unique<QuietBox>(dialog);
     KeyboardWayBack wayBack(dialog, asker);
-    const int result = quiet ? quiet->exec() : dialog->exec();
+    int result = QDialog::Rejected;
+    {
+        // the box's own loop answers only the input read in it
+        const NoAnswerToUser loopOfItsOwn;
+        result = quiet ? quiet->exec() : dialog->exec();
+    }
     wayBack.giveBack();
     if (watch && watch->askerClosed()) return whenClosed;
     return guard ? result : int(QDialog::Rejected);

@@ -1,10 +1,13 @@
 #include "common/ui/WindowOwner.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <set>
 #include <vector>
 
 #include "common/ui/InputHold.h"
@@ -159,6 +162,9 @@ private:
         if (!(window_->windowState() & Qt::WindowMinimized)) return;
         QTimer::singleShot(0, this, [this] {
             if (!window_ || !window_->isVisible() || !(window_->windowState() & Qt::WindowMinimized)) return;
+            // refused, it stays minimised until the user comes back to the
+            // main window (which hands its activation on to it)
+            if (!MayTakeKeyboard() && !AnswersUser(window_)) return;
             window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
             ActivateNow(window_);
         });
@@ -230,7 +236,208 @@ private:
     bool asked_ = false;
 };
 
+// ---- Answers to the user ----------------------------------------------------------
+
+// A window whose first view answers the user: asked for once it is on view
+// (and not before), since a window manager takes no request for a window it
+// has not mapped yet.
+bool AnswersOnView(const QWidget* w) {
+    if (!w || !w->isWindow() || w->testAttribute(Qt::WA_ShowWithoutActivating)) return false;
+    if (w->windowFlags() & Qt::WindowDoesNotAcceptFocus) return false;
+    switch (w->windowType()) {
+        case Qt::Popup:
+        case Qt::ToolTip:
+        case Qt::Desktop:
+        case Qt::SubWindow: return false;
+        default: return true;
+    }
+}
+
+// The program's input, read before Qt hands it on: each key or click of the
+// user's (numbered) is being handled until the event loop next runs its
+// posted events, which it does only once the handling has returned, or in a
+// loop of a box's own the handling opened (which answers nothing by itself).
+class UserInputWatch : public QObject {
+public:
+    static UserInputWatch* get() {
+        static QPointer<UserInputWatch> watch;
+        if (!watch && qApp) {
+            watch = new UserInputWatch(qApp);
+            qApp->installEventFilter(watch);
+        }
+        return watch;
+    }
+
+    bool answering() const {
+        if (scopes > 0) return true;
+        return std::any_of(open_.begin(), open_.end(), [this](quint64 n) { return n > floor; });
+    }
+    bool marked(const QWidget* w) const {
+        return w && std::any_of(marks_.begin(), marks_.end(), [w](const QPointer<QWidget>& m) { return m == w; });
+    }
+    void mark(QWidget* w) {
+        if (!AnswersOnView(w) || marked(w)) return;
+        std::erase_if(marks_, [](const QPointer<QWidget>& m) { return !m; });
+        marks_.emplace_back(w);
+    }
+    void unmark(const QWidget* w) {
+        std::erase_if(marks_, [w](const QPointer<QWidget>& m) { return !m || m == w; });
+    }
+
+    int scopes = 0;
+    quint64 floor = 0;  // inputs up to this one answer nothing (a box's own loop)
+    quint64 last = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Close:
+                // as the window system hands it to the program's window
+                if (event->spontaneous() && watched->isWindowType()) userInput(watched, event);
+                break;
+            case QEvent::Shortcut:
+                // a button's access key clicks it a moment later, from a
+                // timer of the button's: that click is the key's too
+                if (qobject_cast<QAbstractButton*>(watched) && answering()) clicksLater_.emplace_back(watched);
+                break;
+            case QEvent::Timer:
+                if (std::erase_if(clicksLater_, [watched](const QPointer<QObject>& o) { return !o || o == watched; }) &&
+                    qobject_cast<QAbstractButton*>(watched) && static_cast<QAbstractButton*>(watched)->isDown())
+                    userInput(watched, event);
+                break;
+            case QEvent::ShortcutOverride:
+                // a key that may set off a shortcut, before the shortcut runs
+                if (event->spontaneous()) userInput(watched, event);
+                break;
+            case QEvent::WindowStateChange:
+                // the user minimised a window through the window manager
+                if (event->spontaneous() && watched->isWindowType()) {
+                    auto* window = static_cast<QWindow*>(watched);
+                    if (window->windowStates() & Qt::WindowMinimized) mark(WidgetOf(window));
+                }
+                break;
+            case QEvent::Show:
+                if (!event->spontaneous() && watched->isWidgetType() && answering())
+                    mark(static_cast<QWidget*>(watched));
+                break;
+            case QEvent::Hide:  // hidden by the program (a minimised window is hidden by the window system)
+                if (!event->spontaneous() && watched->isWidgetType()) unmark(static_cast<QWidget*>(watched));
+                break;
+            case QEvent::WindowActivate:
+                if (watched->isWidgetType()) unmark(static_cast<QWidget*>(watched));
+                break;
+            case QEvent::Expose:
+                if (watched->isWindowType() && static_cast<QWindow*>(watched)->isExposed())
+                    if (QWidget* w = WidgetOf(static_cast<QWindow*>(watched)); w && marked(w)) askOnView(w);
+                break;
+            default: break;
+        }
+        return false;
+    }
+
+    void customEvent(QEvent* event) override {
+        if (event->type() == EndType()) open_.erase(static_cast<InputEnd*>(event)->serial);
+    }
+
+private:
+    explicit UserInputWatch(QObject* parent) : QObject(parent) {}
+
+    class InputEnd : public QEvent {
+    public:
+        explicit InputEnd(quint64 n) : QEvent(EndType()), serial(n) {}
+        quint64 serial;
+    };
+    static QEvent::Type EndType() {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+    QWidget* WidgetOf(const QWindow* window) const {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == window) return w;
+        return nullptr;
+    }
+
+    void userInput(QObject* watched, QEvent* event) {
+        open_.insert(++last);
+        QCoreApplication::postEvent(this, new InputEnd(last));
+        // the skin, which no window manager manages: only the program can
+        // give it the keyboard, as a click on it asks
+        if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
+            QWidget* w = WidgetOf(static_cast<QWindow*>(watched));
+            // (Qt hears late that the keyboard went: its view of the active
+            // window is not asked)
+            if (w && (w->windowFlags() & Qt::X11BypassWindowManagerHint) && !QApplication::activePopupWidget())
+                ActivateNow(w);
+        }
+    }
+
+    // After Qt's own handling of the map: the window, or the box or window
+    // in front of it, is asked for once more while another program has the
+    // keyboard (with the program's, what asked as it showed is enough).
+    void askOnView(QWidget* w) {
+        unmark(w);
+        QTimer::singleShot(0, w, [w] {
+            if (!w->isVisible() || w->isActiveWindow() || MayTakeKeyboard()) return;
+            if (QApplication::activePopupWidget()) return;
+            const AnswerToUser answer;
+            if (QWidget* box = BoxInFront(); box && box != w && box->isVisible()) ActivateNow(box);
+            else if (IsInputHeld(w)) ActivateWindowInFront(w);
+            else ActivateNow(w);
+        });
+    }
+
+    std::set<quint64> open_;
+    std::vector<QPointer<QWidget>> marks_;
+    std::vector<QPointer<QObject>> clicksLater_;
+};
+
 }  // namespace
+
+void WatchUserInput() { UserInputWatch::get(); }
+
+bool AnswersUser(const QWidget* window) {
+    const UserInputWatch* watch = UserInputWatch::get();
+    if (!watch) return false;
+    if (watch->answering()) return true;
+    if (!window) return false;
+    const QWidget* top = window->window();
+    if (watch->marked(top)) return true;
+    // a window the marked one owns (un-minimised with it)
+    const QWindow* handle = top->windowHandle();
+    const QWindow* owner = handle ? handle->transientParent() : nullptr;
+    if (!owner) return false;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == owner) return watch->marked(w);
+    return false;
+}
+
+AnswerToUser::AnswerToUser() {
+    if (UserInputWatch* watch = UserInputWatch::get()) ++watch->scopes;
+}
+AnswerToUser::~AnswerToUser() {
+    if (UserInputWatch* watch = UserInputWatch::get()) --watch->scopes;
+}
+
+NoAnswerToUser::NoAnswerToUser() {
+    UserInputWatch* watch = UserInputWatch::get();
+    if (!watch) return;
+    savedFloor_ = watch->floor;
+    savedScopes_ = watch->scopes;
+    watch->floor = watch->last;
+    watch->scopes = 0;
+}
+NoAnswerToUser::~NoAnswerToUser() {
+    if (UserInputWatch* watch = UserInputWatch::get()) {
+        watch->floor = savedFloor_;
+        watch->scopes = savedScopes_;
+    }
+}
 
 void OwnByMainWindow(QWidget* window, QWidget* mainWindow) {
     if (!window || !mainWindow || window == mainWindow) return;
@@ -248,6 +455,8 @@ bool BringOwnedWindowToFront(QWidget* mainWindow) {
     if (BoxOrMenuKeepsKeyboard()) return false;
     QWidget* front = OwnedWindowInFront(mainWindow);
     if (!front) return false;
+    // refused, it stays where it lies (minimised too)
+    if (!MayTakeKeyboard() && !AnswersUser(front)) return true;
     if (front->windowState() & Qt::WindowMinimized) front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
     // the keyboard goes inside once it is active; the window manager
     // activated the main window just now, on its own, so the request goes
@@ -261,7 +470,7 @@ bool MayTakeKeyboard() { return WmKeyboardHolder() != KeyboardHolder::OtherProgr
 KeyboardAnswer ActivateNow(QWidget* window, KeyboardAsk how) {
     if (!window) return KeyboardAnswer::Unknown;
     QWidget* top = window->window();
-    if (!MayTakeKeyboard()) return KeyboardAnswer::Refused;
+    if (!MayTakeKeyboard() && !AnswersUser(top)) return KeyboardAnswer::Refused;
     if (how == KeyboardAsk::FocusIfShown) {
         const FocusSet set = WmFocusIfShown(top->windowHandle());
         // on view: in front too (a restack shows no iconified window); Qt

@@ -67,6 +67,45 @@ void ActivateWindowInFront(QWidget* mainWindow);
 // Whether ActivateNow would ask now: the gate's one decision.
 bool MayTakeKeyboard();
 
+// Answers to the user. A key or click of the user's on a window of the
+// program (a shortcut it sets off, the window manager's close box or
+// minimise on one), while the program handles it, is an answer to the user:
+// what the program asks for meanwhile is granted even while another program
+// has the keyboard, since the window manager passes the keyboard on as the
+// program hides the window it was typed in (SKIN MODE hides the main
+// window). So is each window shown meanwhile, and a window the user
+// minimised (it comes back at once), until it first comes on view: it then
+// asks once more, and has the keyboard, or the window in front of it has.
+// A click on a window of the program that no window manager manages (the
+// skin) gives it the keyboard. What the program does later by itself (a
+// timer, the port, a box of its own, a late close) is no answer: the gate
+// decides as ever.
+//   WatchUserInput: watches the program's input from now on; once is enough.
+//   AnswersUser: whether a request for `window` now answers the user.
+//   AnswerToUser: while it lives, what is asked answers the user (a step the
+//     handling of the user's input left for later).
+//   NoAnswerToUser: while it lives, nothing does (a loop of a box's own).
+void WatchUserInput();
+bool AnswersUser(const QWidget* window);
+class AnswerToUser {
+public:
+    AnswerToUser();
+    ~AnswerToUser();
+    AnswerToUser(const AnswerToUser&) = delete;
+    AnswerToUser& operator=(const AnswerToUser&) = delete;
+};
+class NoAnswerToUser {
+public:
+    NoAnswerToUser();
+    ~NoAnswerToUser();
+    NoAnswerToUser(const NoAnswerToUser&) = delete;
+    NoAnswerToUser& operator=(const NoAnswerToUser&) = delete;
+
+private:
+    quint64 savedFloor_ = 0;
+    int savedScopes_ = 0;
+};
+
 enum class KeyboardAsk { Activate, FocusIfShown };
 enum class KeyboardAnswer { Set, NotShown, Refused, Unknown };
 KeyboardAnswer ActivateNow(QWidget* window, KeyboardAsk how = KeyboardAsk::Activate);

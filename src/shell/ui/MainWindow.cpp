@@ -103,6 +103,8 @@ MainWindow::MainWindow(AppState& state, Prompter& prompter, QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     // Enter on a focused button presses it, Tab leaves a grid: every window
     InstallKeyConventions();
+    // what answers the user's own keys and clicks may take the keyboard
+    WatchUserInput();
     // Boxes belong to the main window, never to a screen that may close
     // while its box waits.
     prompter_.setOwner(this);
