@@ -341,6 +341,25 @@ QPushButton* Button(QWidget* in, const char* name) {
     return in ? in->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
 }
 
+// Connected to the simulator, the pointer resting on the main window, and
+// the engine screen opened by Alt+D with the keyboard on the main window.
+void OnTheEngineScreen(twtest::MenuRig& rig, QPointer<ModuleMenu>& menu, QPointer<EngineScreen>& screen) {
+    InstallScreens(*rig.main);
+    QWidget* main = rig.main.get();
+    WindowRegistry& windows = rig.main->windows();
+    QVERIFY(rig.startSim());
+    menu = rig.connect();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(RestPointerOn(main));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                             twtest::kPatientMs);
+    QVERIFY(SendKey(QStringLiteral("alt+d"), main));
+    QTRY_VERIFY_WITH_TIMEOUT(windows.isOpen(WindowKind::EngineData), twtest::kPatientMs);
+    screen = qobject_cast<EngineScreen*>(windows.find(WindowKind::EngineData));
+    QTRY_VERIFY_WITH_TIMEOUT(screen && screen->isVisible() && QApplication::activeWindow() == main, twtest::kPatientMs);
+}
+
 // Whether `w`, a window of the program, has the keyboard: Qt's active
 // window, with the X input focus in it (in its frame), and the window
 // manager's active window where it keeps one and manages `w`.
@@ -641,20 +660,11 @@ void TestDesktopOtherProgram::holderOfAnotherClientsWindow() {
 void TestDesktopOtherProgram::watchdogBoxBesideAnotherProgram() {
     Sent().clear();
     twtest::MenuRig rig(QStringLiteral("ENGINE"), twtest::MenuRig::Boxes::Real);
-    InstallScreens(*rig.main);
     QWidget* main = rig.main.get();
-    WindowRegistry& windows = rig.main->windows();
-    QVERIFY(rig.startSim());
-    QPointer<ModuleMenu> menu = rig.connect();
-    QVERIFY(menu);
-    QTRY_VERIFY(menu->isVisible());
-    QVERIFY(RestPointerOn(main));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
-                             twtest::kPatientMs);
-    QVERIFY(SendKey(QStringLiteral("alt+d"), main));
-    QTRY_VERIFY_WITH_TIMEOUT(windows.isOpen(WindowKind::EngineData), twtest::kPatientMs);
-    QPointer<DataScreen> screen = qobject_cast<DataScreen*>(windows.find(WindowKind::EngineData));
-    QTRY_VERIFY_WITH_TIMEOUT(screen && screen->isVisible() && QApplication::activeWindow() == main, twtest::kPatientMs);
+    QPointer<ModuleMenu> menu;
+    QPointer<EngineScreen> screen;
+    OnTheEngineScreen(rig, menu, screen);
+    if (QTest::currentTestFailed()) return;
 
     // the other program, given the keyboard as its users give it
     OtherProgram other;
@@ -779,20 +789,12 @@ void TestDesktopOtherProgram::skinModeBesideAnotherProgram() {
     QFETCH(bool, byClick);
     Sent().clear();
     twtest::MenuRig rig;
-    InstallScreens(*rig.main);
     QWidget* main = rig.main.get();
     WindowRegistry& windows = rig.main->windows();
-    QVERIFY(rig.startSim());
-    QPointer<ModuleMenu> menu = rig.connect();
-    QVERIFY(menu);
-    QTRY_VERIFY(menu->isVisible());
-    QVERIFY(RestPointerOn(main));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
-                             twtest::kPatientMs);
-    QVERIFY(SendKey(QStringLiteral("alt+d"), main));
-    QTRY_VERIFY_WITH_TIMEOUT(windows.isOpen(WindowKind::EngineData), twtest::kPatientMs);
-    QPointer<EngineScreen> screen = qobject_cast<EngineScreen*>(windows.find(WindowKind::EngineData));
-    QTRY_VERIFY_WITH_TIMEOUT(screen && screen->isVisible() && QApplication::activeWindow() == main, twtest::kPatientMs);
+    QPointer<ModuleMenu> menu;
+    QPointer<EngineScreen> screen;
+    OnTheEngineScreen(rig, menu, screen);
+    if (QTest::currentTestFailed()) return;
 
     // low on the screen, where the skin (in the middle) leaves part of it
     // on view: under twm the user moves the pointer onto it
