@@ -19,6 +19,11 @@ namespace tw {
 
 namespace {
 
+// The gate's decision for `window` (ActivateNow), and the request that
+// follows once it granted.
+bool KeyboardGranted(const QWidget* window);
+KeyboardAnswer AskForKeyboard(QWidget* window, KeyboardAsk how);
+
 // A modal box or an open menu keeps the keyboard.
 bool BoxOrMenuKeepsKeyboard() { return BoxInFront() || QApplication::activePopupWidget(); }
 
@@ -164,9 +169,9 @@ private:
             if (!window_ || !window_->isVisible() || !(window_->windowState() & Qt::WindowMinimized)) return;
             // refused, it stays minimised until the user comes back to the
             // main window (which hands its activation on to it)
-            if (!MayTakeKeyboard() && !AnswersUser(window_)) return;
+            if (!KeyboardGranted(window_)) return;
             window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
-            ActivateNow(window_);
+            AskForKeyboard(window_, KeyboardAsk::Activate);  // granted above: one decision
         });
     }
 
@@ -296,16 +301,29 @@ protected:
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick:
-            case QEvent::Close:
                 // as the window system hands it to the program's window
                 if (event->spontaneous() && watched->isWindowType()) userInput(watched, event);
+                break;
+            case QEvent::Close:
+                // the window manager's close box alone: Qt hands a close the
+                // program asks for itself on as a spontaneous event too
+                if (event->spontaneous() && watched->isWindowType() &&
+                    takeCloseRequest(static_cast<QWindow*>(watched)))
+                    userInput(watched, event);
                 break;
             case QEvent::Shortcut:
                 // a button's access key clicks it a moment later, from a
                 // timer of the button's: that click is the key's too
                 if (qobject_cast<QAbstractButton*>(watched) && answering()) clicksLater_.emplace_back(watched);
                 break;
+            case QEvent::SockAct:
+                // the program goes on by itself (the port has read): the
+                // handling of every input before has returned
+                open_.clear();
+                break;
             case QEvent::Timer:
+                // likewise a timer; a button's access key clicks from its own
+                open_.clear();
                 if (std::erase_if(clicksLater_, [watched](const QPointer<QObject>& o) { return !o || o == watched; }) &&
                     qobject_cast<QAbstractButton*>(watched) && static_cast<QAbstractButton*>(watched)->isDown())
                     userInput(watched, event);
@@ -327,6 +345,8 @@ protected:
                 break;
             case QEvent::Hide:  // hidden by the program (a minimised window is hidden by the window system)
                 if (!event->spontaneous() && watched->isWidgetType()) unmark(static_cast<QWidget*>(watched));
+                // a close box that asked before is answered
+                if (watched->isWindowType()) takeCloseRequest(static_cast<QWindow*>(watched));
                 break;
             case QEvent::WindowActivate:
                 if (watched->isWidgetType()) unmark(static_cast<QWidget*>(watched));
@@ -345,7 +365,29 @@ protected:
     }
 
 private:
-    explicit UserInputWatch(QObject* parent) : QObject(parent) {}
+    explicit UserInputWatch(QObject* parent) : QObject(parent) {
+        WatchWmCloseRequests(this, [this](quintptr id) { closeRequested(id); });
+    }
+
+    // The window manager asks a window of the program to close. Qt hands
+    // the request on to a window that no modal window holds; the one it
+    // drops is not kept.
+    void closeRequested(quintptr id) {
+        for (QWindow* w : QGuiApplication::allWindows()) {
+            if (!w->handle() || w->winId() != WId(id)) continue;
+            const QWindow* modal = QGuiApplication::modalWindow();
+            if (modal && modal != w && !modal->isAncestorOf(w, QWindow::IncludeTransients)) return;
+            if (std::find(closeRequests_.begin(), closeRequests_.end(), id) == closeRequests_.end())
+                closeRequests_.push_back(id);
+            return;
+        }
+    }
+    // Whether the window manager asked `window` to close since it last
+    // closed, hid or was asked: the request is taken.
+    bool takeCloseRequest(const QWindow* window) {
+        if (!window || !window->handle() || closeRequests_.empty()) return false;
+        return std::erase(closeRequests_, quintptr(window->winId())) > 0;
+    }
 
     class InputEnd : public QEvent {
     public:
@@ -365,7 +407,9 @@ private:
 
     void userInput(QObject* watched, QEvent* event) {
         open_.insert(++last);
-        QCoreApplication::postEvent(this, new InputEnd(last));
+        // ahead of what the port or a timer queued before (a deferred
+        // watchdog run): that runs once this input has been handled
+        QCoreApplication::postEvent(this, new InputEnd(last), Qt::HighEventPriority);
         // the skin, which no window manager manages: only the program can
         // give it the keyboard, as a click on it asks
         if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
@@ -393,6 +437,7 @@ private:
     }
 
     std::set<quint64> open_;
+    std::vector<quintptr> closeRequests_;  // X windows the window manager asked to close
     std::vector<QPointer<QWidget>> marks_;
     std::vector<QPointer<QObject>> clicksLater_;
 };
@@ -456,21 +501,41 @@ bool BringOwnedWindowToFront(QWidget* mainWindow) {
     QWidget* front = OwnedWindowInFront(mainWindow);
     if (!front) return false;
     // refused, it stays where it lies (minimised too)
-    if (!MayTakeKeyboard() && !AnswersUser(front)) return true;
+    if (!KeyboardGranted(front)) return true;
     if (front->windowState() & Qt::WindowMinimized) front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
     // the keyboard goes inside once it is active; the window manager
     // activated the main window just now, on its own, so the request goes
-    // with the server's time
-    ActivateNow(front);
+    // with the server's time (granted above: one decision, so that a window
+    // un-minimised is never left without the keyboard)
+    AskForKeyboard(front, KeyboardAsk::Activate);
     return true;
 }
 
-bool MayTakeKeyboard() { return WmKeyboardHolder() != KeyboardHolder::OtherProgram; }
+bool MayTakeKeyboard() {
+    switch (WmKeyboardHolder()) {
+        case KeyboardHolder::Program:
+        case KeyboardHolder::Nowhere: return true;
+        case KeyboardHolder::OtherProgram: return false;
+        // the server gave no answer in time (another client holds it): who
+        // has the keyboard cannot be told, and what the program does alone
+        // takes none; without X11 nothing is asked of a window manager
+        case KeyboardHolder::Unknown: return !WmIsX11();
+    }
+    return false;
+}
 
 KeyboardAnswer ActivateNow(QWidget* window, KeyboardAsk how) {
     if (!window) return KeyboardAnswer::Unknown;
+    if (!KeyboardGranted(window)) return KeyboardAnswer::Refused;
+    return AskForKeyboard(window, how);
+}
+
+namespace {
+
+bool KeyboardGranted(const QWidget* window) { return MayTakeKeyboard() || AnswersUser(window->window()); }
+
+KeyboardAnswer AskForKeyboard(QWidget* window, KeyboardAsk how) {
     QWidget* top = window->window();
-    if (!MayTakeKeyboard() && !AnswersUser(top)) return KeyboardAnswer::Refused;
     if (how == KeyboardAsk::FocusIfShown) {
         const FocusSet set = WmFocusIfShown(top->windowHandle());
         // on view: in front too (a restack shows no iconified window); Qt
@@ -490,6 +555,8 @@ KeyboardAnswer ActivateNow(QWidget* window, KeyboardAsk how) {
     if (const QWindow* native = top->windowHandle(); native && native->isExposed()) WmAskActive(native);
     return KeyboardAnswer::Set;
 }
+
+}  // namespace
 
 void ActivateWindowInFront(QWidget* mainWindow) {
     if (!mainWindow || !mainWindow->isVisible()) return;

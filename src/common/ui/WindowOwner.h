@@ -62,9 +62,13 @@ void ActivateWindowInFront(QWidget* mainWindow);
 //     (WmFocusIfShown, for a window the window manager may be iconifying),
 //     raised once the server has given it the focus.
 // Answers Set when asked and taken (Activate: asked), NotShown when the
-// server refused a window off view, Refused when the keyboard is another
-// program's, Unknown otherwise. Offscreen, Qt alone is asked.
-// Whether ActivateNow would ask now: the gate's one decision.
+// server refused a window off view, Refused when the gate refused (the
+// keyboard is another program's, or who has it cannot be told), Unknown
+// otherwise. Offscreen, Qt alone is asked.
+// Whether ActivateNow would ask now for what the program does by itself:
+// the gate's one decision. The keyboard is the program's or on no window;
+// never while another program has it, nor while the X server cannot tell
+// (its answer did not come in time).
 bool MayTakeKeyboard();
 
 // Answers to the user. A key or click of the user's on a window of the
@@ -77,9 +81,13 @@ bool MayTakeKeyboard();
 // minimised (it comes back at once), until it first comes on view: it then
 // asks once more, and has the keyboard, or the window in front of it has.
 // A click on a window of the program that no window manager manages (the
-// skin) gives it the keyboard. What the program does later by itself (a
-// timer, the port, a box of its own, a late close) is no answer: the gate
-// decides as ever.
+// skin) gives it the keyboard. The input is being handled until the event
+// loop next runs what was queued (ahead of what the port or a timer queued
+// before it), a timer fires or the port reads. What the program does by
+// itself (a timer, the port, a box of its own, a window it closes, hides or
+// shows, whatever Qt marks the event: Qt hands the program's own close on
+// as a spontaneous event, so only the window manager's WM_DELETE_WINDOW
+// makes a close the user's) is no answer: the gate decides as ever.
 //   WatchUserInput: watches the program's input from now on; once is enough.
 //   AnswersUser: whether a request for `window` now answers the user.
 //   AnswerToUser: while it lives, what is asked answers the user (a step the

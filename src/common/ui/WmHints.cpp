@@ -634,6 +634,63 @@ bool WatchKeyboardNowhere(QObject* owner, std::function<void()> nowhere) {
 #endif
 }
 
+#ifdef TW_HAVE_XCB
+namespace {
+
+// Hears the window manager's WM_DELETE_WINDOW, sent to a window of the
+// program (a client message of the type WM_PROTOCOLS).
+class CloseRequestWatch : public QObject, public QAbstractNativeEventFilter {
+public:
+    CloseRequestWatch(QObject* owner, std::function<void(quintptr)> asked) : QObject(owner), asked_(std::move(asked)) {
+        xcb_connection_t* c = XConnection();
+        protocols_ = Atom(c, "WM_PROTOCOLS");
+        deleteWindow_ = Atom(c, "WM_DELETE_WINDOW");
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~CloseRequestWatch() override {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+    }
+    CloseRequestWatch(const CloseRequestWatch&) = delete;
+    CloseRequestWatch& operator=(const CloseRequestWatch&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || protocols_ == XCB_ATOM_NONE) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (m->format == 32 && m->type == protocols_ && m->data.data32[0] == deleteWindow_) asked_(quintptr(m->window));
+        return false;
+    }
+
+private:
+    std::function<void(quintptr)> asked_;
+    xcb_atom_t protocols_ = XCB_ATOM_NONE;
+    xcb_atom_t deleteWindow_ = XCB_ATOM_NONE;
+};
+
+}  // namespace
+#endif
+
+bool WmIsX11() {
+#ifdef TW_HAVE_XCB
+    return XConnection() != nullptr;
+#else
+    return false;
+#endif
+}
+
+bool WatchWmCloseRequests(QObject* owner, std::function<void(quintptr)> asked) {
+#ifdef TW_HAVE_XCB
+    if (!owner || !XConnection()) return false;
+    new CloseRequestWatch(owner, std::move(asked));
+    return true;
+#else
+    Q_UNUSED(owner);
+    Q_UNUSED(asked);
+    return false;
+#endif
+}
+
 bool WatchWmPlacement(QWidget* window, std::function<void(const WmPlacementEvent&)> changed) {
 #ifdef TW_HAVE_XCB
     if (!window || !XConnection()) return false;

@@ -154,6 +154,9 @@ FocusSet WmFocusIfShown(const QWindow* window);
 // of the program's. Unknown without X11, or when the server gave no answer
 // within a second all told (another client holds it).
 enum class KeyboardHolder { Program, OtherProgram, Nowhere, Unknown };
+
+// Whether the program runs on X11 (the xcb platform, with its connection).
+bool WmIsX11();
 KeyboardHolder WmKeyboardHolder();
 
 // Calls `nowhere` (queued) each time the X input focus goes to no window
@@ -161,6 +164,15 @@ KeyboardHolder WmKeyboardHolder();
 // once the frame that had it is taken down. The watch belongs to `owner`.
 // False without X11: nothing is watched.
 bool WatchKeyboardNowhere(QObject* owner, std::function<void()> nowhere);
+
+// Calls `asked` with the X window's id each time the window manager asks a
+// window of the program to close (ICCCM's WM_DELETE_WINDOW: the user's
+// close box), as the X server's event is read, before Qt hands it on. Qt
+// hands on that request and a close the program asks for itself
+// (QWidget::close) alike, as a spontaneous Close event: the event alone
+// does not tell them apart. The watch belongs to `owner`. False without
+// X11: nothing is watched.
+bool WatchWmCloseRequests(QObject* owner, std::function<void(quintptr)> asked);
 
 // Whether the window manager brings the window a transient is for up over
 // other programs' windows when it maps the transient without the focus
