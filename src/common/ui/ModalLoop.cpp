@@ -265,7 +265,7 @@ public:
         dialog_->setAttribute(Qt::WA_ShowWithoutActivating, hadShowWithoutActivating_);
         if (!dialog_->isVisible()) {
             QWindow* native = dialog_->windowHandle();
-            if (native && owner_ && !native->transientParent()) native->setTransientParent(owner_);
+            if (native && transientChanged_) native->setTransientParent(owner_);
             dialog_->setWindowModality(modality_);
         }
     }
@@ -282,11 +282,20 @@ public:
         // with it (a window manager that focuses a transient for the program
         // as a whole as it maps it, icewm, leaves one for the main window
         // unfocused)
+        //
+        // Over a modal window of the program (a dialog or window that was
+        // open as it came: the memory scan, a file dialog), it is that
+        // window's transient: Qt's modality of that window does not hold
+        // it from input (the box's hold holds that window instead, so one
+        // window takes the input, the box), and the window manager stacks
+        // it over that window.
         dialog->winId();
         QWindow* native = dialog->windowHandle();
-        if (native && WmRaisesOwnerWithUnfocusedTransient()) {
+        QWindow* over = under_ ? under_->windowHandle() : nullptr;
+        if (native && (over || WmRaisesOwnerWithUnfocusedTransient())) {
             owner_ = native->transientParent();
-            native->setTransientParent(nullptr);
+            transientChanged_ = true;
+            native->setTransientParent(over);
         }
         dialog->show();
         if (dialog && dialog->isVisible() && !dialog->isActiveWindow()) {
@@ -325,6 +334,8 @@ protected:
         // does; so does a modal box that came after it, in front
         if (window == dialog_ || OpenedBy(window, dialog_)) return false;
         if (window == QApplication::activeModalWidget() && window != under_) return false;
+        // held, as a modal box holds it: a close box asked for nothing
+        if (event->type() == QEvent::Close) event->ignore();
         return true;
     }
 
@@ -342,7 +353,9 @@ private:
             case QEvent::ContextMenu:
             case QEvent::TabletPress:
             case QEvent::TouchBegin: return true;
-            case QEvent::Close: return event->spontaneous();  // a window manager's close box
+            // a window manager's close box, not a close the program asks
+            // for itself (which Qt marks spontaneous too)
+            case QEvent::Close: return event->spontaneous() && AnswersUser(nullptr);
             default: return false;
         }
     }
@@ -359,7 +372,8 @@ private:
     QPointer<QWidget> under_;  // the modal box in front as it came
     QEventLoop loop_;
     Qt::WindowModality modality_ = Qt::NonModal;
-    QPointer<QWindow> owner_;
+    QPointer<QWindow> owner_;  // the transient parent it had before it showed
+    bool transientChanged_ = false;
     bool hadShowWithoutActivating_ = false;
     bool urgent_ = false;
 };
