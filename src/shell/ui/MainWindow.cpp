@@ -653,12 +653,31 @@ bool MainWindow::askingMaximised() const { return maximisedWatch_ && maximisedWa
 // is hidden, would map it again as a plain window of the same size, which
 // the window manager then lets the user drag about. So the window is
 // maximised again before it is mapped, and the window manager maps it so.
+//
+// Shown again by the program itself (skin mode ended as the link went),
+// while another program has the keyboard: it comes on view without taking
+// the keyboard, under that program's window, as any window of the program
+// shown so would.
 void MainWindow::setHostVisible(bool visible) {
     if (visible == isVisible()) return;
     if (!visible) hiddenMaximised_ = (windowState() & kSizeStates) == Qt::WindowMaximized;
     else if (hiddenMaximised_ && (windowState() & kSizeStates) != Qt::WindowMaximized)
         setWindowState((windowState() & ~kSizeStates) | Qt::WindowMaximized);
+    const bool quiet = visible && !MayTakeKeyboard() && !AnswersUser(this);
+    // Qt reads the attribute as it makes the native window, which has been
+    // made long since: the native window's own mark (a user time of 0 as it
+    // maps) is set too
+    const bool hadShowWithoutActivating = testAttribute(Qt::WA_ShowWithoutActivating);
+    QWindow* native = windowHandle();
+    if (quiet) {
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        if (native) native->setProperty("_q_showWithoutActivating", true);
+    }
     setVisible(visible);
+    if (!quiet) return;
+    setAttribute(Qt::WA_ShowWithoutActivating, hadShowWithoutActivating);
+    if (native) native->setProperty("_q_showWithoutActivating", hadShowWithoutActivating);
+    lower();
 }
 
 // The main window maximised again, and the windows it owns that a window
@@ -771,6 +790,9 @@ QWidget* MainWindow::showAbout() {
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->setWindowModality(Qt::ApplicationModal);
     windows_.track(WindowKind::About, about);
+    // closed, the keyboard goes back to the control that had it (twm, with
+    // the pointer resting on the main window, gives it to no window)
+    KeyboardBackOnClose(KeyboardIn(this), about, this);
     about->show();
     ActivateNow(about);
     about->setFocus(Qt::OtherFocusReason);  // Esc closes it at once
