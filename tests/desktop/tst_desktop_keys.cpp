@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QProcess>
@@ -70,6 +71,7 @@ private slots:
     void menuKeyAfterTheEditorsCancel_data();
     void menuKeyAfterTheEditorsCancel();
     void advanceKeysAfterALockWait();
+    void keyboardBackAfterAbout();
 };
 
 namespace {
@@ -1031,6 +1033,49 @@ void TestDesktopKeys::advanceKeysAfterALockWait() {
     QVERIFY(!rig.st().ConnectBusy);
     // once it has closed the connection screen takes the keys again
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main, twtest::kPatientMs);
+}
+
+// Help > About with the pointer resting on the main window, closed by
+// Escape: the keyboard is back on the control of the main window that had
+// it (twm gives it to no window as About closes over a resting pointer, and
+// keys would go nowhere until the pointer moved).
+void TestDesktopKeys::keyboardBackAfterAbout() {
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    auto* main = rig.main.get();
+    // at the module menu, the keyboard on its button
+    QVERIFY(rig.startSim());
+    QPointer<ModuleMenu> menu = rig.connect();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(RestPointerOnActiveMain(main));
+    QTRY_VERIFY_WITH_TIMEOUT(main->focusWidget() && menu->isAncestorOf(main->focusWidget()), twtest::kPatientMs);
+    const QPointer<QWidget> before = main->focusWidget();
+    // the Help menu by a click on its title; the pointer back to rest on
+    // the main window while the menu is open, and About by its key
+    auto* help = main->findChild<QMenu*>(QStringLiteral("mnuHelp"));
+    QVERIFY(help);
+    QVERIFY(desk::Click(main->menuBar(), main->menuBar()->actionGeometry(help->menuAction()).center()));
+    QTRY_VERIFY_WITH_TIMEOUT(help->isVisible(), twtest::kPatientMs);
+    QVERIFY(RestPointerOn(main));
+    QVERIFY(desk::Key(QStringLiteral("a")));
+    QTRY_VERIFY_WITH_TIMEOUT(main->windows().isOpen(WindowKind::About), twtest::kPatientMs);
+    QPointer<QWidget> about = main->windows().find(WindowKind::About);
+    QVERIFY(about);
+    QTRY_VERIFY_WITH_TIMEOUT(about && QApplication::activeWindow() == about && desk::ActiveWindow() == desk::Xid(about),
+                             twtest::kPatientMs);
+    QVERIFY(desk::Key(QStringLiteral("Escape"), about));
+    QTRY_VERIFY_WITH_TIMEOUT(!about || !about->isVisible(), twtest::kPatientMs);
+    QVERIFY2(desk::TryWait(
+                 [&] {
+                     return QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main) &&
+                            QApplication::focusWidget() == before;
+                 },
+                 twtest::kPatientMs, "the keyboard back on the main window's control"),
+             qPrintable(QStringLiteral("X focus on %1, Qt's focus on %2")
+                            .arg(desk::Hex(desk::ActiveWindow()),
+                                 QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                             : QStringLiteral("none"))));
 }
 
 QTEST_MAIN(TestDesktopKeys)

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -32,10 +33,13 @@
 #endif
 
 #include "DesktopRig.h"
+#include "FileDialogInput.h"
 #include "ModuleMenuRig.h"
 #include "common/ui/ModalLoop.h"
 #include "common/ui/WindowRegistry.h"
 #include "common/ui/WmHints.h"
+#include "memtools/ui/ScanWindows.h"
+#include "memtools/ui/ToolBoxes.h"
 #include "params/ui/DataScreen.h"
 #include "params/ui/EngineScreen.h"
 #include "settings/ui/SettingsDialog.h"
@@ -265,7 +269,7 @@ bool RestPointerOn(const QWidget* main) {
 class TakeBeforeTheEnd : public QObject {
 public:
     TakeBeforeTheEnd(QObject* watched, QEvent::Type type, const OtherProgram& other, const QWidget* main)
-        : watched_(watched), type_(type), other_(other.id()), at_(other.centre()), main_(desk::Xid(main)) {
+        : watched_(watched), type_(type), other_(other.id()), at_(other.centre()), main_(desk::Xid(main)), mainWidget_(main) {
         if (watched) watched->installEventFilter(this);
     }
     bool done = false;
@@ -288,7 +292,7 @@ private:
         if (!desk::WmIsEwmh()) {
             // twm: the pointer onto the other window, which must still lie over the main window
             const Tree tree = ReadTree(false);
-            if (!tree.above(other_, main_))
+            if (!belowOther(tree))
                 return QStringLiteral("the main window came up over the other program's window before the other "
                                       "program took the keyboard");
             NoteSent(QStringLiteral("pointer to %1,%2 on the other program").arg(at_.x()).arg(at_.y()));
@@ -306,7 +310,7 @@ private:
         while (!deadline.hasExpired()) {
             const quint32 focus = FocusWindow(false);
             const Tree tree = ReadTree(false);
-            if ((focus == other_ || tree.sameTop(focus, other_)) && tree.above(other_, main_) &&
+            if ((focus == other_ || tree.sameTop(focus, other_)) && belowOther(tree) &&
                 (!desk::WmIsEwmh() || NetActive(false) == other_))
                 return {};
             QThread::msleep(20);
@@ -314,11 +318,18 @@ private:
         return QStringLiteral("the other program never got the keyboard");
     }
 
+    // The main window lies under the other program's window, or is hidden
+    // (skin mode): no stacking to ask of it then.
+    bool belowOther(const Tree& tree) const {
+        return !mainWidget_ || !mainWidget_->isVisible() || tree.above(other_, main_);
+    }
+
     QObject* watched_;
     QEvent::Type type_;
     quint32 other_;
     QPoint at_;
     quint32 main_;
+    QPointer<const QWidget> mainWidget_;
 };
 
 // Whether the window asks for the user's attention: the urgency hint
@@ -410,8 +421,13 @@ private slots:
     // who has the keyboard: a window of another client that no manager manages
     void holderOfAnotherClientsWindow_data();
     void holderOfAnotherClientsWindow();
-    // a box the program opens by itself while the other program has the keyboard
+    // a box the program opens by itself while the other program has the
+    // keyboard, as the window the user watched closes
+    void watchdogBoxBesideAnotherProgram_data();
     void watchdogBoxBesideAnotherProgram();
+    // ... while a modal window of the program is open
+    void boxOverAModalWindowBesideAnotherProgram_data();
+    void boxOverAModalWindowBesideAnotherProgram();
     void skinModeBesideAnotherProgram_data();
     void skinModeBesideAnotherProgram();
     void minimiseBesideAnotherProgram();
@@ -650,14 +666,34 @@ void TestDesktopOtherProgram::holderOfAnotherClientsWindow() {
 #endif
 }
 
-// The engine screen streams, the user moves on to the other program, and
-// the ECU falls silent: the no-data watchdog's box comes on view without
-// taking the keyboard from the other program, and without bringing the main
-// window up over it; it asks for the user's attention. The user clicks the
-// main window: the box in front takes the keyboard, and Enter answers it.
-// The box runs its own loop inside the test's wait, so the steps run from a
-// timer, and X is asked without the event loop.
+// The engine screen streams, with a window of it open or not, the user
+// moves on to the other program, and the ECU falls silent (or the adaptor
+// goes): the program closes the window the user watched (a close of the
+// program's own, which Qt hands on as it hands on the window manager's
+// close box), and the no-data watchdog's box comes on view without taking
+// the keyboard from the other program, and without bringing the main window
+// (shown again as skin mode ends) up over it; it asks for the user's
+// attention. The user clicks the main window: the box in front takes the
+// keyboard, and Enter answers it. The box runs its own loop inside the
+// test's wait, so the steps run from a timer, and X is asked without the
+// event loop.
+void TestDesktopOtherProgram::watchdogBoxBesideAnotherProgram_data() {
+    QTest::addColumn<QString>("key");  // the engine screen's access key that opens the window, as xdotool names it
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("adaptorGone");
+    QTest::newRow("the engine screen alone") << QString() << -1 << false;
+    QTest::newRow("GAUGES 1 (Alt+G)") << QStringLiteral("alt+g") << int(WindowKind::MultGuage) << false;
+    QTest::newRow("DIGITAL DISPLAY (Alt+T)") << QStringLiteral("alt+t") << int(WindowKind::DigitalGauge) << false;
+    QTest::newRow("ACTIVE TEST (Alt+A)") << QStringLiteral("alt+a") << int(WindowKind::Active) << false;
+    QTest::newRow("RECORDER (Alt+R)") << QStringLiteral("alt+r") << int(WindowKind::Recorder) << false;
+    QTest::newRow("SKIN MODE (Alt+K), the ECU silent") << QStringLiteral("alt+k") << int(WindowKind::SkinMode) << false;
+    QTest::newRow("SKIN MODE (Alt+K), the adaptor gone") << QStringLiteral("alt+k") << int(WindowKind::SkinMode) << true;
+}
+
 void TestDesktopOtherProgram::watchdogBoxBesideAnotherProgram() {
+    QFETCH(QString, key);
+    QFETCH(int, kind);
+    QFETCH(bool, adaptorGone);
     Sent().clear();
     twtest::MenuRig rig(QStringLiteral("ENGINE"), twtest::MenuRig::Boxes::Real);
     QWidget* main = rig.main.get();
@@ -666,10 +702,27 @@ void TestDesktopOtherProgram::watchdogBoxBesideAnotherProgram() {
     OnTheEngineScreen(rig, menu, screen);
     if (QTest::currentTestFailed()) return;
 
-    // the other program, given the keyboard as its users give it
+    // the window the user watches, with the keyboard
+    QPointer<QWidget> watched;
+    if (kind >= 0) {
+        WindowRegistry& windows = rig.main->windows();
+        QVERIFY(SendKey(key, main));
+        QTRY_VERIFY_WITH_TIMEOUT(windows.isOpen(WindowKind(kind)), twtest::kPatientMs);
+        watched = windows.find(WindowKind(kind));
+        QVERIFY(watched);
+        QVERIFY2(desk::TryWait([&] { return watched && HasKeyboard(watched->window()); }, twtest::kPatientMs,
+                               "the window opened to have the keyboard"),
+                 qPrintable(QStringLiteral("the window opened does not have the keyboard:") +
+                            State(main, 0, watched ? watched->window() : nullptr)));
+    }
+
+    // the other program, given the keyboard as its users give it (under
+    // twm, the pointer onto it: it is raised first, should the window
+    // opened lie over it)
     OtherProgram other;
     QString why;
     QVERIFY2(other.start(QRect(700, 60, 300, 90), &why), qPrintable(why));
+    if (!desk::WmIsEwmh()) desk::Run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), desk::Hex(other.id())});
     TakeBeforeTheEnd taker(nullptr, QEvent::None, other, main);
     taker.now();
     QVERIFY2(taker.error.isEmpty(), qPrintable(taker.error + QLatin1Char(':') + State(main, other.id())));
@@ -765,11 +818,198 @@ void TestDesktopOtherProgram::watchdogBoxBesideAnotherProgram() {
         }
     });
     tick.start();
-    // the ECU falls silent: the watchdog's box runs its loop in this wait
+    // the ECU falls silent, or the adaptor goes: the watchdog's box runs
+    // its loop in this wait
     rig.silenceForWatchdog(menu->session());
+    if (adaptorGone) rig.sim.vanish();
     QTRY_VERIFY_WITH_TIMEOUT(step == Step::Done, 2 * twtest::kPatientMs);
     tick.stop();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(other.running());
+}
+
+// SCAN MEMORY (a modal window of the program) scans into a file, the user
+// moves on to the other program, and the adaptor goes: the scan's box comes
+// by itself, over SCAN MEMORY, without taking the keyboard. The user comes
+// back by a click on the main window, or on SCAN MEMORY: the box is in
+// front with the keyboard, and Enter answers it; SCAN MEMORY then has the
+// keyboard, and Escape closes it. The steps run from a timer (SCAN MEMORY
+// and the box run loops of their own), X asked without the event loop.
+void TestDesktopOtherProgram::boxOverAModalWindowBesideAnotherProgram_data() {
+    QTest::addColumn<bool>("onModal");
+    QTest::newRow("back by a click on the main window") << false;
+    QTest::newRow("back by a click on SCAN MEMORY") << true;
+}
+
+void TestDesktopOtherProgram::boxOverAModalWindowBesideAnotherProgram() {
+    QFETCH(bool, onModal);
+    Sent().clear();
+    twtest::MenuRig rig(QStringLiteral("ENGINE"), twtest::MenuRig::Boxes::Real);
+    InstallScreens(*rig.main);
+    QWidget* main = rig.main.get();
+    // the simulated engine unit on COM1, for the scan (no connection made)
+    rig.sim.setFastMode(true);
+    QVERIFY(rig.sim.start());
+    rig.sim.setEcuKind(consultsim::EcuKind::Engine);
+    rig.st().settings().WriteSetting(QStringLiteral("Ports"), QStringLiteral("COM1"), rig.sim.portPath());
+    rig.st().Settings.ComPortText = QStringLiteral("1");
+    rig.main->setToolsMenuEnabled(true);  // as the connection screen leaves it
+    QAction* scanItem = rig.main->action(QStringLiteral("mnuMemoryScan"));
+    QVERIFY(scanItem && scanItem->isEnabled());
+    const QString path = rig.box.dir.filePath(QStringLiteral("scan.twm"));
+    QVERIFY(RestPointerOn(main));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                             twtest::kPatientMs);
+    // low on the screen, away from the windows centred on it
+    OtherProgram other;
+    QString why;
+    QVERIFY2(other.start(QRect(700, 650, 300, 90), &why), qPrintable(why));
+    if (desk::ActiveWindow() != desk::Xid(main)) QVERIFY(desk::Activate(main));
+    QTRY_VERIFY_WITH_TIMEOUT(HasKeyboard(main), twtest::kPatientMs);
+    TakeBeforeTheEnd taker(nullptr, QEvent::None, other, main);
+
+    enum class Step { ScanUp, Scanning, OtherTakes, BoxOnView, Looks, UserBack, Answered, ScanKeys, Closing, Done };
+    Step step = Step::ScanUp;
+    int looks = 0;
+    bool busy = false;
+    QString failure;
+    QString waitingFor;
+    QPointer<MemoryScanWindow> scan;
+    QPointer<QWidget> box;
+    QDeadlineTimer deadline(2 * twtest::kPatientMs);
+    const auto findBox = []() -> QWidget* {
+        const auto all = QApplication::topLevelWidgets();
+        for (QWidget* w : all)
+            if (w->isVisible() && qobject_cast<QMessageBox*>(w)) return w;
+        return nullptr;
+    };
+    const auto fail = [&](const QString& what) {
+        failure = what + State(main, other.id(), box ? box.data() : scan.data());
+        step = Step::Done;
+        if (!box) box = findBox();
+        if (auto* d = qobject_cast<QDialog*>(box.data())) d->reject();
+        if (scan) scan->reject();
+    };
+    const auto keyboardIn = [](const QWidget* w) {
+        return w && QApplication::activeWindow() == w && ReadTree(false).sameTop(FocusWindow(false), desk::Xid(w));
+    };
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (busy || step == Step::Done) return;
+        busy = true;
+        const auto end = qScopeGuard([&busy] { busy = false; });
+        if (deadline.hasExpired()) {
+            fail(QStringLiteral("no progress at step %1 (%2):").arg(int(step)).arg(waitingFor));
+            return;
+        }
+        switch (step) {
+            case Step::ScanUp:
+                waitingFor = QStringLiteral("SCAN MEMORY on view, with the keyboard");
+                scan = qobject_cast<MemoryScanWindow*>(QApplication::activeModalWidget());
+                if (!scan || !scan->isVisible() || !desk::Managed(scan) || !keyboardIn(scan)) return;
+                scan->txtRom1->setText(QStringLiteral("8000"));
+                scan->txtRom2->setText(QStringLiteral("FFFF"));
+                for (auto* d : scan->delays) d->setText(QStringLiteral("5"));
+                scan->delays[2]->setText(QStringLiteral("150"));  // the wake-up's answer, on a busy machine too
+                scan->cmdStart->click();
+                step = Step::Scanning;
+                return;
+            case Step::Scanning:
+                // the file named in the save dialog; START again where the
+                // wake-up found no answer (a busy machine)
+                waitingFor = QStringLiteral("the scan under way into its file");
+                if (!scan) return fail(QStringLiteral("SCAN MEMORY went:"));
+                if (QFileDialog* d = twtest::FileDialogOnTop()) {
+                    twtest::TypeFileName(d, path);
+                    return;
+                }
+                if (!scan->scanner().busy() && scan->cmdStart->isEnabled() && !findBox()) {
+                    scan->cmdStart->click();
+                    return;
+                }
+                if (!scan->scanner().busy() || scan->scanner().address() < 0x8004 ||
+                    QApplication::activeModalWidget() != scan)
+                    return;
+                step = Step::OtherTakes;
+                return;
+            case Step::OtherTakes:
+                if (!taker.done) {
+                    taker.now();
+                    if (!taker.error.isEmpty()) return fail(taker.error + QLatin1Char(':'));
+                }
+                // Qt, too, has heard that the keyboard went (it hears late)
+                waitingFor = QStringLiteral("Qt to see no window of the program active");
+                if (QApplication::activeWindow()) return;
+                // the adaptor goes: the scan's box comes by itself
+                rig.sim.vanish();
+                step = Step::BoxOnView;
+                return;
+            case Step::BoxOnView:
+                box = findBox();
+                waitingFor = QStringLiteral("the box on view, managed, asking for attention");
+                if (!box || !desk::Managed(box) || !AsksAttention(desk::Xid(box))) return;
+                step = Step::Looks;
+                return;
+            case Step::Looks: {
+                const quint32 focus = FocusWindow(false);
+                if (focus != other.id() && !ReadTree(false).sameTop(focus, other.id()))
+                    return fail(QStringLiteral("the box took the keyboard from the other program:"));
+                if (desk::WmIsEwmh() && NetActive(false) != other.id())
+                    return fail(QStringLiteral("the window manager made the program active:"));
+                if (!box || !box->isVisible() || QApplication::activeWindow())
+                    return fail(QStringLiteral("the box went, or a window of the program is active:"));
+                if (BoxInFront() != box) return fail(QStringLiteral("the box is not the one in front:"));
+                if (++looks < 5) return;
+                // the user comes back, by a click on a bare spot of the
+                // main window or of SCAN MEMORY (its top-left corner)
+                const QPoint at = onModal && scan ? scan->mapToGlobal(QPoint(4, 4))
+                                                  : main->mapToGlobal(QPoint(8, main->height() / 4));
+                if (box->frameGeometry().contains(at)) return fail(QStringLiteral("the box covers the spot to click:"));
+                NoteSent(QStringLiteral("click at %1,%2 on %3").arg(at.x()).arg(at.y()).arg(onModal ? "SCAN MEMORY" : "the main window"));
+                X(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y()),
+                   QStringLiteral("click"), QStringLiteral("1")},
+                  false);
+                step = Step::UserBack;
+                return;
+            }
+            case Step::UserBack:
+                if (!box || !box->isVisible())
+                    return fail(QStringLiteral("the box closed unanswered as the user came back:"));
+                waitingFor = QStringLiteral("the box in front and active, with the X focus");
+                if (BoxInFront() != box || !keyboardIn(box)) return;
+                if (!desk::KeyWithoutLoop({QStringLiteral("Return")}, box)) return;
+                step = Step::Answered;
+                return;
+            case Step::Answered:
+                waitingFor = QStringLiteral("Return to answer the box");
+                if (box && box->isVisible()) return;
+                step = Step::ScanKeys;
+                return;
+            case Step::ScanKeys:
+                // SCAN MEMORY takes keys again: Escape closes it
+                waitingFor = QStringLiteral("SCAN MEMORY to have the keyboard back");
+                if (!scan || !scan->isVisible()) return fail(QStringLiteral("SCAN MEMORY closed with the box:"));
+                if (!keyboardIn(scan) || scan->scanner().busy()) return;
+                if (!desk::KeyWithoutLoop({QStringLiteral("Escape")}, scan)) return;
+                step = Step::Closing;
+                return;
+            case Step::Closing:
+                waitingFor = QStringLiteral("Escape to close SCAN MEMORY");
+                if (scan && scan->isVisible()) return;
+                step = Step::Done;
+                return;
+            case Step::Done: return;
+        }
+    });
+    tick.start();
+    // Tools > Scan Memory (F5): SCAN MEMORY and its box run their loops in this wait
+    QVERIFY(desk::KeyWithoutLoop({QStringLiteral("F5")}, main));
+    QTRY_VERIFY_WITH_TIMEOUT(step == Step::Done, 3 * twtest::kPatientMs);
+    tick.stop();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), twtest::kPatientMs);
     QVERIFY(other.running());
 }
 
