@@ -39,8 +39,8 @@ inline QString Wm() { return qEnvironmentVariable("TW_DESKTOP_WM"); }
 inline bool WmIsEwmh() { return Wm() != QLatin1String("twm"); }
 
 // How long a wait may last now: `askedMs`, cut to what the current test
-// function has left of QtTest's limit, less kFunctionReserveMs (a tenth of
-// a limit set shorter than 300 s).
+// function has left of its limit (FunctionLimitMs), less kFunctionReserveMs
+// (a tenth of a limit set shorter than 300 s).
 //
 // The arithmetic. A failed wait costs its patience, kPatientMs (60 s), and
 // the row ends at once (QTRY_ below: QtTest's own QTRY_ waits twice as long
@@ -71,7 +71,7 @@ inline bool TryWait(Condition condition, int askedMs, const char* what) {
     const int patience = Patience(askedMs);
     if (QTest::qWaitFor(condition, patience)) return true;
     if (patience < askedMs)
-        qWarning("waited %d ms, not %d, for %s: the test function had run %lld ms of QtTest's %d ms limit", patience,
+        qWarning("waited %d ms, not %d, for %s: the test function had run %lld ms of its %d ms limit", patience,
                  askedMs, what, static_cast<long long>(Journal::Get().functionElapsed()), FunctionLimitMs());
     return false;
 }

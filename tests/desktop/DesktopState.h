@@ -59,6 +59,7 @@
 #include <signal.h>
 #include <thread>
 
+#include "FunctionWatch.h"
 #include "common/ui/InputHold.h"
 #include "common/ui/WmHints.h"
 
@@ -106,15 +107,11 @@ inline QString HeldText(const QWidget* w) { return w && tw::IsInputHeld(w) ? QSt
 constexpr int kJournalSize = 160;
 constexpr int kAnswerMs = 1000;
 
-// QtTest's watchdog aborts the whole binary, with no report of the rest,
-// once one test function, all its rows together, has run
-// QTEST_FUNCTION_TIMEOUT ms (QtTest's default 300 s; .ci/run sets the same
-// for this suite, under ctest's 600 s for the binary).
-inline int FunctionLimitMs() {
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &ok);
-    return ok && ms > 0 ? ms : 300000;
-}
+// The tests' watchdog (FunctionWatch.h) aborts the whole binary, with no
+// report of the rest, once one test function, all its rows together, has
+// run TW_FUNCTION_TIMEOUT ms (300 s unless set; .ci/run sets the same for
+// this suite, under ctest's 600 s for the binary).
+inline int FunctionLimitMs() { return twtest::FunctionLimitMs(); }
 // What a function keeps back from its waits: the dump of a failed check
 // (at most about 2 s: the server time and the X session, kAnswerMs each)
 // and the failed row's cleanup.
@@ -166,7 +163,7 @@ public:
         });
     }
 
-    // Safe from any thread: QtTest's watchdog logs from a thread of its own
+    // Safe from any thread: the tests' watchdog logs from a thread of its own
     // (a plain thread, not a signal handler: a lock and QString are fine).
     void add(const QString& text) {
         if (onMainThread()) noteRow();
@@ -181,7 +178,7 @@ public:
     // Marks where a test function and each of its rows begin (looked at on
     // each event and entry: QtTest has no hook of its own for a row), and
     // keeps the time the function began, which its waits are bounded by
-    // (Patience).
+    // (Patience) along with the watchdog's.
     void noteRow() {
         const char* f = QTest::currentTestFunction();
         const char* t = QTest::currentDataTag();
@@ -194,10 +191,11 @@ public:
         const std::lock_guard lock(mutex_);
         addLocked(QStringLiteral("==== %1(%2) begins ====").arg(QLatin1String(function_), QLatin1String(tag_)));
     }
-    // How long the current test function has run, as near as the rig saw it begin.
+    // How long the current test function has run: as near as the rig or the
+    // watchdog saw it begin, whichever saw it first.
     qint64 functionElapsed() {
         noteRow();
-        return functionClock_.isValid() ? functionClock_.elapsed() : 0;
+        return qMax(functionClock_.isValid() ? functionClock_.elapsed() : 0, twtest::FunctionElapsedMs());
     }
     static bool onMainThread() { return !qApp || QThread::currentThread() == qApp->thread(); }
     // A window a step names; the latest few are shown in the dump.
@@ -339,14 +337,14 @@ private:
         entries_.push_back(QStringLiteral("%1 ms  %2").arg(clock_.isValid() ? clock_.elapsed() : 0, 7).arg(text));
         while (entries_.size() > std::size_t(kJournalSize)) entries_.pop_front();
     }
-    // QtTest's watchdog ends the binary with a fatal message from its own
+    // The tests' watchdog ends the binary with a fatal message from its own
     // thread once a function overruns: the journal goes out first, after
     // any dump being written (waited for a while: the main thread may be
     // stuck anywhere).
     void printOnAbort() {
         std::unique_lock<std::timed_mutex> print(printing_, std::defer_lock);
         (void)print.try_lock_for(std::chrono::seconds(2));
-        QByteArray text = "---- journal at QtTest's abort (oldest first) ----\n";
+        QByteArray text = "---- journal at the watchdog's abort (oldest first) ----\n";
         for (const QString& e : entries()) text += "  " + e.toLocal8Bit() + '\n';
         text += "---- end of the journal ----\n";
         std::fflush(stdout);

@@ -28,6 +28,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+#include <cstring>
 #ifdef TW_RIG_XCB
 #include <xcb/xcb.h>
 #endif
@@ -56,6 +57,10 @@ enum class Close { DataScreen, LogPlayer, CodeEditor };
 // window hiding), or once the editor has gone and the program has run its
 // way back.
 enum class Take { Never, AsTheCloseEnds, OnceGone };
+// What the root's _NET_SUPPORTING_WM_CHECK names: left as the window
+// manager set it, a window that has gone, or a window that does not name
+// itself.
+enum class StaleCheck { None, Gone, NotItself };
 
 // ---- The X server's view, asked with or without the program's event loop -------------------
 
@@ -437,6 +442,7 @@ private:
 };
 
 Q_DECLARE_METATYPE(Take)
+Q_DECLARE_METATYPE(StaleCheck)
 
 void TestDesktopOtherProgram::dataScreenUnload_data() {
     QTest::addColumn<Take>("take");
@@ -611,15 +617,27 @@ void TestDesktopOtherProgram::closeBesideAnotherProgram(Close close) {
 // Another client's window that no window manager manages (a launcher's, a
 // menu's: override-redirect) with the keyboard is another program's: given
 // the X input focus, or under the pointer with the focus on PointerRoot.
+// It stays another program's where the root still names a window manager's
+// check window (_NET_SUPPORTING_WM_CHECK) that has gone, its id now in the
+// other client's range (a manager that died and left the root's property
+// behind, its ids handed on to the next client): the window named is gone,
+// or it is one of the other client's that does not name itself.
 void TestDesktopOtherProgram::holderOfAnotherClientsWindow_data() {
     QTest::addColumn<bool>("pointerRoot");
-    QTest::newRow("the X input focus on it") << false;
-    QTest::newRow("PointerRoot, the pointer over it") << true;
+    QTest::addColumn<StaleCheck>("staleCheck");
+    QTest::newRow("the X input focus on it") << false << StaleCheck::None;
+    QTest::newRow("PointerRoot, the pointer over it") << true << StaleCheck::None;
+    QTest::newRow("the X input focus on it, the root naming a gone window of its client")
+        << false << StaleCheck::Gone;
+    QTest::newRow("PointerRoot, the pointer over it, the root naming a gone window of its client")
+        << true << StaleCheck::Gone;
+    QTest::newRow("the X input focus on it, the root naming it") << false << StaleCheck::NotItself;
 }
 
 void TestDesktopOtherProgram::holderOfAnotherClientsWindow() {
 #ifdef TW_RIG_XCB
     QFETCH(bool, pointerRoot);
+    QFETCH(StaleCheck, staleCheck);
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
     QVERIFY(c && !xcb_connection_has_error(c));
@@ -635,6 +653,47 @@ void TestDesktopOtherProgram::holderOfAnotherClientsWindow() {
     const quint32 above[] = {XCB_STACK_MODE_ABOVE};
     xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, above);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // mapped by now
+
+    // The root's _NET_SUPPORTING_WM_CHECK set to a window of the other
+    // client's, and put back as it was (none under twm) whatever the row's end.
+    auto* checkCookie = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, strlen("_NET_SUPPORTING_WM_CHECK"), "_NET_SUPPORTING_WM_CHECK"), nullptr);
+    QVERIFY(checkCookie);
+    const xcb_atom_t check = checkCookie->atom;
+    free(checkCookie);
+    auto* before = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, screen->root, check, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+    QVERIFY(before);
+    const xcb_atom_t beforeType = before->type;
+    const quint8 beforeFormat = before->format;
+    const QByteArray beforeValue(static_cast<const char*>(xcb_get_property_value(before)),
+                                 xcb_get_property_value_length(before));
+    free(before);
+    bool checkChanged = false;
+    const auto restoreCheck = qScopeGuard([&] {
+        if (!checkChanged) return;
+        if (beforeType == XCB_ATOM_NONE)
+            xcb_delete_property(c, screen->root, check);
+        else
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, check, beforeType, beforeFormat,
+                                quint32(beforeValue.size() / (beforeFormat / 8)), beforeValue.constData());
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // done before the next row
+    });
+    if (staleCheck != StaleCheck::None) {
+        xcb_window_t named = id;
+        if (staleCheck == StaleCheck::Gone) {
+            // a check window as a manager makes one, naming itself, then gone
+            named = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, named, screen->root, -100, -100, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, named, check, XCB_ATOM_WINDOW, 32, 1, &named);
+            xcb_destroy_window(c, named);
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, check, XCB_ATOM_WINDOW, 32, 1, &named);
+        checkChanged = true;
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // set before the program asks
+    }
+
     // The window manager may still be moving the focus after the row before
     // (openbox gives it to its own window once the program's last window
     // has gone), so the holder counts only when the focus stood as set both

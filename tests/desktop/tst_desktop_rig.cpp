@@ -69,7 +69,7 @@ private slots:
 #endif
     }
 
-    // QtTest's watchdog logs from a thread of its own (the message goes to
+    // The tests' watchdog logs from a thread of its own (the message goes to
     // the journal as any does) while the test adds to it: neither loses or
     // breaks an entry.
     void journalFromAnotherThread() {

@@ -499,20 +499,31 @@ struct HolderAsk {
         return XCB_NONE;
     }
 
+    // The window `w`'s _NET_SUPPORTING_WM_CHECK names; none when it has
+    // none, or when `w` is gone (an error).
+    xcb_window_t checkNamedBy(xcb_window_t w, xcb_atom_t check) {
+        auto* r = reply<xcb_get_property_reply_t>(
+            xcb_get_property(c, 0, w, check, XCB_ATOM_WINDOW, 0, 1).sequence);
+        xcb_window_t named = XCB_NONE;
+        if (r && r->format == 32 && xcb_get_property_value_length(r) == 4)
+            named = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+        std::free(r);
+        return named;
+    }
+
     // A window of the window manager's own client: the window it names
     // as its own (_NET_SUPPORTING_WM_CHECK), else the frame round a window
     // of the program's (a window manager that names none: twm). None when
     // no window manager is found.
+    // The root's name is taken only while that window names itself too: a
+    // manager that died leaves the root's property behind, and the server
+    // hands its ids on to the next client, whose window would otherwise
+    // pass for the manager's.
     xcb_window_t managerWindow() {
         static const xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
         if (check != XCB_ATOM_NONE) {
-            auto* r = reply<xcb_get_property_reply_t>(
-                xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1).sequence);
-            xcb_window_t named = XCB_NONE;
-            if (r && r->format == 32 && xcb_get_property_value_length(r) == 4)
-                named = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
-            std::free(r);
-            if (named != XCB_NONE) return named;
+            const xcb_window_t named = checkNamedBy(root, check);
+            if (named != XCB_NONE && !late && checkNamedBy(named, check) == named) return named;
         }
         for (const QWindow* w : QGuiApplication::topLevelWindows()) {
             if (!w->handle() || !w->isVisible() || late) continue;
