@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <memory>
 
 #include "link/ui/ConnectionScreen.h"
@@ -654,6 +655,35 @@ bool MainWindow::askingMaximised() const { return maximisedWatch_ && maximisedWa
 // the window manager then lets the user drag about. So the window is
 // maximised again before it is mapped, and the window manager maps it so.
 //
+namespace {
+
+// Calls `then` once, after Qt's own handling of the window's first Expose
+// that shows it; goes with the window.
+class NativeExposeOnce : public QObject {
+public:
+    NativeExposeOnce(QWindow* window, std::function<void()> then) : QObject(window), then_(std::move(then)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && !done_) {
+            done_ = true;
+            QTimer::singleShot(0, this, [this] {
+                then_();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+    bool done_ = false;
+};
+
+}  // namespace
+
 // Shown again by the program itself (skin mode ended as the link went),
 // while another program has the keyboard: it comes on view without taking
 // the keyboard, under that program's window, as any window of the program
@@ -673,11 +703,24 @@ void MainWindow::setHostVisible(bool visible) {
         setAttribute(Qt::WA_ShowWithoutActivating, true);
         if (native) native->setProperty("_q_showWithoutActivating", true);
     }
+    // A window manager may still focus a window it maps again (icewm, for
+    // an instant): until it is on view, it takes no focus at all (the
+    // input hint of WM_HINTS).
+    const bool tookFocus = native && !(native->flags() & Qt::WindowDoesNotAcceptFocus);
+    if (quiet && tookFocus) native->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     setVisible(visible);
     if (!quiet) return;
     setAttribute(Qt::WA_ShowWithoutActivating, hadShowWithoutActivating);
     if (native) native->setProperty("_q_showWithoutActivating", hadShowWithoutActivating);
     lower();
+    if (tookFocus) {
+        // once the window manager has mapped it (after Qt's own handling of
+        // the map), it takes the focus as before
+        auto* onView = new NativeExposeOnce(native, [native = QPointer<QWindow>(native)] {
+            if (native) native->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        });
+        Q_UNUSED(onView);
+    }
 }
 
 // The main window maximised again, and the windows it owns that a window
