@@ -28,6 +28,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <cstring>
 #ifdef TW_RIG_XCB
 #include <xcb/xcb.h>
@@ -39,6 +40,9 @@
 #include "common/ui/ModalLoop.h"
 #include "common/ui/WindowRegistry.h"
 #include "common/ui/WmHints.h"
+#include "common/ui/InputHold.h"
+#include "logs/LogFiles.h"
+#include "logs/ui/CsvCancelWindow.h"
 #include "memtools/ui/ScanWindows.h"
 #include "memtools/ui/ToolBoxes.h"
 #include "params/ui/DataScreen.h"
@@ -353,6 +357,34 @@ bool AsksAttention(quint32 id) {
     return m.hasMatch() && (m.captured(1).toUInt() & (1u << 8));
 }
 
+// Runs `step` every 20 ms from a timer, in whichever event loop is
+// innermost (the boxes' and dialogs' own loops included), one run at a
+// time, until `done` holds; once `ms` have passed without, it calls `stuck`
+// instead. A step asks X without the event loop.
+class StepTimer {
+public:
+    StepTimer(int ms, std::function<bool()> done, std::function<void()> step, std::function<void()> stuck)
+        : deadline_(ms), done_(std::move(done)), step_(std::move(step)), stuck_(std::move(stuck)) {
+        tick_.setInterval(20);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            if (busy_ || done_()) return;
+            busy_ = true;
+            const auto end = qScopeGuard([this] { busy_ = false; });
+            if (deadline_.hasExpired()) stuck_();
+            else step_();
+        });
+        tick_.start();
+    }
+
+private:
+    QDeadlineTimer deadline_;
+    std::function<bool()> done_;
+    std::function<void()> step_;
+    std::function<void()> stuck_;
+    QTimer tick_;
+    bool busy_ = false;
+};
+
 QPushButton* Button(QWidget* in, const char* name) {
     return in ? in->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
 }
@@ -430,6 +462,8 @@ private slots:
     // keyboard, as the window the user watched closes
     void watchdogBoxBesideAnotherProgram_data();
     void watchdogBoxBesideAnotherProgram();
+    // CONVERTING ends by itself while the other program has the keyboard
+    void convertingEndsBesideAnotherProgram();
     // ... while a modal window of the program is open
     void boxOverAModalWindowBesideAnotherProgram_data();
     void boxOverAModalWindowBesideAnotherProgram();
@@ -789,12 +823,10 @@ void TestDesktopOtherProgram::watchdogBoxBesideAnotherProgram() {
     enum class Step { BoxOnView, Looks, UserBack, Answered, Done };
     Step step = Step::BoxOnView;
     int looks = 0;
-    bool busy = false;
     QString failure;
     QString waitingFor;
     QPointer<QWidget> box;
     const QPoint onMain = main->mapToGlobal(QPoint(8, main->height() / 4));
-    QDeadlineTimer deadline(twtest::kPatientMs);
     // the box, modal or not as it comes
     const auto findBox = []() -> QWidget* {
         const auto all = QApplication::topLevelWidgets();
@@ -808,16 +840,7 @@ void TestDesktopOtherProgram::watchdogBoxBesideAnotherProgram() {
         if (!box) box = findBox();
         if (auto* d = qobject_cast<QDialog*>(box.data())) d->reject();
     };
-    QTimer tick;
-    tick.setInterval(20);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (busy || step == Step::Done) return;
-        busy = true;
-        const auto end = qScopeGuard([&busy] { busy = false; });
-        if (deadline.hasExpired()) {
-            fail(QStringLiteral("no progress at step %1 (%2):").arg(int(step)).arg(waitingFor));
-            return;
-        }
+    const auto stepOnce = [&] {
         switch (step) {
             case Step::BoxOnView: {
                 // on view, managed, asking for attention
@@ -875,15 +898,73 @@ void TestDesktopOtherProgram::watchdogBoxBesideAnotherProgram() {
                 return;
             case Step::Done: return;
         }
-    });
-    tick.start();
-    // the ECU falls silent, or the adaptor goes: the watchdog's box runs
-    // its loop in this wait
-    rig.silenceForWatchdog(menu->session());
-    if (adaptorGone) rig.sim.vanish();
-    QTRY_VERIFY_WITH_TIMEOUT(step == Step::Done, 2 * twtest::kPatientMs);
-    tick.stop();
+    };
+    {
+        const StepTimer steps(twtest::kPatientMs, [&] { return step == Step::Done; }, stepOnce, [&] {
+            fail(QStringLiteral("no progress at step %1 (%2):").arg(int(step)).arg(waitingFor));
+        });
+        // the ECU falls silent, or the adaptor goes: the watchdog's box runs
+        // its loop in this wait
+        rig.silenceForWatchdog(menu->session());
+        if (adaptorGone) rig.sim.vanish();
+        QTRY_VERIFY_WITH_TIMEOUT(step == Step::Done, 2 * twtest::kPatientMs);
+    }
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(other.running());
+}
+
+// View > Convert Log To CSV... converts a long log; the other program takes
+// the keyboard as CONVERTING closes by itself at the end (the program reads
+// nothing meanwhile). The main window, held until then, is let go: it does
+// not take the keyboard from the other program, nor come up over its
+// window, looked at a few times over.
+void TestDesktopOtherProgram::convertingEndsBesideAnotherProgram() {
+    Sent().clear();
+    twtest::MenuRig rig;
+    InstallScreens(*rig.main);
+    QWidget* main = rig.main.get();
+    const QString log = rig.box.dir.filePath(QStringLiteral("long.log"));
+    {
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray body = SequenceLine(LogHeader(LogFamily::Engine));
+        for (int r = 0; r < LogRegisterCount(LogFamily::Engine); ++r)
+            body += SequenceLine(r <= 0x01 ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        const QByteArray frame = SequenceLine(QStringLiteral("0050"));
+        for (int i = 0; i < 4 * CsvCancelWindow::kFramesPerStep; ++i) body += frame;
+        QVERIFY(f.write(body) == body.size());
+    }
+    QVERIFY(RestPointerOn(main));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == main && desk::ActiveWindow() == desk::Xid(main),
+                             twtest::kPatientMs);
+    OtherProgram other;
+    QString why;
+    QVERIFY2(BesideAnotherProgram(other, main, &why), qPrintable(why));
+
+    QAction* convert = rig.main->action(QStringLiteral("mnuViewCvs"));
+    QVERIFY(convert && convert->isEnabled());
+    rig.prompter.fileAnswers << log;
+    convert->trigger();
+    QPointer<QWidget> converting = rig.main->windows().find(WindowKind::CsvCancel);
+    QVERIFY(converting);
+    TakeBeforeTheEnd taker(converting, QEvent::Close, other, main);
+    QTRY_VERIFY_WITH_TIMEOUT(!converting || !converting->isVisible(), twtest::kPatientMs);
+    QVERIFY2(taker.done, "CONVERTING closed without a close event");
+    QVERIFY2(taker.error.isEmpty(), qPrintable(taker.error + QLatin1Char(':') + State(main, other.id())));
+    QVERIFY(rig.prompter.messages.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(TakesInput(main), twtest::kPatientMs);
+    for (int look = 1; look <= 5; ++look) {
+        QTest::qWait(50);  // the program's way back runs meanwhile, if it would
+        const quint32 focus = FocusWindow(true);
+        const Tree tree = ReadTree(true);
+        QVERIFY2(focus == other.id() || tree.sameTop(focus, other.id()),
+                 qPrintable(QStringLiteral("look %1: the program took the keyboard:").arg(look) + State(main, other.id())));
+        QVERIFY2(tree.above(other.id(), desk::Xid(main)),
+                 qPrintable(QStringLiteral("look %1: the main window came up over the other program:").arg(look) +
+                            State(main, other.id())));
+        QVERIFY2(!desk::WmIsEwmh() || NetActive(true) == other.id(),
+                 qPrintable(QStringLiteral("look %1: the program is the active one:").arg(look) + State(main, other.id())));
+    }
     QVERIFY(other.running());
 }
 
@@ -930,12 +1011,10 @@ void TestDesktopOtherProgram::boxOverAModalWindowBesideAnotherProgram() {
     enum class Step { ScanUp, Scanning, OtherTakes, BoxOnView, Looks, UserBack, Answered, ScanKeys, Closing, Done };
     Step step = Step::ScanUp;
     int looks = 0;
-    bool busy = false;
     QString failure;
     QString waitingFor;
     QPointer<MemoryScanWindow> scan;
     QPointer<QWidget> box;
-    QDeadlineTimer deadline(2 * twtest::kPatientMs);
     const auto findBox = []() -> QWidget* {
         const auto all = QApplication::topLevelWidgets();
         for (QWidget* w : all)
@@ -952,16 +1031,7 @@ void TestDesktopOtherProgram::boxOverAModalWindowBesideAnotherProgram() {
     const auto keyboardIn = [](const QWidget* w) {
         return w && QApplication::activeWindow() == w && ReadTree(false).sameTop(FocusWindow(false), desk::Xid(w));
     };
-    QTimer tick;
-    tick.setInterval(20);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (busy || step == Step::Done) return;
-        busy = true;
-        const auto end = qScopeGuard([&busy] { busy = false; });
-        if (deadline.hasExpired()) {
-            fail(QStringLiteral("no progress at step %1 (%2):").arg(int(step)).arg(waitingFor));
-            return;
-        }
+    const auto stepOnce = [&] {
         switch (step) {
             case Step::ScanUp:
                 waitingFor = QStringLiteral("SCAN MEMORY on view, with the keyboard");
@@ -1061,12 +1131,15 @@ void TestDesktopOtherProgram::boxOverAModalWindowBesideAnotherProgram() {
                 return;
             case Step::Done: return;
         }
-    });
-    tick.start();
-    // Tools > Scan Memory (F5): SCAN MEMORY and its box run their loops in this wait
-    QVERIFY(desk::KeyWithoutLoop({QStringLiteral("F5")}, main));
-    QTRY_VERIFY_WITH_TIMEOUT(step == Step::Done, 3 * twtest::kPatientMs);
-    tick.stop();
+    };
+    {
+        const StepTimer steps(2 * twtest::kPatientMs, [&] { return step == Step::Done; }, stepOnce, [&] {
+            fail(QStringLiteral("no progress at step %1 (%2):").arg(int(step)).arg(waitingFor));
+        });
+        // Tools > Scan Memory (F5): SCAN MEMORY and its box run their loops in this wait
+        QVERIFY(desk::KeyWithoutLoop({QStringLiteral("F5")}, main));
+        QTRY_VERIFY_WITH_TIMEOUT(step == Step::Done, 3 * twtest::kPatientMs);
+    }
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), twtest::kPatientMs);
     QVERIFY(other.running());
