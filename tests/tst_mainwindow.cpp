@@ -182,6 +182,44 @@ private slots:
         }
     }
 
+    // The main menus are off while a screen that talks to the ECU is open
+    // (a data screen, SELF DIAGNOSTIC, the ROM window, the connection
+    // screen), and their items' keys go with them: Ctrl+S opens no SETTINGS
+    // over a stream, a code read or a ROM read, so no settings dialog lies
+    // under a box that the watchdog, a lost link or a failed read brings.
+    // Each key works again once the menus are on.
+    void mainMenuKeysOffWithTheirMenus_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("Option > Settings... (Ctrl+S)") << "mnuOptionSettings" << QKeySequence(Qt::CTRL | Qt::Key_S);
+        QTest::newRow("View > Engine Log... (F1)") << "mnuViewLog" << QKeySequence(Qt::Key_F1);
+        QTest::newRow("View > Rom Log... (F2)") << "mnuViewRom" << QKeySequence(Qt::Key_F2);
+        QTest::newRow("View > Transmission Log... (F9)") << "mnuViewTransLog" << QKeySequence(Qt::Key_F9);
+    }
+    void mainMenuKeysOffWithTheirMenus() {
+        QFETCH(QString, item);
+        QFETCH(QKeySequence, key);
+        Rig rig;
+        // every window these items open, as nothing: only the item's own run is counted
+        auto factory = [](OpenContext&) -> QWidget* { return nullptr; };
+        for (WindowKind k : {WindowKind::Settings, WindowKind::EngineData, WindowKind::TransData,
+                             WindowKind::LogPlayer, WindowKind::Rom})
+            rig.win->windows().add(k, factory);
+        QAction* action = rig.win->action(item);
+        QVERIFY(action && action->isEnabled());
+        int runs = 0;
+        QObject::connect(action, &QAction::triggered, rig.win.get(), [&runs] { ++runs; });
+        rig.win->show();
+        QVERIFY(QTest::qWaitForWindowActive(rig.win.get()));
+
+        MainMenusOff(*rig.win);
+        QTest::keySequence(rig.win.get(), key);
+        QCOMPARE(runs, 0);
+        MainMenusOn(*rig.win);
+        QTest::keySequence(rig.win.get(), key);
+        QCOMPARE(runs, 1);
+    }
+
     // A window that disables the main window while it is open and enables
     // it again leaves every top menu as the program last set it, also where
     // the program set it while the main window was disabled.

@@ -396,6 +396,10 @@ void TestRomWindow::adaptorPulledMidRead() {
     // covers that). From here the watchdog has the program's own interval,
     // so that only the lost port ends the read.
     QVERIFY(rig.readUntil([&] { return rig.filled() >= 20 && !rig.halted() && rig.win->reader().RomReading(); }));
+    // while it reads, no file dialog can be open under the failure's box:
+    // OPEN, SAVE and COMPARE are off
+    QVERIFY(!rig.win->cmdOpen->isEnabled() && !rig.win->cmdSave->isEnabled() && !rig.win->cmdCompare->isEnabled() &&
+            !rig.win->cmdClearRom->isEnabled() && !rig.win->GridECURom->isEnabled());
     rig.session->WatchDogTimerRom.setInterval(4000);
     rig.sim->vanish();
     // STOP has run; START stays off, since the port has gone
